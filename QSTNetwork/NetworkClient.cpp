@@ -1,0 +1,236 @@
+#include "QSTNetwork/NetworkClient.h"
+
+#include "QSTNetwork/Bundle.h"
+#include "QSTNetwork/QuellstayError.h"
+#include "QSTNetwork/SessionError.h"
+#include "QSTNetwork/URLError.h"
+#include "QSTNetwork/UserUnauthorizedNotifier.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <atomic>
+
+namespace qst {
+
+namespace {
+
+std::atomic<ApiEnv> currentApiEnv{ApiEnv::prod};
+
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+bool isUsable(const QUrl& url)
+{
+    return url.isValid() && !url.isRelative() && !url.host().isEmpty()
+        && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
+}
+
+URLError::Code urlErrorCode(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::TimeoutError:
+        return URLError::Code::timedOut;
+    case QNetworkReply::OperationCanceledError:
+        return URLError::Code::cancelled;
+    case QNetworkReply::HostNotFoundError:
+        return URLError::Code::cannotFindHost;
+    case QNetworkReply::ConnectionRefusedError:
+        return URLError::Code::cannotConnectToHost;
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return URLError::Code::networkConnectionLost;
+    case QNetworkReply::SslHandshakeFailedError:
+        return URLError::Code::secureConnectionFailed;
+    case QNetworkReply::InsecureRedirectError:
+    case QNetworkReply::TooManyRedirectsError:
+        return URLError::Code::redirectRejected;
+    default:
+        return URLError::Code::unknown;
+    }
+}
+
+// Failures below the HTTP layer: connection, time-out, TLS, proxy. Above it (content and server
+// errors) the HTTP status and body decide.
+bool isTransportFailure(QNetworkReply::NetworkError error)
+{
+    const int code = static_cast<int>(error);
+    return code >= 1 && code < 200;
+}
+
+} // namespace
+
+NetworkClient::NetworkClient(QNetworkAccessManager* manager)
+    : ownedManager_(manager ? nullptr : std::make_unique<QNetworkAccessManager>()),
+      manager_(manager ? manager : ownedManager_.get())
+{
+}
+
+NetworkClient::~NetworkClient() = default;
+
+ApiEnv NetworkClient::apiEnv()
+{
+    return currentApiEnv.load();
+}
+
+void NetworkClient::setApiEnv(ApiEnv env)
+{
+    currentApiEnv.store(env);
+}
+
+std::string NetworkClient::platform() const
+{
+    // The service knows this client by the platform text "macos", on every desktop.
+    return "macos";
+}
+
+void NetworkClient::setAuthToken(std::string token)
+{
+    const std::lock_guard lock(mutex_);
+    authToken_ = std::move(token);
+}
+
+void NetworkClient::clearAuthToken()
+{
+    const std::lock_guard lock(mutex_);
+    authToken_.reset();
+}
+
+void NetworkClient::setDeviceId(std::string deviceId)
+{
+    const std::lock_guard lock(mutex_);
+    deviceId_ = std::move(deviceId);
+}
+
+std::string NetworkClient::getDeviceId() const
+{
+    const std::lock_guard lock(mutex_);
+    return deviceId_;
+}
+
+QNetworkRequest NetworkClient::baseRequest(const QUrl& url, bool authorized, bool withDeviceId, bool isGet) const
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(kTransferTimeoutMs);
+    // Redirects are followed only within the same origin, so the bearer token never travels to
+    // another host.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+
+    const QByteArray platformText = QByteArray::fromStdString(platform());
+    const QByteArray version = QByteArray::fromStdString(Bundle::main().versionString());
+    request.setRawHeader("Content-Type", "application/json");
+    request.setRawHeader(isGet ? "x-client-platform" : "client-platform", platformText);
+    request.setRawHeader(isGet ? "x-client-version" : "client-version", version);
+
+    std::optional<std::string> token;
+    std::string deviceId;
+    {
+        const std::lock_guard lock(mutex_);
+        token = authToken_;
+        deviceId = deviceId_;
+    }
+    if (authorized && token) {
+        request.setRawHeader("Authorization", "Bearer " + QByteArray::fromStdString(*token));
+    }
+    if (withDeviceId) {
+        request.setRawHeader("device-id", QByteArray::fromStdString(deviceId));
+    }
+    return request;
+}
+
+QNetworkRequest NetworkClient::makeGetRequest(const QUrl& url, bool authorized, bool withDeviceId) const
+{
+    return baseRequest(url, authorized, withDeviceId, true);
+}
+
+NetworkClient::PreparedRequest NetworkClient::makeBodyRequest(const QUrl& url, QByteArray method,
+                                                              const std::optional<Json>& body, bool authorized,
+                                                              bool withDeviceId) const
+{
+    PreparedRequest prepared{baseRequest(url, authorized, withDeviceId, false), std::move(method), std::nullopt};
+    if (body) {
+        prepared.body = dumpJson(*body);
+    }
+    return prepared;
+}
+
+QCoro::Task<QByteArray> NetworkClient::get(QUrl url, bool authorized, bool withDeviceId)
+{
+    if (!isUsable(url)) {
+        throw URLError::badURL();
+    }
+    PreparedRequest prepared{makeGetRequest(url, authorized, withDeviceId), QByteArrayLiteral("GET"), std::nullopt};
+    co_return co_await perform(std::move(prepared));
+}
+
+QCoro::Task<QByteArray> NetworkClient::sendWithBody(QUrl url, QByteArray method, std::optional<Json> body,
+                                                    bool authorized, bool withDeviceId)
+{
+    if (!isUsable(url)) {
+        throw URLError::badURL();
+    }
+    PreparedRequest prepared = makeBodyRequest(url, std::move(method), body, authorized, withDeviceId);
+    co_return co_await perform(std::move(prepared));
+}
+
+QCoro::Task<QByteArray> NetworkClient::post(QUrl url, std::optional<Json> body, bool authorized, bool withDeviceId)
+{
+    return sendWithBody(std::move(url), QByteArrayLiteral("POST"), std::move(body), authorized, withDeviceId);
+}
+
+QCoro::Task<QByteArray> NetworkClient::patch(QUrl url, std::optional<Json> body, bool authorized, bool withDeviceId)
+{
+    return sendWithBody(std::move(url), QByteArrayLiteral("PATCH"), std::move(body), authorized, withDeviceId);
+}
+
+QCoro::Task<QByteArray> NetworkClient::put(QUrl url, std::optional<Json> body, bool authorized, bool withDeviceId)
+{
+    return sendWithBody(std::move(url), QByteArrayLiteral("PUT"), std::move(body), authorized, withDeviceId);
+}
+
+QCoro::Task<QByteArray> NetworkClient::del(QUrl url, std::optional<Json> body, bool authorized, bool withDeviceId)
+{
+    return sendWithBody(std::move(url), QByteArrayLiteral("DELETE"), std::move(body), authorized, withDeviceId);
+}
+
+QCoro::Task<QByteArray> NetworkClient::perform(PreparedRequest prepared)
+{
+    std::unique_ptr<QNetworkReply, DeleteLater> reply;
+    if (prepared.body) {
+        reply.reset(manager_->sendCustomRequest(prepared.request, prepared.method, *prepared.body));
+    } else {
+        reply.reset(manager_->sendCustomRequest(prepared.request, prepared.method));
+    }
+    co_await reply.get();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError networkError = reply->error();
+    if (!status.isValid() || isTransportFailure(networkError)) {
+        throw URLError(urlErrorCode(networkError), reply->errorString().toStdString(), static_cast<int>(networkError));
+    }
+    const int statusCode = status.toInt();
+    QByteArray bytes = reply->readAll();
+
+    std::optional<QuellstayError> errorBody;
+    try {
+        errorBody = decodeJson<QuellstayError>(bytes);
+    } catch (const JsonDecodeError&) {
+        errorBody.reset();
+    }
+
+    if (!errorBody) {
+        if (statusCode >= 200 && statusCode <= 299) {
+            co_return bytes;
+        }
+        throw SessionError::serverError("Oops something happened(status code: " + std::to_string(statusCode) + ")");
+    }
+    if (errorBody->statusCode == 401) {
+        UserUnauthorizedNotifier::instance().post();
+    }
+    throw SessionError::serverError(errorBody->message.value_or("Oops something happened"));
+}
+
+} // namespace qst

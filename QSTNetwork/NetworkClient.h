@@ -1,0 +1,76 @@
+#pragma once
+
+#include "QSTNetwork/ApiEnv.h"
+#include "QSTNetwork/NetworkClientProtocol.h"
+
+#include <QNetworkRequest>
+
+#include <memory>
+#include <mutex>
+
+class QNetworkAccessManager;
+
+namespace qst {
+
+// The one HTTP client through which the application speaks JSON to its service. It adds the fixed
+// client headers, sends with a 60 s transfer time-out, and maps the answer: the body bytes on
+// success, SessionError for error answers, URLError for transport failures. It logs nothing (the
+// token and headers never reach a log), caches nothing and never retries.
+class NetworkClient : public NetworkClientProtocol {
+public:
+    // A request ready to send: the request with its headers, the method and the encoded body.
+    struct PreparedRequest {
+        QNetworkRequest request;
+        QByteArray method;
+        std::optional<QByteArray> body;
+    };
+
+    static constexpr int kTransferTimeoutMs = 60'000;
+
+    // Sends through `manager` when given (not owned), otherwise through a manager of its own.
+    explicit NetworkClient(QNetworkAccessManager* manager = nullptr);
+    ~NetworkClient() override;
+
+    NetworkClient(const NetworkClient&) = delete;
+    NetworkClient& operator=(const NetworkClient&) = delete;
+
+    // The process-wide current environment; prod from process start.
+    static ApiEnv apiEnv();
+    static void setApiEnv(ApiEnv env);
+
+    std::string platform() const override;
+
+    QCoro::Task<QByteArray> get(QUrl url, bool authorized, bool withDeviceId) override;
+    QCoro::Task<QByteArray> post(QUrl url, std::optional<Json> body, bool authorized, bool withDeviceId) override;
+    QCoro::Task<QByteArray> patch(QUrl url, std::optional<Json> body, bool authorized, bool withDeviceId) override;
+    QCoro::Task<QByteArray> put(QUrl url, std::optional<Json> body, bool authorized, bool withDeviceId) override;
+    QCoro::Task<QByteArray> del(QUrl url, std::optional<Json> body, bool authorized, bool withDeviceId) override;
+
+    void setAuthToken(std::string token) override;
+    void clearAuthToken() override;
+    void setDeviceId(std::string deviceId) override;
+    std::string getDeviceId() const override;
+
+    // The GET request for `url`, with its headers. Never fails.
+    QNetworkRequest makeGetRequest(const QUrl& url, bool authorized, bool withDeviceId) const;
+    // The request for a method with a body. Fails with JsonEncodeError when the body cannot be encoded.
+    PreparedRequest makeBodyRequest(const QUrl& url, QByteArray method, const std::optional<Json>& body,
+                                    bool authorized, bool withDeviceId) const;
+
+    // Sends a prepared request and maps the answer.
+    QCoro::Task<QByteArray> perform(PreparedRequest prepared);
+
+private:
+    QNetworkRequest baseRequest(const QUrl& url, bool authorized, bool withDeviceId, bool isGet) const;
+    QCoro::Task<QByteArray> sendWithBody(QUrl url, QByteArray method, std::optional<Json> body, bool authorized,
+                                         bool withDeviceId);
+
+    std::unique_ptr<QNetworkAccessManager> ownedManager_;
+    QNetworkAccessManager* manager_;
+
+    mutable std::mutex mutex_;
+    std::optional<std::string> authToken_;
+    std::string deviceId_;
+};
+
+} // namespace qst

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "QSTShared/Json.h"
+
+#include <QByteArray>
+#include <QUrl>
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <string>
+
+namespace qst {
+
+// The one HTTP client of the service API, as API clients see it.
+//
+// `url` is absent when it is empty or not a valid absolute http(s) URL: the operation then fails
+// with URLError::badURL and nothing is sent. `authorized` asks for the bearer token header,
+// `withDeviceId` for the "device-id" header. The result is the response body; error answers fail
+// with SessionError, transport failures with URLError.
+class NetworkClientProtocol {
+public:
+    virtual ~NetworkClientProtocol() = default;
+
+    // The client platform text that the service expects.
+    virtual std::string platform() const = 0;
+
+    virtual QCoro::Task<QByteArray> get(QUrl url, bool authorized, bool withDeviceId) = 0;
+    virtual QCoro::Task<QByteArray> post(QUrl url, std::optional<Json> body, bool authorized, bool withDeviceId) = 0;
+    virtual QCoro::Task<QByteArray> patch(QUrl url, std::optional<Json> body, bool authorized, bool withDeviceId) = 0;
+    virtual QCoro::Task<QByteArray> put(QUrl url, std::optional<Json> body, bool authorized, bool withDeviceId) = 0;
+    virtual QCoro::Task<QByteArray> del(QUrl url, std::optional<Json> body, bool authorized, bool withDeviceId) = 0;
+
+    virtual void setAuthToken(std::string token) = 0;
+    // Forgets the access token, so that later requests go out without one (log-out).
+    virtual void clearAuthToken() = 0;
+    virtual void setDeviceId(std::string deviceId) = 0;
+    virtual std::string getDeviceId() const = 0;
+};
+
+} // namespace qst

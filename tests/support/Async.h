@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+namespace qst::test {
+
+namespace detail {
+
+template <typename T>
+QCoro::Task<void> runInto(QCoro::Task<T> task, std::optional<T>& result, std::exception_ptr& error, bool& done)
+{
+    try {
+        result.emplace(co_await std::move(task));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
+}
+
+inline QCoro::Task<void> runInto(QCoro::Task<void> task, std::exception_ptr& error, bool& done)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
+}
+
+// Runs the event loop until `done` or the bound; fails loudly on the bound.
+inline void spinUntil(const bool& done, std::chrono::milliseconds bound)
+{
+    QDeadlineTimer deadline(bound);
+    while (!done) {
+        if (deadline.hasExpired()) {
+            throw std::runtime_error("task did not finish within the bound");
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+}
+
+} // namespace detail
+
+// Runs a task to completion on this thread's event loop and returns its result or rethrows its
+// exception. Fails (throws) when it has not finished within `bound`.
+template <typename T>
+T await(QCoro::Task<T>&& task, std::chrono::milliseconds bound = std::chrono::seconds(30))
+{
+    std::exception_ptr error;
+    bool done = false;
+    if constexpr (std::is_void_v<T>) {
+        auto runner = detail::runInto(std::move(task), error, done);
+        detail::spinUntil(done, bound);
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    } else {
+        std::optional<T> result;
+        auto runner = detail::runInto(std::move(task), result, error, done);
+        detail::spinUntil(done, bound);
+        if (error) {
+            std::rethrow_exception(error);
+        }
+        return std::move(*result);
+    }
+}
+
+// Runs the event loop until `condition` holds; false when it did not within `bound`.
+inline bool waitUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds bound = std::chrono::seconds(10))
+{
+    QDeadlineTimer deadline(bound);
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+// Delivers the events already posted (queued signals, deferred deletes) without waiting.
+inline void drainEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+} // namespace qst::test

@@ -1,0 +1,19 @@
+// The main of every test program: the Qt application object first, then GoogleTest.
+// Programs that show windows are built with QST_TEST_GUI and get a QGuiApplication.
+
+#include <gtest/gtest.h>
+
+#ifdef QST_TEST_GUI
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    TestApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
