@@ -1,7 +1,7 @@
 #include "QSTNetwork/ApiEnv.h"
 
-#include <QUrl>
 #include <QtGlobal>
+#include <QUrl>
 
 namespace qst {
 
@@ -20,7 +20,7 @@ std::string apiEnvRawValue(ApiEnv env)
 
 std::optional<ApiEnv> apiEnvFromRawValue(std::string_view text)
 {
-    for (const auto env : {ApiEnv::prod, ApiEnv::dev, ApiEnv::stage}) {
+    for (const auto env : { ApiEnv::prod, ApiEnv::dev, ApiEnv::stage }) {
         if (apiEnvRawValue(env) == text) {
             return env;
         }

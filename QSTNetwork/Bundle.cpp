@@ -28,7 +28,9 @@ QVariantMap mainInfo()
 
 } // namespace
 
-Bundle::Bundle(QVariantMap info) : info_(std::move(info)) {}
+Bundle::Bundle(QVariantMap info) : info_(std::move(info))
+{
+}
 
 const Bundle& Bundle::main()
 {

@@ -16,7 +16,7 @@ namespace qst {
 
 namespace {
 
-std::atomic<ApiEnv> currentApiEnv{ApiEnv::prod};
+std::atomic<ApiEnv> currentApiEnv { ApiEnv::prod };
 
 struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
@@ -136,7 +136,12 @@ QNetworkRequest NetworkClient::baseRequest(const QUrl& url, bool authorized, boo
         request.setRawHeader("Authorization", "Bearer " + QByteArray::fromStdString(*token));
     }
     if (withDeviceId) {
-        request.setRawHeader("device-id", QByteArray::fromStdString(deviceId));
+        // Sent also when empty: a null QByteArray would remove the header instead.
+        QByteArray value = QByteArray::fromStdString(deviceId);
+        if (value.isNull()) {
+            value = QByteArray("", 0);
+        }
+        request.setRawHeader("device-id", value);
     }
     return request;
 }
@@ -146,11 +151,10 @@ QNetworkRequest NetworkClient::makeGetRequest(const QUrl& url, bool authorized, 
     return baseRequest(url, authorized, withDeviceId, true);
 }
 
-NetworkClient::PreparedRequest NetworkClient::makeBodyRequest(const QUrl& url, QByteArray method,
-                                                              const std::optional<Json>& body, bool authorized,
-                                                              bool withDeviceId) const
+NetworkClient::PreparedRequest NetworkClient::makeBodyRequest(
+    const QUrl& url, QByteArray method, const std::optional<Json>& body, bool authorized, bool withDeviceId) const
 {
-    PreparedRequest prepared{baseRequest(url, authorized, withDeviceId, false), std::move(method), std::nullopt};
+    PreparedRequest prepared { baseRequest(url, authorized, withDeviceId, false), std::move(method), std::nullopt };
     if (body) {
         prepared.body = dumpJson(*body);
     }
@@ -162,12 +166,12 @@ QCoro::Task<QByteArray> NetworkClient::get(QUrl url, bool authorized, bool withD
     if (!isUsable(url)) {
         throw URLError::badURL();
     }
-    PreparedRequest prepared{makeGetRequest(url, authorized, withDeviceId), QByteArrayLiteral("GET"), std::nullopt};
+    PreparedRequest prepared { makeGetRequest(url, authorized, withDeviceId), QByteArrayLiteral("GET"), std::nullopt };
     co_return co_await perform(std::move(prepared));
 }
 
-QCoro::Task<QByteArray> NetworkClient::sendWithBody(QUrl url, QByteArray method, std::optional<Json> body,
-                                                    bool authorized, bool withDeviceId)
+QCoro::Task<QByteArray> NetworkClient::sendWithBody(
+    QUrl url, QByteArray method, std::optional<Json> body, bool authorized, bool withDeviceId)
 {
     if (!isUsable(url)) {
         throw URLError::badURL();
@@ -201,8 +205,12 @@ QCoro::Task<QByteArray> NetworkClient::perform(PreparedRequest prepared)
     std::unique_ptr<QNetworkReply, DeleteLater> reply;
     if (prepared.body) {
         reply.reset(manager_->sendCustomRequest(prepared.request, prepared.method, *prepared.body));
+    } else if (prepared.method == "GET") {
+        reply.reset(manager_->get(prepared.request));
     } else {
-        reply.reset(manager_->sendCustomRequest(prepared.request, prepared.method));
+        // No body: an explicit empty one, so that the request says "Content-Length: 0" and the
+        // server does not wait for a body that never comes.
+        reply.reset(manager_->sendCustomRequest(prepared.request, prepared.method, QByteArray()));
     }
     co_await reply.get();
 

@@ -54,16 +54,16 @@ public:
     // The GET request for `url`, with its headers. Never fails.
     QNetworkRequest makeGetRequest(const QUrl& url, bool authorized, bool withDeviceId) const;
     // The request for a method with a body. Fails with JsonEncodeError when the body cannot be encoded.
-    PreparedRequest makeBodyRequest(const QUrl& url, QByteArray method, const std::optional<Json>& body,
-                                    bool authorized, bool withDeviceId) const;
+    PreparedRequest makeBodyRequest(
+        const QUrl& url, QByteArray method, const std::optional<Json>& body, bool authorized, bool withDeviceId) const;
 
     // Sends a prepared request and maps the answer.
     QCoro::Task<QByteArray> perform(PreparedRequest prepared);
 
 private:
     QNetworkRequest baseRequest(const QUrl& url, bool authorized, bool withDeviceId, bool isGet) const;
-    QCoro::Task<QByteArray> sendWithBody(QUrl url, QByteArray method, std::optional<Json> body, bool authorized,
-                                         bool withDeviceId);
+    QCoro::Task<QByteArray> sendWithBody(
+        QUrl url, QByteArray method, std::optional<Json> body, bool authorized, bool withDeviceId);
 
     std::unique_ptr<QNetworkAccessManager> ownedManager_;
     QNetworkAccessManager* manager_;

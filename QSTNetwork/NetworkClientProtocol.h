@@ -3,8 +3,8 @@
 #include "QSTShared/Json.h"
 
 #include <QByteArray>
-#include <QUrl>
 #include <QCoro/QCoroTask>
+#include <QUrl>
 
 #include <optional>
 #include <string>

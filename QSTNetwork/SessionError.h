@@ -11,8 +11,8 @@ class SessionError : public std::runtime_error {
 public:
     enum class Kind { serverError, genericError };
 
-    static SessionError serverError(std::string message) { return {Kind::serverError, std::move(message)}; }
-    static SessionError genericError(std::string message) { return {Kind::genericError, std::move(message)}; }
+    static SessionError serverError(std::string message) { return { Kind::serverError, std::move(message) }; }
+    static SessionError genericError(std::string message) { return { Kind::genericError, std::move(message) }; }
 
     Kind kind() const noexcept { return kind_; }
     const std::string& message() const noexcept { return message_; }

@@ -14,7 +14,7 @@ class DateFormatter {
 public:
     enum class Zone { utc, local };
 
-    explicit DateFormatter(Zone zone) : zone_(zone) {}
+    explicit DateFormatter(Zone zone) : zone_(zone) { }
 
     // The moment a text names, or no value unless the text has exactly this shape (four-digit
     // year, two-digit fields, three fraction digits, the letter Z) and names a real date and time.

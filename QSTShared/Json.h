@@ -56,17 +56,15 @@ public:
 
 // Enumerations that travel as texts. Specialise with
 //   static constexpr std::array<std::pair<E, std::string_view>, N> cases{...};
-template <typename E>
-struct JsonEnumTraits;
+template <typename E> struct JsonEnumTraits;
 
-template <typename E, typename = void>
-struct IsJsonEnum : std::false_type {};
-template <typename E>
-struct IsJsonEnum<E, std::void_t<decltype(JsonEnumTraits<E>::cases)>> : std::true_type {};
+template <typename E, typename = void> struct IsJsonEnum : std::false_type {
+};
+template <typename E> struct IsJsonEnum<E, std::void_t<decltype(JsonEnumTraits<E>::cases)>> : std::true_type {
+};
 
 // The case for a text, compared exactly; no value for any other text.
-template <typename E>
-std::optional<E> enumFromText(std::string_view text)
+template <typename E> std::optional<E> enumFromText(std::string_view text)
 {
     for (const auto& [value, name] : JsonEnumTraits<E>::cases) {
         if (name == text) {
@@ -76,8 +74,7 @@ std::optional<E> enumFromText(std::string_view text)
     return std::nullopt;
 }
 
-template <typename E>
-std::string_view enumText(E value)
+template <typename E> std::string_view enumText(E value)
 {
     for (const auto& [candidate, name] : JsonEnumTraits<E>::cases) {
         if (candidate == value) {
@@ -89,25 +86,23 @@ std::string_view enumText(E value)
 
 namespace json_detail {
 
-template <typename T>
-struct IsOptional : std::false_type {};
-template <typename T>
-struct IsOptional<std::optional<T>> : std::true_type {};
+template <typename T> struct IsOptional : std::false_type {
+};
+template <typename T> struct IsOptional<std::optional<T>> : std::true_type {
+};
 
-template <typename T>
-struct IsVector : std::false_type {};
-template <typename T>
-struct IsVector<std::vector<T>> : std::true_type {};
+template <typename T> struct IsVector : std::false_type {
+};
+template <typename T> struct IsVector<std::vector<T>> : std::true_type {
+};
 
 std::string describe(const Json& value);
 
 [[noreturn]] void fail(std::string_view reason);
 
-template <typename T>
-T convert(const Json& value);
+template <typename T> T convert(const Json& value);
 
-template <typename T>
-std::vector<T> convertList(const Json& value)
+template <typename T> std::vector<T> convertList(const Json& value)
 {
     if (!value.is_array()) {
         fail("expected an array, found " + describe(value));
@@ -124,8 +119,7 @@ std::vector<T> convertList(const Json& value)
     return result;
 }
 
-template <typename I>
-I convertInteger(const Json& value)
+template <typename I> I convertInteger(const Json& value)
 {
     static_assert(std::is_integral_v<I> && !std::is_same_v<I, bool>);
     if (value.is_number_unsigned()) {
@@ -155,8 +149,7 @@ I convertInteger(const Json& value)
     fail("expected an integer, found " + describe(value));
 }
 
-template <typename T>
-T convert(const Json& value)
+template <typename T> T convert(const Json& value)
 {
     if constexpr (std::is_same_v<T, std::string>) {
         if (!value.is_string()) {
@@ -193,7 +186,7 @@ T convert(const Json& value)
         if (!value.is_object()) {
             fail("expected an object, found " + describe(value));
         }
-        T result{};
+        T result {};
         from_json(value, result);
         return result;
     }
@@ -202,8 +195,7 @@ T convert(const Json& value)
 } // namespace json_detail
 
 // Reads a whole value (a record, a list, a text...) from a JSON value.
-template <typename T>
-T decodeJson(const Json& value)
+template <typename T> T decodeJson(const Json& value)
 {
     return json_detail::convert<T>(value);
 }
@@ -212,15 +204,13 @@ T decodeJson(const Json& value)
 Json parseJson(const QByteArray& bytes);
 Json parseJson(std::string_view text);
 
-template <typename T>
-T decodeJson(const QByteArray& bytes)
+template <typename T> T decodeJson(const QByteArray& bytes)
 {
     return decodeJson<T>(parseJson(bytes));
 }
 
 // The value under a required key. Fails when the key is missing, null or of another type.
-template <typename T>
-T required(const Json& object, std::string_view key)
+template <typename T> T required(const Json& object, std::string_view key)
 {
     if (!object.is_object()) {
         throw JsonDecodeError("", "expected an object, found " + json_detail::describe(object));
@@ -241,8 +231,7 @@ T required(const Json& object, std::string_view key)
 
 // The value under an optional key: absent when the key is missing or null; fails when present
 // with another type.
-template <typename T>
-std::optional<T> optional(const Json& object, std::string_view key)
+template <typename T> std::optional<T> optional(const Json& object, std::string_view key)
 {
     if (!object.is_object()) {
         throw JsonDecodeError("", "expected an object, found " + json_detail::describe(object));
@@ -261,10 +250,9 @@ std::optional<T> optional(const Json& object, std::string_view key)
 // Writes a record's keys in the order of the calls; absent optionals are left out.
 class JsonWriter {
 public:
-    JsonWriter() : json_(Json::object()) {}
+    JsonWriter() : json_(Json::object()) { }
 
-    template <typename T>
-    JsonWriter& put(std::string_view key, const T& value)
+    template <typename T> JsonWriter& put(std::string_view key, const T& value)
     {
         if constexpr (json_detail::IsOptional<T>::value) {
             if (value) {
@@ -278,8 +266,7 @@ public:
 
     Json take() { return std::move(json_); }
 
-    template <typename T>
-    static Json toJsonValue(const T& value)
+    template <typename T> static Json toJsonValue(const T& value)
     {
         if constexpr (IsJsonEnum<T>::value) {
             return Json(std::string(enumText(value)));
@@ -308,8 +295,7 @@ private:
 
 // Encodes a value as compact JSON text. Fails with JsonEncodeError (for example on a text that
 // is not valid UTF-8).
-template <typename T>
-Json encodeJson(const T& value)
+template <typename T> Json encodeJson(const T& value)
 {
     return JsonWriter::toJsonValue(value);
 }

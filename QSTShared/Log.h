@@ -24,10 +24,8 @@ spdlog::logger& appLog();
 
 } // namespace qst
 
-template <>
-struct fmt::formatter<QString> : fmt::formatter<std::string_view> {
-    template <typename FormatContext>
-    auto format(const QString& value, FormatContext& context) const
+template <> struct fmt::formatter<QString> : fmt::formatter<std::string_view> {
+    template <typename FormatContext> auto format(const QString& value, FormatContext& context) const
     {
         const QByteArray utf8 = value.toUtf8();
         return fmt::formatter<std::string_view>::format(

@@ -25,10 +25,9 @@ struct Outer {
 
 } // namespace
 
-template <>
-struct JsonEnumTraits<Color> {
-    static constexpr std::array cases{std::pair{Color::red, std::string_view("red")},
-                                      std::pair{Color::darkBlue, std::string_view("dark-blue")}};
+template <> struct JsonEnumTraits<Color> {
+    static constexpr std::array cases { std::pair { Color::red, std::string_view("red") },
+        std::pair { Color::darkBlue, std::string_view("dark-blue") } };
 };
 
 namespace {
@@ -90,9 +89,11 @@ struct BadInput {
     const char* name;
     const char* json;
     const char* path;
+
+    friend void PrintTo(const BadInput& input, std::ostream* out) { *out << input.name; }
 };
 
-class JsonBadInput : public ::testing::TestWithParam<BadInput> {};
+class JsonBadInput : public ::testing::TestWithParam<BadInput> { };
 
 TEST_P(JsonBadInput, FailsNamingTheKey)
 {
@@ -106,29 +107,26 @@ TEST_P(JsonBadInput, FailsNamingTheKey)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, JsonBadInput,
-    ::testing::Values(
-        BadInput{"missingRequired", R"({"items":[],"ratio":1})", "_id"},
-        BadInput{"nullRequired", R"({"_id":null,"items":[],"ratio":1})", "_id"},
-        BadInput{"numberIsNotText", R"({"_id":5,"items":[],"ratio":1})", "_id"},
-        BadInput{"textIsNotBool", R"({"_id":"a","flag":"true","items":[],"ratio":1})", "flag"},
-        BadInput{"numberIsNotBool", R"({"_id":"a","flag":1,"items":[],"ratio":1})", "flag"},
-        BadInput{"boolIsNotNumber", R"({"_id":"a","items":[],"ratio":true})", "ratio"},
-        BadInput{"fractionIsNotInteger", R"({"_id":"a","items":[{"name":"n","count":1.5}],"ratio":1})",
-                 "items[0].count"},
-        BadInput{"boolIsNotInteger", R"({"_id":"a","items":[{"name":"n","count":true}],"ratio":1})",
-                 "items[0].count"},
-        BadInput{"textIsNotInteger", R"({"_id":"a","items":[{"name":"n","count":"3"}],"ratio":1})",
-                 "items[0].count"},
-        BadInput{"integerOutOfRange",
-                 R"({"_id":"a","items":[{"name":"n","count":18446744073709551615}],"ratio":1})", "items[0].count"},
-        BadInput{"oneBadElementFailsTheList", R"({"_id":"a","items":[{"name":"ok"},{"count":1}],"ratio":1})",
-                 "items[1].name"},
-        BadInput{"objectIsNotList", R"({"_id":"a","items":{},"ratio":1})", "items"},
-        BadInput{"unknownEnumText", R"({"_id":"a","items":[],"color":"Red","ratio":1})", "color"},
-        BadInput{"notAnObject", R"([1,2])", ""},
-        BadInput{"notJson", R"({"_id":)", ""}),
+INSTANTIATE_TEST_SUITE_P(Table, JsonBadInput,
+    ::testing::Values(BadInput { "missingRequired", R"({"items":[],"ratio":1})", "_id" },
+        BadInput { "nullRequired", R"({"_id":null,"items":[],"ratio":1})", "_id" },
+        BadInput { "numberIsNotText", R"({"_id":5,"items":[],"ratio":1})", "_id" },
+        BadInput { "textIsNotBool", R"({"_id":"a","flag":"true","items":[],"ratio":1})", "flag" },
+        BadInput { "numberIsNotBool", R"({"_id":"a","flag":1,"items":[],"ratio":1})", "flag" },
+        BadInput { "boolIsNotNumber", R"({"_id":"a","items":[],"ratio":true})", "ratio" },
+        BadInput {
+            "fractionIsNotInteger", R"({"_id":"a","items":[{"name":"n","count":1.5}],"ratio":1})", "items[0].count" },
+        BadInput {
+            "boolIsNotInteger", R"({"_id":"a","items":[{"name":"n","count":true}],"ratio":1})", "items[0].count" },
+        BadInput {
+            "textIsNotInteger", R"({"_id":"a","items":[{"name":"n","count":"3"}],"ratio":1})", "items[0].count" },
+        BadInput { "integerOutOfRange", R"({"_id":"a","items":[{"name":"n","count":18446744073709551615}],"ratio":1})",
+            "items[0].count" },
+        BadInput { "oneBadElementFailsTheList", R"({"_id":"a","items":[{"name":"ok"},{"count":1}],"ratio":1})",
+            "items[1].name" },
+        BadInput { "objectIsNotList", R"({"_id":"a","items":{},"ratio":1})", "items" },
+        BadInput { "unknownEnumText", R"({"_id":"a","items":[],"color":"Red","ratio":1})", "color" },
+        BadInput { "notAnObject", R"([1,2])", "" }, BadInput { "notJson", R"({"_id":)", "" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Json, WholeFloatsAreIntegers)
@@ -139,9 +137,9 @@ TEST(Json, WholeFloatsAreIntegers)
 
 TEST(Json, EncodesInFieldOrderWithoutAbsentOptionals)
 {
-    Outer outer{"id-1", std::nullopt, {Inner{"b", 7}, Inner{"a", std::nullopt}}, Color::red, 1.5};
+    Outer outer { "id-1", std::nullopt, { Inner { "b", 7 }, Inner { "a", std::nullopt } }, Color::red, 1.5 };
     EXPECT_EQ(dumpJson(encodeJson(outer)),
-              QByteArray(R"({"_id":"id-1","items":[{"name":"b","count":7},{"name":"a"}],"color":"red","ratio":1.5})"));
+        QByteArray(R"({"_id":"id-1","items":[{"name":"b","count":7},{"name":"a"}],"color":"red","ratio":1.5})"));
 
     const auto back = decodeJson<Outer>(dumpJson(encodeJson(outer)));
     EXPECT_EQ(back.items[0].count, 7);
@@ -158,7 +156,7 @@ TEST(Json, EnumerationTextsCompareExactly)
 
 TEST(Json, InvalidUtf8FailsToEncode)
 {
-    Inner inner{std::string("\xff\xfe"), std::nullopt};
+    Inner inner { std::string("\xff\xfe"), std::nullopt };
     EXPECT_THROW(dumpJson(encodeJson(inner)), JsonEncodeError);
 }
 

@@ -54,8 +54,7 @@ inline void spinUntil(const bool& done, std::chrono::milliseconds bound)
 
 // Runs a task to completion on this thread's event loop and returns its result or rethrows its
 // exception. Fails (throws) when it has not finished within `bound`.
-template <typename T>
-T await(QCoro::Task<T>&& task, std::chrono::milliseconds bound = std::chrono::seconds(30))
+template <typename T> T await(QCoro::Task<T>&& task, std::chrono::milliseconds bound = std::chrono::seconds(30))
 {
     std::exception_ptr error;
     bool done = false;
@@ -77,8 +76,8 @@ T await(QCoro::Task<T>&& task, std::chrono::milliseconds bound = std::chrono::se
 }
 
 // Runs the event loop until `condition` holds; false when it did not within `bound`.
-inline bool waitUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds bound = std::chrono::seconds(10))
+inline bool waitUntil(
+    const std::function<bool()>& condition, std::chrono::milliseconds bound = std::chrono::seconds(10))
 {
     QDeadlineTimer deadline(bound);
     while (!condition()) {

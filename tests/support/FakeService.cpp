@@ -13,8 +13,8 @@ namespace {
 
 std::string lower(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(
+        text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
@@ -28,7 +28,7 @@ struct FakeService::Impl {
     mutable std::mutex mutex;
     std::map<std::pair<std::string, std::string>, Response> fixed;
     std::map<std::pair<std::string, std::string>, std::deque<Response>> queued;
-    Response other{404, "", std::chrono::milliseconds(0), {}, "text/plain"};
+    Response other { 404, "", std::chrono::milliseconds(0), {}, "text/plain" };
     std::vector<Request> received;
 
     void handle(const httplib::Request& req, httplib::Response& res)
@@ -122,13 +122,13 @@ QUrl FakeService::url(const std::string& path) const
 void FakeService::respond(const std::string& method, const std::string& path, Response response)
 {
     const std::lock_guard lock(impl_->mutex);
-    impl_->fixed[{method, path}] = std::move(response);
+    impl_->fixed[{ method, path }] = std::move(response);
 }
 
 void FakeService::respondOnce(const std::string& method, const std::string& path, Response response)
 {
     const std::lock_guard lock(impl_->mutex);
-    impl_->queued[{method, path}].push_back(std::move(response));
+    impl_->queued[{ method, path }].push_back(std::move(response));
 }
 
 void FakeService::respondToOthers(Response response)

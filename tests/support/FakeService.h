@@ -21,16 +21,17 @@ public:
     struct Response {
         int status = 200;
         std::string body;
-        std::chrono::milliseconds delay{0};
+        std::chrono::milliseconds delay { 0 };
         std::vector<std::pair<std::string, std::string>> headers;
         std::string contentType = "application/json";
     };
 
     struct Request {
         std::string method;
-        std::string path;  // without the query
+        std::string path; // without the query
         std::string query; // without "?"
-        std::multimap<std::string, std::string> headers; // names in lower case
+        // Names in lower case. The HTTP parser drops headers whose value is empty.
+        std::multimap<std::string, std::string> headers;
         std::string body;
 
         bool hasHeader(const std::string& name) const;

@@ -1,0 +1,306 @@
+#include "QSTNetwork/NetworkClient.h"
+#include "QSTNetwork/Bundle.h"
+#include "QSTNetwork/SessionError.h"
+#include "QSTNetwork/URLError.h"
+#include "QSTNetwork/UserUnauthorizedNotifier.h"
+
+#include "Async.h"
+#include "FakeService.h"
+
+#include <gtest/gtest.h>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+
+namespace qst {
+namespace {
+
+using test::FakeService;
+
+const std::string kVersion = Bundle::main().versionString();
+
+class NetworkClientTest : public ::testing::Test {
+protected:
+    FakeService service; // before the client: the client's connections close before the server stops
+    NetworkClient client;
+
+    QByteArray send(const std::string& method, const std::string& path, std::optional<Json> body = std::nullopt,
+        bool authorized = false, bool withDeviceId = false)
+    {
+        const QUrl url = service.url(path);
+        if (method == "GET") {
+            return test::await(client.get(url, authorized, withDeviceId));
+        }
+        if (method == "POST") {
+            return test::await(client.post(url, std::move(body), authorized, withDeviceId));
+        }
+        if (method == "PATCH") {
+            return test::await(client.patch(url, std::move(body), authorized, withDeviceId));
+        }
+        if (method == "PUT") {
+            return test::await(client.put(url, std::move(body), authorized, withDeviceId));
+        }
+        return test::await(client.del(url, std::move(body), authorized, withDeviceId));
+    }
+
+    std::string failureMessage(const std::string& path)
+    {
+        try {
+            send("GET", path);
+        } catch (const SessionError& error) {
+            EXPECT_EQ(error.kind(), SessionError::Kind::serverError);
+            EXPECT_STREQ(error.what(), error.message().c_str());
+            return error.message();
+        }
+        ADD_FAILURE() << "no SessionError for " << path;
+        return {};
+    }
+};
+
+TEST_F(NetworkClientTest, GetCarriesThePrefixedClientHeaders)
+{
+    service.respond("GET", "/item", { 200, R"({"ok":true})" });
+    EXPECT_EQ(send("GET", "/item"), QByteArray(R"({"ok":true})"));
+
+    const auto request = service.lastRequest();
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.path, "/item");
+    EXPECT_EQ(request.header("Content-Type"), "application/json");
+    EXPECT_EQ(request.header("x-client-platform"), "macos");
+    EXPECT_EQ(request.header("x-client-version"), kVersion);
+    EXPECT_FALSE(request.hasHeader("client-platform"));
+    EXPECT_FALSE(request.hasHeader("client-version"));
+    EXPECT_FALSE(request.hasHeader("Authorization"));
+    EXPECT_FALSE(request.hasHeader("device-id"));
+}
+
+TEST_F(NetworkClientTest, BodyMethodsCarryThePlainClientHeadersAndTheirBodies)
+{
+    for (const std::string method : { "POST", "PATCH", "PUT", "DELETE" }) {
+        service.respond(method, "/thing", { 200, "{}" });
+        Json body = JsonWriter().put("b", 2).put("a", std::string("x")).take();
+        send(method, "/thing", body);
+
+        const auto request = service.lastRequest();
+        EXPECT_EQ(request.method, method);
+        EXPECT_EQ(request.body, R"({"b":2,"a":"x"})") << method;
+        EXPECT_EQ(request.header("Content-Type"), "application/json") << method;
+        EXPECT_EQ(request.header("client-platform"), "macos") << method;
+        EXPECT_EQ(request.header("client-version"), kVersion) << method;
+        EXPECT_FALSE(request.hasHeader("x-client-platform")) << method;
+        EXPECT_FALSE(request.hasHeader("x-client-version")) << method;
+    }
+}
+
+TEST_F(NetworkClientTest, PostWithoutBodySendsNoBody)
+{
+    service.respond("POST", "/empty", { 200, "" });
+    EXPECT_TRUE(send("POST", "/empty").isEmpty());
+    const auto request = service.lastRequest();
+    EXPECT_TRUE(request.body.empty());
+    EXPECT_EQ(request.header("Content-Type"), "application/json");
+}
+
+TEST_F(NetworkClientTest, TokenAndDeviceIdHeaders)
+{
+    struct Case {
+        const char* name;
+        bool setToken;
+        bool setDevice;
+        bool authorized;
+        bool withDeviceId;
+        std::optional<std::string> authorization;
+        std::optional<std::string> deviceId;
+    };
+    const Case cases[] = {
+        { "authorized before any token: no header, still sent", false, false, true, false, std::nullopt, std::nullopt },
+        { "authorized with a token", true, false, true, false, "Bearer tok.en-1", std::nullopt },
+        { "token stored but not asked for", true, false, false, false, std::nullopt, std::nullopt },
+        { "device id asked for before it is set: empty", false, false, false, true, std::nullopt, "" },
+        { "device id set and asked for", false, true, false, true, std::nullopt, "0f1e2d3c-device" },
+        { "device id set but not asked for", false, true, false, false, std::nullopt, std::nullopt },
+        { "both", true, true, true, true, "Bearer tok.en-1", "0f1e2d3c-device" },
+    };
+    service.respond("GET", "/h", { 200, "{}" });
+    service.respond("POST", "/h", { 200, "{}" });
+    for (const auto& c : cases) {
+        for (const std::string method : { "GET", "POST" }) {
+            NetworkClient fresh;
+            if (c.setToken) {
+                fresh.setAuthToken("tok.en-1");
+            }
+            if (c.setDevice) {
+                fresh.setDeviceId("0f1e2d3c-device");
+            }
+            if (method == "GET") {
+                test::await(fresh.get(service.url("/h"), c.authorized, c.withDeviceId));
+            } else {
+                test::await(fresh.post(service.url("/h"), std::nullopt, c.authorized, c.withDeviceId));
+            }
+            const auto request = service.lastRequest();
+            EXPECT_EQ(request.header("Authorization"), c.authorization) << c.name << " " << method;
+            if (c.deviceId && c.deviceId->empty()) {
+                // The fake service's HTTP parser drops headers with empty values: check the request
+                // as built (Qt sends it as "device-id: ").
+                const auto built = method == "GET"
+                    ? fresh.makeGetRequest(service.url("/h"), c.authorized, c.withDeviceId)
+                    : fresh.makeBodyRequest(service.url("/h"), "POST", std::nullopt, c.authorized, c.withDeviceId)
+                          .request;
+                EXPECT_TRUE(built.hasRawHeader("device-id")) << c.name << " " << method;
+                EXPECT_TRUE(built.rawHeader("device-id").isEmpty());
+            } else {
+                EXPECT_EQ(request.header("device-id"), c.deviceId) << c.name << " " << method;
+            }
+        }
+    }
+}
+
+TEST_F(NetworkClientTest, ClearedTokenIsNoLongerSent)
+{
+    service.respond("GET", "/me", { 200, "{}" });
+    client.setAuthToken("first");
+    client.setAuthToken("second");
+    send("GET", "/me", std::nullopt, true);
+    EXPECT_EQ(service.lastRequest().header("Authorization"), "Bearer second");
+
+    client.clearAuthToken();
+    send("GET", "/me", std::nullopt, true);
+    EXPECT_FALSE(service.lastRequest().hasHeader("Authorization"));
+}
+
+TEST_F(NetworkClientTest, DeviceIdReadsBack)
+{
+    EXPECT_EQ(client.getDeviceId(), "");
+    client.setDeviceId("abc");
+    EXPECT_EQ(client.getDeviceId(), "abc");
+    EXPECT_EQ(client.platform(), "macos");
+}
+
+TEST_F(NetworkClientTest, UnusableUrlFailsWithBadUrlAndSendsNothing)
+{
+    const QUrl bad[] = { QUrl(), QUrl("not a url"), QUrl("/relative/path"), QUrl("ftp://127.0.0.1/x") };
+    for (const auto& url : bad) {
+        for (const std::string method : { "GET", "POST", "PATCH", "PUT", "DELETE" }) {
+            try {
+                if (method == "GET") {
+                    test::await(client.get(url, true, true));
+                } else if (method == "POST") {
+                    test::await(client.post(url, Json::object(), true, true));
+                } else if (method == "PATCH") {
+                    test::await(client.patch(url, Json::object(), true, true));
+                } else if (method == "PUT") {
+                    test::await(client.put(url, Json::object(), true, true));
+                } else {
+                    test::await(client.del(url, Json::object(), true, true));
+                }
+                ADD_FAILURE() << method << " " << url.toString().toStdString() << " succeeded";
+            } catch (const URLError& error) {
+                EXPECT_EQ(error.code(), URLError::Code::badURL);
+            }
+        }
+    }
+    EXPECT_EQ(service.requestCount(), 0u);
+}
+
+TEST_F(NetworkClientTest, BodyThatCannotBeEncodedFailsAndSendsNothing)
+{
+    Json body = Json::object();
+    body["text"] = std::string("\xc3\x28");
+    EXPECT_THROW(test::await(client.post(service.url("/x"), body, false, false)), JsonEncodeError);
+    EXPECT_EQ(service.requestCount(), 0u);
+}
+
+TEST_F(NetworkClientTest, AnswerMapping)
+{
+    struct Case {
+        const char* name;
+        int status;
+        const char* body;
+        std::optional<std::string> error; // absent: success with the body
+        bool notifies;
+    };
+    const Case cases[] = {
+        { "200 with data", 200, R"({"items":[1]})", std::nullopt, false },
+        { "204 empty", 204, "", std::nullopt, false },
+        { "200 not JSON", 200, "plain text", std::nullopt, false },
+        { "error body on 200", 200, R"({"method":"GET","timestamp":"t","message":"Not allowed"})", "Not allowed",
+            false },
+        { "error body without message", 200, R"({"method":"GET","timestamp":"t"})", "Oops something happened", false },
+        { "error body with null message", 500, R"({"method":"GET","timestamp":"t","message":null})",
+            "Oops something happened", false },
+        { "error body on 500", 500, R"({"method":"POST","timestamp":"t","message":"Broken","code":"E1"})", "Broken",
+            false },
+        { "empty object on 500", 500, "{}", "Oops something happened(status code: 500)", false },
+        { "empty body on 404", 404, "", "Oops something happened(status code: 404)", false },
+        { "401 status without error body", 401, R"({"message":"no method"})",
+            "Oops something happened(status code: 401)", false },
+        { "401 in the body of a 200", 200, R"({"method":"GET","timestamp":"t","statusCode":401,"message":"Expired"})",
+            "Expired", true },
+        { "401 in the body of a 403", 403, R"({"method":"GET","timestamp":"t","statusCode":401})",
+            "Oops something happened", true },
+        { "\"401\" as text is no error body", 200, R"({"method":"GET","timestamp":"t","statusCode":"401"})",
+            std::nullopt, false },
+        { "\"401\" as text on a 401", 401, R"({"method":"GET","timestamp":"t","statusCode":"401"})",
+            "Oops something happened(status code: 401)", false },
+        { "mistyped message is no error body", 500, R"({"method":"GET","timestamp":"t","message":5})",
+            "Oops something happened(status code: 500)", false },
+        { "other status in the body", 200, R"({"method":"GET","timestamp":"t","statusCode":403,"message":"m"})", "m",
+            false },
+    };
+    QSignalSpy unauthorized(&UserUnauthorizedNotifier::instance(), &UserUnauthorizedNotifier::userUnauthorized);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        unauthorized.clear();
+        service.respond("GET", "/answer", { c.status, c.body });
+        if (c.error) {
+            EXPECT_EQ(failureMessage("/answer"), *c.error);
+        } else {
+            EXPECT_EQ(send("GET", "/answer"), QByteArray(c.body));
+        }
+        test::drainEvents();
+        EXPECT_EQ(unauthorized.count(), c.notifies ? 1 : 0);
+    }
+}
+
+TEST_F(NetworkClientTest, TransportFailureIsAUrlError)
+{
+    const int port = service.port();
+    NetworkClient other;
+    FakeService* gone = new FakeService;
+    const QUrl closed = gone->url("/x");
+    delete gone; // nothing listens there any more
+    try {
+        test::await(other.get(closed, false, false));
+        FAIL() << "succeeded against a closed port";
+    } catch (const URLError& error) {
+        EXPECT_EQ(error.code(), URLError::Code::cannotConnectToHost);
+    }
+    EXPECT_GT(port, 0);
+}
+
+TEST_F(NetworkClientTest, RequestsUseTheTransferTimeout)
+{
+    EXPECT_EQ(client.makeGetRequest(service.url("/t"), false, false).transferTimeout(), 60'000);
+    EXPECT_EQ(client.makeBodyRequest(service.url("/t"), "POST", std::nullopt, false, false).request.transferTimeout(),
+        60'000);
+}
+
+TEST_F(NetworkClientTest, RedirectToAnotherOriginIsNotFollowedAndCarriesNoToken)
+{
+    FakeService elsewhere;
+    elsewhere.respond("GET", "/steal", { 200, "{}" });
+    service.respond(
+        "GET", "/moved", { 302, "", std::chrono::milliseconds(0), { { "Location", elsewhere.baseUrl() + "/steal" } } });
+    client.setAuthToken("secret-token");
+    EXPECT_ANY_THROW(send("GET", "/moved", std::nullopt, true));
+    EXPECT_EQ(elsewhere.requestCount(), 0u);
+}
+
+TEST_F(NetworkClientTest, RedirectWithinTheOriginIsFollowed)
+{
+    service.respond("GET", "/old", { 301, "", std::chrono::milliseconds(0), { { "Location", "/new" } } });
+    service.respond("GET", "/new", { 200, R"({"here":1})" });
+    EXPECT_EQ(send("GET", "/old"), QByteArray(R"({"here":1})"));
+}
+
+} // namespace
+} // namespace qst
