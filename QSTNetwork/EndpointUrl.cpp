@@ -1,5 +1,8 @@
 #include "QSTNetwork/EndpointUrl.h"
 
+#include "QSTNetwork/NetworkClient.h"
+#include "QSTNetwork/URLError.h"
+
 #include <QString>
 
 namespace qst {
@@ -12,6 +15,32 @@ QUrl endpointUrl(std::string_view text)
         return {};
     }
     return url;
+}
+
+QUrl requireEndpointUrl(std::string_view text)
+{
+    QUrl url = endpointUrl(text);
+    if (url.isEmpty()) {
+        throw URLError::badURL();
+    }
+    return url;
+}
+
+std::optional<std::string> endpointWithSegments(std::string_view path, std::initializer_list<std::string_view> segments)
+{
+    std::string text = apiEnvBaseUrl(NetworkClient::apiEnv());
+    text += path;
+    for (const auto segment : segments) {
+        const auto encoded = pathSegment(segment);
+        if (!encoded) {
+            return std::nullopt;
+        }
+        if (text.empty() || text.back() != '/') {
+            text += '/';
+        }
+        text += *encoded;
+    }
+    return text;
 }
 
 std::optional<std::string> pathSegment(std::string_view value)

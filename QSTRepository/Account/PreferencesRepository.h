@@ -1,0 +1,37 @@
+#pragma once
+
+#include "QSTRepository/Account/PreferencesRepositoryProtocol.h"
+
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+class QSettings;
+
+namespace qst {
+
+// The preferences store over the application group's settings suite
+// "group.com.ios.Quellstay.data" (a QSettings file of the user's configuration folder).
+class PreferencesRepository final : public PreferencesRepositoryProtocol {
+public:
+    static constexpr const char* kSuiteName = "group.com.ios.Quellstay.data";
+
+    // The one store of the process, made on first use.
+    static PreferencesRepository& shared();
+
+    // A store over the settings file at `path` (tests; the shared store uses the suite's file).
+    explicit PreferencesRepository(const QString& path);
+    ~PreferencesRepository() override;
+
+    void setData(PreferenceKey key, const std::optional<QByteArray>& json) override;
+    std::optional<QByteArray> data(PreferenceKey key) const override;
+    void remove(PreferenceKey key);
+    void removeAll() override;
+
+private:
+    mutable std::mutex mutex_;
+    std::unique_ptr<QSettings> settings_;
+};
+
+} // namespace qst
