@@ -69,7 +69,9 @@ Json parseJson(std::string_view text)
 {
     try {
         return Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {
+        // Syntax errors, and numbers too large for a double (1e400), which the parser reports
+        // as out_of_range rather than parse_error.
         throw JsonDecodeError("", std::string("not valid JSON: ") + error.what());
     }
 }

@@ -63,6 +63,13 @@ template <typename E, typename = void> struct IsJsonEnum : std::false_type {
 template <typename E> struct IsJsonEnum<E, std::void_t<decltype(JsonEnumTraits<E>::cases)>> : std::true_type {
 };
 
+// An enumeration may also name itself (static constexpr std::string_view name = "...";) so that
+// the error for an unknown text says which enumeration it was read as.
+template <typename E, typename = void>
+struct HasJsonEnumName : std::false_type {};
+template <typename E>
+struct HasJsonEnumName<E, std::void_t<decltype(JsonEnumTraits<E>::name)>> : std::true_type {};
+
 // The case for a text, compared exactly; no value for any other text.
 template <typename E> std::optional<E> enumFromText(std::string_view text)
 {
@@ -175,6 +182,9 @@ template <typename T> T convert(const Json& value)
         const auto text = value.get<std::string>();
         if (auto result = enumFromText<T>(text)) {
             return *result;
+        }
+        if constexpr (HasJsonEnumName<T>::value) {
+            fail("unknown " + std::string(JsonEnumTraits<T>::name) + " text \"" + text + "\"");
         }
         fail("unknown enumeration text \"" + text + "\"");
     } else if constexpr (IsVector<T>::value) {
