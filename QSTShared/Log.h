@@ -7,7 +7,8 @@
 //
 // Each record carries the source file, function and line. Values are format arguments (fmt
 // syntax), never pasted into the format string. Tokens, passwords and other secrets are never
-// logged; the hub masks bearer tokens and JWTs that slip through all the same.
+// logged; the hub masks bearer tokens, JWTs and token or password values that slip through all
+// the same.
 //
 // Records go to the sinks of the hub (QSTShared/LogHub.h): error records synchronously and
 // flushed, the others through the hub's writer thread.
@@ -28,8 +29,10 @@ spdlog::logger& appLog();
 
 } // namespace qst
 
-template <> struct fmt::formatter<QString> : fmt::formatter<std::string_view> {
-    template <typename FormatContext> auto format(const QString& value, FormatContext& context) const
+template <>
+struct fmt::formatter<QString> : fmt::formatter<std::string_view> {
+    template <typename FormatContext>
+    auto format(const QString& value, FormatContext& context) const
     {
         const QByteArray utf8 = value.toUtf8();
         return fmt::formatter<std::string_view>::format(
