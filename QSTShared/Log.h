@@ -7,7 +7,11 @@
 //
 // Each record carries the source file, function and line. Values are format arguments (fmt
 // syntax), never pasted into the format string. Tokens, passwords and other secrets are never
-// logged.
+// logged; the hub masks bearer tokens, JWTs and token or password values that slip through all
+// the same.
+//
+// Records go to the sinks of the hub (QSTShared/LogHub.h): error records synchronously and
+// flushed, the others through the hub's writer thread.
 
 #include <QByteArray>
 #include <QString>
@@ -19,7 +23,8 @@
 
 namespace qst {
 
-// The application's logger. Until the facility is set up it writes to standard error.
+// The application's logger, in front of LogHub::shared(). Until a sink is added to the hub it
+// writes to standard error.
 spdlog::logger& appLog();
 
 } // namespace qst

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qst {
+
+// A store of keychain items by key: texts (held as their UTF-8 bytes) and flags (one byte, 1 for
+// true and 0 for false). Each item's account is the key after the store's key prefix; a store set
+// to an access group keeps its items apart from the store without one. Items are never
+// synchronised to other machines. Every operation completes at once; writes and deletes report
+// success, reads give no value for a missing item or a failure. Each store object serialises its
+// own operations.
+class KeychainItemStore {
+public:
+    virtual ~KeychainItemStore() = default;
+
+    KeychainItemStore(const KeychainItemStore&) = delete;
+    KeychainItemStore& operator=(const KeychainItemStore&) = delete;
+
+    const std::string& keyPrefix() const noexcept { return keyPrefix_; }
+    const std::optional<std::string>& accessGroup() const noexcept { return accessGroup_; }
+
+    // A store of the same kind and settings, but set to `accessGroup` (none: the default one).
+    virtual std::unique_ptr<KeychainItemStore> withAccessGroup(std::optional<std::string> accessGroup) const = 0;
+
+    bool setString(std::string_view key, std::string_view value);
+    bool setBool(std::string_view key, bool value);
+    // No value when there is no item or its bytes are not UTF-8.
+    std::optional<std::string> getString(std::string_view key);
+    // No value when there is no item or it is empty; true when its first byte is 1.
+    std::optional<bool> getBool(std::string_view key);
+
+    // The item's bytes as stored. A write replaces an item of the same key.
+    bool setData(std::string_view key, const QByteArray& data);
+    std::optional<QByteArray> data(std::string_view key);
+    bool deleteItem(std::string_view key);
+
+protected:
+    KeychainItemStore(std::string keyPrefix, std::optional<std::string> accessGroup)
+        : keyPrefix_(std::move(keyPrefix)), accessGroup_(std::move(accessGroup))
+    {
+    }
+
+    // The item operations of the backing keychain, by account; called under the store's lock.
+    virtual bool writeItem(const std::string& account, const QByteArray& data) = 0;
+    virtual std::optional<QByteArray> readItem(const std::string& account) = 0;
+    virtual bool removeItem(const std::string& account) = 0;
+
+private:
+    std::string account(std::string_view key) const;
+
+    std::string keyPrefix_;
+    std::optional<std::string> accessGroup_;
+    std::mutex mutex_;
+};
+
+} // namespace qst

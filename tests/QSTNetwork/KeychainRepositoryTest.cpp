@@ -1,0 +1,351 @@
+// libsecret (GLib) first: Qt's keyword macros would clash with its headers.
+#include <libsecret/secret.h>
+
+#include "QSTNetwork/KeychainRepository.h"
+#include "QSTNetwork/SecretServiceItemStore.h"
+#include "QSTShared/LogHub.h"
+
+#include "InMemoryKeychainItemStore.h"
+
+#include <gtest/gtest.h>
+#include <spdlog/sinks/base_sink.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUuid>
+
+namespace qst {
+namespace {
+
+// The schema of SecretServiceItemStore, to look at its items from outside.
+const SecretSchema* itemSchema()
+{
+    static const SecretSchema value = [] {
+        SecretSchema created {};
+        created.name = SecretServiceItemStore::kSchemaName.data();
+        created.flags = SECRET_SCHEMA_NONE;
+        created.attributes[0] = { "service", SECRET_SCHEMA_ATTRIBUTE_STRING };
+        created.attributes[1] = { "account", SECRET_SCHEMA_ATTRIBUTE_STRING };
+        created.attributes[2] = { nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING };
+        return created;
+    }();
+    return &value;
+}
+
+int secretServiceItemCount(const std::string& service, const std::string& account)
+{
+    GError* error = nullptr;
+    GList* found = secret_password_search_sync(itemSchema(), SECRET_SEARCH_ALL, nullptr, &error, "service",
+        service.c_str(), "account", account.c_str(), nullptr);
+    if (error) {
+        ADD_FAILURE() << error->message;
+        g_error_free(error);
+        return -1;
+    }
+    const int count = static_cast<int>(g_list_length(found));
+    g_list_free_full(found, g_object_unref);
+    return count;
+}
+
+void clearSecretService(const std::string& service)
+{
+    GError* error = nullptr;
+    secret_password_clear_sync(itemSchema(), nullptr, &error, "service", service.c_str(), nullptr);
+    if (error) {
+        g_error_free(error);
+    }
+}
+
+// Whether an unlocked secret service answers on this session bus. Without a session bus nothing
+// is tried, so that no bus is launched on the developer's desktop.
+bool secretServiceAnswers()
+{
+    static const bool answers = [] {
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+            return false;
+        }
+        SecretServiceItemStore probe(
+            "QuellstayTest-probe-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString());
+        const bool written = probe.setString("probe", "value");
+        const bool read = probe.getString("probe") == std::optional<std::string>("value");
+        probe.deleteItem("probe");
+        return written && read;
+    }();
+    return answers;
+}
+
+class CapturingSink final : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    std::string text()
+    {
+        const std::lock_guard lock(mutex_);
+        return text_;
+    }
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& record) override
+    {
+        text_.append(record.payload.data(), record.payload.size());
+        text_ += '\n';
+    }
+    void flush_() override { }
+
+private:
+    std::string text_;
+};
+
+enum class Backend { memory, secretService };
+
+// Every case runs on the in-memory store and on the real Secret Service of the test session
+// (scripts/test starts gnome-keyring); items of the real one use names of this test run only.
+class KeychainRepositoryTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        const std::string run = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+        group = "QuellstayTestGroup-" + run;
+        if (GetParam() == Backend::secretService) {
+            if (!secretServiceAnswers()) {
+                if (!qEnvironmentVariableIsEmpty("QST_TEST_SESSION")) {
+                    FAIL() << "the test session has no unlocked Secret Service";
+                }
+                GTEST_SKIP() << "No unlocked Secret Service on this session bus; run the tests through scripts/test, "
+                                "which starts gnome-keyring";
+            }
+            service = "QuellstayTest-" + run;
+            store = std::make_shared<SecretServiceItemStore>(service);
+        } else {
+            memory = std::make_shared<test::InMemoryKeychainItemStore::Keychain>();
+            store = std::make_shared<test::InMemoryKeychainItemStore>(memory);
+        }
+        ASSERT_TRUE(dir.isValid());
+    }
+
+    void TearDown() override
+    {
+        if (GetParam() == Backend::secretService && !service.empty()) {
+            clearSecretService(service);
+            clearSecretService(group);
+        }
+    }
+
+    QString deviceIdFile() const { return dir.path() + "/Quellstay/deviceId"; }
+
+    KeychainRepository repository() const { return KeychainRepository(store, group, deviceIdFile()); }
+
+    // A new store object over the same keychain, as another part of the application makes one.
+    std::shared_ptr<KeychainItemStore> freshStore() const
+    {
+        if (GetParam() == Backend::secretService) {
+            return std::make_shared<SecretServiceItemStore>(service);
+        }
+        return std::make_shared<test::InMemoryKeychainItemStore>(memory);
+    }
+
+    int itemCount(bool sharedGroup, const std::string& account) const
+    {
+        if (GetParam() == Backend::secretService) {
+            return secretServiceItemCount(sharedGroup ? group : service, account);
+        }
+        return memory->item(sharedGroup ? group : "", account) ? 1 : 0;
+    }
+
+    QTemporaryDir dir;
+    std::string service;
+    std::string group;
+    std::shared_ptr<test::InMemoryKeychainItemStore::Keychain> memory;
+    std::shared_ptr<KeychainItemStore> store;
+};
+
+TEST_P(KeychainRepositoryTest, DeviceIdIsEmptyUntilSavedAndOutlivesTheAccessToken)
+{
+    auto keychain = repository();
+    EXPECT_EQ(keychain.getDeviceId(), "");
+    keychain.saveDeviceId("0c6a3f2e-8f7b-4a44-9d3e-5b2f1a9c7d10");
+    keychain.saveAccessToken("token-1");
+    keychain.deleteAccessToken();
+    EXPECT_EQ(keychain.getDeviceId(), "0c6a3f2e-8f7b-4a44-9d3e-5b2f1a9c7d10");
+    EXPECT_EQ(
+        KeychainRepository(freshStore(), group, deviceIdFile()).getDeviceId(), "0c6a3f2e-8f7b-4a44-9d3e-5b2f1a9c7d10");
+    // Kept in the keychain, so no fallback file.
+    EXPECT_FALSE(QFile::exists(deviceIdFile()));
+}
+
+TEST_P(KeychainRepositoryTest, AccessTokenIsOneItemInEachStoreAndDeletedFromBoth)
+{
+    auto keychain = repository();
+    EXPECT_FALSE(keychain.getAccessToken().has_value());
+
+    keychain.saveAccessToken("first-token");
+    keychain.saveAccessToken("second-token");
+    EXPECT_EQ(keychain.getAccessToken(), "second-token");
+    EXPECT_EQ(itemCount(false, "accessToken"), 1);
+    EXPECT_EQ(itemCount(true, "accessToken"), 1);
+    EXPECT_EQ(store->withAccessGroup(group)->getString("accessToken"), "second-token");
+    EXPECT_EQ(KeychainRepository(freshStore(), group, deviceIdFile()).getAccessToken(), "second-token");
+
+    keychain.deleteAccessToken();
+    EXPECT_FALSE(keychain.getAccessToken().has_value());
+    EXPECT_EQ(itemCount(false, "accessToken"), 0);
+    EXPECT_EQ(itemCount(true, "accessToken"), 0);
+    // Deleting what is not there is no failure.
+    keychain.deleteAccessToken();
+}
+
+TEST_P(KeychainRepositoryTest, FlagsAreOneByte)
+{
+    auto keychain = repository();
+    EXPECT_FALSE(keychain.getFirstLaunch().has_value());
+    EXPECT_FALSE(keychain.getShouldTrackChangeScreen().has_value());
+
+    keychain.setFirstLaunch(true);
+    keychain.setShouldTrackChangeScreen(false);
+    EXPECT_EQ(keychain.getFirstLaunch(), true);
+    EXPECT_EQ(keychain.getShouldTrackChangeScreen(), false);
+    EXPECT_EQ(store->data("firstLaunch"), QByteArray("\x01", 1));
+    EXPECT_EQ(store->data("shouldTrackChangeScreen"), QByteArray("\x00", 1));
+
+    struct Case {
+        QByteArray bytes;
+        std::optional<bool> read;
+    };
+    for (const Case& c : { Case { QByteArray("\x02", 1), false }, Case { QByteArray(), std::nullopt },
+             Case { QByteArray("\x01\x00", 2), true }, Case { QByteArray("1"), false } }) {
+        ASSERT_TRUE(store->setData("firstLaunch", c.bytes));
+        EXPECT_EQ(keychain.getFirstLaunch(), c.read) << c.bytes.toHex().toStdString();
+    }
+}
+
+TEST_P(KeychainRepositoryTest, TextsThatAreNotUtf8ReadAsMissing)
+{
+    auto keychain = repository();
+    ASSERT_TRUE(store->setData("accessToken", QByteArray("\xff\xfe token")));
+    EXPECT_FALSE(keychain.getAccessToken().has_value());
+    ASSERT_TRUE(store->setData("accessToken", QByteArray("tökén")));
+    EXPECT_EQ(keychain.getAccessToken(), "tökén");
+}
+
+TEST_P(KeychainRepositoryTest, SetValueAndDeleteValueWorkOnTheSharedGroupOnly)
+{
+    auto keychain = repository();
+    keychain.saveDeviceId("device-1");
+    keychain.setValue("deviceId", "shared-device");
+    EXPECT_EQ(store->withAccessGroup(group)->getString("deviceId"), "shared-device");
+    EXPECT_EQ(keychain.getDeviceId(), "device-1");
+
+    keychain.deleteValue(KeyChainKey::deviceId);
+    EXPECT_FALSE(store->withAccessGroup(group)->getString("deviceId").has_value());
+    EXPECT_EQ(keychain.getDeviceId(), "device-1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, KeychainRepositoryTest, ::testing::Values(Backend::memory, Backend::secretService),
+    [](const auto& info) { return info.param == Backend::memory ? "memory" : "secretService"; });
+
+TEST(SecretServiceItemStore, ItemsCarryTheServiceAndTheKeyAsAccount)
+{
+    if (!secretServiceAnswers()) {
+        GTEST_SKIP() << "No unlocked Secret Service on this session bus; run the tests through scripts/test";
+    }
+    const std::string service = "QuellstayTest-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    SecretServiceItemStore store(service, "prefix.");
+    ASSERT_TRUE(store.setString("key", "value"));
+    EXPECT_EQ(secretServiceItemCount(service, "prefix.key"), 1);
+    EXPECT_EQ(store.withAccessGroup("QuellstayTestGroup")->getString("key"), std::nullopt);
+    EXPECT_EQ(store.itemService(), service);
+    EXPECT_EQ(dynamic_cast<SecretServiceItemStore&>(*store.withAccessGroup("Group-x")).itemService(), "Group-x");
+    clearSecretService(service);
+    EXPECT_FALSE(store.getString("key").has_value());
+}
+
+// Without a working keychain: the device id goes to a file, the access token goes nowhere.
+class UnavailableKeychainTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        memory->available = false;
+        LogHub::shared().addSink(log);
+    }
+    void TearDown() override { LogHub::shared().removeSink(log); }
+
+    QString deviceIdFile() const { return dir.path() + "/data/Quellstay/deviceId"; }
+    KeychainRepository repository()
+    {
+        return KeychainRepository(std::make_shared<test::InMemoryKeychainItemStore>(memory), "group", deviceIdFile());
+    }
+    std::string logged()
+    {
+        LogHub::shared().flush();
+        return log->text();
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<test::InMemoryKeychainItemStore::Keychain> memory
+        = std::make_shared<test::InMemoryKeychainItemStore::Keychain>();
+    std::shared_ptr<CapturingSink> log = std::make_shared<CapturingSink>();
+};
+
+TEST_F(UnavailableKeychainTest, TheDeviceIdFallsBackToAFileAndStaysTheSame)
+{
+    EXPECT_EQ(repository().getDeviceId(), "");
+    repository().saveDeviceId("0c6a3f2e-8f7b-4a44-9d3e-5b2f1a9c7d10");
+
+    QFile file(deviceIdFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "0c6a3f2e-8f7b-4a44-9d3e-5b2f1a9c7d10");
+    EXPECT_EQ(file.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+    EXPECT_NE(logged().find("kept in " + deviceIdFile().toStdString()), std::string::npos) << logged();
+
+    // Next launch, same machine: the same device.
+    EXPECT_EQ(repository().getDeviceId(), "0c6a3f2e-8f7b-4a44-9d3e-5b2f1a9c7d10");
+    // The keychain came back but holds no device id: still the same device.
+    memory->available = true;
+    EXPECT_EQ(repository().getDeviceId(), "0c6a3f2e-8f7b-4a44-9d3e-5b2f1a9c7d10");
+}
+
+TEST_F(UnavailableKeychainTest, ADamagedFileGivesNoDeviceId)
+{
+    QDir().mkpath(dir.path() + "/data/Quellstay");
+    for (const QByteArray& bytes :
+        { QByteArray("\xff\xfe\xfd"), QByteArray("   \n"), QByteArray("a\nb"), QByteArray(300, 'a') }) {
+        QFile file(deviceIdFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        EXPECT_EQ(repository().getDeviceId(), "") << bytes.toHex().toStdString();
+    }
+}
+
+TEST_F(UnavailableKeychainTest, TheAccessTokenIsNeverKeptElsewhereNorLogged)
+{
+    const std::string token = "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1c2VyIn0.c2VjcmV0LXNpZ25hdHVyZQ";
+    repository().saveAccessToken(token);
+    EXPECT_FALSE(repository().getAccessToken().has_value());
+    EXPECT_TRUE(memory->items.empty());
+
+    QDirIterator files(dir.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains(QByteArray::fromStdString(token))) << file.fileName().toStdString();
+    }
+    const std::string text = logged();
+    EXPECT_NE(text.find("access token could not be saved"), std::string::npos) << text;
+    EXPECT_EQ(text.find(token), std::string::npos) << text;
+}
+
+TEST(KeyChainKey, RawValuesAreTheCaseNames)
+{
+    for (const auto& [key, text] : { std::pair { KeyChainKey::accessToken, "accessToken" },
+             std::pair { KeyChainKey::deviceId, "deviceId" }, std::pair { KeyChainKey::firstLaunch, "firstLaunch" },
+             std::pair { KeyChainKey::shouldTrackChangeScreen, "shouldTrackChangeScreen" } }) {
+        EXPECT_EQ(keyChainKeyRawValue(key), text);
+        EXPECT_EQ(keyChainKeyFromRawValue(text), key);
+    }
+    for (const char* other : { "AccessToken", "accessToken ", "", "device_id" }) {
+        EXPECT_FALSE(keyChainKeyFromRawValue(other).has_value()) << other;
+    }
+}
+
+} // namespace
+} // namespace qst

@@ -1,0 +1,45 @@
+#include "QSTShared/SecretRedactor.h"
+
+#include <gtest/gtest.h>
+
+namespace qst {
+namespace {
+
+TEST(SecretRedactor, MasksCredentialsAndLeavesOrdinaryText)
+{
+    struct Case {
+        const char* text;
+        const char* masked;
+    };
+    for (const Case& c : {
+             Case { "Authorization: Bearer abc.DEF-123_~+/=", "Authorization: Bearer <redacted>" },
+             Case { "header bearer   xyz, next", "header bearer   <redacted>, next" },
+             Case { R"({"Authorization":"Basic dXNlcjpwYXNz"})", R"({"Authorization":"Basic <redacted>"})" },
+             Case { "id eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.sig-_x end", "id <redacted> end" },
+             Case { R"({"accessToken": "a\"b", "name":"x"})", R"({"accessToken": "<redacted>", "name":"x"})" },
+             Case { "url?token=abc&page=2", "url?token=<redacted>&page=2" },
+             Case { "password: hunter2 then", "password: <redacted> then" },
+             Case { "client_secret='s3'", "client_secret='<redacted>'" },
+             // Not credentials.
+             Case { "Token expired for user", "Token expired for user" },
+             Case { "3 tokens left", "3 tokens left" },
+             Case { R"({"refreshToken":null,"tokenType":"x","hasPassword":true})",
+                 R"({"refreshToken":null,"tokenType":"x","hasPassword":true})" },
+             Case { "Bearer", "Bearer" },
+             Case { "Secret Service unavailable: locked", "Secret Service unavailable: locked" },
+             Case { "📱 Device id: 0c6a3f2e-8f7b", "📱 Device id: 0c6a3f2e-8f7b" },
+         }) {
+        EXPECT_EQ(SecretRedactor::redacted(c.text), c.masked) << c.text;
+    }
+}
+
+TEST(SecretRedactor, MasksKnownSecretsWhereverTheyStandAndOnlyOnce)
+{
+    std::string text = "sent abc123 and abc123";
+    EXPECT_TRUE(SecretRedactor::redact(text, { "abc123", "" }));
+    EXPECT_EQ(text, "sent <redacted> and <redacted>");
+    EXPECT_FALSE(SecretRedactor::redact(text, { "abc123" }));
+}
+
+} // namespace
+} // namespace qst
