@@ -1,19 +1,12 @@
 #include "QSTRepository/Protection/SafeWallApprovalRequest.h"
 
 #include "QSTRepository/Protection/HashCombine.h"
+#include "QSTShared/SharedStrings.h"
 
 namespace qst {
 
-namespace {
-
-// The affirmation the user makes with every approval request, written as the service expects it.
-constexpr const char* solemnAffirmation = "I solemnly affirm that I aim to use this actionresponsibly and cross my "
-                                          "boundaries,valuing my time and holistic well being.";
-
-} // namespace
-
 SafeWallApprovalRequest::SafeWallApprovalRequest(std::string reason, Recipient recipient)
-    : SafeWallApprovalRequest(std::move(reason), std::move(recipient), solemnAffirmation)
+    : SafeWallApprovalRequest(std::move(reason), std::move(recipient), std::string(SharedStrings::solemnAffirmation))
 {
 }
 
