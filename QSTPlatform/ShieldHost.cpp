@@ -1,0 +1,7 @@
+#include "QSTPlatform/ShieldHost.h"
+
+namespace qst {
+
+ShieldHost::~ShieldHost() = default;
+
+} // namespace qst

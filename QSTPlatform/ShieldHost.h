@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QRectF>
+
+class QWindow;
+
+namespace qst {
+
+// What the window system does for shield windows: the windows this application lays over
+// windows of other applications. A shield sits above every other window (panels and full-screen
+// windows included), is listed in no task bar or pager, and never takes keyboard focus, so that
+// the covered application stays the front application.
+//
+// Frames are in the window list's global coordinates (see Workspace): a shield placed at the
+// bounds that the window list gives for a window covers exactly that window.
+//
+// Main thread only. The shield windows belong to the caller; the host only acts on them.
+class ShieldHost {
+public:
+    virtual ~ShieldHost();
+
+    // Makes `shield` a shield and creates its native window; called once, before anything else.
+    virtual void create(QWindow& shield) = 0;
+
+    // Places `shield` at exactly `frame`, without showing it.
+    virtual void setFrame(QWindow& shield, const QRectF& frame) = 0;
+
+    // Shows `shield` if hidden and raises it above every other window, without activating it.
+    virtual void orderFront(QWindow& shield) = 0;
+
+    // Shows `shield` on every desktop (workspace), full-screen ones included.
+    virtual void joinAllDesktops(QWindow& shield) = 0;
+
+    // Hides `shield`; it can be shown again.
+    virtual void close(QWindow& shield) = 0;
+
+    // Forgets `shield` for good; called just before the caller destroys it.
+    virtual void release(QWindow& shield) = 0;
+};
+
+} // namespace qst

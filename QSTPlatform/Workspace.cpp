@@ -1,0 +1,7 @@
+#include "QSTPlatform/Workspace.h"
+
+namespace qst {
+
+Workspace::~Workspace() = default;
+
+} // namespace qst

@@ -1,0 +1,113 @@
+import QtQuick
+import QtQuick.Templates as T
+import QtQuick.Controls.impl
+import QSTToolKit
+
+// The application's push button: a caption between optional icons, on a capsule fill inside a
+// rounded outline. Pressing it emits clicked(), on the main thread; a disabled button ignores
+// presses and draws its caption in lightGray, its fill in backgroundMedium and no outline.
+T.Button {
+    id: control
+
+    enum State { Normal, Disabled }
+
+    property real stroke: 1
+    property real cornerRadius: 25
+    property color foregroundColor: TKColor.gray6
+    property color backgroundColor: "transparent"
+    property url leftIcon
+    // A colour tints the icon; undefined leaves the image's own colours.
+    property var leftIconForegroundColor
+    property var rightIconForegroundColor
+    // The size of the left icon; undefined leaves the image's own size.
+    property var leftIconFrame
+    property url rightIcon
+    property color strokeColor: TKColor.gray4
+    property font textFont: TKFont.interMedium14
+    property int buttonState: TKRoundedButton.State.Normal
+
+    readonly property bool isDisabled: buttonState === TKRoundedButton.State.Disabled
+
+    enabled: !isDisabled
+    clip: true
+    leftPadding: 24
+    rightPadding: 24
+    topPadding: 0
+    bottomPadding: 0
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: Math.max(implicitContentHeight, 40)
+
+    contentItem: Item {
+        implicitWidth: row.implicitWidth
+        implicitHeight: row.implicitHeight
+
+        // Left icon, caption and right icon, 10 apart; the caption keeps its place (and the
+        // spacing before it) even when it is empty.
+        Item {
+            id: row
+            readonly property real spacing: 10
+            anchors.centerIn: parent
+            implicitWidth: (rightIconImage.visible ? rightIconImage.x + rightIconImage.width : caption.x + caption.width)
+            implicitHeight: Math.max(leftIconImage.visible ? leftIconImage.height : 0, caption.implicitHeight,
+                                     rightIconImage.visible ? rightIconImage.height : 0)
+            width: implicitWidth
+            height: implicitHeight
+
+            IconImage {
+                id: leftIconImage
+                objectName: "leftIcon"
+                visible: control.leftIcon.toString() !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                x: 0
+                source: control.leftIcon
+                color: control.leftIconForegroundColor !== undefined ? control.leftIconForegroundColor : "transparent"
+                sourceSize: control.leftIconFrame !== undefined ? control.leftIconFrame : Qt.size(0, 0)
+                width: control.leftIconFrame !== undefined ? control.leftIconFrame.width : implicitWidth
+                height: control.leftIconFrame !== undefined ? control.leftIconFrame.height : implicitHeight
+            }
+
+            Text {
+                id: caption
+                objectName: "caption"
+                readonly property real available: control.availableWidth
+                    - (leftIconImage.visible ? leftIconImage.width + row.spacing : 0)
+                    - (rightIconImage.visible ? rightIconImage.width + row.spacing : 0)
+                anchors.verticalCenter: parent.verticalCenter
+                x: leftIconImage.visible ? leftIconImage.width + row.spacing : 0
+                width: Math.max(0, Math.min(implicitWidth, available))
+                text: control.text
+                font: control.textFont
+                color: control.isDisabled ? TKColor.lightGray : control.foregroundColor
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+            }
+
+            IconImage {
+                id: rightIconImage
+                objectName: "rightIcon"
+                visible: control.rightIcon.toString() !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                x: caption.x + caption.width + row.spacing
+                source: control.rightIcon
+                color: control.rightIconForegroundColor !== undefined ? control.rightIconForegroundColor : "transparent"
+            }
+        }
+    }
+
+    // The fill is a capsule whatever the corner radius; the outline follows the corner radius.
+    background: Rectangle {
+        objectName: "fill"
+        radius: Math.min(width, height) / 2
+        color: control.isDisabled ? TKColor.backgroundMedium : control.backgroundColor
+    }
+
+    Rectangle {
+        objectName: "outline"
+        anchors.fill: parent
+        z: 1
+        color: "transparent"
+        radius: control.cornerRadius
+        border.width: control.isDisabled ? 0 : control.stroke
+        border.color: control.strokeColor
+    }
+}

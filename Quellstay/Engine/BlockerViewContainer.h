@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Quellstay/Engine/TKBlockerWindow.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace qst {
+
+// One shield shown over one window of another application.
+struct BlockerViewContainer {
+    // Destroys a shield window from the event loop, never inside its own signal handlers (the
+    // Close button's action may remove the shield it belongs to), and always on the main thread.
+    struct WindowRelease {
+        void operator()(TKBlockerWindow* window) const
+        {
+            if (window) {
+                window->deleteLater();
+            }
+        }
+    };
+
+    // The covered window's number in decimal, without leading zeros.
+    QString windowId;
+    // The shield; the container holds the only long-lived reference to it.
+    std::unique_ptr<TKBlockerWindow, WindowRelease> window;
+    // The identifier of the application that owns the covered window.
+    QString bundleID;
+    // What the shield blocks inside a browser: the host for website rules, the active tab's
+    // address for the word checks; none for application rules.
+    std::optional<QString> blockedURL;
+};
+
+} // namespace qst

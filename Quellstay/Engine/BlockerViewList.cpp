@@ -1,0 +1,168 @@
+#include "Quellstay/Engine/BlockerViewList.h"
+
+#include "QSTPlatform/ShieldHost.h"
+#include "QSTPlatform/Workspace.h"
+#include "QSTShared/Log.h"
+#include "Quellstay/Engine/QSTShieldWindowsManager.h"
+#include "Quellstay/Engine/WindowBounds.h"
+
+#include <algorithm>
+
+namespace qst {
+
+BlockerViewList::BlockerViewList(Workspace& workspace, ShieldHost& host) : workspace_(workspace), host_(host)
+{
+}
+
+BlockerViewList::~BlockerViewList() = default;
+
+bool BlockerViewList::hasBlocker(const QString& bundleID) const
+{
+    return std::any_of(containers_.begin(), containers_.end(),
+        [&](const BlockerViewContainer& container) { return container.bundleID == bundleID; });
+}
+
+const BlockerViewContainer* BlockerViewList::find(const QString& windowId, const QString& bundleID) const
+{
+    const auto it = std::find_if(containers_.begin(), containers_.end(), [&](const BlockerViewContainer& container) {
+        return container.windowId == windowId && container.bundleID == bundleID;
+    });
+    return it == containers_.end() ? nullptr : &*it;
+}
+
+void BlockerViewList::showShield(ShieldRequest request)
+{
+    const std::optional<QRectF> bounds = windowBounds(request.windowEntry);
+    if (!bounds) {
+        return;
+    }
+    const BlockerViewContainer* existing = find(QString::number(request.windowNumber), request.bundleID);
+    if (!existing) {
+        showNewShield(std::move(request), *bounds);
+        return;
+    }
+    TKBlockerWindow& shield = *existing->window;
+    QSTShieldWindowsManager::updateWindowFrame(workspace_, host_, shield, *bounds);
+    host_.orderFront(shield);
+    coverFullScreen(shield, request.application, request.windowNumber);
+    shield.setSafeCacheID(request.evaluationKeyHash);
+}
+
+void BlockerViewList::showNewShield(ShieldRequest request, const QRectF& bounds)
+{
+    std::unique_ptr<TKBlockerWindow, BlockerViewContainer::WindowRelease> shield(new TKBlockerWindow);
+    host_.create(*shield);
+    shield->setShieldView(request.strings, request.text, std::move(request.onReportAlertClicked));
+    QSTShieldWindowsManager::updateWindowFrame(workspace_, host_, *shield, bounds);
+    TKBlockerWindow& window = *shield;
+    containers_.push_back(BlockerViewContainer {
+        QString::number(request.windowNumber),
+        std::move(shield),
+        request.bundleID,
+        request.blockedURL,
+    });
+    host_.orderFront(window);
+    coverFullScreen(window, request.application, request.windowNumber);
+    window.setSafeCacheID(request.evaluationKeyHash);
+}
+
+void BlockerViewList::bringBlockerToFront(quint32 windowNumber, const QString& bundleID, const QVariantMap& windowEntry,
+    const RunningApplication& application)
+{
+    const BlockerViewContainer* container = find(QString::number(windowNumber), bundleID);
+    if (!container) {
+        return;
+    }
+    const std::optional<QRectF> bounds = windowBounds(windowEntry);
+    if (!bounds) {
+        return;
+    }
+    TKBlockerWindow& shield = *container->window;
+    QSTShieldWindowsManager::updateWindowFrame(workspace_, host_, shield, *bounds);
+    host_.orderFront(shield);
+    coverFullScreen(shield, application, windowNumber);
+}
+
+void BlockerViewList::removeBlockers(const RunningApplication& application)
+{
+    if (!application.bundleIdentifier) {
+        return;
+    }
+    const QString bundleID = *application.bundleIdentifier;
+    removeWhere([&](const BlockerViewContainer& container) { return container.bundleID == bundleID; });
+}
+
+void BlockerViewList::removeWebsiteBlockers(
+    const QString& windowId, const QString& bundleID, const std::optional<QString>& blockedURL)
+{
+    if (blockedURL) {
+        removeWhere([&](const BlockerViewContainer& container) {
+            return container.bundleID == bundleID && container.blockedURL == blockedURL;
+        });
+    } else {
+        removeWhere([&](const BlockerViewContainer& container) {
+            return container.bundleID == bundleID && container.windowId == windowId;
+        });
+    }
+}
+
+template <typename Predicate> void BlockerViewList::removeWhere(Predicate selected)
+{
+    // Close all first, then forget: the containers hold the last references to the windows.
+    std::vector<BlockerViewContainer> removed;
+    for (BlockerViewContainer& container : containers_) {
+        if (selected(container)) {
+            host_.close(*container.window);
+        }
+    }
+    auto kept = std::stable_partition(containers_.begin(), containers_.end(),
+        [&](const BlockerViewContainer& container) { return !selected(container); });
+    std::move(kept, containers_.end(), std::back_inserter(removed));
+    containers_.erase(kept, containers_.end());
+    for (BlockerViewContainer& container : removed) {
+        host_.release(*container.window);
+    }
+}
+
+std::pair<bool, std::optional<ScreenInfo>> BlockerViewList::isWindowFullscreen(
+    const RunningApplication& application, quint32 windowNumber) const
+{
+    const WindowFullScreenState state = workspace_.fullScreenState(application.processIdentifier, windowNumber);
+    if (!state.isFullScreen) {
+        return { false, std::nullopt };
+    }
+    if (!state.frame) {
+        return { true, std::nullopt };
+    }
+    for (const ScreenInfo& screen : workspace_.screens()) {
+        if (screen.frame.intersects(*state.frame)) {
+            QST_LOG_DEBUG("Fullscreen window located on {}", screen.localizedName);
+            return { true, screen };
+        }
+    }
+    return { true, std::nullopt };
+}
+
+void BlockerViewList::coverFullScreen(
+    TKBlockerWindow& shield, const RunningApplication& application, quint32 windowNumber)
+{
+    const auto [fullScreen, screen] = isWindowFullscreen(application, windowNumber);
+    if (!fullScreen) {
+        return;
+    }
+    std::optional<ScreenInfo> target = screen;
+    if (!target) {
+        // The window's screen is unknown: cover the primary screen.
+        const QList<ScreenInfo> screens = workspace_.screens();
+        if (screens.isEmpty()) {
+            return;
+        }
+        target = screens.front();
+    }
+    host_.setFrame(shield, target->frame);
+    host_.joinAllDesktops(shield);
+    workspace_.activate(application.processIdentifier);
+    host_.orderFront(shield);
+}
+
+} // namespace qst

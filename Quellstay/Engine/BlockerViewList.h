@@ -1,0 +1,98 @@
+#pragma once
+
+#include "QSTPlatform/RunningApplication.h"
+#include "QSTPlatform/ScreenInfo.h"
+#include "Quellstay/Engine/BlockerViewContainer.h"
+#include "Quellstay/Engine/ShieldViewStrings.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace qst {
+
+class ShieldHost;
+class Workspace;
+
+// The shields on screen, one per covered window, in the order they were made, and what the
+// observer's checks do with them: cover a window, keep a handled window covered, remove the
+// shields of an application that quit or of a browser whose tabs were closed. Every search takes
+// the first match in that order; text comparisons are exact.
+//
+// A shield never goes by itself: only removeBlockers() and removeWebsiteBlockers() take it off
+// the screen. Stopping observation leaves the shields where they are. Main thread only.
+class BlockerViewList {
+public:
+    // What a check gives to cover a window.
+    struct ShieldRequest {
+        // The covered window: its number and its entry of the tick's window list.
+        quint32 windowNumber = 0;
+        QVariantMap windowEntry;
+        // The application in front, which owns the window, and its identifier.
+        RunningApplication application;
+        QString bundleID;
+        // The hash of the check's evaluation key.
+        qint64 evaluationKeyHash = -1;
+        // For a new shield: its texts, the action of its Close button and what it blocks.
+        ShieldViewStrings strings;
+        QString text;
+        std::function<void()> onReportAlertClicked;
+        std::optional<QString> blockedURL;
+    };
+
+    BlockerViewList(Workspace& workspace, ShieldHost& host);
+    ~BlockerViewList();
+
+    BlockerViewList(const BlockerViewList&) = delete;
+    BlockerViewList& operator=(const BlockerViewList&) = delete;
+
+    const std::vector<BlockerViewContainer>& containers() const { return containers_; }
+
+    // Whether any shield covers a window of the application with this identifier.
+    bool hasBlocker(const QString& bundleID) const;
+
+    // The first shield over the window `windowId` of the application `bundleID`; none when
+    // there is none.
+    const BlockerViewContainer* find(const QString& windowId, const QString& bundleID) const;
+
+    // Covers the requested window: shows a new shield, or, when the window has one already,
+    // places that shield again over the window (it keeps its text, action and address). Does
+    // nothing when the window's entry has no bounds.
+    void showShield(ShieldRequest request);
+
+    // For a window that a check handled earlier in the same minute: places its shield again over
+    // the window and brings it to the front. Does nothing when the window has no shield (it was
+    // handled without one) or its entry has no bounds. Leaves the shield's evaluation key alone.
+    void bringBlockerToFront(quint32 windowNumber, const QString& bundleID, const QVariantMap& windowEntry,
+        const RunningApplication& application);
+
+    // Closes and forgets every shield of an application, for instance when it has quit. An
+    // application without an identifier has none.
+    void removeBlockers(const RunningApplication& application);
+
+    // Closes and forgets browser shields: with an address, those of the browser `bundleID` that
+    // block exactly that address, whatever window they cover; without one, the shield over the
+    // window `windowId` of that browser.
+    void removeWebsiteBlockers(
+        const QString& windowId, const QString& bundleID, const std::optional<QString>& blockedURL);
+
+    // Whether a window of an application is full screen, and on which screen: the first screen
+    // that meets the window's frame; no screen when the frame is unknown or meets none.
+    std::pair<bool, std::optional<ScreenInfo>> isWindowFullscreen(
+        const RunningApplication& application, quint32 windowNumber) const;
+
+private:
+    void showNewShield(ShieldRequest request, const QRectF& bounds);
+    void coverFullScreen(TKBlockerWindow& shield, const RunningApplication& application, quint32 windowNumber);
+    template <typename Predicate> void removeWhere(Predicate selected);
+
+    Workspace& workspace_;
+    ShieldHost& host_;
+    std::vector<BlockerViewContainer> containers_;
+};
+
+} // namespace qst

@@ -1,0 +1,57 @@
+#pragma once
+
+// Collects what the application logs while it lives: one line per record, "level|message"
+// (for example "debug|Window will be on screen: ...").
+
+#include "QSTShared/Log.h"
+
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qst::test {
+
+class LogCapture {
+public:
+    LogCapture() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_))
+    {
+        sink_->set_pattern("%l|%v");
+        appLog().sinks().push_back(sink_);
+    }
+
+    ~LogCapture()
+    {
+        auto& sinks = appLog().sinks();
+        sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
+    }
+
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<std::string> lines()
+    {
+        appLog().flush();
+        std::vector<std::string> result;
+        std::istringstream in(stream_.str());
+        for (std::string line; std::getline(in, line);) {
+            result.push_back(line);
+        }
+        return result;
+    }
+
+    bool contains(const std::string& line)
+    {
+        const auto all = lines();
+        return std::find(all.begin(), all.end(), line) != all.end();
+    }
+
+private:
+    std::ostringstream stream_;
+    std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
+};
+
+} // namespace qst::test
