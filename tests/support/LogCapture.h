@@ -4,6 +4,7 @@
 // (for example "debug|Window will be on screen: ...").
 
 #include "QSTShared/Log.h"
+#include "QSTShared/LogHub.h"
 
 #include <spdlog/sinks/ostream_sink.h>
 
@@ -20,21 +21,17 @@ public:
     LogCapture() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_))
     {
         sink_->set_pattern("%l|%v");
-        appLog().sinks().push_back(sink_);
+        LogHub::shared().addSink(sink_);
     }
 
-    ~LogCapture()
-    {
-        auto& sinks = appLog().sinks();
-        sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
-    }
+    ~LogCapture() { LogHub::shared().removeSink(sink_); }
 
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
     std::vector<std::string> lines()
     {
-        appLog().flush();
+        LogHub::shared().flush();
         std::vector<std::string> result;
         std::istringstream in(stream_.str());
         for (std::string line; std::getline(in, line);) {
