@@ -1,0 +1,7 @@
+#include "QSTPlatform/AccessibilityReader.h"
+
+namespace qst {
+
+AccessibilityReader::~AccessibilityReader() = default;
+
+} // namespace qst

@@ -1,0 +1,7 @@
+#include "QSTPlatform/AppleScriptRunner.h"
+
+namespace qst {
+
+AppleScriptRunner::~AppleScriptRunner() = default;
+
+} // namespace qst

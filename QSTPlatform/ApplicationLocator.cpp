@@ -1,0 +1,7 @@
+#include "QSTPlatform/ApplicationLocator.h"
+
+namespace qst {
+
+ApplicationLocator::~ApplicationLocator() = default;
+
+} // namespace qst

@@ -1,0 +1,35 @@
+#include "Quellstay/Engine/CollectedText.h"
+
+#include <QTextBoundaryFinder>
+
+namespace qst {
+
+void CollectedText::appendElementText(const QString& elementText)
+{
+    // Characters before the last one keep their breaks whatever follows them, so only the last
+    // character and the new text are counted again.
+    const QString tail = text_.mid(lastCharacterStart_) + elementText + QLatin1Char(' ');
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, tail);
+    qsizetype tailCharacters = 0;
+    qsizetype lastStart = 0;
+    for (qsizetype position = finder.toNextBoundary(); position != -1 && position <= tail.size();
+         position = finder.toNextBoundary()) {
+        if (position == 0) {
+            continue;
+        }
+        ++tailCharacters;
+        if (position < tail.size()) {
+            lastStart = position;
+        }
+    }
+    if (lastCharacterStart_ < text_.size()) {
+        --characters_;
+    }
+    characters_ += tailCharacters;
+    lastCharacterStart_ += lastStart;
+    text_ += elementText;
+    text_ += QLatin1Char(' ');
+    ++elementCount_;
+}
+
+} // namespace qst

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace qst {
+
+// The text gathered from one window's accessibility tree, with the number of elements that gave
+// it. Each element's text is followed by one blank, so a text that is not empty ends with one.
+// Its length is counted in characters as a reader sees them (grapheme clusters: "é" written as e
+// and a combining accent is one), kept up to date as text is added.
+class CollectedText {
+public:
+    const QString& text() const { return text_; }
+
+    // The number of characters (grapheme clusters) of text().
+    qsizetype characterCount() const { return characters_; }
+
+    // The number of elements whose text was added.
+    int elementCount() const { return elementCount_; }
+
+    // Adds the text of one element, followed by one blank, and counts the element.
+    void appendElementText(const QString& elementText);
+
+private:
+    QString text_;
+    qsizetype characters_ = 0;
+    // Where the last character of text_ begins: adding text can only change where characters
+    // break from there on.
+    qsizetype lastCharacterStart_ = 0;
+    int elementCount_ = 0;
+};
+
+} // namespace qst

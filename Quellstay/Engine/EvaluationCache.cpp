@@ -1,0 +1,57 @@
+#include "Quellstay/Engine/EvaluationCache.h"
+
+#include <QHashFunctions>
+
+#include <chrono>
+
+namespace qst {
+
+EvaluationCache::EvaluationCache(const Clock& clock) : clock_(clock), minute_(currentMinute())
+{
+}
+
+std::int64_t EvaluationCache::currentMinute() const
+{
+    return std::chrono::floor<std::chrono::minutes>(clock_.now().time_since_epoch()).count();
+}
+
+QString EvaluationCache::key(QStringView subject) const
+{
+    return subject.toString() + QLatin1Char('-') + QString::number(currentMinute());
+}
+
+qint64 EvaluationCache::hash(const QString& key)
+{
+    // A fixed seed: the same key gives the same value for the life of the process.
+    return static_cast<qint64>(qHash(key, 0));
+}
+
+void EvaluationCache::dropEarlierMinutes()
+{
+    const std::int64_t now = currentMinute();
+    if (now != minute_) {
+        // Every key held was formed in another minute and can never be asked for again.
+        keys_.clear();
+        minute_ = now;
+    }
+}
+
+bool EvaluationCache::contains(const QString& key)
+{
+    dropEarlierMinutes();
+    return keys_.contains(key);
+}
+
+void EvaluationCache::insert(const QString& key)
+{
+    dropEarlierMinutes();
+    keys_.insert(key);
+}
+
+qsizetype EvaluationCache::size()
+{
+    dropEarlierMinutes();
+    return keys_.size();
+}
+
+} // namespace qst

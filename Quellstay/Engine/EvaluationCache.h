@@ -1,0 +1,48 @@
+#pragma once
+
+#include "QSTShared/Clock.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+
+namespace qst {
+
+// The windows that the observer's checks have already handled in the current minute. A check
+// forms the key of a window with key(), looks it up before evaluating the window and inserts it
+// once a decision is reached; a window whose key is present is only kept under its shield.
+//
+// Keys carry the minute since 1970 (not the minute of the hour), so a window handled at 10:07 is
+// evaluated again at 11:07; entries of earlier minutes are dropped as soon as the minute turns,
+// so the cache holds at most one minute's worth of keys. It survives stop and start.
+class EvaluationCache {
+public:
+    explicit EvaluationCache(const Clock& clock = Clock::system());
+
+    // The evaluation key of `subject` (the check's name and the window's identity, such as
+    // "app-org.gnome.TextEditor-4711") in the current minute: subject + "-" + the minute.
+    QString key(QStringView subject) const;
+
+    // The hash of a key, stable within the process; what a shield keeps as its safeCacheID.
+    static qint64 hash(const QString& key);
+
+    bool contains(const QString& key);
+    void insert(const QString& key);
+
+    // The number of keys held, after dropping those of earlier minutes.
+    qsizetype size();
+
+    // The current minute since 1970.
+    std::int64_t currentMinute() const;
+
+private:
+    void dropEarlierMinutes();
+
+    const Clock& clock_;
+    std::int64_t minute_ = 0;
+    QSet<QString> keys_;
+};
+
+} // namespace qst

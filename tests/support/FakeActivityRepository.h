@@ -1,0 +1,131 @@
+#pragma once
+
+// An activity repository scripted by the test. It records every call in the order it was
+// started, with its arguments, and how many calls were under way at once. A slow repository
+// holds each call until the test releases it; calls listed as failing end with a service error.
+//
+// Header-only, so that test programs that link QSTRepository can use it while QSTTestSupport does
+// not depend on QSTRepository.
+
+#include "QSTNetwork/SessionError.h"
+#include "QSTRepository/Protection/ActivityRepositoryProtocol.h"
+
+#include <QCoro/QCoroTask>
+
+#include <coroutine>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qst::test {
+
+class FakeActivityRepository : public ActivityRepositoryProtocol {
+public:
+    struct Call {
+        // "sendOpenAppsStatistic", "sendOpenAppTooManyTimesStatistic", "sendInAppsTooLongStatistic",
+        // "sendBadWordsStatistic" or "sendServiceStatusEvent".
+        std::string operation;
+        std::string resourceId;
+        // The count or the interval.
+        std::int64_t number = 0;
+        std::string application;
+        std::string address;
+        std::string description;
+        bool custom = false;
+
+        bool operator==(const Call&) const = default;
+    };
+
+    // Script: calls wait for release() while slow; the calls with these indexes (0-based, in
+    // start order) fail.
+    bool slow = false;
+    std::set<std::size_t> failingCalls;
+
+    // Record.
+    std::vector<Call> calls;
+    // The indexes of the calls in the order they ended.
+    std::vector<std::size_t> finished;
+    int inFlight = 0;
+    int maxInFlight = 0;
+
+    // The number of calls waiting for release().
+    std::size_t waiting() const { return held_.size(); }
+
+    // Lets the oldest waiting call end; false when none waits.
+    bool releaseNext()
+    {
+        if (held_.empty()) {
+            return false;
+        }
+        const std::coroutine_handle<> handle = held_.front();
+        held_.pop_front();
+        handle.resume();
+        return true;
+    }
+
+    QCoro::Task<void> sendServiceStatusEvent(EventModel) override
+    {
+        const std::size_t index = begin(Call { "sendServiceStatusEvent" });
+        co_await end(index);
+    }
+
+    QCoro::Task<void> sendOpenAppsStatistic(std::string resourceId) override
+    {
+        const std::size_t index = begin(Call { "sendOpenAppsStatistic", std::move(resourceId) });
+        co_await end(index);
+    }
+
+    QCoro::Task<void> sendOpenAppTooManyTimesStatistic(std::string resourceId, std::int64_t count) override
+    {
+        const std::size_t index = begin(Call { "sendOpenAppTooManyTimesStatistic", std::move(resourceId), count });
+        co_await end(index);
+    }
+
+    QCoro::Task<void> sendInAppsTooLongStatistic(std::string resourceId, std::int64_t intervalMs) override
+    {
+        const std::size_t index = begin(Call { "sendInAppsTooLongStatistic", std::move(resourceId), intervalMs });
+        co_await end(index);
+    }
+
+    QCoro::Task<void> sendBadWordsStatistic(std::string resourceId, std::string application, std::string address,
+        std::string description, bool custom) override
+    {
+        const std::size_t index = begin(Call { "sendBadWordsStatistic", std::move(resourceId), 0,
+            std::move(application), std::move(address), std::move(description), custom });
+        co_await end(index);
+    }
+
+private:
+    // Suspends the call until release() while slow.
+    struct Hold {
+        FakeActivityRepository& repository;
+        bool await_ready() const noexcept { return !repository.slow; }
+        void await_suspend(std::coroutine_handle<> handle) { repository.held_.push_back(handle); }
+        void await_resume() const noexcept { }
+    };
+
+    std::size_t begin(Call call)
+    {
+        calls.push_back(std::move(call));
+        ++inFlight;
+        maxInFlight = std::max(maxInFlight, inFlight);
+        return calls.size() - 1;
+    }
+
+    QCoro::Task<void> end(std::size_t index)
+    {
+        co_await Hold { *this };
+        --inFlight;
+        finished.push_back(index);
+        if (failingCalls.count(index) != 0) {
+            throw SessionError::serverError("Oops something happened(status code: 503)");
+        }
+    }
+
+    std::deque<std::coroutine_handle<>> held_;
+};
+
+} // namespace qst::test
