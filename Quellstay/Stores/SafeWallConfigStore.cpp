@@ -9,8 +9,8 @@
 namespace qst {
 
 SafeWallConfigStore::SafeWallConfigStore(
-    UserAPIClientProtocol& userClient, SafeWallRepositoryProtocol& safeWallRepository, QObject* parent)
-    : QObject(parent), userClient_(userClient), safeWallRepository_(safeWallRepository)
+    UserRepositoryProtocol& userRepository, SafeWallRepositoryProtocol& safeWallRepository, QObject* parent)
+    : QObject(parent), userRepository_(userRepository), safeWallRepository_(safeWallRepository)
 {
 }
 
@@ -53,7 +53,7 @@ QCoro::Task<void> SafeWallConfigStore::fetchConfig()
 
     QST_LOG_DEBUG("Fetch accountability partners started.");
     try {
-        std::vector<AccountabilityPartnerNotification> partners = co_await userClient_.fetchPartnerNotifications();
+        std::vector<AccountabilityPartnerNotification> partners = co_await userRepository_.fetchPartnerNotifications();
         setApList(std::move(partners));
         QST_LOG_DEBUG("Fetched {} partners.", apList_.size());
     } catch (const std::exception& error) {

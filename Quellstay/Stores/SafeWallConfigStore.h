@@ -1,7 +1,7 @@
 #pragma once
 
 #include "QSTRepository/Account/AccountabilityPartnerNotification.h"
-#include "QSTRepository/Account/UserAPIClientProtocol.h"
+#include "QSTRepository/Account/UserRepositoryProtocol.h"
 #include "QSTRepository/Protection/SafeWallConfig.h"
 #include "QSTRepository/Protection/SafeWallRepositoryProtocol.h"
 
@@ -28,10 +28,10 @@ class SafeWallConfigStore : public QObject {
             safeWallConfigChanged)
 
 public:
-    // The partners come from the user API's partner fetch, the configuration from the Safe Wall
+    // The partners come from the user repository, the configuration from the Safe Wall
     // repository (which also caches it in the preferences). Both must outlive the store.
-    SafeWallConfigStore(
-        UserAPIClientProtocol& userClient, SafeWallRepositoryProtocol& safeWallRepository, QObject* parent = nullptr);
+    SafeWallConfigStore(UserRepositoryProtocol& userRepository, SafeWallRepositoryProtocol& safeWallRepository,
+        QObject* parent = nullptr);
 
     const std::vector<AccountabilityPartnerNotification>& apList() const { return apList_; }
     void setApList(std::vector<AccountabilityPartnerNotification> apList);
@@ -56,7 +56,7 @@ signals:
     void safeWallConfigChanged();
 
 private:
-    UserAPIClientProtocol& userClient_;
+    UserRepositoryProtocol& userRepository_;
     SafeWallRepositoryProtocol& safeWallRepository_;
     std::vector<AccountabilityPartnerNotification> apList_;
     bool isLoading_ = false;

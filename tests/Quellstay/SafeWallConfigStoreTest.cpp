@@ -4,7 +4,7 @@
 
 #include "QSTRepository/Account/PreferenceKey.h"
 #include "QSTRepository/Account/PreferencesRepository.h"
-#include "QSTRepository/Account/UserAPIClient.h"
+#include "QSTRepository/Account/UserRepository.h"
 #include "QSTRepository/Protection/SafeWallRepository.h"
 
 #include <QSignalSpy>
@@ -34,9 +34,9 @@ class SafeWallConfigStoreTest : public test::StoreServiceTest {
 protected:
     QTemporaryDir folder;
     PreferencesRepository preferences { folder.filePath(QStringLiteral("preferences.ini")) };
-    UserAPIClient userClient { client };
+    UserRepository userRepository { client, preferences };
     SafeWallRepository safeWallRepository { client, preferences };
-    SafeWallConfigStore store { userClient, safeWallRepository };
+    SafeWallConfigStore store { userRepository, safeWallRepository };
 
     std::vector<std::string> partnerNames() const
     {
