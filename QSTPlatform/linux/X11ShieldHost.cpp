@@ -1,0 +1,263 @@
+#include "QSTPlatform/linux/X11ShieldHost.h"
+
+#include "QSTPlatform/linux/X11Connection.h"
+#include "QSTPlatform/linux/X11Monitors.h"
+#include "QSTShared/Log.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace qst {
+
+namespace {
+
+constexpr uint32_t kAllDesktops = 0xffffffffu;
+
+} // namespace
+
+X11ShieldHost::X11ShieldHost()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) {
+        QST_LOG_WARNING("Shield windows need the X11 (xcb) platform; on \"{}\" they cannot be kept above other "
+                        "windows",
+            QGuiApplication::platformName());
+        return;
+    }
+    int screenNumber = 0;
+    char* host = nullptr;
+    int display = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &screenNumber) == 0) {
+        screenNumber = 0;
+    }
+    std::free(host);
+    connection_ = X11Connection::borrow(x11->connection(), screenNumber);
+}
+
+X11ShieldHost::~X11ShieldHost() = default;
+
+X11ShieldHost::Shield& X11ShieldHost::stateOf(QWindow& shield)
+{
+    return shields_[&shield];
+}
+
+QRect X11ShieldHost::logicalGeometry(const QRect& native)
+{
+    if (!qGuiApp) {
+        return native;
+    }
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    // Qt keeps a screen's top left corner and divides the rest by the screen's scale.
+    const auto nativeOf = [](const QScreen* screen) {
+        const QRect logical = screen->geometry();
+        const qreal scale = screen->devicePixelRatio();
+        return QRect(logical.topLeft(), QSize(qRound(logical.width() * scale), qRound(logical.height() * scale)));
+    };
+    const QScreen* chosen = QGuiApplication::primaryScreen();
+    qint64 best = -1;
+    for (const QScreen* screen : screens) {
+        if (nativeOf(screen).contains(native.center())) {
+            chosen = screen;
+            break;
+        }
+        const QRect overlap = nativeOf(screen).intersected(native);
+        const qint64 area = overlap.isEmpty() ? 0 : qint64(overlap.width()) * overlap.height();
+        if (area > best) {
+            best = area;
+            chosen = screen;
+        }
+    }
+    if (!chosen) {
+        return native;
+    }
+    const qreal scale = chosen->devicePixelRatio();
+    if (scale == 1.0) {
+        return native;
+    }
+    const QPointF origin = chosen->geometry().topLeft();
+    const QPointF topLeft = origin + (QPointF(native.topLeft()) - origin) / scale;
+    return QRectF(topLeft, QSizeF(native.size()) / scale).toRect();
+}
+
+void X11ShieldHost::create(QWindow& shield)
+{
+    shield.setFlags(shield.flags() | Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+        | Qt::WindowDoesNotAcceptFocus);
+    // Shown without a user time, so that the window manager does not focus it.
+    shield.setProperty("_q_showWithoutActivating", true);
+    shield.create();
+    prepareUnmapped(shield, stateOf(shield));
+}
+
+void X11ShieldHost::prepareUnmapped(QWindow& shield, const Shield& state)
+{
+    if (!connection_ || state.coversScreen) {
+        return;
+    }
+    xcb_connection_t* c = connection_->get();
+    const xcb_ewmh_connection_t& ewmh = *connection_->ewmh();
+    const auto window = xcb_window_t(shield.winId());
+
+    // States set before mapping are what the window manager starts with. Qt adds its own to what
+    // is there when it maps the window.
+    std::vector<xcb_atom_t> states;
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_property_reply_t* reply
+        = xcb_get_property_reply(c, xcb_get_property(c, 0, window, ewmh._NET_WM_STATE, XCB_ATOM_ATOM, 0, 64), &error);
+    std::free(error);
+    if (reply && reply->type == XCB_ATOM_ATOM && reply->format == 32) {
+        const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        states.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    std::vector<xcb_atom_t> wanted { ewmh._NET_WM_STATE_ABOVE, ewmh._NET_WM_STATE_SKIP_TASKBAR,
+        ewmh._NET_WM_STATE_SKIP_PAGER };
+    if (state.sticky) {
+        wanted.push_back(ewmh._NET_WM_STATE_STICKY);
+    }
+    for (const xcb_atom_t atom : wanted) {
+        if (std::find(states.begin(), states.end(), atom) == states.end()) {
+            states.push_back(atom);
+        }
+    }
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, ewmh._NET_WM_STATE, XCB_ATOM_ATOM, 32,
+        uint32_t(states.size()), states.data());
+    if (state.sticky) {
+        xcb_change_property(
+            c, XCB_PROP_MODE_REPLACE, window, ewmh._NET_WM_DESKTOP, XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops);
+    }
+    xcb_flush(c);
+}
+
+void X11ShieldHost::placeNatively(QWindow& shield, const QRect& frame)
+{
+    xcb_connection_t* c = connection_->get();
+    const auto window = xcb_window_t(shield.winId());
+
+    // When Qt scales, it asks the window manager to size the window in steps of the scale (its
+    // size increment), which would round the frame; a shield is sized to the pixel.
+    constexpr uint32_t kResizeIncrementFlag = 1u << 6;
+    constexpr std::size_t kHintsLength = 18;
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_property_reply_t* hints = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, kHintsLength), &error);
+    std::free(error);
+    if (hints && hints->format == 32 && hints->type == XCB_ATOM_WM_SIZE_HINTS
+        && std::size_t(xcb_get_property_value_length(hints)) >= kHintsLength * 4) {
+        uint32_t values[kHintsLength];
+        std::memcpy(values, xcb_get_property_value(hints), sizeof values);
+        if (values[0] & kResizeIncrementFlag) {
+            values[0] &= ~kResizeIncrementFlag;
+            values[9] = 1;
+            values[10] = 1;
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                uint32_t(kHintsLength), values);
+        }
+    }
+    std::free(hints);
+
+    // Qt's own request went out in its scaled coordinates, rounded; this one has the exact pixels.
+    const uint32_t values[] = { uint32_t(frame.x()), uint32_t(frame.y()), uint32_t(std::max(frame.width(), 1)),
+        uint32_t(std::max(frame.height(), 1)) };
+    xcb_configure_window(c, window,
+        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    xcb_flush(c);
+}
+
+void X11ShieldHost::setCoversScreen(QWindow& shield, Shield& state, bool coversScreen)
+{
+    if (state.coversScreen == coversScreen) {
+        return;
+    }
+    // Whether the window manager looks after a window is settled when it is mapped.
+    const bool visible = shield.isVisible();
+    if (visible) {
+        shield.hide();
+    }
+    state.coversScreen = coversScreen;
+    shield.setFlag(Qt::BypassWindowManagerHint, coversScreen);
+    if (visible) {
+        orderFront(shield);
+    }
+}
+
+void X11ShieldHost::setFrame(QWindow& shield, const QRectF& frame)
+{
+    const QRect native = frame.toRect();
+    Shield& state = stateOf(shield);
+    if (!connection_) {
+        shield.setGeometry(logicalGeometry(native));
+        return;
+    }
+    const std::vector<X11Monitor> monitors = readX11Monitors(connection_->get(), connection_->root());
+    const bool coversScreen = std::any_of(
+        monitors.begin(), monitors.end(), [&](const X11Monitor& monitor) { return monitor.geometry == native; });
+    setCoversScreen(shield, state, coversScreen);
+    state.frame = native;
+    shield.setGeometry(logicalGeometry(native));
+    placeNatively(shield, native);
+}
+
+void X11ShieldHost::raise(QWindow& shield, const Shield& state)
+{
+    if (!connection_ || !state.coversScreen) {
+        // The window manager restacks a managed window within its layer.
+        shield.raise();
+        return;
+    }
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(connection_->get(), xcb_window_t(shield.winId()), XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_flush(connection_->get());
+}
+
+void X11ShieldHost::orderFront(QWindow& shield)
+{
+    Shield& state = stateOf(shield);
+    if (!shield.isVisible()) {
+        prepareUnmapped(shield, state);
+        shield.show();
+        if (connection_ && !state.frame.isNull()) {
+            placeNatively(shield, state.frame);
+        }
+    }
+    raise(shield, state);
+}
+
+void X11ShieldHost::joinAllDesktops(QWindow& shield)
+{
+    Shield& state = stateOf(shield);
+    if (state.sticky) {
+        return;
+    }
+    state.sticky = true;
+    if (!connection_ || !shield.isVisible() || state.coversScreen) {
+        // Applied when it is next mapped; a window outside the window manager's care is on every
+        // desktop anyway.
+        return;
+    }
+    xcb_ewmh_connection_t* ewmh = connection_->ewmh();
+    const auto window = xcb_window_t(shield.winId());
+    xcb_ewmh_request_change_wm_desktop(
+        ewmh, connection_->screenNumber(), window, kAllDesktops, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+    xcb_ewmh_request_change_wm_state(ewmh, connection_->screenNumber(), window, XCB_EWMH_WM_STATE_ADD,
+        ewmh->_NET_WM_STATE_STICKY, XCB_NONE, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+    xcb_flush(connection_->get());
+}
+
+void X11ShieldHost::close(QWindow& shield)
+{
+    shield.hide();
+}
+
+void X11ShieldHost::release(QWindow& shield)
+{
+    shields_.remove(&shield);
+}
+
+} // namespace qst

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "QSTPlatform/linux/AccessibilityBusStatus.h"
+#include "QSTPlatform/linux/DesktopEntryLookup.h"
+#include "QSTPlatform/linux/ProcessExitWatcher.h"
+#include "QSTPlatform/Workspace.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QSocketNotifier;
+
+namespace qst {
+
+class X11Connection;
+struct X11ClientWindow;
+
+// The workspace of an X11 desktop (XWayland included), read from the X server and the EWMH
+// properties that the window manager keeps, through a connection of its own.
+//
+// - The front application owns the window of _NET_ACTIVE_WINDOW. An application is a process:
+//   the one the X server knows at the other end of the window's connection (X-Resource), or the
+//   window's _NET_WM_PID when the server cannot tell. Its identifier and name come from the
+//   desktop entry that matches the window's WM_CLASS or the program (see DesktopEntryLookup); with
+//   none, the WM_CLASS class is both.
+// - The window list is _NET_CLIENT_LIST_STACKING from the top, with the windows that are mapped,
+//   not minimised and on the current desktop; normal and dialog windows are in layer 0, others in
+//   the layers below (desktop windows are left out). Window numbers are the client windows' ids.
+// - All rectangles are in root window pixels: X11 has one coordinate space, in device pixels,
+//   whatever the toolkits' scaling; screens come from RandR in the same pixels. Bounds include
+//   the window manager's frame.
+// - An application has quit when its process has ended (watched through pidfds); every process
+//   that owns a client window is watched from when the workspace sees it.
+//
+// Without an X display (a Wayland session without XWayland, or none at all) it says so once in
+// the log and reports an empty workspace: no front application, no window list, no screens.
+class X11Workspace final : public Workspace {
+    Q_OBJECT
+public:
+    // The layers of the window list.
+    static constexpr int kNormalLayer = 0;
+    static constexpr int kFloatingLayer = 3;
+    static constexpr int kDockLayer = 20;
+    static constexpr int kMenuLayer = 101;
+    static constexpr int kNotificationLayer = 102;
+
+    // Connects to $DISPLAY; names applications from `desktopEntries` (the standard folders when
+    // null) and asks `accessibilityBus` about accessibility.
+    explicit X11Workspace(std::unique_ptr<DesktopEntryLookup> desktopEntries = nullptr,
+        AccessibilityBusStatus accessibilityBus = AccessibilityBusStatus(), QObject* parent = nullptr);
+    ~X11Workspace() override;
+
+    // Whether an X server is there to be read.
+    bool isConnected() const;
+
+    std::optional<RunningApplication> frontmostApplication() const override;
+    qint64 ownProcessIdentifier() const override;
+    std::optional<QVariantList> onScreenWindows() const override;
+    std::optional<QString> displayName(const RunningApplication& application) const override;
+    QList<ScreenInfo> screens() const override;
+    WindowFullScreenState fullScreenState(qint64 processIdentifier, quint32 windowNumber) const override;
+    bool activate(qint64 processIdentifier) override;
+    bool forceTerminate(qint64 processIdentifier) override;
+    bool isAccessibilityTrusted() const override;
+
+    // Whether the workspace watches this process to report its end.
+    bool isWatching(qint64 processIdentifier) const { return applications_.contains(processIdentifier); }
+
+    // The layer of a window of this kind.
+    static int layerOf(const X11ClientWindow& window);
+
+private:
+    struct ApplicationKey {
+        qint64 pid;
+        QString wmInstance;
+        QString wmClass;
+        bool operator==(const ApplicationKey&) const = default;
+    };
+    friend size_t qHash(const ApplicationKey& key, size_t seed) noexcept
+    {
+        return qHashMulti(seed, key.pid, key.wmInstance, key.wmClass);
+    }
+
+    bool usable() const;
+    RunningApplication application(const X11ClientWindow& window) const;
+    void remember(const RunningApplication& application) const;
+    void onProcessExited(qint64 pid);
+    void processEvents() const;
+    void refreshClients() const;
+    bool ownsClientWindow(qint64 pid) const;
+
+    std::unique_ptr<X11Connection> connection_;
+    std::unique_ptr<DesktopEntryLookup> desktopEntries_;
+    AccessibilityBusStatus accessibilityBus_;
+    std::unique_ptr<ProcessExitWatcher> exits_;
+    std::unique_ptr<QSocketNotifier> events_;
+    qint64 ownPid_ = 0;
+
+    // The applications seen so far, by process; each is reported when its process ends.
+    mutable QHash<qint64, QList<RunningApplication>> applications_;
+    // Applications already named, by window class; good while desktopEntriesGeneration_ stays.
+    mutable QHash<ApplicationKey, RunningApplication> named_;
+    mutable quint64 desktopEntriesGeneration_ = 0;
+    // The client windows whose owners are known and watched.
+    mutable QHash<quint32, qint64> knownClients_;
+    mutable bool clientsChanged_ = true;
+    mutable bool refreshPending_ = false;
+    mutable bool lostLogged_ = false;
+};
+
+} // namespace qst

@@ -1,0 +1,171 @@
+#include "X11TestFixture.h"
+
+#include "QSTPlatform/linux/X11ShieldHost.h"
+#include "Quellstay/Engine/BlockerViewList.h"
+
+#include <QRasterWindow>
+
+namespace qst {
+namespace {
+
+using test::X11TestClient;
+
+class X11Shields : public test::X11Test {
+protected:
+    void TearDown() override
+    {
+        list.reset();
+        test::X11Test::TearDown();
+    }
+
+    // Covers `client`'s window, as a check of the engine does.
+    TKBlockerWindow* cover(X11TestClient& client)
+    {
+        const auto front = workspace->frontmostApplication();
+        if (!front || front->processIdentifier != client.pid()) {
+            ADD_FAILURE() << "the client is not in front";
+            return nullptr;
+        }
+        const auto windows = workspace->onScreenWindows();
+        if (!windows) {
+            ADD_FAILURE() << "no window list";
+            return nullptr;
+        }
+        BlockerViewList::ShieldRequest request;
+        request.windowNumber = quint32(client.window());
+        request.windowEntry = entryOf(*windows, client.window());
+        request.application = *front;
+        request.bundleID = front->bundleIdentifier.value_or(QString());
+        request.evaluationKeyHash = 1;
+        request.text = QStringLiteral("Access blocked");
+        request.onReportAlertClicked = [] {};
+        list->showShield(request);
+        const BlockerViewContainer* container
+            = list->find(QString::number(client.window()), front->bundleIdentifier.value_or(QString()));
+        return container ? container->window.get() : nullptr;
+    }
+
+    ::testing::AssertionResult waitUntilCovers(xcb_window_t shield, const QRect& frame)
+    {
+        if (test::waitUntil([&] { return probe.isViewable(shield) && probe.rectangle(shield) == frame; })) {
+            return ::testing::AssertionSuccess();
+        }
+        const QRect actual = probe.rectangle(shield).value_or(QRect());
+        return ::testing::AssertionFailure()
+            << "shield at " << actual.x() << "," << actual.y() << " " << actual.width() << "x" << actual.height()
+            << (probe.isViewable(shield) ? "" : " (not viewable)") << ", wanted " << frame.x() << "," << frame.y()
+            << " " << frame.width() << "x" << frame.height();
+    }
+
+    static xcb_window_t idOf(const QWindow* window) { return xcb_window_t(window->winId()); }
+
+    X11ShieldHost host;
+    std::optional<BlockerViewList> list;
+};
+
+TEST_F(X11Shields, AShieldCoversTheWindowsFrameExactlyAndTheClientStaysInFront)
+{
+    makeWorkspace();
+    list.emplace(*workspace, host);
+    X11TestClient& client = startWindow({ QStringLiteral("--geometry"), QStringLiteral("300x200+150+120") });
+    ASSERT_TRUE(waitUntilActive(client.window()));
+
+    TKBlockerWindow* shield = cover(client);
+    ASSERT_TRUE(shield);
+    const QRect frame = *probe.outerFrame(client.window());
+    ASSERT_TRUE(waitUntilCovers(idOf(shield), frame));
+    // Once the window manager has taken the shield on, it has made its focus decision.
+    ASSERT_TRUE(test::waitUntil([&] { return probe.isClient(idOf(shield)); }));
+    EXPECT_EQ(probe.outerFrame(idOf(shield)), frame);
+    EXPECT_TRUE(probe.isDrawnAbove(idOf(shield), client.window()));
+    EXPECT_EQ(probe.activeWindow(), client.window());
+    EXPECT_EQ(workspace->frontmostApplication()->processIdentifier, client.pid());
+    EXPECT_FALSE(shield->isActive());
+    const QStringList states = probe.atomNames(idOf(shield), "_NET_WM_STATE");
+    EXPECT_TRUE(states.contains("_NET_WM_STATE_ABOVE")) << states.join(' ').toStdString();
+    EXPECT_TRUE(states.contains("_NET_WM_STATE_SKIP_TASKBAR")) << states.join(' ').toStdString();
+    EXPECT_TRUE(states.contains("_NET_WM_STATE_SKIP_PAGER")) << states.join(' ').toStdString();
+    EXPECT_NE(probe.values(idOf(shield), "_NET_WM_DESKTOP"), std::vector<uint32_t> { 0xffffffffu });
+
+    // The window moves; the next check places the shield over it again.
+    probe.place(client.window(), QRect(420, 300, 260, 310));
+    ASSERT_TRUE(test::waitUntil([&] { return probe.outerFrame(client.window()) != frame; }));
+    const auto windows = workspace->onScreenWindows();
+    ASSERT_TRUE(windows);
+    const QVariantMap entry = entryOf(*windows, client.window());
+    list->bringBlockerToFront(
+        quint32(client.window()), list->containers().front().bundleID, entry, *workspace->frontmostApplication());
+    const QRect moved = *probe.outerFrame(client.window());
+    EXPECT_EQ(boundsOf(entry), moved);
+    EXPECT_TRUE(waitUntilCovers(idOf(shield), moved));
+    EXPECT_EQ(probe.activeWindow(), client.window());
+}
+
+TEST_F(X11Shields, AFullScreenWindowIsCoveredOnItsWholeScreenAboveIt)
+{
+    makeWorkspace();
+    list.emplace(*workspace, host);
+    X11TestClient& client = startWindow({ QStringLiteral("--fullscreen") });
+    ASSERT_TRUE(test::waitUntil([&] {
+        return probe.atomNames(client.window(), "_NET_WM_STATE").contains("_NET_WM_STATE_FULLSCREEN")
+            && probe.activeWindow() == client.window();
+    }));
+    const QRect screen = *probe.rectangle(probe.root());
+
+    TKBlockerWindow* shield = cover(client);
+    ASSERT_TRUE(shield);
+    ASSERT_TRUE(waitUntilCovers(idOf(shield), screen));
+    // The engine activates the covered application; the shield stays above it.
+    ASSERT_TRUE(waitUntilActive(client.window()));
+    EXPECT_TRUE(probe.isDrawnAbove(idOf(shield), client.window()));
+    EXPECT_EQ(workspace->frontmostApplication()->processIdentifier, client.pid());
+
+    // Back to a window: back to an ordinary shield over its frame, on every desktop since it
+    // joined them all.
+    probe.setState(client.window(), "_NET_WM_STATE_FULLSCREEN", false);
+    probe.place(client.window(), QRect(200, 200, 400, 300));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !workspace->fullScreenState(client.pid(), client.window()).isFullScreen; }));
+    ASSERT_TRUE(test::waitUntil([&] { return probe.outerFrame(client.window()) != screen; }));
+    const auto windows = workspace->onScreenWindows();
+    ASSERT_TRUE(windows);
+    const QVariantMap entry = entryOf(*windows, client.window());
+    list->bringBlockerToFront(
+        quint32(client.window()), list->containers().front().bundleID, entry, *workspace->frontmostApplication());
+    ASSERT_TRUE(waitUntilCovers(idOf(shield), boundsOf(entry)));
+    ASSERT_TRUE(test::waitUntil([&] { return probe.isClient(idOf(shield)); }));
+    EXPECT_FALSE(probe.isOverrideRedirect(idOf(shield)));
+    EXPECT_EQ(probe.values(idOf(shield), "_NET_WM_DESKTOP"), std::vector<uint32_t> { 0xffffffffu });
+    EXPECT_TRUE(probe.isDrawnAbove(idOf(shield), client.window()));
+}
+
+TEST_F(X11Shields, AClosedShieldComesBackAsAShieldWhereItWasPlaced)
+{
+    X11TestClient& client = startWindow({});
+    ASSERT_TRUE(waitUntilActive(client.window()));
+    QRasterWindow shield;
+    host.create(shield);
+    const QRect frame(333, 222, 211, 177);
+    host.setFrame(shield, QRectF(frame));
+    host.orderFront(shield);
+    ASSERT_TRUE(waitUntilCovers(idOf(&shield), frame));
+
+    host.close(shield);
+    ASSERT_TRUE(test::waitUntil([&] { return !probe.isViewable(idOf(&shield)) && !probe.isClient(idOf(&shield)); }));
+
+    host.orderFront(shield);
+    ASSERT_TRUE(waitUntilCovers(idOf(&shield), frame));
+    ASSERT_TRUE(test::waitUntil([&] { return probe.isClient(idOf(&shield)); }));
+    EXPECT_TRUE(probe.atomNames(idOf(&shield), "_NET_WM_STATE").contains("_NET_WM_STATE_SKIP_TASKBAR"));
+    EXPECT_EQ(probe.activeWindow(), client.window());
+
+    // Joining every desktop while shown.
+    host.joinAllDesktops(shield);
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return probe.values(idOf(&shield), "_NET_WM_DESKTOP") == std::vector<uint32_t> { 0xffffffffu }; }));
+    host.close(shield);
+    host.release(shield);
+}
+
+} // namespace
+} // namespace qst

@@ -1,0 +1,311 @@
+#include "X11TestFixture.h"
+
+#include "LogCapture.h"
+
+#include "QSTPlatform/linux/X11Monitors.h"
+
+#include <QCoreApplication>
+
+namespace qst {
+namespace {
+
+using test::X11TestClient;
+
+class X11WorkspaceTest : public test::X11Test { };
+
+constexpr QLatin1StringView kProbeEntry { "[Desktop Entry]\n"
+                                          "Type=Application\n"
+                                          "Name=Probe Viewer\n"
+                                          "StartupWMClass=QstProbe\n"
+                                          "Exec=/opt/probe/probe-viewer %U\n" };
+
+TEST_F(X11WorkspaceTest, FrontApplicationIsTheOwnerOfTheActiveWindowNamedByItsDesktopEntry)
+{
+    struct Case {
+        const char* name;
+        QByteArray entryFile; // written as "case.desktop" when not empty
+        QString wmClass;
+        std::optional<QString> bundleIdentifier;
+        std::optional<QString> localizedName;
+    };
+    const std::vector<Case> cases {
+        { "by StartupWMClass", QByteArray(kProbeEntry.data(), kProbeEntry.size()), "probe,QstProbe", "case",
+            "Probe Viewer" },
+        { "by id equal to the class, any case",
+            "[Desktop Entry]\nType=Application\nName=Case Tool\nExec=/usr/bin/case-tool\n", "tool,Case", "case",
+            "Case Tool" },
+        { "by the program", "[Desktop Entry]\nType=Application\nName=Window Helper\nExec=env A=1 qst_test_window -x\n",
+            "helper,Unknown", "case", "Window Helper" },
+        { "by nothing: the class", "[Desktop Entry]\nType=Application\nName=Other\nExec=other\n", "plain,Plain",
+            "Plain", "Plain" },
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        QFile::remove(applicationsFolder() + QStringLiteral("/case.desktop"));
+        writeDesktopEntry(QStringLiteral("case.desktop"), testCase.entryFile);
+        X11Workspace& workspace = makeWorkspace();
+        test::X11TestClient& client = startWindow({ QStringLiteral("--class"), testCase.wmClass });
+        ASSERT_TRUE(waitUntilActive(client.window()));
+
+        const auto front = workspace.frontmostApplication();
+        ASSERT_TRUE(front);
+        EXPECT_EQ(front->processIdentifier, client.pid());
+        EXPECT_EQ(front->bundleIdentifier, testCase.bundleIdentifier);
+        EXPECT_EQ(front->localizedName, testCase.localizedName);
+        // The display name is the desktop entry's only: a bare class names no entry.
+        const bool hasEntry = testCase.bundleIdentifier == QStringLiteral("case");
+        EXPECT_EQ(workspace.displayName(*front), hasEntry ? testCase.localizedName : std::nullopt);
+        clients.clear();
+    }
+}
+
+TEST_F(X11WorkspaceTest, AClientWithoutNetWmPidIsOwnedByTheProcessTheServerKnows)
+{
+    X11Workspace& workspace = makeWorkspace();
+    auto client = X11TestClient::xmessage(QStringLiteral("qst-no-pid"), QStringLiteral("300x120+200+200"), probe);
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(probe.values(client->window(), "_NET_WM_PID").empty());
+    ASSERT_TRUE(waitUntilActive(client->window()));
+
+    const auto front = workspace.frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->processIdentifier, client->pid());
+    EXPECT_EQ(front->bundleIdentifier, QStringLiteral("Xmessage"));
+
+    const auto list = workspace.onScreenWindows();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(entryOf(*list, client->window()).value(WindowListKeys::ownerPID).toLongLong(), client->pid());
+}
+
+TEST_F(X11WorkspaceTest, WindowListRunsFrontToBackWithFramesAsDrawn)
+{
+    X11Workspace& workspace = makeWorkspace();
+    X11TestClient& back = startWindow({ QStringLiteral("--geometry"), QStringLiteral("300x200+40+60") });
+    X11TestClient& front = startWindow({ QStringLiteral("--geometry"), QStringLiteral("250x300+500+400") });
+    ASSERT_TRUE(waitUntilActive(front.window()));
+
+    auto list = workspace.onScreenWindows();
+    ASSERT_TRUE(list);
+    ASSERT_GE(indexOf(*list, back.window()), 0);
+    EXPECT_LT(indexOf(*list, front.window()), indexOf(*list, back.window()));
+    for (X11TestClient* client : { &back, &front }) {
+        const QVariantMap entry = entryOf(*list, client->window());
+        EXPECT_EQ(entry.value(WindowListKeys::layer), QVariant(0));
+        EXPECT_EQ(entry.value(WindowListKeys::ownerPID), QVariant(client->pid()));
+        EXPECT_EQ(entry.value(WindowListKeys::number), QVariant(quint32(client->window())));
+        // The frame as the window manager drew it, title bar and borders included.
+        const auto drawn = probe.outerFrame(client->window());
+        ASSERT_TRUE(drawn);
+        EXPECT_EQ(boundsOf(entry), *drawn);
+        EXPECT_GT(drawn->height(), probe.rectangle(client->window())->height());
+    }
+    EXPECT_EQ(boundsOf(entryOf(*list, back.window())).topLeft(), QPoint(40, 60));
+
+    // Raising the back window puts it first.
+    ASSERT_TRUE(workspace.activate(back.pid()));
+    ASSERT_TRUE(waitUntilActive(back.window()));
+    list = workspace.onScreenWindows();
+    ASSERT_TRUE(list);
+    EXPECT_LT(indexOf(*list, back.window()), indexOf(*list, front.window()));
+}
+
+TEST_F(X11WorkspaceTest, PanelsAndToolWindowsAreInOtherLayersAndMinimisedWindowsAreNotListed)
+{
+    X11Workspace& workspace = makeWorkspace();
+    X11TestClient& dock = startWindow({ QStringLiteral("--type"), QStringLiteral("dock"), QStringLiteral("--geometry"),
+        QStringLiteral("400x30+0+990") });
+    X11TestClient& utility = startWindow({ QStringLiteral("--type"), QStringLiteral("utility") });
+    X11TestClient& dialog = startWindow({ QStringLiteral("--type"), QStringLiteral("dialog") });
+    X11TestClient& minimised = startWindow({});
+    probe.minimise(minimised.window());
+    ASSERT_TRUE(test::waitUntil([&] { return !probe.isViewable(minimised.window()); }));
+
+    const auto list = workspace.onScreenWindows();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(entryOf(*list, dock.window()).value(WindowListKeys::layer), QVariant(X11Workspace::kDockLayer));
+    EXPECT_EQ(entryOf(*list, utility.window()).value(WindowListKeys::layer), QVariant(X11Workspace::kFloatingLayer));
+    EXPECT_EQ(entryOf(*list, dialog.window()).value(WindowListKeys::layer), QVariant(X11Workspace::kNormalLayer));
+    EXPECT_EQ(indexOf(*list, minimised.window()), -1);
+
+    // Activation brings a minimised window back.
+    ASSERT_TRUE(workspace.activate(minimised.pid()));
+    ASSERT_TRUE(waitUntilActive(minimised.window()));
+    const auto shown = workspace.onScreenWindows();
+    ASSERT_TRUE(shown);
+    EXPECT_GE(indexOf(*shown, minimised.window()), 0);
+    EXPECT_LT(indexOf(*shown, minimised.window()), indexOf(*shown, dialog.window()));
+}
+
+TEST_F(X11WorkspaceTest, FullScreenStateComesWithTheWindowsFrameOnItsScreen)
+{
+    X11Workspace& workspace = makeWorkspace();
+    X11TestClient& normal = startWindow({ QStringLiteral("--geometry"), QStringLiteral("300x200+100+100") });
+    X11TestClient& full = startWindow({ QStringLiteral("--fullscreen") });
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return probe.atomNames(full.window(), "_NET_WM_STATE").contains("_NET_WM_STATE_FULLSCREEN"); }));
+
+    const QList<ScreenInfo> screens = workspace.screens();
+    ASSERT_FALSE(screens.isEmpty());
+    EXPECT_EQ(screens.front().frame, QRectF(*probe.rectangle(probe.root())));
+
+    const WindowFullScreenState state = workspace.fullScreenState(full.pid(), full.window());
+    EXPECT_TRUE(state.isFullScreen);
+    EXPECT_EQ(state.frame, screens.front().frame);
+
+    const WindowFullScreenState notFull = workspace.fullScreenState(normal.pid(), normal.window());
+    EXPECT_FALSE(notFull.isFullScreen);
+    EXPECT_EQ(notFull.frame, QRectF(*probe.outerFrame(normal.window())));
+
+    // Another application's window, and a window that is no client, are not looked at.
+    EXPECT_EQ(workspace.fullScreenState(normal.pid(), full.window()), WindowFullScreenState {});
+    EXPECT_EQ(workspace.fullScreenState(full.pid(), probe.root()), WindowFullScreenState {});
+
+    probe.setState(full.window(), "_NET_WM_STATE_FULLSCREEN", false);
+    ASSERT_TRUE(test::waitUntil([&] { return !workspace.fullScreenState(full.pid(), full.window()).isFullScreen; }));
+}
+
+TEST_F(X11WorkspaceTest, ActivationMakesTheApplicationsWindowActive)
+{
+    X11Workspace& workspace = makeWorkspace();
+    X11TestClient& first = startWindow({});
+    X11TestClient& second = startWindow({});
+    ASSERT_TRUE(waitUntilActive(second.window()));
+
+    EXPECT_TRUE(workspace.activate(first.pid()));
+    ASSERT_TRUE(waitUntilActive(first.window()));
+    EXPECT_TRUE(probe.isDrawnAbove(first.window(), second.window()));
+    EXPECT_EQ(workspace.frontmostApplication()->processIdentifier, first.pid());
+
+    // A process without a window has nothing to activate.
+    QProcess idle;
+    idle.start(QStringLiteral("sleep"), { QStringLiteral("30") });
+    ASSERT_TRUE(idle.waitForStarted());
+    EXPECT_FALSE(workspace.activate(idle.processId()));
+    idle.kill();
+    idle.waitForFinished();
+}
+
+TEST_F(X11WorkspaceTest, ForceTerminateEndsTheOwnerOfAWindowAndReportsIt)
+{
+    writeDesktopEntry(QStringLiteral("probe.desktop"), QByteArray(kProbeEntry.data(), kProbeEntry.size()));
+    X11Workspace& workspace = makeWorkspace();
+    QList<RunningApplication> ended;
+    QObject::connect(&workspace, &Workspace::applicationTerminated,
+        [&](const RunningApplication& application) { ended.append(application); });
+    X11TestClient& client = startWindow({ QStringLiteral("--class"), QStringLiteral("probe,QstProbe") });
+    ASSERT_TRUE(waitUntilActive(client.window()));
+    const auto front = workspace.frontmostApplication();
+    ASSERT_TRUE(front);
+
+    EXPECT_TRUE(workspace.forceTerminate(client.pid()));
+    ASSERT_TRUE(client.waitForExit());
+    EXPECT_EQ(client.process().exitStatus(), QProcess::CrashExit);
+    ASSERT_TRUE(test::waitUntil([&] { return !ended.isEmpty(); }));
+    EXPECT_EQ(ended, QList<RunningApplication> { *front });
+    EXPECT_EQ(front->bundleIdentifier, QStringLiteral("probe"));
+}
+
+TEST_F(X11WorkspaceTest, ForceTerminateRefusesProcessesThatOwnNoWindowHere)
+{
+    X11Workspace& workspace = makeWorkspace();
+    QProcess idle;
+    idle.start(QStringLiteral("sleep"), { QStringLiteral("30") });
+    ASSERT_TRUE(idle.waitForStarted());
+
+    EXPECT_FALSE(workspace.forceTerminate(idle.processId()));
+    EXPECT_FALSE(workspace.forceTerminate(QCoreApplication::applicationPid()));
+    EXPECT_FALSE(workspace.forceTerminate(1));
+    EXPECT_FALSE(workspace.forceTerminate(0));
+    EXPECT_FALSE(workspace.forceTerminate(-5));
+    EXPECT_EQ(idle.state(), QProcess::Running);
+    idle.kill();
+    idle.waitForFinished();
+}
+
+TEST_F(X11WorkspaceTest, AnApplicationThatQuitsByItselfIsReportedWithItsIdentity)
+{
+    writeDesktopEntry(QStringLiteral("probe.desktop"), QByteArray(kProbeEntry.data(), kProbeEntry.size()));
+    X11Workspace& workspace = makeWorkspace();
+    QList<RunningApplication> ended;
+    QObject::connect(&workspace, &Workspace::applicationTerminated,
+        [&](const RunningApplication& application) { ended.append(application); });
+    // Never asked for: the workspace learns of it from the client list.
+    X11TestClient& client = startWindow({ QStringLiteral("--class"), QStringLiteral("probe,QstProbe") });
+    const qint64 pid = client.pid();
+    ASSERT_TRUE(test::waitUntil([&] { return workspace.isWatching(pid); }));
+
+    client.quit();
+    ASSERT_TRUE(client.waitForExit());
+    ASSERT_TRUE(test::waitUntil([&] { return !ended.isEmpty(); }));
+    ASSERT_EQ(ended.size(), 1);
+    EXPECT_EQ(ended.front().processIdentifier, pid);
+    EXPECT_EQ(ended.front().bundleIdentifier, QStringLiteral("probe"));
+    EXPECT_EQ(ended.front().localizedName, QStringLiteral("Probe Viewer"));
+}
+
+TEST_F(X11WorkspaceTest, OwnProcessIdentifierIsThisProcess)
+{
+    EXPECT_EQ(makeWorkspace().ownProcessIdentifier(), QCoreApplication::applicationPid());
+}
+
+TEST(X11WorkspaceWithoutDisplay, SaysOnceThatItNeedsX11AndReportsAnEmptyWorkspace)
+{
+    struct Case {
+        const char* name;
+        QByteArray waylandDisplay;
+        std::string expectedLine;
+    };
+    const std::vector<Case> cases {
+        { "Wayland session", "wayland-0",
+            "warning|This is a Wayland session without an X display: the engine can only run under X11 (XWayland "
+            "included), so no window will be observed" },
+        { "no display at all", "",
+            "warning|There is no X display (DISPLAY is not set): the engine can only run under X11, so no window "
+            "will be observed" },
+    };
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    const QByteArray session = qgetenv("XDG_SESSION_TYPE");
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        qunsetenv("DISPLAY");
+        qunsetenv("XDG_SESSION_TYPE");
+        qputenv("WAYLAND_DISPLAY", testCase.waylandDisplay);
+        test::LogCapture log;
+        X11Workspace workspace(std::make_unique<DesktopEntryLookup>(QStringList {}, QString(), false),
+            AccessibilityBusStatus(QDBusConnection(QStringLiteral("none"))));
+        EXPECT_FALSE(workspace.isConnected());
+        EXPECT_EQ(workspace.frontmostApplication(), std::nullopt);
+        EXPECT_EQ(workspace.onScreenWindows(), std::nullopt);
+        EXPECT_TRUE(workspace.screens().isEmpty());
+        EXPECT_FALSE(workspace.fullScreenState(2, 3).isFullScreen);
+        EXPECT_FALSE(workspace.activate(2));
+        EXPECT_FALSE(workspace.forceTerminate(2));
+        EXPECT_FALSE(workspace.isAccessibilityTrusted());
+        const auto lines = log.lines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), testCase.expectedLine), 1) << ::testing::PrintToString(lines);
+    }
+    qputenv("DISPLAY", display);
+    qputenv("WAYLAND_DISPLAY", wayland);
+    qputenv("XDG_SESSION_TYPE", session);
+    if (wayland.isEmpty()) {
+        qunsetenv("WAYLAND_DISPLAY");
+    }
+    if (session.isEmpty()) {
+        qunsetenv("XDG_SESSION_TYPE");
+    }
+    if (display.isEmpty()) {
+        qunsetenv("DISPLAY");
+    }
+}
+
+TEST_F(X11WorkspaceTest, MonitorsComeFromTheServerInItsPixels)
+{
+    const auto monitors = readX11Monitors(probe.connection(), probe.root());
+    ASSERT_FALSE(monitors.empty());
+    EXPECT_EQ(monitors.front().geometry, *probe.rectangle(probe.root()));
+    EXPECT_FALSE(monitors.front().name.isEmpty());
+}
+
+} // namespace
+} // namespace qst

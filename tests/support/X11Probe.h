@@ -1,0 +1,259 @@
+#pragma once
+
+// What the X server says, read on a connection of the test's own and without the code under
+// test: the active window, the stacking orders, the outer frame of a window as the window
+// manager drew it (the top-level window that holds it), window states and properties. Also sends
+// the requests a user or a pager would (full screen, minimise).
+//
+// Header-only, so that QSTTestSupport does not depend on xcb.
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qst::test {
+
+class X11Probe {
+public:
+    X11Probe()
+    {
+        int screenNumber = 0;
+        connection_ = xcb_connect(nullptr, &screenNumber);
+        if (xcb_connection_has_error(connection_)) {
+            return;
+        }
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+        for (int i = 0; i < screenNumber; ++i) {
+            xcb_screen_next(&screens);
+        }
+        root_ = screens.data->root;
+    }
+
+    ~X11Probe() { xcb_disconnect(connection_); }
+
+    X11Probe(const X11Probe&) = delete;
+    X11Probe& operator=(const X11Probe&) = delete;
+
+    bool ok() const { return root_ != XCB_NONE && !xcb_connection_has_error(connection_); }
+    xcb_connection_t* connection() const { return connection_; }
+    xcb_window_t root() const { return root_; }
+
+    xcb_atom_t atom(const char* name) const
+    {
+        auto reply = take(xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, uint16_t(std::strlen(name)), name), nullptr));
+        return reply ? reply->atom : XCB_NONE;
+    }
+
+    QString atomName(xcb_atom_t atom) const
+    {
+        auto reply = take(xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, atom), nullptr));
+        return reply
+            ? QString::fromLatin1(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()))
+            : QString();
+    }
+
+    // The 32-bit values of a property.
+    std::vector<uint32_t> values(xcb_window_t window, const char* property) const
+    {
+        auto reply = take(xcb_get_property_reply(connection_,
+            xcb_get_property(connection_, 0, window, atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr));
+        if (!reply || reply->format != 32) {
+            return {};
+        }
+        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+        return std::vector<uint32_t>(data, data + xcb_get_property_value_length(reply.get()) / 4);
+    }
+
+    // The names of the atoms in an atom-list property, such as _NET_WM_STATE.
+    QStringList atomNames(xcb_window_t window, const char* property) const
+    {
+        QStringList names;
+        for (const uint32_t value : values(window, property)) {
+            names.append(atomName(value));
+        }
+        return names;
+    }
+
+    QString text(xcb_window_t window, xcb_atom_t property) const
+    {
+        auto reply = take(xcb_get_property_reply(connection_,
+            xcb_get_property(connection_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr));
+        if (!reply || reply->format != 8) {
+            return QString();
+        }
+        return QString::fromLatin1(
+            static_cast<const char*>(xcb_get_property_value(reply.get())), xcb_get_property_value_length(reply.get()));
+    }
+
+    xcb_window_t activeWindow() const
+    {
+        const auto active = values(root_, "_NET_ACTIVE_WINDOW");
+        return active.empty() ? XCB_NONE : active.front();
+    }
+
+    // _NET_CLIENT_LIST_STACKING, bottom to top.
+    std::vector<xcb_window_t> clientStacking() const
+    {
+        const auto list = values(root_, "_NET_CLIENT_LIST_STACKING");
+        return std::vector<xcb_window_t>(list.begin(), list.end());
+    }
+
+    // The children of the root window, bottom to top: the stacking order the server draws.
+    std::vector<xcb_window_t> rootChildren() const
+    {
+        auto reply = take(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+        if (!reply) {
+            return {};
+        }
+        const xcb_window_t* children = xcb_query_tree_children(reply.get());
+        return std::vector<xcb_window_t>(children, children + xcb_query_tree_children_length(reply.get()));
+    }
+
+    // The child of the root window that holds `window`: the window manager's frame, or the window
+    // itself when it has none.
+    std::optional<xcb_window_t> topLevelOf(xcb_window_t window) const
+    {
+        xcb_window_t current = window;
+        for (int depth = 0; depth < 32; ++depth) {
+            auto reply = take(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, current), nullptr));
+            if (!reply) {
+                return std::nullopt;
+            }
+            if (reply->parent == root_) {
+                return current;
+            }
+            current = reply->parent;
+        }
+        return std::nullopt;
+    }
+
+    // A window's outer rectangle, border included, in root pixels.
+    std::optional<QRect> rectangle(xcb_window_t window) const
+    {
+        auto geometry = take(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+        auto origin = take(xcb_translate_coordinates_reply(
+            connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
+        if (!geometry || !origin) {
+            return std::nullopt;
+        }
+        const int border = geometry->border_width;
+        return QRect(origin->dst_x - border, origin->dst_y - border, geometry->width + 2 * border,
+            geometry->height + 2 * border);
+    }
+
+    // The frame around a client window as the window manager drew it.
+    std::optional<QRect> outerFrame(xcb_window_t window) const
+    {
+        const auto top = topLevelOf(window);
+        return top ? rectangle(*top) : std::nullopt;
+    }
+
+    bool isViewable(xcb_window_t window) const
+    {
+        auto reply = take(
+            xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr));
+        return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+
+    bool isOverrideRedirect(xcb_window_t window) const
+    {
+        auto reply = take(
+            xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr));
+        return reply && reply->override_redirect;
+    }
+
+    // Whether `upper`'s top-level window is drawn above `lower`'s.
+    bool isDrawnAbove(xcb_window_t upper, xcb_window_t lower) const
+    {
+        const auto upperTop = topLevelOf(upper);
+        const auto lowerTop = topLevelOf(lower);
+        if (!upperTop || !lowerTop) {
+            return false;
+        }
+        const auto children = rootChildren();
+        const auto indexOf = [&](xcb_window_t window) {
+            return std::find(children.begin(), children.end(), window) - children.begin();
+        };
+        return indexOf(*upperTop) > indexOf(*lowerTop);
+    }
+
+    // The first client window whose WM_CLASS instance is `instance`.
+    std::optional<xcb_window_t> clientWithInstance(const QString& instance) const
+    {
+        for (const uint32_t window : values(root_, "_NET_CLIENT_LIST")) {
+            const QString wmClass = text(window, XCB_ATOM_WM_CLASS);
+            if (wmClass.left(wmClass.indexOf(QChar(0))) == instance) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    }
+
+    bool isClient(xcb_window_t window) const
+    {
+        const auto stacking = clientStacking();
+        return std::find(stacking.begin(), stacking.end(), window) != stacking.end();
+    }
+
+    // Asks the window manager to add or remove a state, as a pager does.
+    void setState(xcb_window_t window, const char* state, bool on) const
+    {
+        sendToRoot(window, atom("_NET_WM_STATE"), { on ? 1u : 0u, atom(state), 0, 2, 0 });
+    }
+
+    // Asks the window manager to minimise a window.
+    void minimise(xcb_window_t window) const
+    {
+        constexpr uint32_t iconicState = 3;
+        sendToRoot(window, atom("WM_CHANGE_STATE"), { iconicState, 0, 0, 0, 0 });
+    }
+
+    // Moves and resizes a client window, as its application does.
+    void place(xcb_window_t window, const QRect& rect) const
+    {
+        const uint32_t values[]
+            = { uint32_t(rect.x()), uint32_t(rect.y()), uint32_t(rect.width()), uint32_t(rect.height()) };
+        xcb_configure_window(connection_, window,
+            XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+        xcb_flush(connection_);
+    }
+
+private:
+    struct FreeDeleter {
+        void operator()(void* pointer) const { std::free(pointer); }
+    };
+    template <typename T> static std::unique_ptr<T, FreeDeleter> take(T* reply)
+    {
+        return std::unique_ptr<T, FreeDeleter>(reply);
+    }
+
+    void sendToRoot(xcb_window_t window, xcb_atom_t type, std::vector<uint32_t> data) const
+    {
+        xcb_client_message_event_t event {};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = type;
+        for (std::size_t i = 0; i < 5 && i < data.size(); ++i) {
+            event.data.data32[i] = data[i];
+        }
+        xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+            reinterpret_cast<const char*>(&event));
+        xcb_flush(connection_);
+    }
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = XCB_NONE;
+};
+
+} // namespace qst::test
