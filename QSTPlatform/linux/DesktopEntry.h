@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace qst {
+
+// One desktop entry file (".desktop") of the XDG application directories: the display name and
+// identifier under which the installed-applications catalogue lists an application and the
+// workspace names it while it runs. Both read them here, so that a rule made from the catalogue
+// matches the running application.
+//
+// Only the "[Desktop Entry]" group is read. Values are taken as written apart from the escapes of
+// the format (\s \n \t \r \\); localized keys such as "Name[de]" are not used, so the name is the
+// same whatever the user's language.
+struct DesktopEntry {
+    // The desktop-file id without ".desktop": the file's path below its applications directory
+    // with "/" replaced by "-" ("firefox-esr", "org.gnome.Calculator", "kde4-okular").
+    QString id;
+    QString path;
+    QString type; // "Application", "Link", "Directory"
+    QString name; // Name=
+    QString icon; // Icon=: a theme icon name or an absolute file path
+    QString startupWMClass; // StartupWMClass=
+    bool hidden = false; // Hidden=true: the entry counts as deleted, and hides entries of the same id after it
+    bool noDisplay = false; // NoDisplay=true: an application that is not shown in menus
+
+    // An application the user can pick: a visible entry of type Application with a name.
+    bool isListedApplication() const;
+
+    // Reads the file at `path` as the entry `id`. No value when the file cannot be read or has no
+    // "[Desktop Entry]" group.
+    static std::optional<DesktopEntry> read(const QString& path, const QString& id);
+
+    // Parses the text of a desktop entry file.
+    static std::optional<DesktopEntry> parse(const QByteArray& contents, const QString& path, const QString& id);
+
+    // The desktop-file id of the file at `path` below `applicationsDirectory`; empty when the path
+    // is not a ".desktop" file below it.
+    static QString fileId(const QString& applicationsDirectory, const QString& path);
+};
+
+} // namespace qst

@@ -1,0 +1,140 @@
+#include "QSTRepository/Account/AuthenticationRepository.h"
+
+#include "QSTNetwork/ConsolePrinter.h"
+#include "QSTRepository/Account/AuthAPIClient.h"
+#include "QSTShared/Log.h"
+
+#include <QCryptographicHash>
+
+#include <iostream>
+
+namespace qst {
+
+AuthenticationRepository::AuthenticationRepository(NetworkClientProtocol& network,
+    UserRepositoryProtocol& userRepository, KeychainRepositoryProtocol& keychainRepository,
+    PushMessagingClientProtocol& pushMessaging, HostDescription host, std::ostream* out)
+    : AuthenticationRepository(std::make_unique<AuthAPIClient>(network, std::move(host)), network, userRepository,
+        keychainRepository, pushMessaging, out)
+{
+}
+
+AuthenticationRepository::AuthenticationRepository(std::unique_ptr<AuthAPIClientProtocol> client,
+    NetworkClientProtocol& network, UserRepositoryProtocol& userRepository,
+    KeychainRepositoryProtocol& keychainRepository, PushMessagingClientProtocol& pushMessaging, std::ostream* out)
+    : client_(std::move(client)),
+      userRepository_(userRepository),
+      keychainRepository_(keychainRepository),
+      pushMessaging_(pushMessaging),
+      out_(out ? *out : std::cout)
+{
+    // From now on every request that asks for it carries this device's identifier.
+    network.setDeviceId(keychainRepository_.getDeviceId());
+}
+
+AuthenticationRepository::~AuthenticationRepository() = default;
+
+std::string AuthenticationRepository::pushTokenFingerprint(std::string_view token)
+{
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArrayView(token.data(), static_cast<qsizetype>(token.size())), QCryptographicHash::Sha256);
+    return "sha256:" + digest.toHex().left(8).toStdString();
+}
+
+QCoro::Task<User> AuthenticationRepository::installSession(UserResponse response)
+{
+    client_->setAuthToken(response.token.id);
+    keychainRepository_.saveAccessToken(response.token.id);
+    userRepository_.setCurrentUser(response.user);
+    co_await registerPushToken();
+    co_return std::move(response.user);
+}
+
+QCoro::Task<User> AuthenticationRepository::signIn(std::string email, std::string password, bool isGoogle)
+{
+    UserResponse response = co_await client_->signIn(std::move(email), std::move(password), isGoogle);
+    User user = co_await installSession(std::move(response));
+    co_return user;
+}
+
+QCoro::Task<User> AuthenticationRepository::signUp(std::string email, std::string password, bool isGoogle,
+    std::string firstName, std::string lastName, std::string deviceId)
+{
+    UserResponse response = co_await client_->signUp(std::move(email), std::move(password), isGoogle,
+        std::move(firstName), std::move(lastName), std::move(deviceId));
+    User user = co_await installSession(std::move(response));
+    co_return user;
+}
+
+QCoro::Task<bool> AuthenticationRepository::checkUniqueEmail(std::string email)
+{
+    return client_->checkUniqueEmail(std::move(email));
+}
+
+QCoro::Task<User> AuthenticationRepository::socialSignIn(std::string token, std::string deviceId)
+{
+    UserResponse response = co_await client_->socialSignIn(std::move(token), std::move(deviceId));
+    User user = co_await installSession(std::move(response));
+    co_return user;
+}
+
+QCoro::Task<void> AuthenticationRepository::sendResetPasswordEmail(std::string email)
+{
+    return client_->sendResetPasswordEmail(std::move(email));
+}
+
+bool AuthenticationRepository::restoreSession()
+{
+    const std::optional<std::string> token = keychainRepository_.getAccessToken();
+    if (!token) {
+        return false;
+    }
+    client_->setAuthToken(*token);
+    return true;
+}
+
+QCoro::Task<User> AuthenticationRepository::refreshUser()
+{
+    User user = co_await client_->fetchUserInfo();
+    userRepository_.setCurrentUser(user);
+    co_await registerPushToken();
+    // Once more, so that observers of the current user hear the record after the registration.
+    userRepository_.setCurrentUser(user);
+    co_return user;
+}
+
+QCoro::Task<void> AuthenticationRepository::registerPushToken()
+{
+    std::string token;
+    bool haveToken = false;
+    try {
+        token = co_await pushMessaging_.fetchRegistrationToken();
+        haveToken = true;
+    } catch (...) {
+        // No token to be had (no push service, or it failed): nothing to send.
+        haveToken = false;
+    }
+    if (!haveToken) {
+        co_return;
+    }
+    if (token.empty()) {
+        // An empty token would overwrite the good one the service keeps for this device.
+        QST_LOG_DEBUG("No push token to send to the API; the service keeps the one it has");
+        co_return;
+    }
+
+    ConsolePrinter printer(out_, { token });
+    printer.line("🚀 Sending a push token to the API: " + pushTokenFingerprint(token));
+    std::optional<std::string> failure;
+    try {
+        co_await client_->sendNotificationToken(token);
+    } catch (const std::exception& error) {
+        failure = error.what();
+    } catch (...) {
+        failure = "unknown error";
+    }
+    if (failure) {
+        printer.line("❌ Failed to send a push token to the API: " + *failure);
+    }
+}
+
+} // namespace qst

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "QSTNetwork/KeychainRepositoryProtocol.h"
+#include "QSTNetwork/NetworkClientProtocol.h"
+#include "QSTRepository/Account/AuthAPIClientProtocol.h"
+#include "QSTRepository/Account/AuthenticationRepositoryProtocol.h"
+#include "QSTRepository/Account/HostDescription.h"
+#include "QSTRepository/Account/PushMessagingClientProtocol.h"
+#include "QSTRepository/Account/UserRepositoryProtocol.h"
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace qst {
+
+// Owns the signed-in session. It keeps none of its own: the access token lives in the network
+// client (for requests) and in the keychain (across launches), the current user in the user
+// repository. Building one hands the keychain's device identifier to the network client.
+//
+// Neither the access token nor the push token is ever logged or printed: the push registration
+// prints two progress lines on `out`, naming the push token by its fingerprint only.
+class AuthenticationRepository final : public AuthenticationRepositoryProtocol {
+public:
+    // A repository over an authentication client of its own on `network`; `host` describes this
+    // machine to sign-in and sign-up.
+    AuthenticationRepository(NetworkClientProtocol& network, UserRepositoryProtocol& userRepository,
+        KeychainRepositoryProtocol& keychainRepository, PushMessagingClientProtocol& pushMessaging,
+        HostDescription host = {}, std::ostream* out = nullptr);
+    AuthenticationRepository(std::unique_ptr<AuthAPIClientProtocol> client, NetworkClientProtocol& network,
+        UserRepositoryProtocol& userRepository, KeychainRepositoryProtocol& keychainRepository,
+        PushMessagingClientProtocol& pushMessaging, std::ostream* out = nullptr);
+    ~AuthenticationRepository() override;
+
+    QCoro::Task<User> signIn(std::string email, std::string password, bool isGoogle) override;
+    QCoro::Task<User> signUp(std::string email, std::string password, bool isGoogle, std::string firstName,
+        std::string lastName, std::string deviceId) override;
+    QCoro::Task<bool> checkUniqueEmail(std::string email) override;
+    QCoro::Task<User> socialSignIn(std::string token, std::string deviceId) override;
+    QCoro::Task<void> sendResetPasswordEmail(std::string email) override;
+    bool restoreSession() override;
+    QCoro::Task<User> refreshUser() override;
+    QCoro::Task<void> registerPushToken() override;
+
+    // A short, stable fingerprint that names a push token in printed lines without giving it
+    // away: "sha256:" and the first 8 hex digits of the token's SHA-256 digest.
+    static std::string pushTokenFingerprint(std::string_view token);
+
+private:
+    // The steps after a successful sign-in, in this order: the access token to the network client
+    // and to the keychain, the user as the current user, the push token registration.
+    QCoro::Task<User> installSession(UserResponse response);
+
+    std::unique_ptr<AuthAPIClientProtocol> client_;
+    UserRepositoryProtocol& userRepository_;
+    KeychainRepositoryProtocol& keychainRepository_;
+    PushMessagingClientProtocol& pushMessaging_;
+    std::ostream& out_;
+};
+
+} // namespace qst

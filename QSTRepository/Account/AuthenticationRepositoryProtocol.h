@@ -1,0 +1,40 @@
+#pragma once
+
+#include "QSTRepository/Account/User.h"
+
+#include <QCoro/QCoroTask>
+
+#include <string>
+
+namespace qst {
+
+// The signed-in session as the rest of the application holds it: sign-in and sign-up, the
+// e-mail check, the restore of a stored session, the refresh of the user record and the
+// registration of the push token.
+class AuthenticationRepositoryProtocol {
+public:
+    virtual ~AuthenticationRepositoryProtocol() = default;
+
+    // Each of the three signs in through the service and, on success, installs the session: the
+    // access token to the network client and the keychain, the user as the current user, then the
+    // push token registration. A failure installs nothing and reaches the caller unchanged.
+    virtual QCoro::Task<User> signIn(std::string email, std::string password, bool isGoogle) = 0;
+    virtual QCoro::Task<User> signUp(std::string email, std::string password, bool isGoogle, std::string firstName,
+        std::string lastName, std::string deviceId)
+        = 0;
+    // True when the address is still free.
+    virtual QCoro::Task<bool> checkUniqueEmail(std::string email) = 0;
+    virtual QCoro::Task<User> socialSignIn(std::string token, std::string deviceId) = 0;
+    virtual QCoro::Task<void> sendResetPasswordEmail(std::string email) = 0;
+    // Hands a stored access token to the network client; true when the keychain held one (the
+    // empty text counts). Does not ask the service whether it is still valid.
+    virtual bool restoreSession() = 0;
+    // Fetches the user record, makes it the current user, registers the push token and makes the
+    // record the current user once more, so that observers hear it twice.
+    virtual QCoro::Task<User> refreshUser() = 0;
+    // Sends the push-messaging client's registration token to the service. Completes normally in
+    // every case; a missing or empty token sends nothing.
+    virtual QCoro::Task<void> registerPushToken() = 0;
+};
+
+} // namespace qst

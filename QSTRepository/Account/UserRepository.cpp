@@ -1,0 +1,188 @@
+#include "QSTRepository/Account/UserRepository.h"
+
+#include "QSTRepository/Account/UserAPIClient.h"
+
+#include <QMetaObject>
+#include <QThread>
+
+namespace qst {
+
+UserRepository::UserRepository(
+    NetworkClientProtocol& network, PreferencesRepositoryProtocol& preferences, QObject* parent)
+    : UserRepository(std::make_unique<UserAPIClient>(network), preferences, parent)
+{
+}
+
+UserRepository::UserRepository(
+    std::unique_ptr<UserAPIClientProtocol> client, PreferencesRepositoryProtocol& preferences, QObject* parent)
+    : UserRepositoryProtocol(parent), client_(std::move(client)), preferences_(preferences)
+{
+}
+
+UserRepository::~UserRepository() = default;
+
+void UserRepository::onOwnThread(const std::function<void()>& write)
+{
+    if (QThread::currentThread() == thread()) {
+        write();
+    } else {
+        QMetaObject::invokeMethod(this, write, Qt::BlockingQueuedConnection);
+    }
+}
+
+void UserRepository::setCurrentUser(const User& user)
+{
+    onOwnThread([this, &user] {
+        {
+            const std::lock_guard lock(mutex_);
+            currentUser_ = user;
+        }
+        emit currentUserChanged(user);
+        // An absent answer is stored too (as null), replacing an earlier one.
+        preferences_.set(user.howCanWeHelp, PreferenceKey::blockMethod);
+    });
+}
+
+std::optional<User> UserRepository::getCurrentUser() const
+{
+    const std::lock_guard lock(mutex_);
+    return currentUser_;
+}
+
+QCoro::Task<void> UserRepository::updateWhy(std::string why)
+{
+    const User user = co_await client_->updateWhy(std::move(why));
+    setCurrentUser(user);
+}
+
+QCoro::Task<void> UserRepository::updateHowCanWeHelp(HowCanWeHelp howCanWeHelp)
+{
+    const User user = co_await client_->updateHowCanWeHelp(howCanWeHelp);
+    setCurrentUser(user);
+}
+
+QCoro::Task<void> UserRepository::updateWhatToChange(WhatToChange whatToChange)
+{
+    const User user = co_await client_->updateWhatToChange(std::move(whatToChange));
+    setCurrentUser(user);
+}
+
+QCoro::Task<void> UserRepository::addAccountabilityPartner(std::string email, std::string fullName, std::string phone)
+{
+    return client_->addAccountabilityPartner(std::move(email), std::move(fullName), std::move(phone));
+}
+
+QCoro::Task<void> UserRepository::updateAccountabilityPartner(std::string partnerId, std::string email,
+    std::string fullName, std::string phone, std::optional<SafeWallApprovalRequest> approvalRequest)
+{
+    return client_->updateAccountabilityPartner(
+        std::move(partnerId), std::move(email), std::move(fullName), std::move(phone), std::move(approvalRequest));
+}
+
+std::optional<HowCanWeHelp> UserRepository::getHowCanWeHelp() const
+{
+    const std::lock_guard lock(mutex_);
+    return currentUser_ ? currentUser_->howCanWeHelp : std::nullopt;
+}
+
+QCoro::Task<std::vector<AccountabilityPartnerNotification>> UserRepository::fetchPartnerNotifications()
+{
+    return client_->fetchPartnerNotifications();
+}
+
+QCoro::Task<std::vector<AccountabilityPartner>> UserRepository::fetchAccountabilityPartners()
+{
+    return client_->fetchAccountabilityPartners();
+}
+
+QCoro::Task<void> UserRepository::deleteAccountabilityPartner(
+    std::string partnerId, std::optional<SafeWallApprovalRequest> approvalRequest)
+{
+    return client_->deleteAccountabilityPartner(std::move(partnerId), std::move(approvalRequest));
+}
+
+QCoro::Task<void> UserRepository::setPrimaryPartner(std::string partnerId)
+{
+    bool added = false;
+    try {
+        co_await client_->addPrimaryPartner(partnerId);
+        added = true;
+    } catch (const std::exception&) {
+        // The partner may already be the primary one: fall back to updating it.
+        added = false;
+    }
+    if (!added) {
+        co_await client_->updatePrimaryPartner(partnerId);
+    }
+}
+
+QCoro::Task<void> UserRepository::completeOnboarding()
+{
+    const User user = co_await client_->completeOnboarding();
+    setCurrentUser(user);
+}
+
+bool UserRepository::isOnboardingCompleted() const
+{
+    const std::lock_guard lock(mutex_);
+    return currentUser_ && currentUser_->isOnBoardingDone == rawValue(OnboardingProgress::home);
+}
+
+QCoro::Task<void> UserRepository::updateOnboardingProgress(OnboardingProgress step)
+{
+    const User user = co_await client_->updateOnboardingProgress(std::string(rawValue(step)));
+    setCurrentUser(user);
+}
+
+QCoro::Task<void> UserRepository::setPartnerSMSNotification(
+    std::string partnerId, std::optional<std::string> email, std::optional<std::string> sms)
+{
+    static_cast<void>(email);
+    return client_->setPartnerSMSNotification(std::move(partnerId), std::move(sms));
+}
+
+void UserRepository::storeRestrictedRequests(const std::vector<RestrictRequest>& requests)
+{
+    onOwnThread([this, &requests] {
+        {
+            const std::lock_guard lock(mutex_);
+            restrictedRequests_ = requests;
+        }
+        emit restrictedRequestsChanged(requests);
+    });
+}
+
+QCoro::Task<std::vector<RestrictRequest>> UserRepository::refreshRestrictRequests()
+{
+    std::vector<RestrictRequest> requests = co_await client_->fetchRestrictRequests();
+    storeRestrictedRequests(requests);
+    co_return requests;
+}
+
+QCoro::Task<std::vector<RestrictRequest>> UserRepository::getRestrictedRequests()
+{
+    // A copy: QCoro's co_return moves from an lvalue it is given.
+    std::vector<RestrictRequest> requests;
+    {
+        const std::lock_guard lock(mutex_);
+        requests = restrictedRequests_;
+    }
+    co_return requests;
+}
+
+QCoro::Task<void> UserRepository::deleteRestrictRequest(std::string first, std::string second)
+{
+    return client_->deleteRestrictRequest(std::move(first), std::move(second));
+}
+
+QCoro::Task<void> UserRepository::requestLogOutFromApp(std::optional<SafeWallApprovalRequest> approvalRequest)
+{
+    return client_->requestLogOutFromApp(std::move(approvalRequest));
+}
+
+QCoro::Task<PhoneNumberValidationModel> UserRepository::validatePhoneNumber(std::string phone)
+{
+    return client_->validatePhoneNumber(std::move(phone));
+}
+
+} // namespace qst

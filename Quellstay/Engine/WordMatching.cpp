@@ -1,0 +1,55 @@
+#include "Quellstay/Engine/WordMatching.h"
+
+#include "Quellstay/Engine/WordComparer.h"
+#include "Quellstay/Engine/WordComparerLiteral.h"
+
+#include <string>
+#include <utility>
+
+namespace qst {
+
+namespace {
+
+std::vector<std::string> textsOf(const std::vector<WordModel>& words)
+{
+    std::vector<std::string> texts;
+    texts.reserve(words.size());
+    for (const WordModel& word : words) {
+        texts.push_back(word.word);
+    }
+    return texts;
+}
+
+} // namespace
+
+WordMatching::WordMatching(std::vector<WordModel> words) : words_(std::move(words)), matcher_(textsOf(words_))
+{
+}
+
+std::optional<WordModel> WordMatching::firstMatchingWord(std::string_view text) const
+{
+    if (words_.empty()) {
+        return std::nullopt;
+    }
+    const auto found = matcher_.firstMatch(WordComparer::normalize(text));
+    if (!found) {
+        return std::nullopt;
+    }
+    return words_[*found];
+}
+
+std::optional<WordModel> firstMatchingWord(std::string_view text, const std::vector<WordModel>& words)
+{
+    return WordMatching(words).firstMatchingWord(text);
+}
+
+std::optional<WordModel> firstMatchingWordLiteral(std::string_view text, const std::vector<WordModel>& words)
+{
+    const auto found = WordComparerLiteral::firstMatch(text, textsOf(words));
+    if (!found) {
+        return std::nullopt;
+    }
+    return words[*found];
+}
+
+} // namespace qst

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "QSTRepository/Protection/BlockerAndMonitorSettings.h"
+#include "QSTRepository/Protection/BlockerRepositoryProtocol.h"
+#include "QSTRepository/Protection/CustomTriggerWordDataModel.h"
+#include "QSTRepository/Protection/CustomTriggerWordsModel.h"
+#include "QSTRepository/Protection/InterventionModel.h"
+#include "QSTRepository/Protection/SafeWallApprovalRequest.h"
+#include "QSTRepository/Protection/SituationEnum.h"
+#include "QSTRepository/Protection/TimeframeEnum.h"
+#include "QSTRepository/Protection/TriggerBlockerConfig.h"
+#include "QSTRepository/Protection/TriggerBlockModel.h"
+#include "QSTRepository/Protection/TriggerBlocksRepositoryProtocol.h"
+#include "QSTRepository/Protection/TriggerTimeInterval.h"
+#include "QSTRepository/Protection/WordModel.h"
+#include "Quellstay/Stores/AppOrWebsiteSuggestionItem.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qst {
+
+// The account's protection configuration as last fetched from the service: the blocker
+// configuration, the custom rules, the default trigger words, the safe words, the custom trigger
+// words and the interventions; with the operations that change protection on the service and
+// then bring the store up to date, and those that create custom rules.
+//
+// Every assignment of a property is announced, equal values included. Nothing is written to
+// disk. Main thread only; operations may interleave at their waits, and the last write of a
+// property wins. `isLoading` is one flag, not a count: the first operation to end clears it.
+class BlockerConfigStore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isLoading READ isLoading WRITE setIsLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(std::optional<qst::TriggerBlockerConfig> blockerConfig READ blockerConfig WRITE setBlockerConfig NOTIFY
+            blockerConfigChanged)
+    Q_PROPERTY(std::vector<qst::TriggerBlockModel> customTriggers READ customTriggers WRITE setCustomTriggers NOTIFY
+            customTriggersChanged)
+    Q_PROPERTY(
+        std::vector<qst::WordModel> blockedWords READ blockedWords WRITE setBlockedWords NOTIFY blockedWordsChanged)
+    Q_PROPERTY(std::vector<qst::WordModel> safeWords READ safeWords WRITE setSafeWords NOTIFY safeWordsChanged)
+    Q_PROPERTY(std::vector<qst::CustomTriggerWordDataModel> customTriggerWords READ customTriggerWords WRITE
+            setCustomTriggerWords NOTIFY customTriggerWordsChanged)
+    Q_PROPERTY(std::optional<qst::CustomTriggerWordsModel> customTriggerWordsModel READ customTriggerWordsModel WRITE
+            setCustomTriggerWordsModel NOTIFY customTriggerWordsModelChanged)
+    Q_PROPERTY(std::vector<qst::InterventionModel> interventions READ interventions WRITE setInterventions NOTIFY
+            interventionsChanged)
+
+public:
+    // Which protection a deactivation request is for. Both blocking cases send the same request.
+    enum class Protection { blockingOn, blockingOff, monitoring };
+
+    // The message of the error with which rule creation fails when the service offers no
+    // intervention with a blank screen.
+    static constexpr const char* kMissingInterventionMessage
+        = "Unable to attach intervention model to the custom rule.";
+
+    // The repositories must outlive the store.
+    BlockerConfigStore(BlockerRepositoryProtocol& blockerRepository,
+        TriggerBlocksRepositoryProtocol& triggersRepository, QObject* parent = nullptr);
+
+    bool isLoading() const { return isLoading_; }
+    void setIsLoading(bool isLoading);
+    // Absent when the service holds none for the account.
+    const std::optional<TriggerBlockerConfig>& blockerConfig() const { return blockerConfig_; }
+    void setBlockerConfig(std::optional<TriggerBlockerConfig> blockerConfig);
+    const std::vector<TriggerBlockModel>& customTriggers() const { return customTriggers_; }
+    void setCustomTriggers(std::vector<TriggerBlockModel> customTriggers);
+    const std::vector<WordModel>& blockedWords() const { return blockedWords_; }
+    void setBlockedWords(std::vector<WordModel> blockedWords);
+    const std::vector<WordModel>& safeWords() const { return safeWords_; }
+    void setSafeWords(std::vector<WordModel> safeWords);
+    const std::vector<CustomTriggerWordDataModel>& customTriggerWords() const { return customTriggerWords_; }
+    void setCustomTriggerWords(std::vector<CustomTriggerWordDataModel> customTriggerWords);
+    const std::optional<CustomTriggerWordsModel>& customTriggerWordsModel() const { return customTriggerWordsModel_; }
+    void setCustomTriggerWordsModel(std::optional<CustomTriggerWordsModel> customTriggerWordsModel);
+    const std::vector<InterventionModel>& interventions() const { return interventions_; }
+    void setInterventions(std::vector<InterventionModel> interventions);
+
+    // Refreshes the configuration, then the custom rules, default trigger words, safe words,
+    // custom trigger words and interventions, in this order. Never fails: a part whose fetch
+    // fails is logged and keeps its previous value. That holds for the configuration too, so a
+    // network failure never switches protection off; a configuration that the service answers
+    // is absent does replace the previous one.
+    QCoro::Task<void> fetchConfig();
+
+    // The state of blocking and of monitoring, derived from the configuration at each call;
+    // absent without a configuration.
+    std::optional<BlockerAndMonitorSettings> blockingSettings() const;
+    std::optional<BlockerAndMonitorSettings> monitoringSettings() const;
+
+    // Switches the standard rule of the default trigger words for blocking, then for monitoring
+    // (each only when given), then refreshes. Fails with the service's error; a failed request
+    // skips what follows it.
+    QCoro::Task<void> updateDefaultTriggerWords(std::optional<bool> blocking, std::optional<bool> monitoring,
+        std::optional<SafeWallApprovalRequest> approvalRequest);
+    // Sends the deactivation of a protection, then refreshes. Fails with the service's error.
+    QCoro::Task<void> deactivateProtection(
+        Protection protection, std::optional<SafeWallApprovalRequest> approvalRequest);
+    // Deletes custom trigger words on the service, then refreshes. Fails with the service's error.
+    QCoro::Task<void> deleteCustomWord(
+        std::vector<std::string> words, std::optional<SafeWallApprovalRequest> approvalRequest);
+    // Deletes a custom rule on the service, then refreshes. Fails with the service's error.
+    QCoro::Task<void> deleteTriggerBlock(
+        std::string triggerBlockId, std::optional<SafeWallApprovalRequest> approvalRequest);
+
+    // Creates one application or website rule per suggestion, one after the other: each is
+    // created, gets the standard intervention (the first whose template shows a blank screen),
+    // has its blocking and monitoring set from the current global switches, and is appended to
+    // customTriggers. Fails with the service's error when a creation or an attachment fails (later
+    // suggestions are then not sent), and with kMissingInterventionMessage when there is no
+    // standard intervention. When only switching a rule's blocking and monitoring fails, the
+    // remaining rules are still created, and the operation then fails with a SessionError naming
+    // the rules that are not enforced.
+    QCoro::Task<void> addCustomTriggers(std::vector<AppOrWebsiteSuggestionItem> triggerInfo, SituationEnum situation,
+        TimeframeEnum timeFrame, std::int64_t openAppMaxAttempts, std::int64_t howLong,
+        std::vector<TriggerTimeInterval> intervals);
+
+    // Creates one keyword rule per keyword, watched in `apps` (everywhere when empty), gives each
+    // created word the standard intervention and sets its blocking and monitoring. Changes no
+    // list of the store. Fails with the service's error when adding the words fails, with
+    // kMissingInterventionMessage when there is no standard intervention, and with a SessionError
+    // naming the words that are not enforced when attaching or switching some of them failed.
+    // `situation` and `timeFrame` do not apply to keyword rules and are not used.
+    QCoro::Task<void> addCustomKeywordTriggers(std::vector<std::string> keywords,
+        std::vector<AppOrWebsiteSuggestionItem> apps, SituationEnum situation, TimeframeEnum timeFrame);
+
+    // Empties the store (log-out). Leaves isLoading alone.
+    void reset();
+
+signals:
+    void isLoadingChanged(bool isLoading);
+    void blockerConfigChanged();
+    void customTriggersChanged();
+    void blockedWordsChanged();
+    void safeWordsChanged();
+    void customTriggerWordsChanged();
+    void customTriggerWordsModelChanged();
+    void interventionsChanged();
+
+private:
+    QCoro::Task<InterventionModel> chooseIntervention();
+    std::optional<bool> blockingFlag() const;
+    std::optional<bool> monitoringFlag() const;
+
+    BlockerRepositoryProtocol& blockerRepository_;
+    TriggerBlocksRepositoryProtocol& triggersRepository_;
+    bool isLoading_ = false;
+    std::optional<TriggerBlockerConfig> blockerConfig_;
+    std::vector<TriggerBlockModel> customTriggers_;
+    std::vector<WordModel> blockedWords_;
+    std::vector<WordModel> safeWords_;
+    std::vector<CustomTriggerWordDataModel> customTriggerWords_;
+    std::optional<CustomTriggerWordsModel> customTriggerWordsModel_;
+    std::vector<InterventionModel> interventions_;
+};
+
+} // namespace qst

@@ -1,0 +1,450 @@
+#include "QSTRepository/Account/AuthenticationRepository.h"
+#include "QSTNetwork/KeychainRepository.h"
+#include "QSTPlatform/linux/LinuxPushMessagingClient.h"
+#include "QSTRepository/Account/PreferencesRepository.h"
+#include "QSTRepository/Account/UserRepository.h"
+
+#include "AccountTestSupport.h"
+#include "FakeKeychainRepository.h"
+#include "FakePushMessagingClient.h"
+#include "InMemoryKeychainItemStore.h"
+#include "LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sstream>
+
+namespace qst {
+namespace {
+
+constexpr std::string_view kAccessToken = "tok-abc"; // the "_id" of test::tokenJson()
+constexpr std::string_view kPushToken = "push-secret-4f9a";
+
+// The network client of the tests, telling the journal when it is handed an access token.
+class RecordingNetwork final : public NetworkClientProtocol {
+public:
+    explicit RecordingNetwork(std::vector<std::string>& journal) : journal_(journal) { }
+
+    std::string platform() const override { return real.platform(); }
+    QCoro::Task<QByteArray> get(QUrl url, bool authorized, bool withDeviceId) override
+    {
+        return real.get(std::move(url), authorized, withDeviceId);
+    }
+    QCoro::Task<QByteArray> post(QUrl url, std::optional<Json> body, bool authorized, bool withDeviceId) override
+    {
+        return real.post(std::move(url), std::move(body), authorized, withDeviceId);
+    }
+    QCoro::Task<QByteArray> patch(QUrl url, std::optional<Json> body, bool authorized, bool withDeviceId) override
+    {
+        return real.patch(std::move(url), std::move(body), authorized, withDeviceId);
+    }
+    QCoro::Task<QByteArray> put(QUrl url, std::optional<Json> body, bool authorized, bool withDeviceId) override
+    {
+        return real.put(std::move(url), std::move(body), authorized, withDeviceId);
+    }
+    QCoro::Task<QByteArray> del(QUrl url, std::optional<Json> body, bool authorized, bool withDeviceId) override
+    {
+        return real.del(std::move(url), std::move(body), authorized, withDeviceId);
+    }
+    void setAuthToken(std::string token) override
+    {
+        journal_.push_back("network token " + token);
+        real.setAuthToken(std::move(token));
+    }
+    void clearAuthToken() override { real.clearAuthToken(); }
+    void setDeviceId(std::string deviceId) override { real.setDeviceId(std::move(deviceId)); }
+    std::string getDeviceId() const override { return real.getDeviceId(); }
+
+    NetworkClient real;
+
+private:
+    std::vector<std::string>& journal_;
+};
+
+class AuthenticationRepositoryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("QUELLSTAY_API_BASE_URL", QByteArray::fromStdString(fake.baseUrl()));
+        LazyURL::resetAll();
+
+        Json answer = Json::object();
+        answer["token"] = test::tokenJson();
+        answer["user"] = test::userJson();
+        fake.respond("POST", "/user/sign-in", { 200, answer.dump() });
+        fake.respond("POST", "/user/sing-up", { 200, answer.dump() });
+        fake.respond("POST", "/v1/auth/social-media", { 200, answer.dump() });
+        fake.respond("GET", "/user/info", { 200, test::userJson().dump() });
+        fake.respond("PUT", "/v1/devices/dev-9/notification-token", { 200, "" });
+
+        keychain.deviceId = "dev-9";
+        keychain.onSaveAccessToken = [this] { journal.push_back("keychain " + keychain.accessToken.value_or("-")); };
+        push.standing = test::FakePushMessagingClient::token(std::string(kPushToken));
+        push.onRequest = [this] { journal.push_back("push token request"); };
+        QObject::connect(&users, &UserRepositoryProtocol::currentUserChanged,
+            [this](const User& user) { journal.push_back("current user " + user.id); });
+    }
+
+    void TearDown() override
+    {
+        qunsetenv("QUELLSTAY_API_BASE_URL");
+        LazyURL::resetAll();
+    }
+
+    std::unique_ptr<AuthenticationRepository> makeRepository(PushMessagingClientProtocol& pushClient)
+    {
+        HostDescription host;
+        host.modelName = [] { return std::string("Mac14,2"); };
+        return std::make_unique<AuthenticationRepository>(network, users, keychain, pushClient, std::move(host), &out);
+    }
+
+    std::unique_ptr<AuthenticationRepository> makeRepository() { return makeRepository(push); }
+
+    std::vector<std::string> printedLines() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(out.str());
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    std::vector<test::FakeService::Request> requestsTo(const std::string& method, const std::string& path) const
+    {
+        std::vector<test::FakeService::Request> matching;
+        for (const auto& request : fake.requests()) {
+            if (request.method == method && request.path == path) {
+                matching.push_back(request);
+            }
+        }
+        return matching;
+    }
+
+    std::vector<test::FakeService::Request> pushRegistrations() const
+    {
+        return requestsTo("PUT", "/v1/devices/dev-9/notification-token");
+    }
+
+    static std::string errorBody(const std::string& message, int status)
+    {
+        return R"({"statusCode":)" + std::to_string(status) + R"(,"message":")" + message
+            + R"(","path":"/x","method":"GET","timestamp":"2024-05-01T10:00:00.000Z"})";
+    }
+
+    std::string sendingLine() const
+    {
+        return "🚀 Sending a push token to the API: "
+            + AuthenticationRepository::pushTokenFingerprint(std::string(kPushToken));
+    }
+
+    test::LogCapture logs; // first: sees everything the others log
+    test::FakeService fake;
+    std::vector<std::string> journal;
+    RecordingNetwork network { journal };
+    QTemporaryDir dir;
+    PreferencesRepository preferences { dir.filePath("prefs.ini") };
+    UserRepository users { network, preferences };
+    test::FakeKeychainRepository keychain;
+    test::FakePushMessagingClient push;
+    std::ostringstream out;
+};
+
+using SignInCall = std::function<QCoro::Task<User>(AuthenticationRepository&)>;
+
+struct SignInCase {
+    std::string name;
+    SignInCall run;
+    std::string path;
+};
+
+std::vector<SignInCase> signInCases()
+{
+    return {
+        { "signIn", [](AuthenticationRepository& r) { return r.signIn("jane@example.org", "pw", false); },
+            "/user/sign-in" },
+        { "signUp",
+            [](AuthenticationRepository& r) {
+                return r.signUp("jane@example.org", "gid", true, "Jane", "Doe", "dev-9");
+            },
+            "/user/sing-up" },
+        { "socialSignIn", [](AuthenticationRepository& r) { return r.socialSignIn("id-token", "dev-9"); },
+            "/v1/auth/social-media" },
+    };
+}
+
+TEST_F(AuthenticationRepositoryTest, BuildingHandsTheKeychainsDeviceIdToTheNetworkClient)
+{
+    network.setDeviceId("stale");
+    auto repository = makeRepository();
+    EXPECT_EQ(network.getDeviceId(), "dev-9");
+    test::await(repository->signIn("jane@example.org", "pw", false));
+    EXPECT_EQ(requestsTo("POST", "/user/sign-in").at(0).header("device-id"), "dev-9");
+}
+
+TEST_F(AuthenticationRepositoryTest, SuccessfulSignInInstallsTheSessionInOrder)
+{
+    for (const auto& call : signInCases()) {
+        SCOPED_TRACE(call.name);
+        journal.clear();
+        fake.clearRequests();
+        out.str("");
+        keychain.accessToken = "old-token";
+        auto repository = makeRepository();
+
+        push.answerLater = true; // the user comes back only after the registration's answer
+        const User user = test::await(call.run(*repository));
+        push.answerLater = false;
+
+        EXPECT_EQ(user.id, "u-1");
+        EXPECT_EQ(journal,
+            (std::vector<std::string> {
+                "network token tok-abc", "keychain tok-abc", "current user u-1", "push token request" }));
+        EXPECT_EQ(keychain.accessToken, std::string(kAccessToken));
+        ASSERT_TRUE(users.getCurrentUser());
+        EXPECT_EQ(users.getCurrentUser()->id, "u-1");
+
+        // The sign-in call, then the registration, authorised with the new token.
+        const auto requests = fake.requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].path, call.path);
+        EXPECT_FALSE(requests[0].hasHeader("Authorization"));
+        EXPECT_EQ(requests[1].method, "PUT");
+        EXPECT_EQ(requests[1].path, "/v1/devices/dev-9/notification-token");
+        EXPECT_EQ(requests[1].header("Authorization"), "Bearer " + std::string(kAccessToken));
+        EXPECT_EQ(requests[1].body, R"({"notificationToken":"push-secret-4f9a"})");
+        EXPECT_EQ(printedLines(), std::vector<std::string> { sendingLine() });
+    }
+}
+
+TEST_F(AuthenticationRepositoryTest, FailedSignInLeavesNoSessionBehind)
+{
+    auto repository = makeRepository();
+    keychain.accessToken = "old-token";
+    const std::vector<std::pair<std::string, test::FakeService::Response>> answers {
+        { "service error", { 401, errorBody("Wrong e-mail or password", 401) } },
+        { "status without error body", { 502, "" } },
+        { "answer without its token", { 200, R"({"user":)" + test::userJson().dump() + "}" } },
+    };
+    for (const auto& call : signInCases()) {
+        for (const auto& [name, answer] : answers) {
+            SCOPED_TRACE(call.name + ": " + name);
+            journal.clear();
+            fake.clearRequests();
+            fake.respond("POST", call.path, answer);
+            EXPECT_ANY_THROW(test::await(call.run(*repository)));
+            EXPECT_TRUE(journal.empty()) << journal.front();
+            EXPECT_EQ(keychain.accessToken, "old-token");
+            EXPECT_EQ(keychain.accessTokenSaves, 0);
+            EXPECT_FALSE(users.getCurrentUser());
+            EXPECT_EQ(push.tokenRequests, 0);
+            EXPECT_EQ(fake.requestCount(), 1u);
+        }
+    }
+
+    // The service's error reaches the caller unchanged.
+    fake.respond("POST", "/user/sign-in", { 401, errorBody("Wrong e-mail or password", 401) });
+    try {
+        test::await(repository->signIn("jane@example.org", "pw", false));
+        FAIL() << "no error";
+    } catch (const SessionError& error) {
+        EXPECT_EQ(error.message(), "Wrong e-mail or password");
+    }
+}
+
+TEST_F(AuthenticationRepositoryTest, SignInCompletesWhenThePushRegistrationFails)
+{
+    // No push service at all: the token request fails at once and nothing is printed or sent.
+    LinuxPushMessagingClient linuxPush;
+    auto withoutPush = makeRepository(linuxPush);
+    EXPECT_EQ(test::await(withoutPush->signIn("jane@example.org", "pw", false)).id, "u-1");
+    EXPECT_TRUE(pushRegistrations().empty());
+    EXPECT_TRUE(printedLines().empty());
+    EXPECT_EQ(keychain.accessToken, std::string(kAccessToken));
+
+    // The registration is refused by the service: the failure is printed, the user returned.
+    fake.respond("PUT", "/v1/devices/dev-9/notification-token", { 404, errorBody("Device not found", 404) });
+    auto repository = makeRepository();
+    EXPECT_EQ(test::await(repository->signIn("jane@example.org", "pw", false)).id, "u-1");
+    EXPECT_EQ(pushRegistrations().size(), 1u);
+    EXPECT_EQ(printedLines(),
+        (std::vector<std::string> { sendingLine(), "❌ Failed to send a push token to the API: Device not found" }));
+}
+
+TEST_F(AuthenticationRepositoryTest, RestoreSession)
+{
+    struct Case {
+        std::optional<std::string> stored;
+        bool restored;
+        std::optional<std::string> authorization; // on the next authorised request
+    };
+    const std::vector<Case> cases {
+        { "stored-1", true, "Bearer stored-1" },
+        { std::nullopt, false, std::nullopt },
+        // An empty stored token still counts as a session; the service will reject it. (The fake
+        // service's parser drops headers with empty values, so "Bearer " is seen as sent.)
+        { "", true, "Bearer" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.value_or("<none>"));
+        RecordingNetwork freshNetwork(journal);
+        UserRepository freshUsers(freshNetwork, preferences);
+        keychain.accessToken = c.stored;
+        AuthenticationRepository repository(freshNetwork, freshUsers, keychain, push, {}, &out);
+
+        EXPECT_EQ(repository.restoreSession(), c.restored);
+        fake.clearRequests();
+        test::await(repository.refreshUser());
+        const auto request = requestsTo("GET", "/user/info").at(0);
+        if (c.authorization) {
+            EXPECT_EQ(request.header("Authorization").value_or("<none>").substr(0, c.authorization->size()),
+                *c.authorization);
+        } else {
+            EXPECT_FALSE(request.hasHeader("Authorization"));
+        }
+    }
+}
+
+TEST_F(AuthenticationRepositoryTest, RefreshUserTellsObserversBeforeAndAfterThePushRegistration)
+{
+    auto repository = makeRepository();
+    const User user = test::await(repository->refreshUser());
+    EXPECT_EQ(user.id, "u-1");
+    EXPECT_EQ(journal, (std::vector<std::string> { "current user u-1", "push token request", "current user u-1" }));
+    EXPECT_EQ(pushRegistrations().size(), 1u);
+    EXPECT_EQ(preferences.data(PreferenceKey::blockMethod), QByteArray("\"both\""));
+}
+
+TEST_F(AuthenticationRepositoryTest, FailedRefreshKeepsTheUserAndRegistersNothing)
+{
+    auto repository = makeRepository();
+    test::await(repository->refreshUser());
+    journal.clear();
+    fake.clearRequests();
+
+    fake.respond("GET", "/user/info", { 401, errorBody("Unauthorized", 401) });
+    try {
+        test::await(repository->refreshUser());
+        FAIL() << "no error";
+    } catch (const SessionError& error) {
+        EXPECT_EQ(error.message(), "Unauthorized");
+    }
+    fake.respond("GET", "/user/info", { 200, R"({"_id":"u-2"})" });
+    EXPECT_THROW(test::await(repository->refreshUser()), JsonDecodeError);
+
+    EXPECT_TRUE(journal.empty());
+    EXPECT_TRUE(pushRegistrations().empty());
+    ASSERT_TRUE(users.getCurrentUser());
+    EXPECT_EQ(users.getCurrentUser()->id, "u-1");
+}
+
+TEST_F(AuthenticationRepositoryTest, PushRegistrationCompletesNormallyWhateverHappens)
+{
+    struct Case {
+        std::string name;
+        test::FakePushMessagingClient::Answer answer;
+        std::string deviceId;
+        test::FakeService::Response service;
+        std::size_t sent;
+        std::vector<std::string> printed;
+    };
+    const std::string sending = sendingLine();
+    const std::vector<Case> cases {
+        { "sent", test::FakePushMessagingClient::token(std::string(kPushToken)), "dev-9", { 200, "" }, 1, { sending } },
+        { "no token to be had", test::FakePushMessagingClient::failure("no service"), "dev-9", { 200, "" }, 0, {} },
+        // An empty token would overwrite the service's good one: never sent.
+        { "empty token", test::FakePushMessagingClient::token(""), "dev-9", { 200, "" }, 0, {} },
+        { "send refused", test::FakePushMessagingClient::token(std::string(kPushToken)), "dev-9",
+            { 500, errorBody("Storage down", 500) }, 1,
+            { sending, "❌ Failed to send a push token to the API: Storage down" } },
+        // A service message that echoes the token does not print it.
+        { "message echoing the token", test::FakePushMessagingClient::token(std::string(kPushToken)), "dev-9",
+            { 422, errorBody("Token push-secret-4f9a is malformed", 422) }, 1,
+            { sending, "❌ Failed to send a push token to the API: Token <redacted> is malformed" } },
+        // Without a device identifier the address cannot be formed: nothing goes out.
+        { "no device id", test::FakePushMessagingClient::token(std::string(kPushToken)), "", { 200, "" }, 0,
+            { sending, "❌ Failed to send a push token to the API: bad URL" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.clearRequests();
+        out.str("");
+        push.standing = c.answer;
+        keychain.deviceId = c.deviceId;
+        fake.respond("PUT", "/v1/devices/dev-9/notification-token", c.service);
+        auto repository = makeRepository();
+
+        EXPECT_NO_THROW(test::await(repository->registerPushToken()));
+        EXPECT_EQ(fake.requestCount(), c.sent);
+        for (const auto& request : fake.requests()) {
+            EXPECT_EQ(request.body, R"({"notificationToken":"push-secret-4f9a"})");
+        }
+        EXPECT_EQ(printedLines(), c.printed);
+    }
+}
+
+TEST_F(AuthenticationRepositoryTest, PushTokenFingerprint)
+{
+    const std::string fingerprint = AuthenticationRepository::pushTokenFingerprint("abc");
+    // The first 8 hex digits of SHA-256("abc").
+    EXPECT_EQ(fingerprint, "sha256:ba7816bf");
+    EXPECT_NE(AuthenticationRepository::pushTokenFingerprint("abd"), fingerprint);
+}
+
+TEST_F(AuthenticationRepositoryTest, TokensReachNoLogNoOutputAndNoFileButTheKeychain)
+{
+    // The real keychain store over an item store in memory, with its device id file in `dir`.
+    auto items = std::make_shared<test::InMemoryKeychainItemStore>();
+    KeychainRepository realKeychain(
+        items, std::string(KeychainRepository::kSharedAccessGroup), dir.filePath("deviceId"));
+    realKeychain.saveDeviceId("dev-9");
+    AuthenticationRepository repository(network, users, realKeychain, push, {}, &out);
+
+    test::await(repository.signIn("jane@example.org", "pw", false));
+    EXPECT_TRUE(repository.restoreSession());
+    test::await(repository.refreshUser());
+    EXPECT_EQ(pushRegistrations().size(), 2u);
+
+    EXPECT_EQ(realKeychain.getAccessToken(), std::string(kAccessToken));
+    const auto stored = items->keychain().item("", "accessToken");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, QByteArray(kAccessToken.data()));
+
+    QDirIterator files(dir.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray contents = file.readAll();
+        EXPECT_FALSE(contents.contains(kAccessToken.data())) << file.fileName().toStdString();
+        EXPECT_FALSE(contents.contains(kPushToken.data())) << file.fileName().toStdString();
+    }
+    for (const auto& line : logs.lines()) {
+        EXPECT_EQ(line.find(kAccessToken), std::string::npos) << line;
+        EXPECT_EQ(line.find(kPushToken), std::string::npos) << line;
+    }
+    EXPECT_FALSE(out.str().empty());
+    EXPECT_EQ(out.str().find(kAccessToken), std::string::npos);
+    EXPECT_EQ(out.str().find(kPushToken), std::string::npos);
+}
+
+TEST(LinuxPushMessagingClientTest, HasNoTokenAndFailsAtOnce)
+{
+    LinuxPushMessagingClient client;
+    client.setDeviceToken("device-token");
+    EXPECT_FALSE(client.currentRegistrationToken());
+    auto task = client.fetchRegistrationToken();
+    EXPECT_TRUE(task.isReady()); // no waiting
+    try {
+        test::await(std::move(task));
+        FAIL() << "a token";
+    } catch (const PushMessagingError& error) {
+        EXPECT_STREQ(error.what(), LinuxPushMessagingClient::kUnavailable);
+    }
+}
+
+} // namespace
+} // namespace qst

@@ -1,0 +1,374 @@
+#include "Quellstay/Stores/BlockerConfigStore.h"
+
+#include "StoresTestSupport.h"
+
+#include "QSTNetwork/SessionError.h"
+#include "QSTRepository/Protection/BlockerRepository.h"
+#include "QSTRepository/Protection/TriggerBlocksRepository.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace qst {
+namespace {
+
+using Status = BlockerAndMonitorSettings::Status;
+using Rules = BlockerAndMonitorSettings::Rules;
+
+const std::string kConfigs = "/trigger-blocker/configs";
+const std::string kRules = "/trigger-blocks/user-trigger-blocks";
+const std::string kTriggerWords = "/triggerWords/blocking";
+const std::string kSafeWords = "/safeWords/nonBlockingWords";
+const std::string kCustomWords = "/triggerWords/custom/new";
+const std::string kInterventions = "/intervention";
+
+const std::vector<std::string> kRefresh = { "GET " + kConfigs, "GET " + kRules, "GET " + kTriggerWords,
+    "GET " + kSafeWords, "GET " + kCustomWords, "GET " + kInterventions };
+
+// Blocking on through the standard rule, monitoring switched off.
+const std::string kBlockingOnly = R"({"user":"u-1","defaultBlockers":{"words":{"blocking":"","monitoring":"x"}},
+    "deactivated":{"monitoring":"2024-01-01"}})";
+
+class BlockerConfigStoreTest : public test::StoreServiceTest {
+protected:
+    BlockerRepository blockerRepository { client };
+    TriggerBlocksRepository triggersRepository { client };
+    BlockerConfigStore store { blockerRepository, triggersRepository };
+
+    // Answers a whole refresh: the configuration, `ruleCount` rules, two default words, one safe
+    // word, one custom word and one blank-screen intervention.
+    void serveRefresh(const std::string& config = kBlockingOnly, int ruleCount = 3)
+    {
+        std::string rules;
+        for (int i = 1; i <= ruleCount; ++i) {
+            rules += (i > 1 ? "," : "") + test::ruleJson("r" + std::to_string(i));
+        }
+        service.respond("GET", kConfigs, { 200, config });
+        service.respond("GET", kRules, { 200, "[" + rules + "]" });
+        service.respond("GET", kTriggerWords, { 200, test::wordsJson({ "sex", "xxx" }) });
+        service.respond("GET", kSafeWords, { 200, test::wordsJson({ "essex" }) });
+        service.respond("GET", kCustomWords,
+            { 200, test::customWordsDocument("cw-1", { test::customWordJson("d-1", "casino", R"("blocking":"",)") }) });
+        service.respond(
+            "GET", kInterventions, { 200, test::interventionsAnswer({ test::interventionJson("iv-1", true) }) });
+    }
+
+    void fillStore()
+    {
+        serveRefresh();
+        test::await(store.fetchConfig());
+        service.clearRequests();
+    }
+
+    static std::optional<TriggerBlockerConfig> config(const std::string& json)
+    {
+        return decodeJson<TriggerBlockerConfig>(parseJson(json));
+    }
+};
+
+TEST_F(BlockerConfigStoreTest, RefreshReplacesEveryPartInOrderAndAnnouncesIt)
+{
+    serveRefresh();
+    test::SignalLog emitted(&store, std::pair { "blockerConfig", &BlockerConfigStore::blockerConfigChanged },
+        std::pair { "customTriggers", &BlockerConfigStore::customTriggersChanged },
+        std::pair { "blockedWords", &BlockerConfigStore::blockedWordsChanged },
+        std::pair { "safeWords", &BlockerConfigStore::safeWordsChanged },
+        std::pair { "customTriggerWordsModel", &BlockerConfigStore::customTriggerWordsModelChanged },
+        std::pair { "customTriggerWords", &BlockerConfigStore::customTriggerWordsChanged },
+        std::pair { "interventions", &BlockerConfigStore::interventionsChanged });
+    QSignalSpy loading(&store, &BlockerConfigStore::isLoadingChanged);
+
+    test::await(store.fetchConfig());
+
+    EXPECT_EQ(requestLines(), kRefresh);
+    EXPECT_EQ(emitted.names,
+        (std::vector<std::string> { "blockerConfig", "customTriggers", "blockedWords", "safeWords",
+            "customTriggerWordsModel", "customTriggerWords", "interventions" }));
+    ASSERT_EQ(loading.count(), 2);
+    EXPECT_TRUE(loading[0][0].toBool());
+    EXPECT_FALSE(loading[1][0].toBool());
+    EXPECT_FALSE(store.isLoading());
+
+    ASSERT_TRUE(store.blockerConfig());
+    EXPECT_EQ(store.blockerConfig()->user, "u-1");
+    ASSERT_EQ(store.customTriggers().size(), 3u);
+    EXPECT_EQ(store.customTriggers()[2].id, "r3");
+    ASSERT_EQ(store.blockedWords().size(), 2u);
+    EXPECT_EQ(store.blockedWords()[1].word, "xxx");
+    ASSERT_EQ(store.safeWords().size(), 1u);
+    ASSERT_TRUE(store.customTriggerWordsModel());
+    EXPECT_EQ(store.customTriggerWordsModel()->id, "cw-1");
+    ASSERT_EQ(store.customTriggerWords().size(), 1u);
+    EXPECT_EQ(store.customTriggerWords()[0].trigger.word, "casino");
+    ASSERT_EQ(store.interventions().size(), 1u);
+    EXPECT_EQ(store.interventions()[0].id, "iv-1");
+
+    const auto debug = logLinesStartingWith("debug|");
+    for (const char* expected : { "debug|Fetched 3 rules.", "debug|Fetched 2 words", "debug|Fetched 1 words",
+             "debug|Fetched 1 interventions", "debug|Fetching custom triggers started." }) {
+        EXPECT_TRUE(log.contains(expected)) << expected;
+    }
+    ASSERT_FALSE(logLinesStartingWith("debug|Fetched blocker config: {").empty());
+}
+
+TEST_F(BlockerConfigStoreTest, FailedConfigurationFetchKeepsTheLastConfigurationAndRefreshesTheRest)
+{
+    fillStore();
+    ASSERT_EQ(store.blockingSettings()->status, Status::active);
+
+    service.respond("GET", kConfigs, failure(500));
+    service.respond("GET", kRules, { 200, "[" + test::ruleJson("r9") + "]" });
+    QSignalSpy configChanges(&store, &BlockerConfigStore::blockerConfigChanged);
+
+    EXPECT_NO_THROW(test::await(store.fetchConfig()));
+
+    // A network failure must not switch protection off.
+    EXPECT_EQ(configChanges.count(), 0);
+    ASSERT_TRUE(store.blockerConfig());
+    EXPECT_EQ(store.blockingSettings()->status, Status::active);
+    EXPECT_TRUE(
+        log.contains("error|Fetching blocker config failed with error: Oops something happened(status code: 500)"));
+    EXPECT_EQ(requestLines(), kRefresh);
+    ASSERT_EQ(store.customTriggers().size(), 1u);
+    EXPECT_EQ(store.customTriggers()[0].id, "r9");
+    EXPECT_FALSE(store.isLoading());
+}
+
+TEST_F(BlockerConfigStoreTest, ConfigurationTheServiceDoesNotHaveReplacesTheLastOne)
+{
+    fillStore();
+    for (const std::string& noDocument : { std::string(""), std::string("null") }) {
+        store.setBlockerConfig(config(kBlockingOnly));
+        service.respond("GET", kConfigs, { 200, noDocument });
+
+        EXPECT_NO_THROW(test::await(store.fetchConfig()));
+
+        EXPECT_FALSE(store.blockerConfig()) << noDocument;
+        EXPECT_FALSE(store.blockingSettings());
+        EXPECT_FALSE(store.monitoringSettings());
+        EXPECT_TRUE(log.contains("warning|Unable to fetch blocker config, maybe onboarding isn't completed"));
+        EXPECT_EQ(requestLines(), kRefresh) << "the other parts are still fetched";
+        EXPECT_FALSE(store.isLoading());
+        service.clearRequests();
+    }
+}
+
+TEST_F(BlockerConfigStoreTest, FailedPartsKeepTheirValuesAndTheRefreshGoesOn)
+{
+    fillStore();
+    service.respond("GET", kSafeWords, failure(500));
+    service.respond("GET", kInterventions, failure(503));
+    service.respond("GET", kCustomWords,
+        { 200,
+            test::customWordsDocument(
+                "cw-2", { test::customWordJson("d-1", "casino"), test::customWordJson("d-2", "poker") }) });
+    QSignalSpy safeWordChanges(&store, &BlockerConfigStore::safeWordsChanged);
+    QSignalSpy interventionChanges(&store, &BlockerConfigStore::interventionsChanged);
+
+    EXPECT_NO_THROW(test::await(store.fetchConfig()));
+
+    EXPECT_EQ(safeWordChanges.count(), 0);
+    ASSERT_EQ(store.safeWords().size(), 1u);
+    EXPECT_EQ(store.safeWords()[0].word, "essex");
+    EXPECT_EQ(interventionChanges.count(), 0);
+    ASSERT_EQ(store.interventions().size(), 1u);
+    EXPECT_EQ(store.customTriggerWords().size(), 2u) << "the step after the failed one still ran";
+    EXPECT_FALSE(store.isLoading());
+
+    const auto lines = log.lines();
+    const auto failed = std::find(lines.begin(), lines.end(),
+        "error|Fetching safewords failed with error: Oops something happened(status code: 500)");
+    ASSERT_NE(failed, lines.end());
+    ASSERT_NE(failed + 1, lines.end());
+    EXPECT_EQ(*(failed + 1), "debug|Fetching custom trigger words started.");
+    EXPECT_TRUE(
+        log.contains("error|Fetching intervnetions failed with error: Oops something happened(status code: 503)"));
+}
+
+TEST_F(BlockerConfigStoreTest, ResetEmptiesAndAnnouncesEveryPropertyButLeavesLoadingAlone)
+{
+    fillStore();
+    store.setIsLoading(true);
+    QSignalSpy loading(&store, &BlockerConfigStore::isLoadingChanged);
+
+    // The second reset finds the store empty: every property is announced again all the same.
+    for (int round = 0; round < 2; ++round) {
+        test::SignalLog emitted(&store, std::pair { "interventions", &BlockerConfigStore::interventionsChanged },
+            std::pair { "customTriggerWords", &BlockerConfigStore::customTriggerWordsChanged },
+            std::pair { "customTriggerWordsModel", &BlockerConfigStore::customTriggerWordsModelChanged },
+            std::pair { "safeWords", &BlockerConfigStore::safeWordsChanged },
+            std::pair { "blockedWords", &BlockerConfigStore::blockedWordsChanged },
+            std::pair { "customTriggers", &BlockerConfigStore::customTriggersChanged },
+            std::pair { "blockerConfig", &BlockerConfigStore::blockerConfigChanged });
+
+        store.reset();
+
+        EXPECT_EQ(emitted.names,
+            (std::vector<std::string> { "interventions", "customTriggerWords", "customTriggerWordsModel", "safeWords",
+                "blockedWords", "customTriggers", "blockerConfig" }))
+            << "round " << round;
+        QObject::disconnect(&store, nullptr, nullptr, nullptr);
+    }
+    EXPECT_TRUE(store.interventions().empty());
+    EXPECT_TRUE(store.customTriggerWords().empty());
+    EXPECT_FALSE(store.customTriggerWordsModel());
+    EXPECT_TRUE(store.safeWords().empty());
+    EXPECT_TRUE(store.blockedWords().empty());
+    EXPECT_TRUE(store.customTriggers().empty());
+    EXPECT_FALSE(store.blockerConfig());
+    EXPECT_TRUE(store.isLoading());
+    EXPECT_EQ(loading.count(), 0);
+    EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(BlockerConfigStoreTest, SettingsFollowTheDeactivationMarksAndTheStandardRule)
+{
+    struct Case {
+        std::string name;
+        std::string config;
+        Status blocking;
+        std::vector<Rules> blockingRules;
+        Status monitoring;
+        std::vector<Rules> monitoringRules;
+    };
+    const std::vector<Rules> adult { Rules::adultWebsites };
+    const Case cases[] = {
+        { "neither marks nor standard rules: present and inactive", "{}", Status::inactive, {}, Status::inactive, {} },
+        { "no marks, standard rule on for blocking", R"({"defaultBlockers":{"words":{"blocking":"on"}}})",
+            Status::active, adult, Status::inactive, {} },
+        { "empty marks, no standard rule: active", R"({"deactivated":{}})", Status::active, {}, Status::active, {} },
+        { "empty marks, standard rule on for both",
+            R"({"deactivated":{},"defaultBlockers":{"words":{"blocking":"","monitoring":""}}})", Status::active, adult,
+            Status::active, adult },
+        { "an empty text marks blocking off, whatever the standard rule",
+            R"({"deactivated":{"blocking":""},"defaultBlockers":{"words":{"blocking":"on","monitoring":"on"}}})",
+            Status::inactive, {}, Status::active, adult },
+        { "monitoring marked off", R"({"deactivated":{"monitoring":"2024"},"defaultBlockers":{"words":{}}})",
+            Status::active, {}, Status::inactive, {} },
+        { "other standard rules and the pause count for nothing",
+            R"({"defaultBlockers":{"appsAndWebsites":{"blocking":"on"},"uninstallProtection":{"monitoring":"on"}},
+                "pause":{"blocking":{"pausedTill":"2099-01-01T00:00:00.000Z","pausedTimes":1}}})",
+            Status::inactive, {}, Status::inactive, {} },
+    };
+    for (const Case& c : cases) {
+        store.setBlockerConfig(config(c.config));
+        const auto blocking = store.blockingSettings();
+        const auto monitoring = store.monitoringSettings();
+        ASSERT_TRUE(blocking && monitoring) << c.name;
+        EXPECT_EQ(blocking->status, c.blocking) << c.name;
+        EXPECT_EQ(blocking->rules, c.blockingRules) << c.name;
+        EXPECT_FALSE(blocking->customRules) << c.name;
+        EXPECT_EQ(monitoring->status, c.monitoring) << c.name;
+        EXPECT_EQ(monitoring->rules, c.monitoringRules) << c.name;
+        EXPECT_FALSE(monitoring->customRules) << c.name;
+    }
+    store.setBlockerConfig(std::nullopt);
+    EXPECT_FALSE(store.blockingSettings());
+    EXPECT_FALSE(store.monitoringSettings());
+}
+
+TEST_F(BlockerConfigStoreTest, DefaultTriggerWordsSwitchBlockingThenMonitoringThenRefresh)
+{
+    const std::string path = "/trigger-blocker/default/trigger/words";
+    serveRefresh();
+    service.respond("PATCH", path, { 200, "{}" });
+
+    test::await(store.updateDefaultTriggerWords(true, false, std::nullopt));
+    std::vector<std::string> expected { "PATCH " + path, "PATCH " + path };
+    expected.insert(expected.end(), kRefresh.begin(), kRefresh.end());
+    EXPECT_EQ(requestLines(), expected);
+    const auto requests = service.requests();
+    EXPECT_EQ(nlohmann::json::parse(requests[0].body), nlohmann::json::parse(R"({"blocking":true})"));
+    EXPECT_EQ(nlohmann::json::parse(requests[1].body), nlohmann::json::parse(R"({"monitoring":false})"));
+    EXPECT_FALSE(store.isLoading());
+    service.clearRequests();
+
+    QSignalSpy loading(&store, &BlockerConfigStore::isLoadingChanged);
+    test::await(store.updateDefaultTriggerWords(std::nullopt, std::nullopt, std::nullopt));
+    EXPECT_EQ(requestLines(), kRefresh) << "nothing to switch: only the refresh";
+    ASSERT_GE(loading.count(), 2);
+    EXPECT_TRUE(loading.first()[0].toBool());
+    EXPECT_FALSE(loading.last()[0].toBool());
+    service.clearRequests();
+
+    service.respond("PATCH", path, failure(500));
+    try {
+        test::await(store.updateDefaultTriggerWords(true, true, std::nullopt));
+        ADD_FAILURE() << "a failed switch must reach the caller";
+    } catch (const SessionError& error) {
+        EXPECT_EQ(error.message(), "Oops something happened(status code: 500)");
+    }
+    EXPECT_EQ(requestLines(), (std::vector<std::string> { "PATCH " + path })) << "no monitoring request, no refresh";
+    EXPECT_FALSE(store.isLoading());
+}
+
+TEST_F(BlockerConfigStoreTest, DeactivationSendsTheRequestOfItsProtectionThenRefreshes)
+{
+    serveRefresh();
+    service.respond("PATCH", "/trigger-blocker/deactivate/blocking", { 200, "" });
+    service.respond("PATCH", "/trigger-blocker/deactivate/monitoring", { 200, "" });
+    const struct {
+        BlockerConfigStore::Protection protection;
+        std::string path;
+    } cases[] = {
+        { BlockerConfigStore::Protection::blockingOn, "/trigger-blocker/deactivate/blocking" },
+        { BlockerConfigStore::Protection::blockingOff, "/trigger-blocker/deactivate/blocking" },
+        { BlockerConfigStore::Protection::monitoring, "/trigger-blocker/deactivate/monitoring" },
+    };
+    for (const auto& c : cases) {
+        test::await(store.deactivateProtection(c.protection, std::nullopt));
+        std::vector<std::string> expected { "PATCH " + c.path };
+        expected.insert(expected.end(), kRefresh.begin(), kRefresh.end());
+        EXPECT_EQ(requestLines(), expected) << c.path;
+        EXPECT_TRUE(service.requests()[0].body.empty());
+        service.clearRequests();
+    }
+
+    const SafeWallApprovalRequest approval("I need this", Recipient { "pat@example.com", "Pat", "", "p-1" });
+    service.respond("PATCH", "/trigger-blocker/deactivate/blocking", failure(403));
+    EXPECT_THROW(
+        test::await(store.deactivateProtection(BlockerConfigStore::Protection::blockingOff, approval)), SessionError);
+    EXPECT_EQ(requestLines(), (std::vector<std::string> { "PATCH /trigger-blocker/deactivate/blocking" }));
+    EXPECT_EQ(bodyOf("PATCH", "/trigger-blocker/deactivate/blocking")["reason"], "I need this");
+    EXPECT_FALSE(store.isLoading());
+}
+
+TEST_F(BlockerConfigStoreTest, DeletionsRefreshOnSuccessAndLeaveTheListsOnFailure)
+{
+    fillStore();
+    ASSERT_EQ(store.customTriggers().size(), 3u);
+
+    // The service no longer has r2.
+    service.respond("DELETE", "/trigger-blocks/r2", { 200, "" });
+    service.respond("GET", kRules, { 200, "[" + test::ruleJson("r1") + "," + test::ruleJson("r3") + "]" });
+    test::await(store.deleteTriggerBlock("r2", std::nullopt));
+    ASSERT_EQ(store.customTriggers().size(), 2u);
+    EXPECT_EQ(store.customTriggers()[1].id, "r3");
+    EXPECT_FALSE(store.isLoading());
+    service.clearRequests();
+
+    service.respond("DELETE", "/trigger-blocks/r3", failure(500));
+    EXPECT_THROW(test::await(store.deleteTriggerBlock("r3", std::nullopt)), SessionError);
+    EXPECT_EQ(store.customTriggers().size(), 2u);
+    EXPECT_EQ(requestLines(), (std::vector<std::string> { "DELETE /trigger-blocks/r3" }));
+    EXPECT_FALSE(store.isLoading());
+    service.clearRequests();
+
+    service.respond("DELETE", kCustomWords, { 200, "" });
+    service.respond("GET", kCustomWords, { 200, test::customWordsDocument("cw-1", {}) });
+    test::await(store.deleteCustomWord({ "casino" }, std::nullopt));
+    EXPECT_EQ(bodyOf("DELETE", kCustomWords), nlohmann::json::parse(R"({"words":["casino"]})"));
+    EXPECT_TRUE(store.customTriggerWords().empty());
+    service.clearRequests();
+
+    service.respond("DELETE", kCustomWords, failure(500));
+    service.respond(
+        "GET", kCustomWords, { 200, test::customWordsDocument("cw-1", { test::customWordJson("d", "x") }) });
+    EXPECT_THROW(test::await(store.deleteCustomWord({ "x" }, std::nullopt)), SessionError);
+    EXPECT_TRUE(store.customTriggerWords().empty()) << "no refresh after a failed deletion";
+    EXPECT_FALSE(store.isLoading());
+}
+
+} // namespace
+} // namespace qst

@@ -1,0 +1,324 @@
+// The prepared matcher and the fast normalization against the regular-expression form, on
+// generated words and texts built to reach the corners: separators of every kind, look-alikes,
+// digit runs, accents and combining marks, case-folding oddities (sharp s, long s, ligatures),
+// phrases, blanks-only words, regular-expression metacharacters, ill-formed UTF-8.
+
+#include "Quellstay/Engine/WordComparer.h"
+#include "Quellstay/Engine/WordComparerLiteral.h"
+#include "Quellstay/Engine/WordMatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qst {
+namespace {
+
+// Pieces of words: plain letters, look-alike spellings, digits, accents, case-folding oddities,
+// punctuation that regular expressions treat specially, other scripts.
+const std::vector<std::string_view> wordPieces {
+    "bad",
+    "word",
+    "sex",
+    "x",
+    "a",
+    "s",
+    "ss",
+    "k",
+    "fi",
+    "st",
+    "strasse",
+    "mass",
+    "porn",
+    "hub",
+    "rated",
+    "b4d",
+    "S3X",
+    "$ex",
+    "W0RD",
+    "p0rn",
+    "BAD",
+    "Bad",
+    "2",
+    "6",
+    "26",
+    "1234567",
+    "555-123-4567",
+    "caf\u00E9",
+    "CAF\u00C9",
+    "e\u0301",
+    "\u00DF",
+    "\u1E9E",
+    "\u017F",
+    "\u212A",
+    "\uFB01",
+    "\uFB00",
+    "\u0130",
+    "\u1E9A",
+    "\u03A3",
+    "\u03C2",
+    "\u0441\u0435\u043A\u0441",
+    "\u8272",
+    ".",
+    "*",
+    "?",
+    "+",
+    "(",
+    ")",
+    "[",
+    "]",
+    "{",
+    "}",
+    "^",
+    "|",
+    "\\",
+    "/",
+    "-",
+    "_",
+    "'",
+    "x-rated",
+    "a.b",
+    "c++",
+    "\\E",
+    "\\Q",
+    "$1",
+    "\t",
+    "5\u0301",
+    "\u01F0",
+    "j\u030C",
+    "\u0390",
+    "\x01",
+};
+
+// Pieces of texts besides the words themselves.
+const std::vector<std::string_view> textPieces {
+    " ",
+    "  ",
+    "-",
+    "_",
+    "+",
+    "\t",
+    "\n",
+    "\r\n",
+    "\u00A0",
+    "\u2003",
+    ".",
+    ",",
+    "!",
+    "?",
+    "$",
+    "5",
+    "3",
+    "0",
+    "1",
+    "@",
+    "|",
+    "*",
+    "(",
+    ")",
+    "\u20AC",
+    "\u00A3",
+    "\u00A7",
+    "7",
+    "8",
+    "9",
+    "4",
+    "2",
+    "6",
+    "123",
+    "4567",
+    " 555 ",
+    "-123-",
+    "12 34 56",
+    "1234567",
+    "\u0661\u0662\u0663\u0664\u0665\u0666\u0667",
+    "\uFF11\uFF12",
+    "\u00E9",
+    "e",
+    "\u0301",
+    "\u0600",
+    "\u0903",
+    "\u200D",
+    "\u200B",
+    "\uFE0F",
+    "\U0001F3FB",
+    "\u00DF",
+    "\u1E9E",
+    "\u017F",
+    "\u212A",
+    "\uFB01",
+    "\uFB00",
+    "\u0130",
+    "\u1E9A",
+    "\u0149",
+    "\u01F0",
+    "\u03A3",
+    "\u03C3",
+    "\u03C2",
+    "Z",
+    "z",
+    "ly",
+    "a",
+    "http://",
+    "www.",
+    ".com/",
+    "?q=",
+    "%20",
+    "\u0441",
+    "\u8272",
+    "\xFF",
+    "\xC3",
+    "\xED\xA0\x80",
+    "[",
+    "\\",
+    "^",
+    "'",
+    "\"",
+    "_x_",
+    "K",
+    "j\u030C",
+    "\u03B9\u0308\u0301",
+    // Long ASCII stretches, phone numbers, look-alikes next to prepended and extending characters.
+    "lorem ipsum dolor sit amet ",
+    "consectetur adipiscing elit",
+    "+49 171 2345678",
+    "(089) 1234 5678",
+    "0049-30-901820",
+    "9 8 7 6 5 4 3 2",
+    "99999999",
+    "tel 0171 9876543 ",
+    "\u06005",
+    "\u0600$",
+    "$\u0301",
+    "7\u200D",
+    "!\uFE0F",
+    "aaaaaaaaaaaaaaa7",
+    "\u0600(",
+    "8\u0903",
+};
+
+class Generator {
+public:
+    explicit Generator(unsigned seed) : random_(seed) { }
+
+    std::size_t below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); }
+    bool oneIn(std::size_t n) { return below(n) == 0; }
+    template <typename T> const T& pick(const std::vector<T>& from) { return from[below(from.size())]; }
+
+    std::string word()
+    {
+        if (oneIn(25)) {
+            return std::string(pick(std::vector<std::string> { "", " ", "   ", "\t", "\u00A0", " \u2003 " }));
+        }
+        std::string made;
+        const std::size_t parts = 1 + (oneIn(3) ? below(3) : 0);
+        for (std::size_t p = 0; p < parts; ++p) {
+            if (p > 0) {
+                made += oneIn(4) ? "  " : " ";
+            }
+            const std::size_t pieces = 1 + (oneIn(4) ? below(2) : 0);
+            for (std::size_t k = 0; k < pieces; ++k) {
+                made += pick(wordPieces);
+            }
+        }
+        if (oneIn(10)) {
+            made = " " + made + "\n";
+        }
+        return made;
+    }
+
+    // A text with some of the words in it, spelled as they are or with their blanks turned into
+    // other separators (or something else), among other pieces.
+    std::string text(const std::vector<std::string>& words)
+    {
+        std::string made;
+        // Mostly short, sometimes long enough for the eight- and sixteen-byte steps of the scanners.
+        const std::size_t pieces = oneIn(4) ? below(60) : below(14);
+        for (std::size_t k = 0; k < pieces; ++k) {
+            if (!words.empty() && oneIn(3)) {
+                std::string word = pick(words);
+                if (oneIn(2)) {
+                    std::string respaced;
+                    for (const char ch : word) {
+                        if (ch == ' ') {
+                            // Mostly separators, sometimes a near miss.
+                            respaced += oneIn(3) ? std::string(pick(textPieces))
+                                                 : pick(std::vector<std::string> {
+                                                     "-", "_", "+", "  ", "\t", "\u00A0", "\u2003", "- _" });
+                        } else {
+                            respaced += ch;
+                        }
+                    }
+                    word = respaced;
+                }
+                made += word;
+            } else {
+                made += pick(textPieces);
+            }
+        }
+        return made;
+    }
+
+private:
+    std::mt19937 random_;
+};
+
+std::string shown(const std::vector<std::string>& words)
+{
+    std::ostringstream out;
+    for (const std::string& word : words) {
+        out << "[" << word << "] ";
+    }
+    return out.str();
+}
+
+TEST(WordMatcherDifferential, NormalizationEqualsTheLiteralForm)
+{
+    Generator generate(7);
+    for (int trial = 0; trial < 4000; ++trial) {
+        const std::string text = trial % 2 ? generate.text({}) : generate.word();
+        ASSERT_EQ(WordComparer::normalize(text), WordComparerLiteral::normalize(text)) << "[" << text << "]";
+    }
+}
+
+TEST(WordMatcherDifferential, FirstMatchEqualsTheLiteralForm)
+{
+    Generator generate(11);
+    int matched = 0;
+    for (int trial = 0; trial < 2500; ++trial) {
+        std::vector<std::string> words(1 + generate.below(8));
+        for (std::string& word : words) {
+            word = generate.word();
+        }
+        const std::string text = generate.text(words);
+        const auto expected = WordComparerLiteral::firstMatch(text, words);
+        const std::string normalized = WordComparer::normalize(text);
+        // Every other trial with an automaton too small for any word, so that the words that are
+        // not letters and digits are searched for one by one.
+        const WordMatcher matcher = trial % 2 ? WordMatcher(words) : WordMatcher(words, 1);
+        ASSERT_EQ(matcher.firstMatch(normalized), expected)
+            << "text [" << text << "] normalized [" << normalized << "] words " << shown(words);
+        matched += expected.has_value();
+    }
+    // The generator must reach matches as well as misses.
+    EXPECT_GT(matched, 600);
+    EXPECT_LT(matched, 2000);
+}
+
+TEST(WordMatcherDifferential, MatchesEqualsTheLiteralFormOnTextsThatAreNotNormalized)
+{
+    Generator generate(13);
+    for (int trial = 0; trial < 1500; ++trial) {
+        const std::string word = generate.word();
+        const std::string text = generate.text({ word });
+        ASSERT_EQ(WordComparer::matches(text, word), WordComparerLiteral::matches(text, word))
+            << "text [" << text << "] word [" << word << "]";
+    }
+}
+
+} // namespace
+} // namespace qst
