@@ -123,6 +123,16 @@ protected:
 
     void tick() { observer().checkFrontmostApplication(); }
 
+    // The window list that a tick would hand to the checks now.
+    WindowList windowListNow() const
+    {
+        WindowList list;
+        for (const QVariant& entry : workspace.windows.value_or(QVariantList {})) {
+            list.append(entry.toMap());
+        }
+        return list;
+    }
+
     // Moves the clock by `seconds` and runs a tick, `count` times.
     void tickEvery(int seconds, int count)
     {

@@ -27,16 +27,7 @@ protected:
     }
 
     WebsiteRuleCheck& check() { return *observer().websiteRuleCheck(); }
-    bool checkNow() { return check().checkWebHost(windowList(), *workspace.front); }
-
-    WindowList windowList() const
-    {
-        WindowList list;
-        for (const QVariant& entry : *workspace.windows) {
-            list.append(entry.toMap());
-        }
-        return list;
-    }
+    bool checkNow() { return check().checkWebHost(windowListNow(), *workspace.front); }
 };
 
 TEST_F(WebsiteRules, ARuleHoldsForEveryHostThatContainsOneOfItsWebsitesInExactCase)
