@@ -48,8 +48,10 @@ public:
         QList<AccessibilityElement> windows;
     };
 
-    // The reads made, in order: "<element path>:<attribute>", such as "P:AXValue".
+    // The reads made, in order: "<element path>:<attribute>", such as "P:AXValue". Not kept while
+    // `recordReads` is false (a benchmark that reads the same tree over and over).
     QStringList reads;
+    bool recordReads = true;
     // The manual-accessibility switches set, in order: "<element path>=true".
     QStringList manualAccessibilityRequests;
     AccessibilityStatus manualAccessibilityAnswer = AccessibilityStatus::success;
@@ -184,7 +186,9 @@ private:
     template <typename T, typename Answer>
     Result<T> read(const AccessibilityElement& element, const QString& attribute, Answer answer)
     {
-        reads.append(element.path + QLatin1Char(':') + attribute);
+        if (recordReads) {
+            reads.append(element.path + QLatin1Char(':') + attribute);
+        }
         const auto it = nodes_.constFind(element.path);
         if (it == nodes_.constEnd()) {
             return failed<T>(AccessibilityStatus::cannotComplete);

@@ -18,17 +18,25 @@ namespace qst::test {
 
 class FakeAppleScriptRunner : public AppleScriptRunner {
 public:
-    // The scripts run, in order.
+    // The scripts run, in order; not kept while `recordScripts` is false.
     QStringList scripts;
+    bool recordScripts = true;
     // The results of the next runs, one per run.
     QQueue<AppleScriptResult> results;
     // The result of every run once `results` is empty.
     AppleScriptResult answer = AppleScriptResult::error(QStringLiteral("no result scripted"));
+    // When set, answers in place of `answer`, by the script's text.
+    std::function<AppleScriptResult(const QString& source)> responder;
 
     AppleScriptResult run(const QString& source) override
     {
-        scripts.append(source);
-        return results.isEmpty() ? answer : results.dequeue();
+        if (recordScripts) {
+            scripts.append(source);
+        }
+        if (!results.isEmpty()) {
+            return results.dequeue();
+        }
+        return responder ? responder(source) : answer;
     }
 
     // A script that returned a text.

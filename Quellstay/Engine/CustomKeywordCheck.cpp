@@ -1,0 +1,149 @@
+#include "Quellstay/Engine/CustomKeywordCheck.h"
+
+#include "QSTShared/Log.h"
+#include "Quellstay/Engine/AccessibilityTextCollector.h"
+#include "Quellstay/Engine/BrowserHelper.h"
+#include "Quellstay/Engine/QSTTimerWindowObserver.h"
+#include "Quellstay/Engine/TriggerWordCheck.h"
+#include "Quellstay/Engine/WebsiteRuleCheck.h"
+#include "Quellstay/Engine/WordMatching.h"
+
+#include <algorithm>
+
+namespace qst {
+
+CustomKeywordCheck::CustomKeywordCheck(QSTTimerWindowObserver& observer, BrowserHelper& browserHelper,
+    AccessibilityTextCollector& textCollector, TriggerWordCheck& triggerWordCheck)
+    : observer_(observer),
+      browserHelper_(browserHelper),
+      textCollector_(textCollector),
+      triggerWordCheck_(triggerWordCheck)
+{
+}
+
+bool CustomKeywordCheck::applies(
+    const CustomTriggerWordDataModel& custom, const std::optional<QString>& host, const QString& lowerCasedName)
+{
+    if (custom.trigger.type == CustomWordTypeEnum::basic) {
+        return true;
+    }
+    const std::vector<CustomWordDetectInModel>& places = custom.trigger.detectedIn;
+    if (host) {
+        const std::string site = host->toStdString();
+        return std::any_of(places.begin(), places.end(), [&](const CustomWordDetectInModel& place) {
+            return place.type == PackageTypeEnum::website && place.appOrWebsiteName == site;
+        });
+    }
+    const std::string application = lowerCasedName.toStdString();
+    return std::any_of(places.begin(), places.end(), [&](const CustomWordDetectInModel& place) {
+        return place.type == PackageTypeEnum::app && place.appOrWebsiteName == application;
+    });
+}
+
+bool CustomKeywordCheck::checkCustomKeywords(
+    const WindowList& windowsList, const RunningApplication& application, int maxElements)
+{
+    const AccessibilityElement applicationElement = textCollector_.prepareApplication(application.processIdentifier);
+    if (!application.bundleIdentifier) {
+        return false;
+    }
+    const QString bundleID = *application.bundleIdentifier;
+    const std::optional<QString> displayName = observer_.appName(application, bundleID);
+    if (!displayName) {
+        return false;
+    }
+    if (observer_.isOwnApplication(application) || QSTTimerWindowObserver::isExcludedApplication(bundleID)) {
+        return false;
+    }
+    const QString name = *displayName;
+    const QString lowerCasedName = name.toLower();
+
+    std::optional<QString> address;
+    std::optional<QString> host;
+    if (BrowserHelper::isSupportedBrowser(bundleID)) {
+        address = browserHelper_.activeTabURL(bundleID);
+        if (!address) {
+            QST_LOG_WARNING("2 ⚠️ Can't get active url for bundleID: {}", bundleID);
+        } else if (QSTTimerWindowObserver::ignoreUrls().contains(*address)) {
+            QST_LOG_DEBUG("Currnet text in browser is ignored: {}", *address);
+            return false;
+        } else {
+            host = WebsiteRuleCheck::hostOf(*address);
+            if (!host) {
+                QST_LOG_WARNING("1 ⚠️ Can't get active url for bundleID: {}", bundleID);
+            }
+        }
+    }
+    if (windowsList.isEmpty()) {
+        return false;
+    }
+
+    const std::vector<CustomTriggerWordDataModel>& customWords = observer_.customWordTriggers();
+    const WordMatching& matching = observer_.customWordsMatching();
+    EvaluationCache& cache = observer_.safeElementsCache();
+    for (const QSTTimerWindowObserver::CandidateWindow& window :
+        QSTTimerWindowObserver::candidateWindows(windowsList, application)) {
+        QString subject = QStringLiteral("custom_keywords-") + bundleID;
+        if (address) {
+            subject += QLatin1Char('-') + *address;
+        }
+        subject += QLatin1Char('-') + window.windowId;
+        const QString key = cache.key(subject);
+        if (cache.contains(key)) {
+            observer_.bringBlockerToFront(window.windowNumber, bundleID, window.entry, application);
+            continue;
+        }
+
+        const CollectedText collected = observer_.windowText(applicationElement, window.windowNumber, maxElements);
+        if (collected.text().isEmpty()) {
+            continue;
+        }
+        // The custom words were prepared in their order when observation started; a word's id is
+        // its place in that order.
+        const std::optional<WordModel> matched = TriggerWordCheck::firstMatchingWord(matching, collected.text());
+        if (!matched) {
+            continue;
+        }
+        const std::size_t index = std::stoul(matched->id);
+        if (index >= customWords.size()) {
+            continue;
+        }
+        const CustomTriggerWordDataModel& custom = customWords[index];
+        const QString wordText = QString::fromStdString(custom.trigger.word);
+        appLog().log(spdlog::source_loc { __FILE__, __LINE__, "checkForKeyword" }, spdlog::level::debug,
+            "Keyword detected {}", wordText);
+        if (!applies(custom, host, lowerCasedName)) {
+            continue;
+        }
+
+        if (observer_.isGlobalBlockerEnabled() && custom.blocking) {
+            BlockerViewList::ShieldRequest request;
+            request.windowNumber = window.windowNumber;
+            request.windowEntry = window.entry;
+            request.application = application;
+            request.bundleID = bundleID;
+            request.evaluationKeyHash = EvaluationCache::hash(key);
+            request.text = QStringLiteral("We detected '%1' on '%2'").arg(wordText, name);
+            request.blockedURL = address;
+            request.onReportAlertClicked
+                = triggerWordCheck_.closeAction(application, bundleID, address, window.windowId, "checkCustomKeywords");
+            observer_.blockedViews().showShield(std::move(request));
+        }
+        if (observer_.isGlobalMonitoringEnabled() && custom.monitoring && custom.blockerData) {
+            QSTActivityService::Activity activity;
+            activity.triggerId = *custom.blockerData;
+            activity.application = name.toStdString();
+            activity.description = QStringLiteral("On %1 we detected the word %2").arg(name, wordText).toStdString();
+            if (host) {
+                activity.address = host->toStdString();
+            }
+            activity.isCustomKeyword = true;
+            observer_.activityService().addActivity(std::move(activity));
+        }
+        cache.insert(key);
+        return true;
+    }
+    return false;
+}
+
+} // namespace qst

@@ -1,0 +1,261 @@
+#include "Quellstay/Engine/TriggerWordCheck.h"
+
+#include "QSTPlatform/Workspace.h"
+#include "QSTShared/Log.h"
+#include "Quellstay/Engine/AccessibilityTextCollector.h"
+#include "Quellstay/Engine/BrowserHelper.h"
+#include "Quellstay/Engine/QSTTimerWindowObserver.h"
+#include "Quellstay/Engine/WebsiteRuleCheck.h"
+#include "Quellstay/Engine/WordMatching.h"
+
+#include <QPointer>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace qst {
+
+namespace {
+
+constexpr const char* checkName = "checkKeywords";
+
+enum class Outcome { none, safe, match };
+
+// Logs a record that names `function` as the function that logs.
+template <typename... Args>
+void logAs(const char* function, spdlog::level::level_enum level, fmt::format_string<Args...> format, Args&&... args)
+{
+    appLog().log(spdlog::source_loc { __FILE__, __LINE__, function }, level, format, std::forward<Args>(args)...);
+}
+
+} // namespace
+
+TriggerWordCheck::TriggerWordCheck(
+    QSTTimerWindowObserver& observer, BrowserHelper& browserHelper, AccessibilityTextCollector& textCollector)
+    : observer_(observer), browserHelper_(browserHelper), textCollector_(textCollector)
+{
+}
+
+std::optional<WordModel> TriggerWordCheck::firstMatchingWord(const WordMatching& matching, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return matching.firstMatchingWord(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+}
+
+bool TriggerWordCheck::checkKeywords(const WindowList& windowsList, const RunningApplication& application,
+    const std::vector<WordModel>& keywords, int maxElements)
+{
+    const AccessibilityElement applicationElement = textCollector_.prepareApplication(application.processIdentifier);
+    if (!application.bundleIdentifier) {
+        return false;
+    }
+    const QString bundleID = *application.bundleIdentifier;
+    const std::optional<QString> displayName = observer_.appName(application, bundleID);
+    if (!displayName) {
+        return false;
+    }
+    if (observer_.isOwnApplication(application) || QSTTimerWindowObserver::isExcludedApplication(bundleID)) {
+        return false;
+    }
+    const QString name = *displayName;
+    QST_LOG_INFO("Checking default keywords for {}...", bundleID);
+
+    std::optional<QString> address;
+    std::optional<QString> host;
+    QStringList tabTitles;
+    if (BrowserHelper::isSupportedBrowser(bundleID)) {
+        address = browserHelper_.activeTabURL(bundleID);
+        if (!address) {
+            QST_LOG_WARNING("2 ⚠️ Can't get active url for bundleID: {}", bundleID);
+        } else {
+            if (QSTTimerWindowObserver::ignoreUrls().contains(*address)) {
+                QST_LOG_DEBUG("Currnet text in browser is ignored: {}", *address);
+                return false;
+            }
+            tabTitles = browserHelper_.tabTitles().value_or(QStringList {});
+            host = WebsiteRuleCheck::hostOf(*address);
+            if (!host) {
+                QST_LOG_WARNING("1 ⚠️ Can't get active url for bundleID: {}", bundleID);
+            }
+        }
+    }
+
+    // The words prepared when observation started, or, for another list, prepared now.
+    std::optional<WordMatching> ownMatching;
+    const WordMatching* keywordMatching = &observer_.blockedKeywordsMatching();
+    if (&keywords != &observer_.blockedKeywords()) {
+        keywordMatching = &ownMatching.emplace(keywords);
+    }
+    const WordMatching& trigger = *keywordMatching;
+    const WordMatching& safe = observer_.safeWordsMatching();
+
+    EvaluationCache& cache = observer_.safeElementsCache();
+    for (const QSTTimerWindowObserver::CandidateWindow& window :
+        QSTTimerWindowObserver::candidateWindows(windowsList, application)) {
+        QString subject = QStringLiteral("keywords-") + bundleID;
+        if (address) {
+            subject += QLatin1Char('-') + *address;
+        }
+        subject += QLatin1Char('-') + window.windowId;
+        const QString key = cache.key(subject);
+        if (cache.contains(key)) {
+            observer_.bringBlockerToFront(window.windowNumber, bundleID, window.entry, application);
+            continue;
+        }
+
+        const CollectedText collected = observer_.windowText(applicationElement, window.windowNumber, maxElements);
+        const QString& text = collected.text();
+
+        const auto logSafeWord = [&](const WordModel& word) {
+            QST_LOG_INFO("[checkKeywords] Safeword detected: {} on {}", word.word, bundleID);
+        };
+        const auto logTriggerWord = [&](const WordModel& word) {
+            QST_LOG_INFO("[checkKeywords] Blocked keyword detected: {} on {}", word.word, bundleID);
+        };
+
+        // The window text is searched for trigger words at most once, however many steps ask.
+        std::optional<std::optional<WordModel>> triggerInTextFound;
+        const auto triggerInText = [&]() -> const std::optional<WordModel>& {
+            if (!triggerInTextFound) {
+                triggerInTextFound.emplace(text.isEmpty() ? std::nullopt : firstMatchingWord(trigger, text));
+            }
+            return *triggerInTextFound;
+        };
+
+        Outcome outcome = Outcome::none;
+        std::optional<WordModel> found;
+        std::optional<WordModel> addressWord;
+
+        if (address) {
+            const QString spaced = QString(*address).replace(QLatin1Char('+'), QLatin1Char(' '));
+            if (!spaced.isEmpty()) {
+                if (const std::optional<WordModel> safeWord = firstMatchingWord(safe, spaced)) {
+                    logSafeWord(*safeWord);
+                    outcome = Outcome::safe;
+                } else if (const std::optional<WordModel> word = firstMatchingWord(trigger, spaced)) {
+                    logTriggerWord(*word);
+                    addressWord = word;
+                }
+            }
+        }
+
+        if (outcome == Outcome::none) {
+            if (const std::optional<QString> focused = textCollector_.focusedElementValue(applicationElement)) {
+                std::optional<WordModel> safeWord;
+                if (!focused->isEmpty()) {
+                    safeWord = firstMatchingWord(safe, *focused);
+                }
+                if (safeWord) {
+                    logSafeWord(*safeWord);
+                    outcome = Outcome::safe;
+                } else if (const std::optional<WordModel>& word = triggerInText()) {
+                    logTriggerWord(*word);
+                    outcome = Outcome::match;
+                    found = word;
+                }
+            }
+        }
+
+        if (outcome == Outcome::none && addressWord) {
+            outcome = Outcome::match;
+            found = addressWord;
+        }
+
+        if (outcome == Outcome::none && !text.isEmpty()) {
+            if (const std::optional<WordModel> safeWord = firstMatchingWord(safe, text)) {
+                const QString safeText = QString::fromStdString(safeWord->word);
+                const auto title = std::find_if(tabTitles.cbegin(), tabTitles.cend(),
+                    [&](const QString& title) { return title.toLower().contains(safeText, Qt::CaseSensitive); });
+                if (title != tabTitles.cend()) {
+                    QST_LOG_DEBUG(
+                        "🚨 We detected a tab: {} with safeword {}, safeword will be ignored.🚨", *title, safeWord->word);
+                } else {
+                    logSafeWord(*safeWord);
+                    outcome = Outcome::safe;
+                }
+            }
+        }
+
+        if (outcome == Outcome::none && triggerInText()) {
+            outcome = Outcome::match;
+            found = triggerInText();
+        }
+
+        switch (outcome) {
+        case Outcome::none:
+            break;
+        case Outcome::safe:
+            cache.insert(key);
+            break;
+        case Outcome::match: {
+            const QString wordText = QString::fromStdString(found->word);
+            if (observer_.isAdultBlockerEnabled()) {
+                BlockerViewList::ShieldRequest request;
+                request.windowNumber = window.windowNumber;
+                request.windowEntry = window.entry;
+                request.application = application;
+                request.bundleID = bundleID;
+                request.evaluationKeyHash = EvaluationCache::hash(key);
+                request.text = QStringLiteral("We detected '%1' on '%2'").arg(wordText, name);
+                request.blockedURL = address;
+                request.onReportAlertClicked = closeAction(application, bundleID, address, window.windowId, checkName);
+                observer_.blockedViews().showShield(std::move(request));
+            }
+            if (observer_.isAdultMonitoringEnabled()) {
+                QSTActivityService::Activity activity;
+                activity.triggerId = found->id;
+                activity.application = name.toStdString();
+                activity.description
+                    = QStringLiteral("On %1 we detected the word %2").arg(name, wordText).toStdString();
+                if (host) {
+                    activity.address = host->toStdString();
+                }
+                activity.isCustomKeyword = false;
+                observer_.activityService().addActivity(std::move(activity));
+            }
+            cache.insert(key);
+            break;
+        }
+        }
+    }
+    return false;
+}
+
+std::function<void()> TriggerWordCheck::closeAction(const RunningApplication& application, const QString& bundleID,
+    const std::optional<QString>& url, const QString& windowId, const char* callerName)
+{
+    return [observer = QPointer<QSTTimerWindowObserver>(&observer_), this, application, bundleID, url, windowId,
+               callerName] {
+        if (observer) {
+            closeKeywordBlocker(application, bundleID, url, windowId, callerName);
+        }
+    };
+}
+
+void TriggerWordCheck::closeKeywordBlocker(const RunningApplication& application,
+    const std::optional<QString>& bundleID, const std::optional<QString>& url, const QString& windowId,
+    const char* callerName)
+{
+    if (bundleID && url) {
+        const QUrl parsed(*url, QUrl::StrictMode);
+        const QString host = parsed.isValid() ? parsed.host(QUrl::FullyEncoded) : QString();
+        if (host.isEmpty()) {
+            browserHelper_.closeTabs(*url, *bundleID);
+        } else {
+            logAs(
+                callerName, spdlog::level::debug, "Telling the browser to close all that that contains: {} text", host);
+            browserHelper_.closeTabs(host, *bundleID);
+        }
+        observer_.removeWebsiteBlockers(windowId, *bundleID, std::nullopt);
+        return;
+    }
+    if (observer_.workspace().forceTerminate(application.processIdentifier)) {
+        logAs(callerName, spdlog::level::debug, "☠️ The app {} forced to be terminated.",
+            application.bundleIdentifier.value_or(QString()));
+    } else {
+        logAs(callerName, spdlog::level::warn,
+            "It looks like app is terminated already, you have to manually cleanup everything.");
+    }
+}
+
+} // namespace qst

@@ -1,0 +1,168 @@
+#include "Quellstay/Engine/WebsiteRuleCheck.h"
+
+#include "QSTShared/Date.h"
+#include "QSTShared/Log.h"
+#include "Quellstay/Engine/BrowserHelper.h"
+#include "Quellstay/Engine/QSTTimerWindowObserver.h"
+#include "Quellstay/Engine/RuleEvaluation.h"
+#include "Quellstay/Stores/AppUsageStatsStore.h"
+
+#include <QPointer>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace qst {
+
+WebsiteRuleCheck::WebsiteRuleCheck(QSTTimerWindowObserver& observer, BrowserHelper& browserHelper)
+    : observer_(observer), browserHelper_(browserHelper)
+{
+}
+
+std::optional<QString> WebsiteRuleCheck::hostOf(const QString& address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid()) {
+        return std::nullopt;
+    }
+    QString host = url.host(QUrl::FullyEncoded);
+    if (host.isEmpty()) {
+        return std::nullopt;
+    }
+    return host;
+}
+
+bool WebsiteRuleCheck::namesHost(const TriggerBlockModel& rule, const QString& host)
+{
+    const std::vector<std::string>& sites = rule.trigger.triggers.siteUrls;
+    // Every host contains the empty text: such an entry would hold the rule on every website.
+    return std::any_of(sites.begin(), sites.end(), [&](const std::string& site) {
+        return !site.empty() && host.contains(QString::fromStdString(site), Qt::CaseSensitive);
+    });
+}
+
+bool WebsiteRuleCheck::checkWebHost(const WindowList& windowsList, const RunningApplication& application)
+{
+    if (!application.bundleIdentifier) {
+        return false;
+    }
+    const QString bundleID = *application.bundleIdentifier;
+    const std::optional<QString> displayName = observer_.appName(application, bundleID);
+    if (!displayName) {
+        return false;
+    }
+    if (observer_.isOwnApplication(application) || bundleID == QSTTimerWindowObserver::ownBundleIdentifier) {
+        return false;
+    }
+    const QString lowerCasedName = displayName->toLower();
+    if (!BrowserHelper::isSupportedBrowser(bundleID)) {
+        return false;
+    }
+
+    const std::optional<QString> address = browserHelper_.activeTabURL(bundleID);
+    const std::optional<QString> parsedHost = address ? hostOf(*address) : std::nullopt;
+    if (!parsedHost) {
+        QST_LOG_WARNING("⚠️ Can't get active url for bundleID: {}", bundleID);
+        return false;
+    }
+    const QString host = *parsedHost;
+
+    const QDateTime now = observer_.currentDate();
+    const TriggerBlockModel* chosen = nullptr;
+    for (const TriggerBlockModel& rule : observer_.customTriggers()) {
+        if (RuleEvaluation::isSwitchedOn(rule) && namesHost(rule, host) && RuleEvaluation::isInForce(rule, now)) {
+            chosen = &rule;
+            break;
+        }
+    }
+    if (!chosen) {
+        return false;
+    }
+    const TriggerBlockModel& rule = *chosen;
+
+    const bool blockerOn = observer_.isGlobalBlockerEnabled();
+    const bool monitorOn = observer_.isGlobalMonitoringEnabled();
+    AppUsageStatsStore& store = observer_.appUsageStatsStore();
+    const std::string usageName = lowerCasedName.toStdString();
+    const std::optional<std::string> usageSite = host.toStdString();
+
+    if (RuleEvaluation::isSampled(rule, blockerOn, monitorOn)) {
+        if (observer_.hasBlocker(bundleID)) {
+            QST_LOG_DEBUG("Tracking for {} and host {} is skipped because website is blocked", lowerCasedName, host);
+        } else {
+            store.trackOpenAttempt(usageName, usageSite, millisecondsSince1970(observer_.clock().now()), rule.id);
+        }
+    }
+
+    const auto candidates = QSTTimerWindowObserver::candidateWindows(windowsList, application);
+    if (candidates.empty()) {
+        return false;
+    }
+    const QSTTimerWindowObserver::CandidateWindow& window = candidates.front();
+
+    EvaluationCache& cache = observer_.safeElementsCache();
+    const QString key = cache.key(window.windowId + QLatin1Char('-') + host + QLatin1Char('-') + bundleID);
+    if (cache.contains(key)) {
+        observer_.bringBlockerToFront(window.windowNumber, bundleID, window.entry, application);
+        return true;
+    }
+
+    std::int64_t openAttempts = 0;
+    std::int64_t timeSpent = 0;
+    QString text = QStringLiteral("Access to '%1' is currently blocked").arg(host);
+    if (!RuleEvaluation::passesGate(rule, blockerOn, monitorOn)) {
+        cache.insert(key);
+        return true;
+    }
+
+    if (RuleEvaluation::hasTimeLimit(rule)) {
+        timeSpent = store.timeSpentInMS(usageName, usageSite, rule.id);
+        QST_LOG_DEBUG("Current time spent in seconds {} for {}", timeSpent / 1000, lowerCasedName);
+        if (!RuleEvaluation::isTimeLimitReached(timeSpent, rule.howLong)) {
+            return true;
+        }
+        text = QStringLiteral("You've been on '%1' for more than %2")
+                   .arg(host, RuleEvaluation::minutesText(rule.howLong));
+    } else if (RuleEvaluation::hasOpeningsLimit(rule)) {
+        openAttempts = store.openAttemptsCount(usageName, usageSite, rule.id);
+        QST_LOG_DEBUG("Current open attempts {} for {} in {}", openAttempts, host, lowerCasedName);
+        if (openAttempts < rule.openedApp->maxAttempts) {
+            return true;
+        }
+        text = QStringLiteral("'%1' was visited more than %2 times")
+                   .arg(host, QString::number(rule.openedApp->maxAttempts));
+    }
+
+    if (blockerOn && RuleEvaluation::blocks(rule)) {
+        BlockerViewList::ShieldRequest request;
+        request.windowNumber = window.windowNumber;
+        request.windowEntry = window.entry;
+        request.application = application;
+        request.bundleID = bundleID;
+        request.evaluationKeyHash = EvaluationCache::hash(key);
+        request.text = text;
+        request.blockedURL = host;
+        request.onReportAlertClicked = [observer = QPointer<QSTTimerWindowObserver>(&observer_), this, application,
+                                           bundleID, host, windowId = window.windowId] {
+            if (observer) {
+                closeWebsiteBlocker(application, bundleID, host, windowId);
+            }
+        };
+        observer_.blockedViews().showShield(std::move(request));
+    }
+    if (monitorOn && RuleEvaluation::monitors(rule)) {
+        observer_.activityService().addActivity(RuleEvaluation::report(rule, openAttempts, timeSpent));
+    }
+    cache.insert(key);
+    return true;
+}
+
+void WebsiteRuleCheck::closeWebsiteBlocker(
+    const RunningApplication& application, const QString& bundleID, const QString& host, const QString& windowId)
+{
+    Q_UNUSED(application);
+    browserHelper_.closeTabs(host, bundleID);
+    observer_.removeWebsiteBlockers(windowId, bundleID, host);
+}
+
+} // namespace qst

@@ -1,0 +1,285 @@
+#include "Quellstay/Engine/TriggerWordCheck.h"
+
+#include "EngineCheckFixture.h"
+
+namespace qst {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeAccessibilityReader;
+using test::FakeActivityRepository;
+using test::FakeAppleScriptRunner;
+
+const std::vector<WordModel> triggerWords { { "t1", "bad word" }, { "t2", "casino" } };
+const std::vector<WordModel> safeWordList { { "s1", "recipe" }, { "s2", "Homework" } };
+
+class TriggerWords : public test::EngineCheckFixture {
+protected:
+    TriggerWords()
+    {
+        runner.responder = [this](const QString& source) {
+            if (source.contains(QStringLiteral("tabTitles"))) {
+                return titles.isEmpty() ? FakeAppleScriptRunner::nothing() : FakeAppleScriptRunner::texts(titles);
+            }
+            return address ? FakeAppleScriptRunner::text(*address) : FakeAppleScriptRunner::nothing();
+        };
+    }
+
+    // The application's accessibility element, made once per test.
+    AccessibilityElement applicationElement(const QString& bundleID)
+    {
+        const qint64 pid = pidOf(bundleID);
+        if (!applications.contains(pid)) {
+            applications.insert(pid, ax.application(pid));
+        }
+        return applications.value(pid);
+    }
+
+    // The window `number` of the application shows `text` (one element per entry).
+    void windowShows(const QString& bundleID, quint32 number, const QStringList& texts)
+    {
+        const AccessibilityElement window
+            = ax.addWindow(applicationElement(bundleID), QStringLiteral("W%1").arg(number), number);
+        int i = 0;
+        for (const QString& text : texts) {
+            ax.add(window, QStringLiteral("W%1-T%2").arg(number).arg(i++),
+                { .role = FakeAccessibilityReader::text(QStringLiteral("AXStaticText")),
+                    .value = FakeAccessibilityReader::text(text) });
+        }
+    }
+
+    void focusedFieldHolds(const QString& bundleID, const QString& value, bool password = false)
+    {
+        FakeAccessibilityReader::Node field { .role = FakeAccessibilityReader::text(QStringLiteral("AXTextField")),
+            .value = FakeAccessibilityReader::text(value) };
+        if (password) {
+            field.subrole = FakeAccessibilityReader::text(QStringLiteral("AXSecureTextField"));
+        }
+        ax.focus(applicationElement(bundleID), ax.insert(QStringLiteral("field"), field));
+    }
+
+    void startWords(bool adultBlocker = true, bool adultMonitor = true)
+    {
+        start({}, true, true, triggerWords, safeWordList, {}, adultBlocker, adultMonitor);
+    }
+
+    std::optional<QString> address;
+    QStringList titles;
+    QHash<qint64, AccessibilityElement> applications;
+};
+
+TEST_F(TriggerWords, SafeWordsCancelMatchesByWhereTheyAreFound)
+{
+    struct Case {
+        const char* name;
+        bool browser;
+        std::optional<QString> address;
+        std::optional<QString> focused;
+        QString text;
+        QStringList titles;
+        QString shieldText; // empty: no shield
+        bool cached;
+    };
+    const std::vector<Case> cases {
+        { "a safe word in the address wins over a trigger word anywhere", true, "https://x.test/recipe/?q=casino",
+            "casino", "casino", {}, {}, true },
+        { "a trigger word in the address stands against a safe word in the text", true, "https://x.test/?q=casino",
+            std::nullopt, "a recipe", {}, "We detected 'casino' on 'Safari'", true },
+        { "a safe word in the focused value cancels a trigger word in the address", true, "https://x.test/?q=casino",
+            "my recipe", "nothing here", {}, {}, true },
+        { "with a focused value the text's trigger word goes before its safe words", false, std::nullopt, "hello",
+            "recipe with casino", {}, "We detected 'casino' on 'Sketch Pad'", true },
+        { "without a focused value a safe word in the text cancels", false, std::nullopt, std::nullopt,
+            "recipe with casino", {}, {}, true },
+        { "a safe word in another tab's title does not count in the text", true, "https://x.test/", std::nullopt,
+            "recipe with casino", { "Best Recipe Ideas" }, "We detected 'casino' on 'Safari'", true },
+        { "a safe word with capitals is never found in lowercased titles", true, "https://x.test/", std::nullopt,
+            "homework and casino", { "Homework help" }, {}, true },
+        { "blanks written as + make a phrase", true, "https://x.test/?q=bad+word", std::nullopt, "", {},
+            "We detected 'bad word' on 'Safari'", true },
+        { "blanks written as %20 do not", true, "https://x.test/?q=bad%20word", std::nullopt, "", {}, {}, false },
+        { "nothing found", false, std::nullopt, std::nullopt, "weather report", {}, {}, false },
+        { "a password field is never read", false, std::nullopt, std::nullopt, "", {}, {}, false },
+    };
+    quint32 number = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString bundleID = c.browser ? safari : editor;
+        address = c.address;
+        titles = c.titles;
+        ax = FakeAccessibilityReader {};
+        applications.clear();
+        // A fresh window each case: its number is new.
+        ++number;
+        workspace.front = test::FakeWorkspace::app(pidOf(bundleID), bundleID, workspace.displayNames.value(bundleID));
+        workspace.windows
+            = QVariantList { test::FakeWorkspace::window(number, pidOf(bundleID), QRectF(0, 0, 800, 600)) };
+        windowShows(bundleID, number, c.text.isEmpty() ? QStringList {} : QStringList { c.text });
+        if (c.focused) {
+            focusedFieldHolds(bundleID, *c.focused);
+        }
+        if (QLatin1StringView(c.name) == QLatin1StringView("a password field is never read")) {
+            focusedFieldHolds(bundleID, QStringLiteral("casino"), true);
+        }
+        startWords();
+        const qsizetype cachedBefore = observer().safeElementsCache().size();
+
+        EXPECT_FALSE(observer().triggerWordCheck()->checkKeywords(
+            windowListNow(), *workspace.front, observer().blockedKeywords(), 500));
+        EXPECT_EQ(textOf(shieldOver(number, bundleID)), c.shieldText);
+        EXPECT_EQ(observer().safeElementsCache().size(), cachedBefore + (c.cached ? 1 : 0));
+    }
+}
+
+TEST_F(TriggerWords, ADetectionIsShieldedAndReportedAsTheAdultSwitchesSay)
+{
+    struct Case {
+        bool blocker;
+        bool monitor;
+    };
+    for (const Case c : { Case { true, true }, Case { true, false }, Case { false, true }, Case { false, false } }) {
+        SCOPED_TRACE(testing::Message() << c.blocker << c.monitor);
+        nextRound();
+        address = QStringLiteral("https://news.test/page");
+        ax = FakeAccessibilityReader {};
+        applications.clear();
+        front(safari, { 600, 600 });
+        windowShows(safari, 40, { QStringLiteral("a casino"), QStringLiteral("ad") });
+        windowShows(safari, 41, { QStringLiteral("another CASINO") });
+        startWords(c.blocker, c.monitor);
+        const std::size_t before = reports().size();
+
+        tick();
+        EXPECT_EQ(shieldOver(40, safari) != nullptr, c.blocker);
+        EXPECT_EQ(shieldOver(41, safari) != nullptr, c.blocker);
+        if (c.blocker) {
+            EXPECT_EQ(shieldOver(40, safari)->blockedURL, QStringLiteral("https://news.test/page"));
+        }
+        ASSERT_EQ(reports().size(), before + (c.monitor ? 2 : 0));
+        if (c.monitor) {
+            EXPECT_EQ(reports().back(),
+                (FakeActivityRepository::Call { "sendBadWordsStatistic", "t2", 0, "Safari", "news.test",
+                    "On Safari we detected the word casino", false }));
+        }
+        // Both windows are decided for this minute, whatever the switches.
+        EXPECT_EQ(observer().safeElementsCache().size(), 2);
+        tick();
+        EXPECT_EQ(reports().size(), before + (c.monitor ? 2 : 0));
+    }
+}
+
+TEST_F(TriggerWords, AWindowWithNothingFoundIsReadAgainOnEveryTick)
+{
+    front(editor);
+    windowShows(editor, 40, { QStringLiteral("weather") });
+    startWords();
+    tick();
+    const qsizetype readsAfterOne = ax.readsOf(QStringLiteral("AXValue")).size();
+    tick();
+    EXPECT_EQ(ax.readsOf(QStringLiteral("AXValue")).size(), 2 * readsAfterOne);
+    EXPECT_EQ(observer().safeElementsCache().size(), 0);
+}
+
+TEST_F(TriggerWords, IgnoredAddressesStopTheCheckOnlyWhenEqual)
+{
+    front(safari);
+    windowShows(safari, 40, { QStringLiteral("casino") });
+    startWords();
+    address = QStringLiteral("chrome://settings/");
+    EXPECT_FALSE(observer().triggerWordCheck()->checkKeywords(windowListNow(), *workspace.front, triggerWords, 500));
+    EXPECT_EQ(shieldOver(40, safari), nullptr);
+    EXPECT_TRUE(logs.contains("debug|Currnet text in browser is ignored: chrome://settings/"));
+
+    address = QStringLiteral("chrome://settings/privacy");
+    observer().triggerWordCheck()->checkKeywords(windowListNow(), *workspace.front, triggerWords, 500);
+    EXPECT_TRUE(shieldOver(40, safari));
+}
+
+TEST_F(TriggerWords, AShieldOverTheWindowIsPlacedAgainAndKeepsItsText)
+{
+    front(editor);
+    windowShows(editor, 40, { QStringLiteral("casino") });
+    startWords();
+    tick();
+    ASSERT_EQ(textOf(shieldOver(40, editor)), QStringLiteral("We detected 'casino' on 'Sketch Pad'"));
+
+    ax = FakeAccessibilityReader {};
+    applications.clear();
+    windowShows(editor, 40, { QStringLiteral("bad-word") });
+    clock.advance(1min);
+    tick();
+    EXPECT_EQ(observer().blockedViews().containers().size(), 1u);
+    EXPECT_EQ(textOf(shieldOver(40, editor)), QStringLiteral("We detected 'casino' on 'Sketch Pad'"));
+    EXPECT_EQ(reports().back().resourceId, "t1");
+}
+
+TEST_F(TriggerWords, CloseClosesTheHostsTabsInABrowserAndEndsAnyOtherApplication)
+{
+    struct Case {
+        const char* name;
+        QString bundleID;
+        std::optional<QString> address;
+        QString closedText; // empty: the application is ended
+    };
+    const std::vector<Case> cases {
+        { "a browser address with a host", safari, "https://news.test/page?casino", "news.test" },
+        { "an address without a host", safari, "file:///home/me/casino.html", "file:///home/me/casino.html" },
+        { "an address that does not parse", safari, "casino at http://[bad", "casino at http://[bad" },
+        { "a browser without an address", safari, std::nullopt, {} },
+        { "another application", editor, std::nullopt, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nextRound();
+        address = c.address;
+        ax = FakeAccessibilityReader {};
+        applications.clear();
+        front(c.bundleID);
+        windowShows(c.bundleID, 40, { QStringLiteral("casino") });
+        startWords();
+        tick();
+        ASSERT_TRUE(shieldOver(40, c.bundleID));
+
+        runner.scripts.clear();
+        workspace.terminationRequests.clear();
+        runner.results.enqueue(FakeAppleScriptRunner::windows({ { QStringLiteral("https://news.test/other") } }));
+        runner.results.enqueue(FakeAppleScriptRunner::integer(1));
+        pressClose(shieldOver(40, c.bundleID));
+        if (c.closedText.isEmpty()) {
+            EXPECT_EQ(workspace.terminationRequests, QList<qint64> { pidOf(c.bundleID) });
+            EXPECT_TRUE(shieldOver(40, c.bundleID));
+            EXPECT_TRUE(runner.scripts.isEmpty());
+        } else {
+            EXPECT_TRUE(workspace.terminationRequests.isEmpty());
+            EXPECT_EQ(shieldOver(40, c.bundleID), nullptr);
+            ASSERT_FALSE(runner.scripts.isEmpty());
+        }
+        runner.results.clear();
+    }
+    EXPECT_TRUE(logs.contains("debug|Telling the browser to close all that that contains: news.test text"));
+    EXPECT_TRUE(logs.contains("debug|☠️ The app org.example.SketchPad forced to be terminated."));
+}
+
+TEST_F(TriggerWords, BothWordChecksRunAfterTheRuleChecksFoundNothing)
+{
+    CustomTriggerWordDataModel custom;
+    custom.trigger.word = "poker";
+    custom.blocking = "b";
+    custom.monitoring = "m";
+    custom.blockerData = "custom-1";
+    front(editor);
+    windowShows(editor, 40, { QStringLiteral("casino and poker") });
+    start({ test::appRule("r", { "other" }) }, true, true, triggerWords, safeWordList, { custom });
+    tick();
+    // The default word made the shield; the custom word found it and only placed it again.
+    EXPECT_EQ(textOf(shieldOver(40, editor)), QStringLiteral("We detected 'casino' on 'Sketch Pad'"));
+    const auto sent = reports();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].resourceId, "t2");
+    EXPECT_FALSE(sent[0].custom);
+    EXPECT_EQ(sent[1].resourceId, "custom-1");
+    EXPECT_TRUE(sent[1].custom);
+}
+
+} // namespace
+} // namespace qst
