@@ -34,9 +34,11 @@ bool CustomKeywordCheck::applies(
             return place.type == PackageTypeEnum::website && place.appOrWebsiteName == site;
         });
     }
-    const std::string application = lowerCasedName.toStdString();
+    // Application entries are compared without regard to case on both sides: an entry saved as
+    // "Sketch Pad" names the application whose lower-cased name is "sketch pad".
     return std::any_of(places.begin(), places.end(), [&](const CustomWordDetectInModel& place) {
-        return place.type == PackageTypeEnum::app && place.appOrWebsiteName == application;
+        return place.type == PackageTypeEnum::app
+            && QString::fromStdString(place.appOrWebsiteName).compare(lowerCasedName, Qt::CaseInsensitive) == 0;
     });
 }
 
