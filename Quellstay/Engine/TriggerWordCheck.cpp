@@ -46,18 +46,12 @@ bool TriggerWordCheck::checkKeywords(const WindowList& windowsList, const Runnin
     const std::vector<WordModel>& keywords, int maxElements)
 {
     const AccessibilityElement applicationElement = textCollector_.prepareApplication(application.processIdentifier);
-    if (!application.bundleIdentifier) {
+    const auto checked = observer_.checkedApplication(application);
+    if (!checked) {
         return false;
     }
-    const QString bundleID = *application.bundleIdentifier;
-    const std::optional<QString> displayName = observer_.appName(application, bundleID);
-    if (!displayName) {
-        return false;
-    }
-    if (observer_.isOwnApplication(application) || QSTTimerWindowObserver::isExcludedApplication(bundleID)) {
-        return false;
-    }
-    const QString name = *displayName;
+    const QString& bundleID = checked->bundleID;
+    const QString& name = checked->name;
     QST_LOG_INFO("Checking default keywords for {}...", bundleID);
 
     std::optional<QString> address;
