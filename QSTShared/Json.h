@@ -65,10 +65,10 @@ template <typename E> struct IsJsonEnum<E, std::void_t<decltype(JsonEnumTraits<E
 
 // An enumeration may also name itself (static constexpr std::string_view name = "...";) so that
 // the error for an unknown text says which enumeration it was read as.
-template <typename E, typename = void>
-struct HasJsonEnumName : std::false_type {};
-template <typename E>
-struct HasJsonEnumName<E, std::void_t<decltype(JsonEnumTraits<E>::name)>> : std::true_type {};
+template <typename E, typename = void> struct HasJsonEnumName : std::false_type {
+};
+template <typename E> struct HasJsonEnumName<E, std::void_t<decltype(JsonEnumTraits<E>::name)>> : std::true_type {
+};
 
 // The case for a text, compared exactly; no value for any other text.
 template <typename E> std::optional<E> enumFromText(std::string_view text)
