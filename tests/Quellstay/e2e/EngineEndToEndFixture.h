@@ -1,0 +1,216 @@
+#pragma once
+
+// The engine as the application puts it together on an X11 desktop (LinuxEngine), against real
+// windows of other processes on the X server that scripts/test starts, the real HTTP client and
+// the fake service. The test names the other applications through desktop entries of its own,
+// in a temporary XDG data folder. Ticks run on the engine's own timer: tests wait on conditions.
+
+#include "Async.h"
+#include "FakeService.h"
+#include "OffscreenByDefault.h"
+#include "X11Probe.h"
+#include "X11TestClient.h"
+
+#include "QSTNetwork/LazyURL.h"
+#include "QSTNetwork/NetworkClient.h"
+#include "Quellstay/Engine/LinuxEngine.h"
+#include "Quellstay/Engine/TKBlockerWindow.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qst::test {
+
+// The suite runs on the X server (QT_QPA_PLATFORM=xcb); without one Qt would abort before the
+// first test, so it draws offscreen and every test skips.
+inline const bool e2eOffscreenWithoutDisplay = [] {
+    if (qgetenv("QT_QPA_PLATFORM") == "xcb" && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    return true;
+}();
+
+// The switch of the accessibility bus on the session bus, as a screen reader turns it on.
+class AccessibilityBusSwitch {
+public:
+    static std::optional<bool> get()
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"),
+            QStringLiteral("/org/a11y/bus"), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            return std::nullopt;
+        }
+        return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+    }
+
+    static bool set(bool enabled)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"),
+            QStringLiteral("/org/a11y/bus"), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+        call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
+             << QVariant::fromValue(QDBusVariant(enabled));
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+        return reply.type() == QDBusMessage::ReplyMessage && waitUntil([&] { return get() == enabled; });
+    }
+};
+
+class EngineEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+            GTEST_SKIP() << "needs an X server: DISPLAY is unset or Qt runs on \""
+                         << QGuiApplication::platformName().toStdString() << "\" (scripts/test starts Xvfb)";
+        }
+        ASSERT_TRUE(probe.ok());
+        ASSERT_TRUE(dataHome.isValid() && usageFolder.isValid());
+        ASSERT_TRUE(QDir(dataHome.path()).mkpath(QStringLiteral("applications")));
+        savedDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+        savedBaseUrl = qgetenv("QUELLSTAY_API_BASE_URL");
+        qputenv("QUELLSTAY_API_BASE_URL", QByteArray::fromStdString(fake.baseUrl()));
+        LazyURL::resetAll();
+        fake.respondToOthers({ .status = 200, .body = "{}" });
+
+        // The engine only observes while the accessibility bus is on.
+        const std::optional<bool> enabled = AccessibilityBusSwitch::get();
+        if (!enabled) {
+            GTEST_SKIP() << "no accessibility bus launcher on the session bus";
+        }
+        savedAccessibility = enabled;
+        ASSERT_TRUE(AccessibilityBusSwitch::set(true));
+    }
+
+    void TearDown() override
+    {
+        engine.reset();
+        clients.clear();
+        drainEvents();
+        if (savedAccessibility) {
+            AccessibilityBusSwitch::set(*savedAccessibility);
+        }
+        restore("XDG_DATA_HOME", savedDataHome);
+        restore("QUELLSTAY_API_BASE_URL", savedBaseUrl);
+        LazyURL::resetAll();
+    }
+
+    static void restore(const char* name, const QByteArray& value)
+    {
+        if (value.isNull()) {
+            qunsetenv(name);
+        } else {
+            qputenv(name, value);
+        }
+    }
+
+    void writeDesktopEntry(const QString& id, const QByteArray& text)
+    {
+        QFile file(dataHome.path() + QStringLiteral("/applications/") + id + QStringLiteral(".desktop"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    // The engine over the real desktop; built after the desktop entries are written.
+    LinuxEngine& makeEngine(AccessibilityReader& reader)
+    {
+        engine = std::make_unique<LinuxEngine>(reader, network, usageFolder.path());
+        QObject::connect(&engine->observer().timer(), &QTimer::timeout, [this] { ++ticks; });
+        return *engine;
+    }
+
+    // Starts observation as the application does after a configuration change.
+    void startObserving(std::vector<TriggerBlockModel> rules, std::vector<WordModel> keywords = {},
+        std::vector<WordModel> safeWords = {}, bool blocker = true, bool monitor = true)
+    {
+        engine->service().stopObserving();
+        engine->observer().startObserving(
+            std::move(rules), {}, std::move(keywords), std::move(safeWords), monitor, blocker, blocker, monitor);
+        engine->service().registerForTerminations();
+    }
+
+    X11TestClient& startWindow(const QStringList& arguments)
+    {
+        auto client = X11TestClient::testWindow(arguments, probe);
+        if (!client) {
+            ADD_FAILURE() << "the test window did not come up";
+            std::abort();
+        }
+        clients.push_back(std::move(client));
+        return *clients.back();
+    }
+
+    bool waitUntilActive(xcb_window_t window)
+    {
+        return waitUntil([&] { return probe.activeWindow() == window; }, std::chrono::seconds(10));
+    }
+
+    // The shield over `window` of the application `bundleID`, once a tick has put it there.
+    TKBlockerWindow* waitForShield(xcb_window_t window, const QString& bundleID)
+    {
+        const BlockerViewContainer* container = nullptr;
+        waitUntil(
+            [&] {
+                container = engine->observer().blockedViews().find(QString::number(window), bundleID);
+                return container != nullptr;
+            },
+            std::chrono::seconds(20));
+        return container ? container->window.get() : nullptr;
+    }
+
+    // Waits until the shield lies exactly on `frame`, on screen.
+    ::testing::AssertionResult waitUntilCovers(xcb_window_t shield, const QRect& frame)
+    {
+        if (waitUntil([&] { return probe.isViewable(shield) && probe.outerFrame(shield) == frame; },
+                std::chrono::seconds(20))) {
+            return ::testing::AssertionSuccess();
+        }
+        const QRect actual = probe.outerFrame(shield).value_or(QRect());
+        return ::testing::AssertionFailure()
+            << "shield at " << actual.x() << "," << actual.y() << " " << actual.width() << "x" << actual.height()
+            << (probe.isViewable(shield) ? "" : " (not viewable)") << ", wanted " << frame.x() << "," << frame.y()
+            << " " << frame.width() << "x" << frame.height();
+    }
+
+    // Clicks the shield's Close button, as the user does.
+    static void pressClose(TKBlockerWindow& shield)
+    {
+        ASSERT_TRUE(shield.rootObject());
+        QQuickItem* button = shield.rootObject()->findChild<QQuickItem*>(QStringLiteral("closeButton"));
+        ASSERT_TRUE(button);
+        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QTest::mouseClick(&shield, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    static xcb_window_t idOf(const QWindow* window) { return xcb_window_t(window->winId()); }
+
+    X11Probe probe;
+    FakeService fake;
+    NetworkClient network;
+    QTemporaryDir dataHome;
+    QTemporaryDir usageFolder;
+    std::unique_ptr<LinuxEngine> engine;
+    std::vector<std::unique_ptr<X11TestClient>> clients;
+    int ticks = 0;
+
+private:
+    QByteArray savedDataHome;
+    QByteArray savedBaseUrl;
+    std::optional<bool> savedAccessibility;
+};
+
+} // namespace qst::test
