@@ -1,0 +1,291 @@
+#include "QSTPlatform/linux/AtSpiWindowLocator.h"
+
+#include <xcb/res.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace qst {
+
+namespace {
+
+// Pixels by which bounds may differ and still match: toolkits round differently.
+constexpr int tolerance = 2;
+// Scale factors above this are not screen scaling.
+constexpr double largestScale = 4.0;
+// Windows looked at, at most: a window manager that lists more is not believed beyond it.
+constexpr int windowLimit = 4096;
+// Frame borders wider than this are not believed.
+constexpr quint32 largestFrameExtent = 4096;
+
+struct FreeDeleter {
+    void operator()(void* pointer) const { std::free(pointer); }
+};
+template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter>;
+
+bool near(int a, int b, int slack)
+{
+    return std::abs(a - b) <= slack;
+}
+
+bool sameBounds(const QRect& a, const QRect& b)
+{
+    return near(a.x(), b.x(), tolerance) && near(a.y(), b.y(), tolerance) && near(a.width(), b.width(), tolerance)
+        && near(a.height(), b.height(), tolerance);
+}
+
+// Whether `bounds` are `extents` multiplied by one factor above 1 (toolkit pixels to screen
+// pixels).
+bool scaledBounds(const QRect& bounds, const QRect& extents)
+{
+    if (extents.width() <= 0 || extents.height() <= 0) {
+        return false;
+    }
+    const double factor = double(bounds.width()) / double(extents.width());
+    if (factor <= 1.0 || factor > largestScale) {
+        return false;
+    }
+    const int slack = tolerance + int(std::ceil(factor));
+    return near(bounds.x(), int(std::lround(extents.x() * factor)), slack)
+        && near(bounds.y(), int(std::lround(extents.y() * factor)), slack)
+        && near(bounds.height(), int(std::lround(extents.height() * factor)), slack);
+}
+
+bool sameSize(const QRect& a, const QRect& b)
+{
+    return near(a.width(), b.width(), tolerance) && near(a.height(), b.height(), tolerance);
+}
+
+// The 32-bit values of a property reply, when it holds at least `minimum` of them.
+QList<quint32> cardinals(const xcb_get_property_reply_t* reply, int minimum = 1)
+{
+    QList<quint32> values;
+    if (!reply || reply->format != 32 || reply->type == XCB_ATOM_NONE) {
+        return values;
+    }
+    const int count = xcb_get_property_value_length(reply) / 4;
+    if (count < minimum) {
+        return values;
+    }
+    const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply));
+    values.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        values.append(data[i]);
+    }
+    return values;
+}
+
+} // namespace
+
+AtSpiWindowLocator::AtSpiWindowLocator() = default;
+
+AtSpiWindowLocator::~AtSpiWindowLocator()
+{
+    disconnect();
+}
+
+std::optional<quint32> AtSpiWindowLocator::windowOf(qint64 processIdentifier, const QRect& extents)
+{
+    if (processIdentifier <= 0 || !ensureConnected()) {
+        return std::nullopt;
+    }
+    return bestMatch(candidatesOf(processIdentifier), extents);
+}
+
+std::optional<quint32> AtSpiWindowLocator::bestMatch(const QList<Candidate>& candidates, const QRect& extents)
+{
+    for (const Candidate& candidate : candidates) {
+        if (sameBounds(candidate.client, extents) || sameBounds(candidate.frame, extents)) {
+            return candidate.window;
+        }
+    }
+    for (const Candidate& candidate : candidates) {
+        if (scaledBounds(candidate.client, extents) || scaledBounds(candidate.frame, extents)) {
+            return candidate.window;
+        }
+    }
+    std::optional<quint32> sized;
+    for (const Candidate& candidate : candidates) {
+        if (sameSize(candidate.client, extents) || sameSize(candidate.frame, extents)) {
+            if (sized) {
+                return std::nullopt;
+            }
+            sized = candidate.window;
+        }
+    }
+    return sized;
+}
+
+bool AtSpiWindowLocator::ensureConnected()
+{
+    if (connection_ && xcb_connection_has_error(connection_)) {
+        disconnect();
+    }
+    if (connection_) {
+        return true;
+    }
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        return false;
+    }
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+    if (!connection || xcb_connection_has_error(connection)) {
+        if (connection) {
+            xcb_disconnect(connection);
+        }
+        return false;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) {
+        xcb_screen_next(&screens);
+    }
+    if (screens.rem <= 0) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    connection_ = connection;
+    root_ = screens.data->root;
+
+    const char* names[] = { "_NET_CLIENT_LIST_STACKING", "_NET_CLIENT_LIST", "_NET_WM_PID", "_NET_FRAME_EXTENTS" };
+    quint32* atoms[] = { &clientListStackingAtom_, &clientListAtom_, &pidAtom_, &frameExtentsAtom_ };
+    xcb_intern_atom_cookie_t cookies[std::size(names)];
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        cookies[i] = xcb_intern_atom(connection_, 0, quint16(std::strlen(names[i])), names[i]);
+    }
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection_, cookies[i], nullptr));
+        *atoms[i] = reply ? reply->atom : quint32(XCB_ATOM_NONE);
+    }
+    xcb_prefetch_extension_data(connection_, &xcb_res_id);
+    return true;
+}
+
+void AtSpiWindowLocator::disconnect()
+{
+    if (connection_) {
+        xcb_disconnect(connection_);
+        connection_ = nullptr;
+    }
+}
+
+QList<quint32> AtSpiWindowLocator::topLevelWindows()
+{
+    // The window manager's lists, front first; without a window manager, the root's children.
+    for (const quint32 atom : { clientListStackingAtom_, clientListAtom_ }) {
+        if (atom == XCB_ATOM_NONE) {
+            continue;
+        }
+        const xcb_get_property_cookie_t cookie
+            = xcb_get_property(connection_, 0, root_, atom, XCB_ATOM_WINDOW, 0, windowLimit);
+        XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection_, cookie, nullptr));
+        QList<quint32> windows = cardinals(reply.get());
+        if (!windows.isEmpty()) {
+            if (atom == clientListStackingAtom_) {
+                std::reverse(windows.begin(), windows.end());
+            }
+            return windows;
+        }
+    }
+    XcbReply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+    QList<quint32> windows;
+    if (tree) {
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        const int count = std::min(xcb_query_tree_children_length(tree.get()), windowLimit);
+        for (int i = count - 1; i >= 0; --i) {
+            windows.append(children[i]);
+        }
+    }
+    return windows;
+}
+
+QList<AtSpiWindowLocator::Candidate> AtSpiWindowLocator::candidatesOf(qint64 processIdentifier)
+{
+    const QList<quint32> windows = topLevelWindows();
+
+    // The owner of every window, asked at once.
+    QList<xcb_get_property_cookie_t> pidCookies;
+    pidCookies.reserve(windows.size());
+    for (const quint32 window : windows) {
+        pidCookies.append(xcb_get_property(connection_, 0, window, pidAtom_, XCB_ATOM_CARDINAL, 0, 1));
+    }
+    QList<qint64> owners(windows.size(), 0);
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection_, pidCookies[i], nullptr));
+        const QList<quint32> values = cardinals(reply.get());
+        owners[i] = values.isEmpty() ? 0 : qint64(values.first());
+    }
+
+    // Windows whose client sets no _NET_WM_PID: the X server knows the client's process.
+    const xcb_query_extension_reply_t* resource = xcb_get_extension_data(connection_, &xcb_res_id);
+    if (resource && resource->present) {
+        QList<std::pair<qsizetype, xcb_res_query_client_ids_cookie_t>> resourceCookies;
+        for (qsizetype i = 0; i < windows.size(); ++i) {
+            if (owners[i] == 0) {
+                const xcb_res_client_id_spec_t spec { windows[i], XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID };
+                resourceCookies.append({ i, xcb_res_query_client_ids(connection_, 1, &spec) });
+            }
+        }
+        for (const auto& [index, cookie] : resourceCookies) {
+            XcbReply<xcb_res_query_client_ids_reply_t> reply(
+                xcb_res_query_client_ids_reply(connection_, cookie, nullptr));
+            if (!reply) {
+                continue;
+            }
+            for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem > 0;
+                 xcb_res_client_id_value_next(&ids)) {
+                if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
+                    && xcb_res_client_id_value_value_length(ids.data) >= 1) {
+                    owners[index] = qint64(*xcb_res_client_id_value_value(ids.data));
+                    break;
+                }
+            }
+        }
+    }
+
+    // Where the process's windows are, asked at once.
+    struct Pending {
+        quint32 window;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t origin;
+        xcb_get_property_cookie_t frame;
+    };
+    QList<Pending> pending;
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        if (owners[i] != processIdentifier) {
+            continue;
+        }
+        const quint32 window = windows[i];
+        pending.append({ window, xcb_get_geometry(connection_, window),
+            xcb_translate_coordinates(connection_, window, root_, 0, 0),
+            xcb_get_property(connection_, 0, window, frameExtentsAtom_, XCB_ATOM_CARDINAL, 0, 4) });
+    }
+    QList<Candidate> candidates;
+    for (const Pending& request : pending) {
+        XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection_, request.geometry, nullptr));
+        XcbReply<xcb_translate_coordinates_reply_t> origin(
+            xcb_translate_coordinates_reply(connection_, request.origin, nullptr));
+        XcbReply<xcb_get_property_reply_t> frame(xcb_get_property_reply(connection_, request.frame, nullptr));
+        if (!geometry || !origin) {
+            continue;
+        }
+        Candidate candidate;
+        candidate.window = request.window;
+        candidate.client = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+        const QList<quint32> extents = cardinals(frame.get(), 4);
+        const bool framed = extents.size() >= 4
+            && std::all_of(
+                extents.cbegin(), extents.cbegin() + 4, [](quint32 extent) { return extent <= largestFrameExtent; });
+        candidate.frame = framed
+            ? candidate.client.adjusted(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]))
+            : candidate.client;
+        candidates.append(candidate);
+    }
+    return candidates;
+}
+
+} // namespace qst

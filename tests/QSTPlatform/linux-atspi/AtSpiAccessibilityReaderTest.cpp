@@ -1,0 +1,459 @@
+#include "QSTPlatform/linux/AtSpiAccessibilityReader.h"
+
+#include "Async.h"
+#include "FakeWorkspace.h"
+#include "OffscreenByDefault.h"
+#include "QSTPlatform/WindowListKeys.h"
+#include "QSTShared/ManualClock.h"
+#include "Quellstay/Engine/AccessibilityTextCollector.h"
+#include "Quellstay/Engine/CollectedText.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <sys/types.h>
+
+namespace qst {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The suite asks for the X server; without one it still starts (drawing offscreen) so that its
+// tests can say why they skip.
+const bool offscreenWithoutDisplay = [] {
+    if (qgetenv("QT_QPA_PLATFORM") == "xcb" && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    return true;
+}();
+
+// The texts of the two password fields of the test window. The second would be told to a
+// reader that asked for it.
+const QString secret = QStringLiteral("hunter2secret");
+const QString leakySecret = QStringLiteral("leakysecret");
+
+// Why these tests cannot run here; none when they can.
+std::optional<std::string> missingSession()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        return "no X server (DISPLAY is not set)";
+    }
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || !QDBusConnection::sessionBus().isConnected()) {
+        return "no session bus";
+    }
+    return std::nullopt;
+}
+
+#define SKIP_WITHOUT_SESSION()                                                                                         \
+    if (const auto why = missingSession()) {                                                                           \
+        GTEST_SKIP() << "AT-SPI tests need an X server and a session bus: " << *why                                    \
+                     << " (scripts/test provides both)";                                                               \
+    }
+
+// The window application of tests/support/atspi, running as a child process.
+class TestWindow {
+public:
+    ~TestWindow()
+    {
+        if (process_.state() == QProcess::NotRunning) {
+            return;
+        }
+        resume();
+        process_.write("quit\n");
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(10'000)) {
+            process_.kill();
+            process_.waitForFinished(10'000);
+        }
+    }
+
+    // Starts the application and waits until its window is shown and active.
+    bool start()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QStringLiteral(QST_ATSPI_TEST_WINDOW), {});
+        const std::optional<QByteArray> ready = waitForLine("ready ");
+        if (!ready) {
+            return false;
+        }
+        bool parsed = false;
+        windowId = ready->mid(6).toUInt(&parsed);
+        return parsed;
+    }
+
+    qint64 pid() const { return process_.processId(); }
+
+    // Sends a command and waits for the application's answer.
+    bool command(const QByteArray& line, const QByteArray& answer)
+    {
+        process_.write(line + '\n');
+        return waitForLine(answer).has_value();
+    }
+
+    // Gives the keyboard focus to the field `name` ("line", "password", "leaky") until
+    // `condition` holds. Other tests' windows may take the activation, and with it the focus, at
+    // any time: the focus is given again until the condition holds or the bound passes.
+    bool focusUntil(const QByteArray& name, const std::function<bool()>& condition)
+    {
+        QDeadlineTimer deadline(60s);
+        while (!deadline.hasExpired()) {
+            if (!command("focus " + name, "focused " + name)) {
+                return false;
+            }
+            if (test::waitUntil(condition, 3s)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool quit()
+    {
+        process_.write("quit\n");
+        return process_.state() == QProcess::NotRunning
+            || test::waitUntil([&] { return process_.state() == QProcess::NotRunning; }, 20s);
+    }
+
+    // Stops and resumes the whole process: an application that does not answer.
+    void pause() { ::kill(pid_t(pid()), SIGSTOP); }
+    void resume() { ::kill(pid_t(pid()), SIGCONT); }
+
+    quint32 windowId = 0;
+
+private:
+    std::optional<QByteArray> waitForLine(const QByteArray& prefix)
+    {
+        std::optional<QByteArray> found;
+        test::waitUntil(
+            [&] {
+                output_ += process_.readAllStandardOutput();
+                qsizetype end;
+                while (!found && (end = output_.indexOf('\n')) >= 0) {
+                    const QByteArray line = output_.left(end);
+                    output_.remove(0, end + 1);
+                    if (line.startsWith(prefix)) {
+                        found = line;
+                    }
+                }
+                return found.has_value() || process_.state() == QProcess::NotRunning;
+            },
+            60s);
+        return found;
+    }
+
+    QProcess process_;
+    QByteArray output_;
+};
+
+// One element of a tree as the reader gives it.
+struct Node {
+    AccessibilityElement element;
+    int depth = 0;
+    AccessibilityResult<QString> role;
+    AccessibilityResult<QString> subrole;
+    AccessibilityResult<QString> value;
+    AccessibilityResult<QString> title;
+    AccessibilityResult<QString> description;
+};
+
+QList<Node> readTree(AccessibilityReader& reader, const AccessibilityElement& root, int depth = 0)
+{
+    Node node { root, depth, reader.role(root), reader.subrole(root), reader.value(root), reader.title(root),
+        reader.description(root) };
+    QList<Node> nodes { node };
+    const AccessibilityResult<QList<AccessibilityElement>> children = reader.children(root);
+    if (const QList<AccessibilityElement>* list = children.get()) {
+        for (const AccessibilityElement& child : *list) {
+            nodes += readTree(reader, child, depth + 1);
+        }
+    }
+    return nodes;
+}
+
+const Node* findNode(const QList<Node>& nodes, const std::function<bool(const Node&)>& predicate)
+{
+    const auto it = std::find_if(nodes.cbegin(), nodes.cend(), predicate);
+    return it == nodes.cend() ? nullptr : &*it;
+}
+
+bool textIs(const AccessibilityResult<QString>& read, const QString& expected)
+{
+    return read.get() && *read.get() == expected;
+}
+
+bool mentions(const AccessibilityResult<QString>& read, const QString& text)
+{
+    return read.get() && read.get()->contains(text);
+}
+
+class AtSpiReader : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SKIP_WITHOUT_SESSION();
+        ASSERT_TRUE(window.start()) << "the test window did not come up";
+        // The application joins the accessibility bus soon after its window shows.
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                application = reader.applicationElement(window.pid());
+                const auto windows = reader.windows(application);
+                return windows.get() && !windows.get()->isEmpty();
+            },
+            60s))
+            << "the test window never appeared on the accessibility bus";
+        mainWindow = reader.windows(application).get()->constFirst();
+    }
+
+    // A window list that shows the test window with bounds.
+    void showTheWindow(test::FakeWorkspace& workspace) const
+    {
+        workspace.windows = QVariantList { QVariantMap { { QString(WindowListKeys::number), window.windowId },
+            { QString(WindowListKeys::ownerPID), window.pid() },
+            { QString(WindowListKeys::bounds),
+                QVariantMap { { QString(WindowListKeys::boundsX), 0.0 }, { QString(WindowListKeys::boundsY), 0.0 },
+                    { QString(WindowListKeys::boundsWidth), 420.0 },
+                    { QString(WindowListKeys::boundsHeight), 320.0 } } } } };
+    }
+
+    TestWindow window;
+    AtSpiAccessibilityReader reader;
+    AccessibilityElement application;
+    AccessibilityElement mainWindow;
+};
+
+TEST_F(AtSpiReader, ReadsTheWindowsRolesAndTextsOfTheApplication)
+{
+    EXPECT_TRUE(textIs(reader.role(application), QStringLiteral("AXApplication")));
+    const auto windows = reader.windows(application);
+    ASSERT_TRUE(windows.get());
+    EXPECT_EQ(windows.get()->size(), 1);
+    EXPECT_TRUE(textIs(reader.role(mainWindow), QStringLiteral("AXWindow")));
+    EXPECT_TRUE(textIs(reader.title(mainWindow), QStringLiteral("Accessible text window")));
+
+    const QList<Node> nodes = readTree(reader, mainWindow);
+    const Node* label = findNode(
+        nodes, [](const Node& node) { return textIs(node.title, QStringLiteral("Hello from the top label")); });
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(textIs(label->role, QStringLiteral("AXStaticText")));
+
+    // Below the window's content, two groups and then the label.
+    const Node* nested
+        = findNode(nodes, [](const Node& node) { return textIs(node.title, QStringLiteral("Deeply nested words")); });
+    ASSERT_TRUE(nested);
+    EXPECT_TRUE(textIs(nested->role, QStringLiteral("AXStaticText")));
+    EXPECT_GE(nested->depth, 3);
+    EXPECT_TRUE(findNode(nodes, [](const Node& node) {
+        return textIs(node.title, QStringLiteral("Outer group")) && textIs(node.role, QStringLiteral("AXGroup"));
+    }));
+
+    const Node* line = findNode(
+        nodes, [](const Node& node) { return textIs(node.value, QStringLiteral("typed into the line edit")); });
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(textIs(line->role, QStringLiteral("AXTextField")));
+    EXPECT_EQ(line->subrole.value, std::nullopt);
+
+    int passwordFields = 0;
+    for (const Node& node : nodes) {
+        if (textIs(node.subrole, QStringLiteral("AXSecureTextField"))) {
+            ++passwordFields;
+            EXPECT_TRUE(textIs(node.role, QStringLiteral("AXTextField")));
+            EXPECT_EQ(node.value.get(), nullptr);
+        }
+        for (const QString& hidden : { secret, leakySecret }) {
+            EXPECT_FALSE(
+                mentions(node.value, hidden) || mentions(node.title, hidden) || mentions(node.description, hidden));
+        }
+    }
+    EXPECT_EQ(passwordFields, 2);
+}
+
+TEST_F(AtSpiReader, FindsTheFocusedElementWhereverTheFocusMoves)
+{
+    const test::FakeWorkspace workspace;
+    AccessibilityTextCollector collector(reader, workspace);
+    const auto refreshed = [&] {
+        application = reader.applicationElement(window.pid());
+        return application;
+    };
+    // The focused element, once it is a password field other than `other`.
+    const auto focusedPasswordField = [&](const std::optional<AccessibilityElement>& other) {
+        const auto focused = reader.focusedElement(refreshed());
+        return focused.get() && *focused.get() != other
+                && textIs(reader.subrole(*focused.get()), QStringLiteral("AXSecureTextField"))
+            ? std::optional<AccessibilityElement>(*focused.get())
+            : std::nullopt;
+    };
+
+    ASSERT_TRUE(window.focusUntil("line", [&] {
+        const auto focused = reader.focusedElement(refreshed());
+        return focused.get() && textIs(reader.value(*focused.get()), QStringLiteral("typed into the line edit"));
+    }));
+    EXPECT_EQ(collector.focusedElementValue(application), QStringLiteral("typed into the line edit"));
+
+    std::optional<AccessibilityElement> password;
+    ASSERT_TRUE(window.focusUntil("password", [&] {
+        return (password = focusedPasswordField(std::nullopt)).has_value();
+    })) << "the password field never read as focused";
+    EXPECT_EQ(collector.focusedElementValue(application), std::nullopt);
+
+    // A password field that would tell its text: not asked, by the reader or the engine.
+    std::optional<AccessibilityElement> leaky;
+    ASSERT_TRUE(window.focusUntil("leaky", [&] { return (leaky = focusedPasswordField(password)).has_value(); }))
+        << "the second password field never read as focused";
+    EXPECT_EQ(reader.value(*leaky).get(), nullptr);
+    EXPECT_EQ(collector.focusedElementValue(application), std::nullopt);
+
+    EXPECT_TRUE(window.focusUntil("line",
+        [&] { return collector.focusedElementValue(refreshed()) == QStringLiteral("typed into the line edit"); }));
+}
+
+TEST_F(AtSpiReader, TheEngineCollectsTheWindowTextButNeverThePassword)
+{
+    EXPECT_EQ(reader.windowNumber(mainWindow).value, window.windowId);
+
+    test::FakeWorkspace workspace;
+    showTheWindow(workspace);
+    AccessibilityTextCollector collector(reader, workspace);
+    const AccessibilityElement app = collector.prepareApplication(window.pid());
+    EXPECT_EQ(collector.axWindow(app, window.windowId + 1), std::nullopt);
+    const std::optional<AccessibilityElement> found = collector.axWindow(app, window.windowId);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, mainWindow);
+
+    CollectedText text;
+    collector.collectText(*found, text, 500);
+    for (const char* expected : { "Accessible text window", "Hello from the top label", "Outer group",
+             "Deeply nested words", "typed into the line edit" }) {
+        EXPECT_TRUE(text.text().contains(QLatin1String(expected)))
+            << expected << " missing from " << text.text().toStdString();
+    }
+    EXPECT_FALSE(text.text().contains(secret));
+    EXPECT_FALSE(text.text().contains(leakySecret));
+    // Each text once: a name that repeats an element's text is not read again.
+    EXPECT_EQ(text.text().count(QStringLiteral("typed into the line edit")), 1);
+}
+
+TEST_F(AtSpiReader, ReadsStopOnceTheBudgetOfThePeriodIsSpent)
+{
+    ManualClock clock(Clock::TimePoint {} + 1h);
+    const auto limits = AtSpiAccessibilityReader::defaultLimits;
+    AtSpiAccessibilityReader budgeted(clock, limits);
+    AccessibilityElement app = budgeted.applicationElement(window.pid());
+    ASSERT_FALSE(app.server.isEmpty());
+    ASSERT_TRUE(budgeted.role(mainWindow).get());
+
+    clock.advance(limits.budget);
+    EXPECT_EQ(budgeted.children(mainWindow).status, AccessibilityStatus::cannotComplete);
+    EXPECT_EQ(budgeted.focusedElement(app).status, AccessibilityStatus::cannotComplete);
+    // Asked before the period ends, the application gets no new budget.
+    EXPECT_TRUE(budgeted.applicationElement(window.pid()).server.isEmpty());
+
+    clock.advance(limits.budgetPeriod - limits.budget);
+    app = budgeted.applicationElement(window.pid());
+    EXPECT_FALSE(app.server.isEmpty());
+    EXPECT_TRUE(budgeted.children(mainWindow).get());
+    EXPECT_NE(budgeted.focusedElement(app).status, AccessibilityStatus::cannotComplete);
+}
+
+TEST_F(AtSpiReader, AnApplicationThatDoesNotAnswerIsLeftAloneForThePeriod)
+{
+    ManualClock clock(Clock::TimePoint {} + 1h);
+    const auto limits = AtSpiAccessibilityReader::defaultLimits;
+    AtSpiAccessibilityReader guarded(clock, limits);
+    ASSERT_FALSE(guarded.applicationElement(window.pid()).server.isEmpty());
+
+    window.pause();
+    EXPECT_EQ(guarded.role(mainWindow).status, AccessibilityStatus::cannotComplete);
+    window.resume();
+    // The application answers again, but is not asked before the next period.
+    EXPECT_EQ(guarded.children(mainWindow).status, AccessibilityStatus::cannotComplete);
+    EXPECT_EQ(guarded.value(mainWindow).status, AccessibilityStatus::cannotComplete);
+
+    clock.advance(limits.budgetPeriod);
+    ASSERT_FALSE(guarded.applicationElement(window.pid()).server.isEmpty());
+    EXPECT_TRUE(test::waitUntil([&] {
+        clock.advance(limits.budgetPeriod);
+        guarded.applicationElement(window.pid());
+        return textIs(guarded.role(mainWindow), QStringLiteral("AXWindow"));
+    }));
+}
+
+TEST_F(AtSpiReader, ApplicationsOffTheBusAndGoneElementsReadAsFailures)
+{
+    // This process is never read, and a process without an accessibility server has no element.
+    QProcess plain;
+    plain.start(QStringLiteral("sleep"), { QStringLiteral("60") });
+    ASSERT_TRUE(plain.waitForStarted());
+    test::FakeWorkspace workspace;
+    showTheWindow(workspace);
+    AccessibilityTextCollector collector(reader, workspace);
+    for (const qint64 pid : { QCoreApplication::applicationPid(), plain.processId() }) {
+        const AccessibilityElement none = collector.prepareApplication(pid);
+        EXPECT_TRUE(none.server.isEmpty());
+        EXPECT_EQ(reader.windows(none).status, AccessibilityStatus::cannotComplete);
+        EXPECT_EQ(reader.focusedElement(none).status, AccessibilityStatus::cannotComplete);
+        EXPECT_EQ(collector.axWindow(none, window.windowId), std::nullopt);
+        EXPECT_EQ(collector.focusedElementValue(none), std::nullopt);
+    }
+    plain.kill();
+    plain.waitForFinished();
+
+    // Elements the reader never gave: other services by name, malformed paths.
+    for (const AccessibilityElement& forged : { AccessibilityElement { QStringLiteral("org.a11y.atspi.Registry"),
+                                                    QStringLiteral("/org/a11y/atspi/accessible/root") },
+             AccessibilityElement { mainWindow.server, QStringLiteral("/a//b") },
+             AccessibilityElement { mainWindow.server, QStringLiteral("relative/path") } }) {
+        EXPECT_EQ(reader.role(forged).status, AccessibilityStatus::invalidElement);
+        EXPECT_EQ(reader.children(forged).status, AccessibilityStatus::invalidElement);
+    }
+    EXPECT_EQ(reader.role({ mainWindow.server, QStringLiteral("/org/a11y/atspi/accessible/999999") }).status,
+        AccessibilityStatus::invalidElement);
+
+    // Once the application quits, its elements are gone.
+    ManualClock clock(Clock::TimePoint {} + 1h);
+    AtSpiAccessibilityReader later(clock, AtSpiAccessibilityReader::defaultLimits);
+    ASSERT_FALSE(later.applicationElement(window.pid()).server.isEmpty());
+    ASSERT_TRUE(window.quit());
+    clock.advance(AtSpiAccessibilityReader::defaultLimits.budgetPeriod);
+    EXPECT_TRUE(test::waitUntil([&] {
+        clock.advance(AtSpiAccessibilityReader::defaultLimits.budgetPeriod);
+        return later.applicationElement(window.pid()).server.isEmpty();
+    }));
+    EXPECT_EQ(later.role(mainWindow).status, AccessibilityStatus::invalidElement);
+    EXPECT_EQ(later.windowNumber(mainWindow).get(), nullptr);
+}
+
+// The switch that asks toolkits to make their trees readable.
+TEST(AtSpiTrust, FollowsTheAccessibilityBusSwitch)
+{
+    SKIP_WITHOUT_SESSION();
+    QDBusConnection session = QDBusConnection::sessionBus();
+    const auto setEnabled = [&](bool enabled) {
+        QDBusMessage request = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"),
+            QStringLiteral("/org/a11y/bus"), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+        request.setArguments({ QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"),
+            QVariant::fromValue(QDBusVariant(enabled)) });
+        return session.call(request, QDBus::Block, 10'000).type() == QDBusMessage::ReplyMessage;
+    };
+    const bool before = AtSpiAccessibilityReader::isAccessibilityBusEnabled();
+    ASSERT_TRUE(setEnabled(true));
+    EXPECT_TRUE(AtSpiAccessibilityReader::isAccessibilityBusEnabled());
+    ASSERT_TRUE(setEnabled(false));
+    EXPECT_FALSE(AtSpiAccessibilityReader::isAccessibilityBusEnabled());
+    setEnabled(before);
+}
+
+} // namespace
+} // namespace qst
