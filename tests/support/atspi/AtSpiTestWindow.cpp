@@ -3,6 +3,10 @@
 // second password field hands its text to whoever asks (as a careless toolkit might), so that a
 // reader that asks is caught.
 //
+// Options:
+//   --text <words>   one more label, at the top, showing <words>
+//   --line <words>   the line edit's text in place of its own
+//
 // Prints "ready <window id>" on standard output once its window is shown and active. Reads
 // commands, one a line, on standard input:
 //   focus line       the line edit takes the keyboard focus
@@ -114,6 +118,11 @@ int main(int argc, char** argv)
     auto* content = new QWidget;
     window.setCentralWidget(content);
     auto* layout = new QVBoxLayout(content);
+    const QStringList arguments = QApplication::arguments();
+    const qsizetype textOption = arguments.indexOf(QStringLiteral("--text"));
+    if (textOption >= 0 && textOption + 1 < arguments.size()) {
+        layout->addWidget(new QLabel(arguments.at(textOption + 1)));
+    }
     layout->addWidget(new QLabel(QStringLiteral("Hello from the top label")));
 
     auto* group = new QGroupBox(QStringLiteral("Outer group"));
@@ -124,7 +133,10 @@ int main(int argc, char** argv)
     groupLayout->addWidget(inner);
     layout->addWidget(group);
 
-    auto* line = new QLineEdit(QStringLiteral("typed into the line edit"));
+    const qsizetype lineOption = arguments.indexOf(QStringLiteral("--line"));
+    auto* line = new QLineEdit(lineOption >= 0 && lineOption + 1 < arguments.size()
+            ? arguments.at(lineOption + 1)
+            : QStringLiteral("typed into the line edit"));
     line->setObjectName(QStringLiteral("line"));
     layout->addWidget(line);
 
