@@ -79,12 +79,8 @@ bool CustomKeywordCheck::checkCustomKeywords(
     EvaluationCache& cache = observer_.safeElementsCache();
     for (const QSTTimerWindowObserver::CandidateWindow& window :
         QSTTimerWindowObserver::candidateWindows(windowsList, application)) {
-        QString subject = QStringLiteral("custom_keywords-") + bundleID;
-        if (address) {
-            subject += QLatin1Char('-') + *address;
-        }
-        subject += QLatin1Char('-') + window.windowId;
-        const QString key = cache.key(subject);
+        const QString key
+            = cache.key(QSTTimerWindowObserver::windowSubject(u"custom_keywords", bundleID, address, window.windowId));
         if (cache.contains(key)) {
             observer_.bringBlockerToFront(window.windowNumber, bundleID, window.entry, application);
             continue;

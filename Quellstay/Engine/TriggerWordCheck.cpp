@@ -86,12 +86,8 @@ bool TriggerWordCheck::checkKeywords(const WindowList& windowsList, const Runnin
     EvaluationCache& cache = observer_.safeElementsCache();
     for (const QSTTimerWindowObserver::CandidateWindow& window :
         QSTTimerWindowObserver::candidateWindows(windowsList, application)) {
-        QString subject = QStringLiteral("keywords-") + bundleID;
-        if (address) {
-            subject += QLatin1Char('-') + *address;
-        }
-        subject += QLatin1Char('-') + window.windowId;
-        const QString key = cache.key(subject);
+        const QString key
+            = cache.key(QSTTimerWindowObserver::windowSubject(u"keywords", bundleID, address, window.windowId));
         if (cache.contains(key)) {
             observer_.bringBlockerToFront(window.windowNumber, bundleID, window.entry, application);
             continue;

@@ -1,9 +1,8 @@
 #include "QSTShared/QSTDateFormatters.h"
 
-#include <gtest/gtest.h>
+#include "ScopedTimeZone.h"
 
-#include <cstdlib>
-#include <ctime>
+#include <gtest/gtest.h>
 
 namespace qst {
 namespace {
@@ -28,20 +27,11 @@ TEST(DateFormatter, UtcRefusesOtherShapes)
 
 TEST(DateFormatter, LocalUsesTheCurrentZone)
 {
-    const char* old = std::getenv("TZ");
-    const std::string saved = old ? old : "";
-    setenv("TZ", "Asia/Kolkata", 1);
-    tzset();
+    const test::ScopedTimeZone zone("Asia/Kolkata");
     const auto moment = QSTDateFormatters::local().date("2024-05-01T13:45:07.250Z");
     ASSERT_TRUE(moment.has_value());
     EXPECT_EQ(QSTDateFormatters::utc().string(*moment), "2024-05-01T08:15:07.250Z");
     EXPECT_EQ(QSTDateFormatters::local().string(*moment), "2024-05-01T13:45:07.250Z");
-    if (old) {
-        setenv("TZ", saved.c_str(), 1);
-    } else {
-        unsetenv("TZ");
-    }
-    tzset();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "QSTShared/ManualClock.h"
 
 #include "AccountTestSupport.h"
+#include "ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -15,36 +16,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::parsed;
+using test::ScopedTimeZone;
 
 // 2024-03-05 10:20:30.123 UTC.
 const Clock::TimePoint kMoment = fromMilliseconds(1709634030123);
-
-// Runs a test body under another TZ and puts the old one back.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ")) {
-            saved_ = old;
-        }
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (saved_) {
-            setenv("TZ", saved_->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    std::optional<std::string> saved_;
-};
 
 // Made outside the coroutines: g++ 12 cannot build initializer lists inside them.
 JournalEntryModel datedEntry()

@@ -3,6 +3,7 @@
 // Helpers shared by the protection record tests.
 
 #include "QSTShared/Json.h"
+#include "ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -49,32 +50,5 @@ inline std::string compact(std::string_view text)
 {
     return parseJson(text).dump();
 }
-
-// Runs a test body under another TZ and puts the old one back.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ")) {
-            saved_ = old;
-        }
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (saved_) {
-            setenv("TZ", saved_->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    std::optional<std::string> saved_;
-};
 
 } // namespace qst::test
