@@ -1,23 +1,29 @@
 // The cost of one real tick of the engine on an X server: the engine as LinuxEngine puts it
-// together, another process in front with 20 client windows (named by a desktop entry), 20
-// application rules that name other applications, 300 trigger words and 20 safe words, and a
-// text window of 300 accessible elements that holds none of the words, so that every check runs
-// to its end and nothing is covered.
+// together with the AT-SPI reader, another process with 20 client windows (named by a desktop
+// entry), 20 application rules that name other applications, 300 trigger words and 20 safe words,
+// and in front a text window whose 300 labels (a few hundred accessible elements in all) hold none
+// of the words, so that every check runs to its end and nothing is covered.
 //
-//   Xvfb :5 & openbox & DISPLAY=:5 dbus-run-session build/dev/bench/bench_RealTickBench
+//   Xvfb :5 & openbox & DISPLAY=:5 dbus-run-session build/release/bench/bench_RealTickBench
 //
 // The accessibility bus must be on for the engine to observe: the benchmark turns it on for its
 // run through the session bus and sets it back afterwards (run it in a session of its own, as
-// above). The text is served by a scripted accessibility tree, so the figure holds the X11 reads,
-// the checks and the text collection, not the accessibility requests to the other application.
+// above).
 //
-// The CPU column is this process's CPU time per tick; the Time column adds the waits for the X
-// server's answers.
-
-#include "FakeAccessibilityReader.h"
+// Each iteration is one tick one second after the previous one (the reader's clock is moved on,
+// and the events that arrived meanwhile are handled first), as the engine ticks. Two readers side
+// by side: one that keeps what it read while the application's change events say it holds, and
+// one that reads the whole window again every tick.
+//
+// The CPU column is this process's CPU time per tick; the Time column adds the waits for the
+// other processes' answers.
 
 #include "QSTNetwork/NetworkClient.h"
+#include "QSTPlatform/linux/AtSpiAccessibilityReader.h"
 #include "QSTPlatform/WindowListKeys.h"
+#include "QSTShared/ManualClock.h"
+#include "Quellstay/Engine/AccessibilityTextCollector.h"
+#include "Quellstay/Engine/CollectedText.h"
 #include "Quellstay/Engine/LinuxEngine.h"
 
 #include <QDBusConnection>
@@ -27,6 +33,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -44,9 +51,16 @@
 namespace {
 
 constexpr int kWindowCount = 20;
-constexpr int kTextElements = 300;
+constexpr int kTextLabels = 300;
 
-qst::QSTTimerWindowObserver* observer = nullptr;
+using namespace std::chrono_literals;
+
+struct Run {
+    qst::ManualClock* clock = nullptr;
+    qst::QSTTimerWindowObserver* observer = nullptr;
+};
+Run tracking;
+Run rereading;
 
 // The other application: a process of its own with kWindowCount client windows, until its
 // standard input closes.
@@ -96,13 +110,67 @@ std::optional<bool> accessibilityBus(std::optional<bool> set = std::nullopt)
         : std::optional(reply.arguments().constFirst().value<QDBusVariant>().variant().toBool());
 }
 
-void BM_RealTick(benchmark::State& state)
+void tick(benchmark::State& state, const Run& run)
 {
     for (auto _ : state) {
-        observer->checkFrontmostApplication();
+        run.clock->advance(1s);
+        QCoreApplication::processEvents();
+        run.observer->checkFrontmostApplication();
     }
 }
-BENCHMARK(BM_RealTick)->Unit(benchmark::kMicrosecond);
+
+void BM_RealTick(benchmark::State& state)
+{
+    tick(state, tracking);
+}
+void BM_RealTick_RereadEveryTick(benchmark::State& state)
+{
+    tick(state, rereading);
+}
+BENCHMARK(BM_RealTick_RereadEveryTick)->Unit(benchmark::kMicrosecond)->MinTime(5)->MeasureProcessCPUTime();
+BENCHMARK(BM_RealTick)->Unit(benchmark::kMicrosecond)->MinTime(5)->MeasureProcessCPUTime();
+
+// The text window of tests/support/atspi, until the benchmark ends.
+class TextWindow {
+public:
+    ~TextWindow()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.write("quit\n");
+            process_.closeWriteChannel();
+            if (!process_.waitForFinished(10000)) {
+                process_.kill();
+                process_.waitForFinished(10000);
+            }
+        }
+    }
+
+    bool start()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(
+            QStringLiteral(QST_ATSPI_TEST_WINDOW), { QStringLiteral("--labels"), QString::number(kTextLabels) });
+        const QDeadlineTimer deadline(30000);
+        QByteArray output;
+        while (!deadline.hasExpired() && process_.state() != QProcess::NotRunning) {
+            process_.waitForReadyRead(100);
+            output += process_.readAllStandardOutput();
+            if (output.contains("ready ")) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    qint64 pid() const { return process_.processId(); }
+
+private:
+    QProcess process_;
+};
 
 int fail(const char* message)
 {
@@ -153,6 +221,13 @@ int main(int argc, char** argv)
     }
     entry.write("[Desktop Entry]\nType=Application\nName=Bench Notes\nStartupWMClass=QstBench\nExec=bench-notes\n");
     entry.close();
+    QFile textEntry(dataHome.path() + QStringLiteral("/applications/qst-bench-text.desktop"));
+    if (!textEntry.open(QIODevice::WriteOnly)) {
+        return fail("cannot write the desktop entry");
+    }
+    textEntry.write("[Desktop Entry]\nType=Application\nName=Bench "
+                    "Text\nStartupWMClass=Bench_atspi_text_window\nExec=" QST_ATSPI_TEST_WINDOW "\n");
+    textEntry.close();
     qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
     qputenv("QT_QPA_PLATFORM", "xcb");
 
@@ -166,48 +241,38 @@ int main(int argc, char** argv)
         ~RestoreAccessibility() { accessibilityBus(value); }
     } restoreAccessibility { *accessibility };
 
-    qst::test::FakeAccessibilityReader reader;
-    reader.recordReads = false;
-    qst::NetworkClient network;
-    qst::LinuxEngine engine(reader, network, usageFolder.path());
-    observer = &engine.observer();
+    TextWindow textWindow;
+    if (!textWindow.start()) {
+        return fail("the text window did not come up");
+    }
+    const qint64 textPid = textWindow.pid();
 
-    // Wait until the window manager shows all of the windows, one of them active.
-    const QDeadlineTimer deadline(20000);
-    std::optional<QVariantList> windows;
+    qst::ManualClock trackingClock(qst::Clock::TimePoint {} + 1h);
+    qst::ManualClock rereadingClock(qst::Clock::TimePoint {} + 1h);
+    qst::AtSpiAccessibilityReader trackingReader(trackingClock, qst::AtSpiAccessibilityReader::defaultLimits);
+    qst::AtSpiAccessibilityReader rereadingReader(rereadingClock, qst::AtSpiAccessibilityReader::defaultLimits,
+        qst::AtSpiAccessibilityReader::Changes::rereadEveryPeriod);
+    qst::NetworkClient network;
+    qst::LinuxEngine trackingEngine(trackingReader, network, usageFolder.filePath(QStringLiteral("tracking")));
+    qst::LinuxEngine rereadingEngine(rereadingReader, network, usageFolder.filePath(QStringLiteral("rereading")));
+
+    // Wait until the window manager shows all of the windows, the text window active, and the
+    // text window is on the accessibility bus.
+    const QDeadlineTimer deadline(30000);
     while (true) {
         QCoreApplication::processEvents();
-        const auto front = engine.workspace().frontmostApplication();
-        windows = engine.workspace().onScreenWindows();
-        if (front && front->processIdentifier == windowsPid && windows && windows->size() >= kWindowCount) {
+        const auto front = trackingEngine.workspace().frontmostApplication();
+        const std::optional<QVariantList> windows = trackingEngine.workspace().onScreenWindows();
+        if (front && front->processIdentifier == textPid && front->bundleIdentifier == QStringLiteral("qst-bench-text")
+            && windows && windows->size() > kWindowCount
+            && !trackingReader.applicationElement(textPid).server.isEmpty()) {
             break;
         }
         if (deadline.hasExpired()) {
             return fail("the window manager did not show the windows");
         }
+        trackingClock.advance(1s);
         QThread::msleep(20);
-    }
-
-    // The accessible text of the front window: kTextElements static texts.
-    const qst::AccessibilityElement application = reader.application(windowsPid);
-    bool first = true;
-    for (const QVariant& item : *windows) {
-        const QVariantMap window = item.toMap();
-        if (window.value(qst::WindowListKeys::ownerPID).toLongLong() != windowsPid) {
-            continue;
-        }
-        const quint32 number = window.value(qst::WindowListKeys::number).toUInt();
-        const qst::AccessibilityElement element
-            = reader.addWindow(application, QStringLiteral("W%1").arg(number), number);
-        if (first) {
-            first = false;
-            for (int i = 0; i < kTextElements; ++i) {
-                reader.add(element, QStringLiteral("T%1").arg(i),
-                    { .role = qst::test::FakeAccessibilityReader::text(QStringLiteral("AXStaticText")),
-                        .value = qst::test::FakeAccessibilityReader::text(
-                            QStringLiteral("Paragraph %1 of the notes on gardening, cooking and travel.").arg(i)) });
-            }
-        }
     }
 
     std::vector<qst::TriggerBlockModel> rules;
@@ -226,20 +291,48 @@ int main(int argc, char** argv)
     for (int i = 0; i < 20; ++i) {
         safeWords.push_back(qst::WordModel { "s" + std::to_string(i), "safeword" + std::to_string(i) });
     }
-    engine.service().stopObserving();
-    observer->startObserving(rules, {}, words, safeWords, true, true, true, true);
-    engine.service().registerForTerminations();
-    if (!observer->isObserving()) {
-        return fail("observation did not start");
+    for (auto [engine, run, clock] : { std::tuple { &trackingEngine, &tracking, &trackingClock },
+             std::tuple { &rereadingEngine, &rereading, &rereadingClock } }) {
+        engine->service().stopObserving();
+        run->observer = &engine->observer();
+        run->clock = clock;
+        run->observer->startObserving(rules, {}, words, safeWords, true, true, true, true);
+        engine->service().registerForTerminations();
+        if (!run->observer->isObserving()) {
+            return fail("observation did not start");
+        }
+        // The benchmark drives the ticks itself.
+        run->observer->stopObserving();
     }
-    // The benchmark drives the ticks itself.
-    observer->stopObserving();
+
+    // A tick reads the whole text window: the last label's text is there to be read.
+    {
+        qst::AccessibilityTextCollector collector(trackingReader, trackingEngine.workspace());
+        const qst::AccessibilityElement application = collector.prepareApplication(textPid);
+        const auto front = trackingEngine.workspace().frontmostApplication();
+        std::optional<qst::AccessibilityElement> window;
+        for (const QVariant& item : trackingEngine.workspace().onScreenWindows().value_or(QVariantList {})) {
+            const QVariantMap entry = item.toMap();
+            if (entry.value(qst::WindowListKeys::ownerPID).toLongLong() == textPid && !window) {
+                window = collector.axWindow(application, entry.value(qst::WindowListKeys::number).toUInt());
+            }
+        }
+        qst::CollectedText text;
+        if (window) {
+            collector.collectText(*window, text, qst::QSTTimerWindowObserver::keywordElementsLimit);
+        }
+        if (!text.text().contains(QStringLiteral("Note %1 on").arg(kTextLabels - 1))) {
+            return fail("the text window's labels cannot be read");
+        }
+    }
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!observer->blockedViews().containers().empty()) {
-        return fail("a tick covered a window: the benchmark measured the wrong path");
+    for (const Run& run : { tracking, rereading }) {
+        if (!run.observer->blockedViews().containers().empty()) {
+            return fail("a tick covered a window: the benchmark measured the wrong path");
+        }
     }
     return 0;
 }

@@ -75,15 +75,15 @@ public:
         }
     }
 
-    // Starts the application and waits until its window is shown and active.
-    bool start()
+    // Starts the application with `arguments` and waits until its window is shown and active.
+    bool start(const QStringList& arguments = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         process_.setProcessEnvironment(environment);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral(QST_ATSPI_TEST_WINDOW), {});
+        process_.start(QStringLiteral(QST_ATSPI_TEST_WINDOW), arguments);
         const std::optional<QByteArray> ready = waitForLine("ready ");
         if (!ready) {
             return false;
@@ -358,7 +358,8 @@ TEST_F(AtSpiReader, ReadsStopOnceTheBudgetOfThePeriodIsSpent)
     EXPECT_EQ(budgeted.children(mainWindow).status, AccessibilityStatus::cannotComplete);
     EXPECT_EQ(budgeted.focusedElement(app).status, AccessibilityStatus::cannotComplete);
     // Asked before the period ends, the application gets no new budget.
-    EXPECT_TRUE(budgeted.applicationElement(window.pid()).server.isEmpty());
+    budgeted.applicationElement(window.pid());
+    EXPECT_EQ(budgeted.description(mainWindow).status, AccessibilityStatus::cannotComplete);
 
     clock.advance(limits.budgetPeriod - limits.budget);
     app = budgeted.applicationElement(window.pid());
@@ -433,6 +434,98 @@ TEST_F(AtSpiReader, ApplicationsOffTheBusAndGoneElementsReadAsFailures)
     }));
     EXPECT_EQ(later.role(mainWindow).status, AccessibilityStatus::invalidElement);
     EXPECT_EQ(later.windowNumber(mainWindow).get(), nullptr);
+}
+
+// A reader that keeps what it read from one period to the next, once the application's change
+// events can be relied on, with the test window's labels read through it.
+class AtSpiChangeFollowing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SKIP_WITHOUT_SESSION();
+        ASSERT_TRUE(window.start({ QStringLiteral("--labels"), QStringLiteral("3") }))
+            << "the test window did not come up";
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                nextPeriod();
+                const auto windows = reader.windows(application);
+                return windows.get() && !windows.get()->isEmpty();
+            },
+            60s))
+            << "the test window never appeared on the accessibility bus";
+        // Read once the registry's events have reached the application.
+        clock.advance(10s);
+        nextPeriod();
+        mainWindow = reader.windows(application).get()->constFirst();
+        nodes = readTree(reader, mainWindow);
+    }
+
+    void nextPeriod()
+    {
+        clock.advance(AtSpiAccessibilityReader::defaultLimits.budgetPeriod);
+        application = reader.applicationElement(window.pid());
+    }
+
+    // The element that showed `text` when the tree was read.
+    std::optional<AccessibilityElement> elementShowing(const QString& text) const
+    {
+        const Node* node = findNode(nodes, [&](const Node& each) { return mentions(each.title, text); });
+        return node ? std::optional(node->element) : std::nullopt;
+    }
+
+    TestWindow window;
+    ManualClock clock { Clock::TimePoint {} + 1h };
+    AtSpiAccessibilityReader reader { clock, AtSpiAccessibilityReader::defaultLimits };
+    AccessibilityElement application;
+    AccessibilityElement mainWindow;
+    QList<Node> nodes;
+};
+
+TEST_F(AtSpiChangeFollowing, KeepsWhatWasReadWhileTheApplicationDoesNotAnswer)
+{
+    const std::optional<AccessibilityElement> label = elementShowing(QStringLiteral("Note 1 on gardening."));
+    ASSERT_TRUE(label);
+
+    window.pause();
+    nextPeriod();
+    EXPECT_TRUE(textIs(reader.title(*label), QStringLiteral("Note 1 on gardening.")));
+    EXPECT_TRUE(textIs(reader.role(*label), QStringLiteral("AXStaticText")));
+    EXPECT_TRUE(reader.children(mainWindow).get());
+    window.resume();
+
+    // A reader that reads anew every period has nothing while the application is stopped.
+    AtSpiAccessibilityReader rereading(
+        clock, AtSpiAccessibilityReader::defaultLimits, AtSpiAccessibilityReader::Changes::rereadEveryPeriod);
+    ASSERT_FALSE(rereading.applicationElement(window.pid()).server.isEmpty());
+    ASSERT_TRUE(textIs(rereading.title(*label), QStringLiteral("Note 1 on gardening.")));
+    window.pause();
+    clock.advance(AtSpiAccessibilityReader::defaultLimits.budgetPeriod);
+    rereading.applicationElement(window.pid());
+    EXPECT_EQ(rereading.title(*label).status, AccessibilityStatus::cannotComplete);
+    window.resume();
+}
+
+TEST_F(AtSpiChangeFollowing, AChangedTextIsReadAgainAtOnce)
+{
+    const std::optional<AccessibilityElement> label = elementShowing(QStringLiteral("Note 2 on gardening."));
+    ASSERT_TRUE(label);
+    ASSERT_TRUE(window.command("label 2 Changed words now", "labelled 2"));
+
+    // Within the same period: only the application's event can make the reader ask again.
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            return textIs(reader.title(*label), QStringLiteral("Changed words now"))
+                || textIs(reader.value(*label), QStringLiteral("Changed words now"));
+        },
+        20s));
+
+    // And the engine's walk of the window finds it.
+    const test::FakeWorkspace workspace;
+    AccessibilityTextCollector collector(reader, workspace);
+    CollectedText text;
+    collector.collectText(mainWindow, text, 500);
+    EXPECT_TRUE(text.text().contains(QStringLiteral("Changed words now")));
+    EXPECT_FALSE(text.text().contains(QStringLiteral("Note 2 on gardening.")));
 }
 
 // The switch that asks toolkits to make their trees readable.

@@ -6,12 +6,15 @@
 // Options:
 //   --text <words>   one more label, at the top, showing <words>
 //   --line <words>   the line edit's text in place of its own
+//   --labels <n>     n more labels below the fields, in a scrolled list, each showing
+//                    "Note <i> on gardening."
 //
 // Prints "ready <window id>" on standard output once its window is shown and active. Reads
 // commands, one a line, on standard input:
 //   focus line       the line edit takes the keyboard focus
 //   focus password   the password field takes the keyboard focus
 //   focus leaky      the password field that would tell its text takes the keyboard focus
+//   label <i> <text> label i of --labels shows <text>; answered with "labelled <i>"
 //   quit             the application quits
 // Answers each focus command with "focused <name>" once the window is active again and the focus
 // has moved.
@@ -22,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QScrollArea>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -149,7 +153,22 @@ int main(int argc, char** argv)
     leaky->setObjectName(QStringLiteral("leaky"));
     layout->addWidget(leaky);
 
-    window.resize(420, 320);
+    QList<QLabel*> labels;
+    const qsizetype labelsOption = arguments.indexOf(QStringLiteral("--labels"));
+    if (labelsOption >= 0 && labelsOption + 1 < arguments.size()) {
+        auto* list = new QWidget;
+        auto* listLayout = new QVBoxLayout(list);
+        const int count = arguments.at(labelsOption + 1).toInt();
+        for (int i = 0; i < count; ++i) {
+            labels.append(new QLabel(QStringLiteral("Note %1 on gardening.").arg(i)));
+            listLayout->addWidget(labels.constLast());
+        }
+        auto* scroll = new QScrollArea;
+        scroll->setWidget(list);
+        layout->addWidget(scroll);
+    }
+
+    window.resize(420, labels.isEmpty() ? 320 : 600);
     window.show();
     window.activateWindow();
     line->setFocus();
@@ -194,6 +213,13 @@ int main(int argc, char** argv)
             pending.remove(0, end + 1);
             if (command == "quit") {
                 app.quit();
+            } else if (command.startsWith("label ")) {
+                const QList<QByteArray> parts = command.mid(6).split(' ');
+                const int index = parts.value(0).toInt();
+                if (index >= 0 && index < labels.size()) {
+                    labels.at(index)->setText(QString::fromUtf8(command.mid(6 + parts.value(0).size() + 1)));
+                    say("labelled " + QByteArray::number(index));
+                }
             } else if (command.startsWith("focus ")) {
                 QWidget* target = command == "focus password" ? password
                     : command == "focus leaky"                ? static_cast<QWidget*>(leaky)
