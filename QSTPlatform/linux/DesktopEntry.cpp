@@ -2,14 +2,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QStringDecoder>
 
 namespace qst {
 
 namespace {
 
 // Desktop entries are a few kilobytes; anything far larger is not one, and is not read.
-constexpr qint64 kMaximumFileSize = 1024 * 1024;
+constexpr qint64 kMaximumFileSize = 256 * 1024;
 
 QString unescaped(const QString& value)
 {
@@ -46,11 +48,53 @@ QString unescaped(const QString& value)
     return result;
 }
 
+// Splits an "Exec=" value into its arguments, honouring double quotes and backslashes in them.
+QStringList splitExec(const QString& exec)
+{
+    QStringList arguments;
+    QString current;
+    bool inQuotes = false;
+    bool hasArgument = false;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec.at(i);
+        if (inQuotes) {
+            if (c == u'"') {
+                inQuotes = false;
+            } else if (c == u'\\' && i + 1 < exec.size()) {
+                current.append(exec.at(++i));
+            } else {
+                current.append(c);
+            }
+        } else if (c == u'"') {
+            inQuotes = true;
+            hasArgument = true;
+        } else if (c.isSpace()) {
+            if (hasArgument) {
+                arguments.append(current);
+                current.clear();
+                hasArgument = false;
+            }
+        } else {
+            current.append(c);
+            hasArgument = true;
+        }
+    }
+    if (hasArgument) {
+        arguments.append(current);
+    }
+    return arguments;
+}
+
 } // namespace
+
+bool DesktopEntry::isApplication() const
+{
+    return type == QLatin1String("Application") && !hidden && !name.isEmpty();
+}
 
 bool DesktopEntry::isListedApplication() const
 {
-    return type == QLatin1String("Application") && !hidden && !noDisplay && !name.isEmpty();
+    return isApplication() && !noDisplay;
 }
 
 std::optional<DesktopEntry> DesktopEntry::read(const QString& path, const QString& id)
@@ -68,10 +112,15 @@ std::optional<DesktopEntry> DesktopEntry::read(const QString& path, const QStrin
 
 std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& contents, const QString& path, const QString& id)
 {
+    // The format is UTF-8 throughout; a file in another encoding is not an entry.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(contents);
+    if (decoder.hasError()) {
+        return std::nullopt;
+    }
     QHash<QString, QString> values;
     bool inMainGroup = false;
     bool sawMainGroup = false;
-    const QString text = QString::fromUtf8(contents);
     for (QStringView line : QStringView(text).split(u'\n')) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(u'#')) {
@@ -109,6 +158,9 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& contents, cons
     entry.name = unescaped(values.value(QStringLiteral("Name")));
     entry.icon = unescaped(values.value(QStringLiteral("Icon")));
     entry.startupWMClass = unescaped(values.value(QStringLiteral("StartupWMClass")));
+    const QString tryExec = unescaped(values.value(QStringLiteral("TryExec")));
+    entry.executable = tryExec.isEmpty() ? programOf(unescaped(values.value(QStringLiteral("Exec"))))
+                                         : QFileInfo(tryExec).fileName();
     entry.hidden = values.value(QStringLiteral("Hidden")) == QLatin1String("true");
     entry.noDisplay = values.value(QStringLiteral("NoDisplay")) == QLatin1String("true");
     return entry;
@@ -125,6 +177,22 @@ QString DesktopEntry::fileId(const QString& applicationsDirectory, const QString
     QString id = relative.chopped(suffix.size());
     id.replace(u'/', u'-');
     return id;
+}
+
+QString DesktopEntry::programOf(const QString& exec)
+{
+    const QStringList arguments = splitExec(exec);
+    qsizetype i = 0;
+    if (i < arguments.size() && QFileInfo(arguments.at(i)).fileName() == QLatin1String("env")) {
+        ++i;
+        while (i < arguments.size() && (arguments.at(i).contains(u'=') || arguments.at(i).startsWith(u'-'))) {
+            ++i;
+        }
+    }
+    if (i >= arguments.size()) {
+        return QString();
+    }
+    return QFileInfo(arguments.at(i)).fileName();
 }
 
 } // namespace qst

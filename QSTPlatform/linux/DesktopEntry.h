@@ -23,22 +23,34 @@ struct DesktopEntry {
     QString name; // Name=
     QString icon; // Icon=: a theme icon name or an absolute file path
     QString startupWMClass; // StartupWMClass=
+    // The file name of the program that "TryExec=" names, or else "Exec=" (see programOf), such
+    // as "firefox-esr"; empty when neither names one.
+    QString executable;
     bool hidden = false; // Hidden=true: the entry counts as deleted, and hides entries of the same id after it
     bool noDisplay = false; // NoDisplay=true: an application that is not shown in menus
 
-    // An application the user can pick: a visible entry of type Application with a name.
+    // An application that can name a running program: a visible entry of type Application with a
+    // name. NoDisplay ones count: they are not in menus but still run.
+    bool isApplication() const;
+
+    // An application the user can pick: isApplication() and shown in menus.
     bool isListedApplication() const;
 
-    // Reads the file at `path` as the entry `id`. No value when the file cannot be read or has no
-    // "[Desktop Entry]" group.
+    // Reads the file at `path` as the entry `id`. No value when the file cannot be read, is too
+    // large to be an entry, or parse() gives none.
     static std::optional<DesktopEntry> read(const QString& path, const QString& id);
 
-    // Parses the text of a desktop entry file.
+    // Parses the text of a desktop entry file. No value when it is not UTF-8 or has no
+    // "[Desktop Entry]" group.
     static std::optional<DesktopEntry> parse(const QByteArray& contents, const QString& path, const QString& id);
 
     // The desktop-file id of the file at `path` below `applicationsDirectory`; empty when the path
     // is not a ".desktop" file below it.
     static QString fileId(const QString& applicationsDirectory, const QString& path);
+
+    // The file name of the program that an "Exec=" value runs, its escapes already undone
+    // ("env A=1 /usr/bin/foo %U" gives "foo"); empty when it names none.
+    static QString programOf(const QString& exec);
 };
 
 } // namespace qst

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
-#include <QStandardPaths>
 
+#include <algorithm>
 #include <functional>
 
 namespace qst {
@@ -12,13 +12,14 @@ namespace qst {
 namespace {
 
 // The ".desktop" files below `directory`, sub-folders included, sorted by path within each
-// folder; names starting with "." are skipped.
-void collectFiles(const QString& directory, QStringList& files, int depth = 0)
+// folder, and the folders read; names starting with "." are skipped.
+void collectFiles(const QString& directory, QStringList& files, QStringList& folders, int depth = 0)
 {
     // Deep nesting here means a link loop or a broken tree, not applications.
     if (depth > 16) {
         return;
     }
+    folders.append(directory);
     const QDir dir(directory);
     const QFileInfoList children
         = dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Readable, QDir::Name);
@@ -27,28 +28,44 @@ void collectFiles(const QString& directory, QStringList& files, int depth = 0)
             continue;
         }
         if (child.isDir()) {
-            collectFiles(child.filePath(), files, depth + 1);
+            collectFiles(child.filePath(), files, folders, depth + 1);
         } else if (child.fileName().endsWith(QLatin1String(".desktop"))) {
             files.append(child.filePath());
         }
     }
 }
 
-bool isApplication(const DesktopEntry& entry)
-{
-    return !entry.hidden && entry.type == QLatin1String("Application");
-}
-
 } // namespace
 
 QStringList DesktopEntryIndex::applicationDirectories()
 {
-    return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+    QStringList bases;
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome)) {
+        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    }
+    bases.append(dataHome);
+    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dataDirs.isEmpty()) {
+        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+    }
+    for (const QString& dir : dataDirs.split(u':', Qt::SkipEmptyParts)) {
+        if (QDir::isAbsolutePath(dir)) {
+            bases.append(dir);
+        }
+    }
+    QStringList directories;
+    for (const QString& base : bases) {
+        const QString directory = QDir::cleanPath(base + QStringLiteral("/applications"));
+        if (!directories.contains(directory)) {
+            directories.append(directory);
+        }
+    }
+    return directories;
 }
 
 DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories)
 {
-    QSet<QString> seenIds;
     QSet<QString> seenDirectories;
     for (const QString& directory : directories) {
         const QString canonical = QFileInfo(directory).canonicalFilePath();
@@ -57,20 +74,35 @@ DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories)
         }
         seenDirectories.insert(canonical);
         QStringList files;
-        collectFiles(directory, files);
+        collectFiles(directory, files, folders_);
+        const std::size_t firstOfDirectory = entries_.size();
         for (const QString& file : files) {
             const QString id = DesktopEntry::fileId(directory, file);
-            if (id.isEmpty() || seenIds.contains(id)) {
+            if (id.isEmpty() || byId_.contains(id)) {
                 continue;
             }
             auto entry = DesktopEntry::read(file, id);
             if (!entry) {
                 continue; // unreadable or not an entry: the id stays free for a later directory
             }
-            seenIds.insert(id);
+            byId_.insert(id, entries_.size());
             entries_.push_back(std::move(*entry));
         }
+        const std::size_t firstMatchable = applicationsByPrecedence_.size();
+        for (std::size_t i = firstOfDirectory; i < entries_.size(); ++i) {
+            if (entries_[i].isApplication()) {
+                applicationsByPrecedence_.push_back(i);
+            }
+        }
+        std::sort(applicationsByPrecedence_.begin() + std::ptrdiff_t(firstMatchable), applicationsByPrecedence_.end(),
+            [this](std::size_t a, std::size_t b) { return entries_[a].id < entries_[b].id; });
     }
+}
+
+const DesktopEntry* DesktopEntryIndex::find(const QString& id) const
+{
+    const auto found = byId_.constFind(id);
+    return found == byId_.constEnd() ? nullptr : &entries_[*found];
 }
 
 std::vector<DesktopEntry> DesktopEntryIndex::listedApplications() const
@@ -84,36 +116,40 @@ std::vector<DesktopEntry> DesktopEntryIndex::listedApplications() const
     return listed;
 }
 
-std::optional<DesktopEntry> DesktopEntryIndex::forWindowClass(
-    const QString& instanceName, const QString& className) const
+std::optional<DesktopEntry> DesktopEntryIndex::match(
+    const QString& instanceName, const QString& className, const QString& executable) const
 {
-    const auto find = [this](const std::function<bool(const DesktopEntry&)>& matches) -> std::optional<DesktopEntry> {
-        for (const DesktopEntry& entry : entries_) {
-            if (isApplication(entry) && matches(entry)) {
-                return entry;
-            }
-        }
-        return std::nullopt;
+    using Test = std::function<bool(const DesktopEntry&)>;
+    // One field of an entry equal to `name`; an empty field never is.
+    const auto equal = [](QString DesktopEntry::*field, const QString& name, Qt::CaseSensitivity cs) -> Test {
+        return [field, name, cs](const DesktopEntry& entry) {
+            const QString& value = entry.*field;
+            return !value.isEmpty() && value.compare(name, cs) == 0;
+        };
     };
     QStringList names;
     for (const QString& name : { className, instanceName }) {
-        if (!name.isEmpty() && !names.contains(name)) {
+        if (!name.isEmpty()) {
             names.append(name);
         }
     }
+    std::vector<Test> tests;
     for (const QString& name : names) {
-        if (auto entry = find([&](const DesktopEntry& e) { return e.startupWMClass == name; })) {
-            return entry;
-        }
+        tests.push_back(equal(&DesktopEntry::startupWMClass, name, Qt::CaseSensitive));
     }
     for (const QString& name : names) {
-        if (auto entry = find([&](const DesktopEntry& e) { return e.id == name; })) {
-            return entry;
-        }
+        tests.push_back(equal(&DesktopEntry::startupWMClass, name, Qt::CaseInsensitive));
+        tests.push_back(equal(&DesktopEntry::id, name, Qt::CaseSensitive));
+        tests.push_back(equal(&DesktopEntry::id, name, Qt::CaseInsensitive));
     }
-    for (const QString& name : names) {
-        if (auto entry = find([&](const DesktopEntry& e) { return e.id.compare(name, Qt::CaseInsensitive) == 0; })) {
-            return entry;
+    if (!executable.isEmpty()) {
+        tests.push_back(equal(&DesktopEntry::executable, executable, Qt::CaseSensitive));
+    }
+    for (const Test& test : tests) {
+        for (const std::size_t i : applicationsByPrecedence_) {
+            if (test(entries_[i])) {
+                return entries_[i];
+            }
         }
     }
     return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "QSTPlatform/linux/DesktopEntry.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -14,13 +15,15 @@ namespace qst {
 // menu rules: the directories come in order of importance (the user's own first), and of several
 // files with the same desktop-file id only the one in the first directory counts. A hidden entry
 // therefore takes its id out of the list altogether, and a NoDisplay entry keeps its id but is
-// not listed.
+// not listed. A file that cannot be read as an entry leaves its id to a later directory.
 //
 // Reads the file system when built; any thread.
 class DesktopEntryIndex {
 public:
     // The applications directories of this session in order of importance: the user's
-    // ($XDG_DATA_HOME/applications), then those of $XDG_DATA_DIRS.
+    // ($XDG_DATA_HOME/applications, by default ~/.local/share/applications), then those of
+    // $XDG_DATA_DIRS (by default /usr/local/share and /usr/share). Relative paths in either
+    // variable are ignored.
     static QStringList applicationDirectories();
 
     explicit DesktopEntryIndex(const QStringList& directories = applicationDirectories());
@@ -30,17 +33,33 @@ public:
     // starting with ".") are not visited.
     const std::vector<DesktopEntry>& entries() const { return entries_; }
 
+    // Every folder that was read: the directories that exist and the folders below them.
+    const QStringList& folders() const { return folders_; }
+
+    // The entry with this id, of any type; null when there is none.
+    const DesktopEntry* find(const QString& id) const;
+
     // The applications the user can pick (DesktopEntry::isListedApplication), in entries() order.
     std::vector<DesktopEntry> listedApplications() const;
 
-    // The application entry of a running application, from its window's class (WM_CLASS: the
-    // instance and the class name): the entry whose StartupWMClass equals the class or the
-    // instance, else the one whose id does, else the one whose id does when compared without
-    // regard to case. Hidden entries never match.
-    std::optional<DesktopEntry> forWindowClass(const QString& instanceName, const QString& className) const;
+    // The application entry (DesktopEntry::isApplication) of a running program, from its window's
+    // class (WM_CLASS: `instanceName` and `className`) and the file name of its program
+    // (`executable`); any may be empty. Tried in this order, the first that finds one wins:
+    //  1. "StartupWMClass=" equal to the class, then to the instance;
+    //  2. for the class, then the instance: "StartupWMClass=" equal to it ignoring case, then an id
+    //     equal to it (the exact spelling before one that differs in case only);
+    //  3. the entry's executable equal to `executable`.
+    // Among several entries of one kind, the one in the first directory wins, and within a
+    // directory the one with the smallest id.
+    std::optional<DesktopEntry> match(
+        const QString& instanceName, const QString& className, const QString& executable) const;
 
 private:
     std::vector<DesktopEntry> entries_;
+    QStringList folders_;
+    QHash<QString, std::size_t> byId_;
+    // The application entries in the order of match(): by directory, then by id.
+    std::vector<std::size_t> applicationsByPrecedence_;
 };
 
 } // namespace qst

@@ -74,11 +74,9 @@ QVariantMap boundsEntry(const QRect& frame)
 X11Workspace::X11Workspace(
     std::unique_ptr<DesktopEntryLookup> desktopEntries, AccessibilityBusStatus accessibilityBus, QObject* parent)
     : Workspace(parent),
-      // The plain Name= (no locale): the same name the installed-applications catalogue lists, so
-      // that rules made from the catalogue match the running application.
-      desktopEntries_(desktopEntries
-              ? std::move(desktopEntries)
-              : std::make_unique<DesktopEntryLookup>(DesktopEntryLookup::standardApplicationFolders(), QString())),
+      // The entries the installed-applications catalogue lists, under the same names, so that
+      // rules made from the catalogue match the running application.
+      desktopEntries_(desktopEntries ? std::move(desktopEntries) : std::make_unique<DesktopEntryLookup>()),
       accessibilityBus_(std::move(accessibilityBus)),
       exits_(std::make_unique<ProcessExitWatcher>()),
       ownPid_(QCoreApplication::applicationPid())

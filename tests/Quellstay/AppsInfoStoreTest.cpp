@@ -1,9 +1,9 @@
 #include "Quellstay/Stores/AppsInfoStore.h"
 #include "Quellstay/Stores/AppOrWebsiteSuggestionItem.h"
 
-#include "QSTPlatform/linux/DesktopEntry.h"
 #include "QSTPlatform/linux/DesktopEntryApplicationScanner.h"
 #include "QSTPlatform/linux/DesktopEntryIndex.h"
+#include "QSTPlatform/linux/DesktopEntryLookup.h"
 
 #include "Async.h"
 #include "LogCapture.h"
@@ -174,7 +174,15 @@ TEST_F(AppsInfoStoreTest, ScanWithoutApplicationFoldersEndsEmpty)
 TEST_F(AppsInfoStoreTest, RunningApplicationsAreNamedFromTheSameEntries)
 {
     writeTree();
-    const DesktopEntryIndex index;
+    const std::vector<InstalledApplication> catalogue = DesktopEntryApplicationScanner().scan();
+    DesktopEntryLookup running(DesktopEntryIndex::applicationDirectories(), false);
+    for (const InstalledApplication& application : catalogue) {
+        const auto entry = running.match(QString(), application.identifier, QString());
+        ASSERT_TRUE(entry) << application.identifier.toStdString();
+        EXPECT_EQ(entry->id, application.identifier);
+        EXPECT_EQ(entry->name, application.name);
+    }
+
     const struct {
         QString instance;
         QString windowClass;
@@ -186,43 +194,17 @@ TEST_F(AppsInfoStoreTest, RunningApplicationsAreNamedFromTheSameEntries)
         { "browser", "QST-BROWSER", "qst-browser", "Web Browser" }, // the id, case aside
         { "qst-settings", "Settings", "qst-settings", "Settings" }, // not in menus, still named
         { "qst-viewer", "Viewer", std::nullopt, {} }, // deleted by the user's hidden entry
+        { "qst-noname", "Noname", std::nullopt, {} }, // no name to give
         { "unknown", "Unknown", std::nullopt, {} },
     };
     for (const auto& c : cases) {
-        const auto entry = index.forWindowClass(c.instance, c.windowClass);
+        const auto entry = running.match(c.instance, c.windowClass, QString());
         ASSERT_EQ(entry.has_value(), c.id.has_value()) << c.windowClass.toStdString();
         if (entry) {
             EXPECT_EQ(entry->id, *c.id);
             EXPECT_EQ(entry->name, c.name);
         }
     }
-}
-
-TEST(DesktopEntryTest, ParsingReadsTheMainGroupOnly)
-{
-    const auto entry = DesktopEntry::parse("# comment\nName=Outside\n\n[Desktop Entry]\n"
-                                           "Type = Application \nName = A\\sB\\\\C\\tD\\q\nName[fr]=Localized\n"
-                                           "Name=Second\nIcon=app\nNoDisplay=false\nHidden=True\n"
-                                           "[Desktop Action new]\nName=Action\n[Desktop Entry]\nStartupWMClass=Late\n",
-        QStringLiteral("/x/app.desktop"), QStringLiteral("app"));
-    ASSERT_TRUE(entry);
-    EXPECT_EQ(entry->name, QStringLiteral("A B\\C\tD\\q"));
-    EXPECT_EQ(entry->type, QStringLiteral("Application"));
-    EXPECT_EQ(entry->icon, QStringLiteral("app"));
-    EXPECT_TRUE(entry->startupWMClass.isEmpty()) << "a repeated group is not read";
-    EXPECT_FALSE(entry->noDisplay);
-    EXPECT_FALSE(entry->hidden) << "only \"true\" is true";
-    EXPECT_TRUE(entry->isListedApplication());
-
-    EXPECT_FALSE(DesktopEntry::parse("Name=x\n[Other]\nName=y\n", {}, {}));
-    EXPECT_FALSE(DesktopEntry::parse("", {}, {}));
-
-    const QString apps = QStringLiteral("/usr/share/applications");
-    EXPECT_EQ(DesktopEntry::fileId(apps, apps + QStringLiteral("/kde/okular.desktop")), QStringLiteral("kde-okular"));
-    EXPECT_EQ(DesktopEntry::fileId(apps, apps + QStringLiteral("/org.gnome.Calculator.desktop")),
-        QStringLiteral("org.gnome.Calculator"));
-    EXPECT_TRUE(DesktopEntry::fileId(apps, QStringLiteral("/opt/app.desktop")).isEmpty());
-    EXPECT_TRUE(DesktopEntry::fileId(apps, apps + QStringLiteral("/readme.txt")).isEmpty());
 }
 
 TEST(SuggestionTest, EqualityAndHashLeaveTheRowIdOut)

@@ -63,7 +63,7 @@ protected:
     X11Workspace& makeWorkspace()
     {
         workspace = std::make_unique<X11Workspace>(
-            std::make_unique<DesktopEntryLookup>(QStringList { applicationsFolder() }, QString()));
+            std::make_unique<DesktopEntryLookup>(QStringList { applicationsFolder() }));
         return *workspace;
     }
 

@@ -272,7 +272,7 @@ TEST(X11WorkspaceWithoutDisplay, SaysOnceThatItNeedsX11AndReportsAnEmptyWorkspac
         qunsetenv("XDG_SESSION_TYPE");
         qputenv("WAYLAND_DISPLAY", testCase.waylandDisplay);
         test::LogCapture log;
-        X11Workspace workspace(std::make_unique<DesktopEntryLookup>(QStringList {}, QString(), false),
+        X11Workspace workspace(std::make_unique<DesktopEntryLookup>(QStringList {}, false),
             AccessibilityBusStatus(QDBusConnection(QStringLiteral("none"))));
         EXPECT_FALSE(workspace.isConnected());
         EXPECT_EQ(workspace.frontmostApplication(), std::nullopt);

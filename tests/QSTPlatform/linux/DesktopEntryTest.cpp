@@ -1,0 +1,308 @@
+#include "QSTPlatform/linux/DesktopEntry.h"
+#include "QSTPlatform/linux/DesktopEntryIndex.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace qst {
+namespace {
+
+QByteArray application(const QByteArray& body)
+{
+    return "[Desktop Entry]\nType=Application\n" + body;
+}
+
+// What naming a running application takes from an entry: name, StartupWMClass, program.
+using Naming = std::tuple<QString, QString, QString>;
+
+std::optional<Naming> namingOf(const QByteArray& text)
+{
+    const auto entry = DesktopEntry::parse(text, QStringLiteral("/x/id.desktop"), QStringLiteral("id"));
+    if (!entry || !entry->isApplication()) {
+        return std::nullopt;
+    }
+    return Naming { entry->name, entry->startupWMClass, entry->executable };
+}
+
+TEST(DesktopEntryParsing, ApplicationsAreNamedFromTheMainGroup)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;
+        std::optional<Naming> expected;
+    };
+    const std::vector<Case> cases {
+        { "plain", application("Name=Text Editor\nStartupWMClass=Gedit\nExec=/usr/bin/gedit %U\n"),
+            Naming { "Text Editor", "Gedit", "gedit" } },
+        { "escapes and spaces around =", application("Name = Two\\sWords\\\\ \nExec=two\n"),
+            Naming { "Two Words\\", "", "two" } },
+        { "localized names are not used", application("Name=Files\nName[de]=Dateien\nName[de_AT]=AT\nExec=f\n"),
+            Naming { "Files", "", "f" } },
+        { "only a localized name", application("Name[de]=Dateien\nExec=f\n"), std::nullopt },
+        { "quoted program with spaces", application("Name=A\nExec=\"/opt/My App/bin/my-app\" --new %f\n"),
+            Naming { "A", "", "my-app" } },
+        { "program behind env", application("Name=A\nExec=env FOO=1 BAR=x /usr/lib/thing/thing --x\n"),
+            Naming { "A", "", "thing" } },
+        { "TryExec names the program", application("Name=A\nTryExec=/usr/bin/real\nExec=wrapper real\n"),
+            Naming { "A", "", "real" } },
+        { "no program", application("Name=A\n"), Naming { "A", "", "" } },
+        { "first value of a key wins", application("Name=First\nName=Second\nExec=a\n"), Naming { "First", "", "a" } },
+        { "actions are another group", application("Exec=a\n[Desktop Action new]\nName=New Window\n"), std::nullopt },
+        { "a group before the main one", "[Other]\nName=Wrong\n[Desktop Entry]\nType=Application\nName=Right\nExec=r\n",
+            Naming { "Right", "", "r" } },
+        { "a byte order mark", "\xef\xbb\xbf" + application("Name=Marked\nExec=m\n"), Naming { "Marked", "", "m" } },
+        { "hidden: deleted", application("Name=A\nHidden=true\nExec=a\n"), std::nullopt },
+        { "not shown in menus, still an application", application("Name=A\nNoDisplay=true\nExec=a\n"),
+            Naming { "A", "", "a" } },
+        { "a link", "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.com\n", std::nullopt },
+        { "no type", "[Desktop Entry]\nName=A\nExec=a\n", std::nullopt },
+        { "no name", application("Exec=a\n"), std::nullopt },
+        { "empty name", application("Name=\nExec=a\n"), std::nullopt },
+        { "not UTF-8", application("Name=Caf\xe9\nExec=a\n"), std::nullopt },
+        { "empty", "", std::nullopt },
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(namingOf(testCase.text), testCase.expected);
+    }
+}
+
+TEST(DesktopEntryParsing, ReadsTheFirstMainGroupAsWritten)
+{
+    const auto entry = DesktopEntry::parse("# comment\nName=Outside\n\n[Desktop Entry]\n"
+                                           "Type = Application \nName = A\\sB\\\\C\\tD\\q\nName[fr]=Localized\n"
+                                           "Name=Second\nIcon=app\nNoDisplay=false\nHidden=True\n"
+                                           "[Desktop Action new]\nName=Action\n[Desktop Entry]\nStartupWMClass=Late\n",
+        QStringLiteral("/x/app.desktop"), QStringLiteral("app"));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->id, QStringLiteral("app"));
+    EXPECT_EQ(entry->path, QStringLiteral("/x/app.desktop"));
+    EXPECT_EQ(entry->name, QStringLiteral("A B\\C\tD\\q"));
+    EXPECT_EQ(entry->type, QStringLiteral("Application"));
+    EXPECT_EQ(entry->icon, QStringLiteral("app"));
+    EXPECT_TRUE(entry->startupWMClass.isEmpty()) << "a repeated group is not read";
+    EXPECT_FALSE(entry->noDisplay);
+    EXPECT_FALSE(entry->hidden) << "only \"true\" is true";
+    EXPECT_TRUE(entry->isApplication());
+    EXPECT_TRUE(entry->isListedApplication());
+
+    // Entries that are not listed applications still parse: they take their id from later folders.
+    const auto hidden = DesktopEntry::parse("[Desktop Entry]\nHidden=true\n", {}, {});
+    ASSERT_TRUE(hidden);
+    EXPECT_TRUE(hidden->hidden);
+    EXPECT_FALSE(hidden->isApplication());
+    const auto unlisted = DesktopEntry::parse(application("Name=A\nNoDisplay=true\n"), {}, {});
+    ASSERT_TRUE(unlisted);
+    EXPECT_TRUE(unlisted->isApplication());
+    EXPECT_FALSE(unlisted->isListedApplication());
+
+    EXPECT_FALSE(DesktopEntry::parse("Name=x\n[Other]\nName=y\n", {}, {}));
+    EXPECT_FALSE(DesktopEntry::parse("", {}, {}));
+    EXPECT_FALSE(DesktopEntry::parse("[Desktop Entry]\nName=Caf\xe9\n", {}, {}));
+}
+
+TEST(DesktopEntryParsing, ProgramOfAnExecLine)
+{
+    const std::vector<std::pair<QString, QString>> cases {
+        { "env A=1 /usr/bin/foo %U", "foo" },
+        { "/usr/bin/env -i PATH=/bin bar", "bar" },
+        { "\"/opt/a b/c\" --x", "c" },
+        { "\"/opt/quoted \\\"name\\\"\"", "quoted \"name\"" },
+        { "  spaced   %F ", "spaced" },
+        { "env A=1", "" },
+        { "", "" },
+    };
+    for (const auto& [exec, program] : cases) {
+        EXPECT_EQ(DesktopEntry::programOf(exec), program) << exec.toStdString();
+    }
+}
+
+TEST(DesktopEntryParsing, FileIdsJoinSubFoldersWithDashes)
+{
+    const QString apps = QStringLiteral("/usr/share/applications");
+    EXPECT_EQ(DesktopEntry::fileId(apps, apps + QStringLiteral("/kde/okular.desktop")), QStringLiteral("kde-okular"));
+    EXPECT_EQ(DesktopEntry::fileId(apps, apps + QStringLiteral("/a/b/c.desktop")), QStringLiteral("a-b-c"));
+    EXPECT_EQ(DesktopEntry::fileId(apps, apps + QStringLiteral("/org.gnome.Calculator.desktop")),
+        QStringLiteral("org.gnome.Calculator"));
+    EXPECT_TRUE(DesktopEntry::fileId(apps, QStringLiteral("/opt/app.desktop")).isEmpty());
+    EXPECT_TRUE(DesktopEntry::fileId(apps, QStringLiteral("/usr/share/applications2/app.desktop")).isEmpty());
+    EXPECT_TRUE(DesktopEntry::fileId(apps, apps + QStringLiteral("/readme.txt")).isEmpty());
+    EXPECT_TRUE(DesktopEntry::fileId(apps, apps + QStringLiteral("/.desktop")).isEmpty());
+}
+
+TEST(DesktopEntryIndexFolders, SessionFoldersFollowTheXdgVariables)
+{
+    const QByteArray savedHome = qgetenv("XDG_DATA_HOME");
+    const QByteArray savedDirs = qgetenv("XDG_DATA_DIRS");
+    const QString defaultHome = QDir::homePath() + QStringLiteral("/.local/share/applications");
+    struct Case {
+        QByteArray dataHome, dataDirs;
+        QStringList expected;
+    };
+    const std::vector<Case> cases {
+        { "/h", "/a:/b/", { "/h/applications", "/a/applications", "/b/applications" } },
+        { "", "", { defaultHome, "/usr/local/share/applications", "/usr/share/applications" } },
+        { "relative/home", "relative:/a::/a/", { defaultHome, "/a/applications" } },
+        { "/a", "/a", { "/a/applications" } },
+    };
+    for (const Case& testCase : cases) {
+        qputenv("XDG_DATA_HOME", testCase.dataHome);
+        qputenv("XDG_DATA_DIRS", testCase.dataDirs);
+        EXPECT_EQ(DesktopEntryIndex::applicationDirectories(), testCase.expected)
+            << testCase.dataHome.toStdString() << " " << testCase.dataDirs.toStdString();
+    }
+    const auto restore = [](const char* name, const QByteArray& value) {
+        if (value.isNull()) {
+            qunsetenv(name);
+        } else {
+            qputenv(name, value);
+        }
+    };
+    restore("XDG_DATA_HOME", savedHome);
+    restore("XDG_DATA_DIRS", savedDirs);
+}
+
+// Two applications folders: "user" first, then "system".
+class DesktopEntryIndexTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(root.isValid()); }
+
+    QString path(const QString& relative) const { return root.path() + u'/' + relative; }
+
+    void write(const QString& relative, const QByteArray& contents)
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path(relative)).path()));
+        QFile file(path(relative));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+
+    DesktopEntryIndex index() const { return DesktopEntryIndex({ path("user"), path("system") }); }
+
+    QTemporaryDir root;
+};
+
+TEST_F(DesktopEntryIndexTest, TheFirstFolderWithAnIdWins)
+{
+    write("user/editor.desktop", application("Name=My Editor\nExec=editor\n"));
+    write("system/editor.desktop", application("Name=Editor\nExec=editor\n"));
+    write("user/kde/konsole.desktop", application("Name=Konsole\nExec=konsole\n"));
+    write("system/konsole.desktop", application("Name=Other Konsole\n"));
+    // A hidden entry deletes its id, the entry under it included.
+    write("user/removed.desktop", "[Desktop Entry]\nHidden=true\n");
+    write("system/removed.desktop", application("Name=Still here\nExec=removed\n"));
+    // A file that is not an entry leaves the id to the next folder.
+    write("user/broken.desktop", "no group at all\n");
+    write("system/broken.desktop", application("Name=Broken Override\n"));
+    write("user/latin1.desktop", application("Name=Caf\xe9\n"));
+    write("system/latin1.desktop", application("Name=Caf\xc3\xa9\n"));
+    // Far larger than an entry: not read.
+    write("user/huge.desktop", application("Name=Huge\nComment=" + QByteArray(300 * 1024, 'x') + "\n"));
+    // Not entries, or not visited.
+    write("system/notes.txt", application("Name=Not an entry\n"));
+    write("user/.hidden.desktop", application("Name=Secret\n"));
+    write("user/.private/private.desktop", application("Name=Private\n"));
+    write("system/kde/okular.desktop", application("Name=Okular\n"));
+
+    const DesktopEntryIndex entries = index();
+    std::vector<std::string> rows;
+    for (const DesktopEntry& entry : entries.entries()) {
+        rows.push_back(
+            (entry.id + u'|' + entry.name + u'|' + QDir(root.path()).relativeFilePath(entry.path)).toStdString());
+    }
+    EXPECT_EQ(rows,
+        (std::vector<std::string> {
+            "editor|My Editor|user/editor.desktop",
+            "kde-konsole|Konsole|user/kde/konsole.desktop",
+            "removed||user/removed.desktop",
+            "broken|Broken Override|system/broken.desktop",
+            "kde-okular|Okular|system/kde/okular.desktop",
+            "konsole|Other Konsole|system/konsole.desktop",
+            "latin1|Café|system/latin1.desktop",
+        }));
+    ASSERT_TRUE(entries.find("removed"));
+    EXPECT_TRUE(entries.find("removed")->hidden);
+    EXPECT_FALSE(entries.find("huge"));
+    EXPECT_FALSE(entries.find("private"));
+    EXPECT_EQ(entries.folders(), (QStringList { path("user"), path("user/kde"), path("system"), path("system/kde") }));
+}
+
+TEST_F(DesktopEntryIndexTest, MissingAndRepeatedFoldersAreSkipped)
+{
+    write("user/a.desktop", application("Name=A\n"));
+    QFile::link(path("user"), path("linked"));
+    const DesktopEntryIndex entries({ path("missing"), path("user"), path("linked"), path("user/") });
+    ASSERT_EQ(entries.entries().size(), 1u);
+    EXPECT_EQ(entries.folders(), QStringList { path("user") });
+}
+
+TEST_F(DesktopEntryIndexTest, ListedApplicationsLeaveOutWhatMenusDoNotShow)
+{
+    write("user/shown.desktop", application("Name=Shown\n"));
+    write("user/menu-less.desktop", application("Name=Menu-less\nNoDisplay=true\n"));
+    write("user/link.desktop", "[Desktop Entry]\nType=Link\nName=Site\n");
+    write("user/nameless.desktop", application("Exec=x\n"));
+    write("user/gone.desktop", application("Name=Gone\nHidden=true\n"));
+    const auto listed = index().listedApplications();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed.front().id, QStringLiteral("shown"));
+}
+
+TEST_F(DesktopEntryIndexTest, MatchesByWindowClassThenIdThenProgram)
+{
+    write("system/a-by-program.desktop", application("Name=By Program\nExec=/usr/bin/viewer\n"));
+    write("system/b-by-class.desktop", application("Name=By Class\nStartupWMClass=Viewer\nExec=other\n"));
+    write("system/viewer.desktop", application("Name=By Id\nExec=third\n"));
+    write("system/zeta.desktop", application("Name=Zeta\nStartupWMClass=zeta-main\nExec=zeta\n"));
+    write("user/viewer2.desktop", application("Name=User Program\nExec=viewer2\n"));
+    write("system/viewer2.desktop", application("Name=System Program\nExec=viewer2\n"));
+    write("system/aa-viewer2.desktop", application("Name=Other Program\nExec=viewer2\n"));
+    // Ids that differ in case only: the exact spelling first.
+    write("system/Mixed.desktop", application("Name=Mixed Upper\n"));
+    write("system/mixed.desktop", application("Name=Mixed Lower\n"));
+    // Within a folder, by id: "dup-0" before "dup-a" although "dup/" comes first by path.
+    write("system/dup/a.desktop", application("Name=Dup A\nStartupWMClass=Dup\n"));
+    write("system/dup-0.desktop", application("Name=Dup 0\nStartupWMClass=Dup\n"));
+    // Never matched: not applications that can name a program.
+    write("system/hidden-app.desktop", application("Name=Hidden\nHidden=true\nExec=ghost\n"));
+    write("system/link.desktop", "[Desktop Entry]\nType=Link\nName=Site\nStartupWMClass=Site\n");
+    write("system/nameless.desktop", application("StartupWMClass=Nameless\nExec=nameless\n"));
+    write("system/menu-less.desktop", application("Name=Menu-less\nNoDisplay=true\nExec=menuless\n"));
+
+    const DesktopEntryIndex entries = index();
+    struct Case {
+        QString instance, wmClass, program;
+        std::optional<QString> id;
+    };
+    const std::vector<Case> cases {
+        { "viewer", "Viewer", "viewer", "b-by-class" },
+        { "viewer", "VIEWER", "viewer", "b-by-class" }, // the class ignoring case, before the id
+        { "zeta-main", "Zeta", "", "zeta" }, // the instance
+        { "x", "Viewer", "", "b-by-class" },
+        { "x", "viewer", "", "b-by-class" },
+        { "x", "VIEWER", "", "b-by-class" },
+        { "x", "Unknown", "viewer", "a-by-program" },
+        { "x", "Unknown", "viewer2", "viewer2" }, // the user's folder first
+        { "x", "mixed", "", "mixed" },
+        { "x", "Mixed", "", "Mixed" },
+        { "x", "MIXED", "", "Mixed" }, // by id: "M" sorts before "m"
+        { "x", "Dup", "", "dup-0" },
+        { "x", "Ghost", "ghost", std::nullopt },
+        { "x", "Site", "", std::nullopt },
+        { "x", "Nameless", "nameless", std::nullopt },
+        { "x", "Unknown", "menuless", "menu-less" },
+        { "", "", "", std::nullopt },
+        { "x", "Unknown", "nothing", std::nullopt },
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE((testCase.instance + "/" + testCase.wmClass + "/" + testCase.program).toStdString());
+        const auto found = entries.match(testCase.instance, testCase.wmClass, testCase.program);
+        EXPECT_EQ(found ? std::optional(found->id) : std::nullopt, testCase.id);
+    }
+}
+
+} // namespace
+} // namespace qst
