@@ -18,6 +18,9 @@
 // The CPU column is this process's CPU time per tick; the Time column adds the waits for the
 // other processes' answers.
 
+#include "AccessibilityBusSwitch.h"
+#include "atspi/AccessibleTextWindow.h"
+
 #include "QSTNetwork/NetworkClient.h"
 #include "QSTPlatform/linux/AtSpiAccessibilityReader.h"
 #include "QSTPlatform/WindowListKeys.h"
@@ -26,21 +29,16 @@
 #include "Quellstay/Engine/CollectedText.h"
 #include "Quellstay/Engine/LinuxEngine.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
 
-#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -89,27 +87,6 @@ Run rereading;
     _exit(0);
 }
 
-std::optional<bool> accessibilityBus(std::optional<bool> set = std::nullopt)
-{
-    const QString method = set ? QStringLiteral("Set") : QStringLiteral("Get");
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), method);
-    call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
-    if (set) {
-        call << QVariant::fromValue(QDBusVariant(*set));
-    }
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
-    if (reply.type() != QDBusMessage::ReplyMessage) {
-        return std::nullopt;
-    }
-    if (set) {
-        return set;
-    }
-    return reply.arguments().isEmpty()
-        ? std::nullopt
-        : std::optional(reply.arguments().constFirst().value<QDBusVariant>().variant().toBool());
-}
-
 void tick(benchmark::State& state, const Run& run)
 {
     for (auto _ : state) {
@@ -129,48 +106,6 @@ void BM_RealTick_RereadEveryTick(benchmark::State& state)
 }
 BENCHMARK(BM_RealTick_RereadEveryTick)->Unit(benchmark::kMicrosecond)->MinTime(5)->MeasureProcessCPUTime();
 BENCHMARK(BM_RealTick)->Unit(benchmark::kMicrosecond)->MinTime(5)->MeasureProcessCPUTime();
-
-// The text window of tests/support/atspi, until the benchmark ends.
-class TextWindow {
-public:
-    ~TextWindow()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.write("quit\n");
-            process_.closeWriteChannel();
-            if (!process_.waitForFinished(10000)) {
-                process_.kill();
-                process_.waitForFinished(10000);
-            }
-        }
-    }
-
-    bool start()
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        process_.setProcessEnvironment(environment);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(
-            QStringLiteral(QST_ATSPI_TEST_WINDOW), { QStringLiteral("--labels"), QString::number(kTextLabels) });
-        const QDeadlineTimer deadline(30000);
-        QByteArray output;
-        while (!deadline.hasExpired() && process_.state() != QProcess::NotRunning) {
-            process_.waitForReadyRead(100);
-            output += process_.readAllStandardOutput();
-            if (output.contains("ready ")) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    qint64 pid() const { return process_.processId(); }
-
-private:
-    QProcess process_;
-};
 
 int fail(const char* message)
 {
@@ -232,17 +167,17 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "xcb");
 
     QGuiApplication app(argc, argv);
-    const std::optional<bool> accessibility = accessibilityBus();
-    if (!accessibility || !accessibilityBus(true)) {
+    const std::optional<bool> accessibility = qst::test::AccessibilityBusSwitch::get();
+    if (!accessibility || !qst::test::AccessibilityBusSwitch::set(true)) {
         return fail("no accessibility bus launcher on the session bus (run under dbus-run-session)");
     }
     struct RestoreAccessibility {
         bool value;
-        ~RestoreAccessibility() { accessibilityBus(value); }
+        ~RestoreAccessibility() { qst::test::AccessibilityBusSwitch::set(value); }
     } restoreAccessibility { *accessibility };
 
-    TextWindow textWindow;
-    if (!textWindow.start()) {
+    qst::test::AccessibleTextWindow textWindow;
+    if (!textWindow.start({ QStringLiteral("--labels"), QString::number(kTextLabels) })) {
         return fail("the text window did not come up");
     }
     const qint64 textPid = textWindow.pid();

@@ -97,12 +97,8 @@ bool ApplicationRuleCheck::checkApplication(const WindowList& windowsList, const
             }
 
             if (blockerOn && RuleEvaluation::blocks(*rule)) {
-                BlockerViewList::ShieldRequest request;
-                request.windowNumber = window.windowNumber;
-                request.windowEntry = window.entry;
-                request.application = application;
-                request.bundleID = bundleID;
-                request.evaluationKeyHash = keyHash;
+                BlockerViewList::ShieldRequest request
+                    = QSTTimerWindowObserver::shieldRequest(window, application, bundleID, keyHash);
                 request.text = text;
                 request.onReportAlertClicked = [observer = QPointer<QSTTimerWindowObserver>(&observer_), this,
                                                    application, bundleID, windowId = window.windowId] {

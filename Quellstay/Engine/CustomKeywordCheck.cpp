@@ -2,22 +2,17 @@
 
 #include "QSTShared/Log.h"
 #include "Quellstay/Engine/AccessibilityTextCollector.h"
-#include "Quellstay/Engine/BrowserHelper.h"
 #include "Quellstay/Engine/QSTTimerWindowObserver.h"
 #include "Quellstay/Engine/TriggerWordCheck.h"
-#include "Quellstay/Engine/WebsiteRuleCheck.h"
 #include "Quellstay/Engine/WordMatching.h"
 
 #include <algorithm>
 
 namespace qst {
 
-CustomKeywordCheck::CustomKeywordCheck(QSTTimerWindowObserver& observer, BrowserHelper& browserHelper,
-    AccessibilityTextCollector& textCollector, TriggerWordCheck& triggerWordCheck)
-    : observer_(observer),
-      browserHelper_(browserHelper),
-      textCollector_(textCollector),
-      triggerWordCheck_(triggerWordCheck)
+CustomKeywordCheck::CustomKeywordCheck(
+    QSTTimerWindowObserver& observer, AccessibilityTextCollector& textCollector, TriggerWordCheck& triggerWordCheck)
+    : observer_(observer), textCollector_(textCollector), triggerWordCheck_(triggerWordCheck)
 {
 }
 
@@ -54,22 +49,12 @@ bool CustomKeywordCheck::checkCustomKeywords(
     const QString& name = checked->name;
     const QString lowerCasedName = name.toLower();
 
-    std::optional<QString> address;
-    std::optional<QString> host;
-    if (BrowserHelper::isSupportedBrowser(bundleID)) {
-        address = browserHelper_.activeTabURL(bundleID);
-        if (!address) {
-            QST_LOG_WARNING("2 ⚠️ Can't get active url for bundleID: {}", bundleID);
-        } else if (QSTTimerWindowObserver::ignoreUrls().contains(*address)) {
-            QST_LOG_DEBUG("Currnet text in browser is ignored: {}", *address);
-            return false;
-        } else {
-            host = WebsiteRuleCheck::hostOf(*address);
-            if (!host) {
-                QST_LOG_WARNING("1 ⚠️ Can't get active url for bundleID: {}", bundleID);
-            }
-        }
+    const std::optional<TriggerWordCheck::ActiveAddress> active = triggerWordCheck_.activeAddress(bundleID);
+    if (!active) {
+        return false;
     }
+    const std::optional<QString>& address = active->address;
+    const std::optional<QString>& host = active->host;
     if (windowsList.isEmpty()) {
         return false;
     }
@@ -109,12 +94,8 @@ bool CustomKeywordCheck::checkCustomKeywords(
         }
 
         if (observer_.isGlobalBlockerEnabled() && custom.blocking) {
-            BlockerViewList::ShieldRequest request;
-            request.windowNumber = window.windowNumber;
-            request.windowEntry = window.entry;
-            request.application = application;
-            request.bundleID = bundleID;
-            request.evaluationKeyHash = EvaluationCache::hash(key);
+            BlockerViewList::ShieldRequest request
+                = QSTTimerWindowObserver::shieldRequest(window, application, bundleID, EvaluationCache::hash(key));
             request.text = QStringLiteral("We detected '%1' on '%2'").arg(wordText, name);
             request.blockedURL = address;
             request.onReportAlertClicked

@@ -11,7 +11,6 @@
 namespace qst {
 
 class AccessibilityTextCollector;
-class BrowserHelper;
 class QSTTimerWindowObserver;
 class TriggerWordCheck;
 
@@ -25,8 +24,8 @@ class TriggerWordCheck;
 // Main thread only; lives inside its observer.
 class CustomKeywordCheck {
 public:
-    CustomKeywordCheck(QSTTimerWindowObserver& observer, BrowserHelper& browserHelper,
-        AccessibilityTextCollector& textCollector, TriggerWordCheck& triggerWordCheck);
+    CustomKeywordCheck(QSTTimerWindowObserver& observer, AccessibilityTextCollector& textCollector,
+        TriggerWordCheck& triggerWordCheck);
 
     // True when the check acted on a window (it then ends at once).
     bool checkCustomKeywords(const WindowList& windowsList, const RunningApplication& application, int maxElements);
@@ -39,7 +38,6 @@ public:
 
 private:
     QSTTimerWindowObserver& observer_;
-    BrowserHelper& browserHelper_;
     AccessibilityTextCollector& textCollector_;
     TriggerWordCheck& triggerWordCheck_;
 };

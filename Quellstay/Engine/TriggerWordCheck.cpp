@@ -42,6 +42,28 @@ std::optional<WordModel> TriggerWordCheck::firstMatchingWord(const WordMatching&
     return matching.firstMatchingWord(std::string_view(utf8.constData(), std::size_t(utf8.size())));
 }
 
+std::optional<TriggerWordCheck::ActiveAddress> TriggerWordCheck::activeAddress(const QString& bundleID) const
+{
+    ActiveAddress active;
+    if (!BrowserHelper::isSupportedBrowser(bundleID)) {
+        return active;
+    }
+    active.address = browserHelper_.activeTabURL(bundleID);
+    if (!active.address) {
+        QST_LOG_WARNING("2 ⚠️ Can't get active url for bundleID: {}", bundleID);
+        return active;
+    }
+    if (QSTTimerWindowObserver::ignoreUrls().contains(*active.address)) {
+        QST_LOG_DEBUG("Currnet text in browser is ignored: {}", *active.address);
+        return std::nullopt;
+    }
+    active.host = WebsiteRuleCheck::hostOf(*active.address);
+    if (!active.host) {
+        QST_LOG_WARNING("1 ⚠️ Can't get active url for bundleID: {}", bundleID);
+    }
+    return active;
+}
+
 bool TriggerWordCheck::checkKeywords(const WindowList& windowsList, const RunningApplication& application,
     const std::vector<WordModel>& keywords, int maxElements)
 {
@@ -54,24 +76,15 @@ bool TriggerWordCheck::checkKeywords(const WindowList& windowsList, const Runnin
     const QString& name = checked->name;
     QST_LOG_INFO("Checking default keywords for {}...", bundleID);
 
-    std::optional<QString> address;
-    std::optional<QString> host;
+    const std::optional<ActiveAddress> active = activeAddress(bundleID);
+    if (!active) {
+        return false;
+    }
+    const std::optional<QString>& address = active->address;
+    const std::optional<QString>& host = active->host;
     QStringList tabTitles;
-    if (BrowserHelper::isSupportedBrowser(bundleID)) {
-        address = browserHelper_.activeTabURL(bundleID);
-        if (!address) {
-            QST_LOG_WARNING("2 ⚠️ Can't get active url for bundleID: {}", bundleID);
-        } else {
-            if (QSTTimerWindowObserver::ignoreUrls().contains(*address)) {
-                QST_LOG_DEBUG("Currnet text in browser is ignored: {}", *address);
-                return false;
-            }
-            tabTitles = browserHelper_.tabTitles().value_or(QStringList {});
-            host = WebsiteRuleCheck::hostOf(*address);
-            if (!host) {
-                QST_LOG_WARNING("1 ⚠️ Can't get active url for bundleID: {}", bundleID);
-            }
-        }
+    if (address) {
+        tabTitles = browserHelper_.tabTitles().value_or(QStringList {});
     }
 
     // The words prepared when observation started, or, for another list, prepared now.
@@ -180,12 +193,8 @@ bool TriggerWordCheck::checkKeywords(const WindowList& windowsList, const Runnin
         case Outcome::match: {
             const QString wordText = QString::fromStdString(found->word);
             if (observer_.isAdultBlockerEnabled()) {
-                BlockerViewList::ShieldRequest request;
-                request.windowNumber = window.windowNumber;
-                request.windowEntry = window.entry;
-                request.application = application;
-                request.bundleID = bundleID;
-                request.evaluationKeyHash = EvaluationCache::hash(key);
+                BlockerViewList::ShieldRequest request
+                    = QSTTimerWindowObserver::shieldRequest(window, application, bundleID, EvaluationCache::hash(key));
                 request.text = QStringLiteral("We detected '%1' on '%2'").arg(wordText, name);
                 request.blockedURL = address;
                 request.onReportAlertClicked = closeAction(application, bundleID, address, window.windowId, checkName);

@@ -47,6 +47,16 @@ public:
     std::function<void()> closeAction(const RunningApplication& application, const QString& bundleID,
         const std::optional<QString>& url, const QString& windowId, const char* callerName);
 
+    // The active tab's address, when the application is a supported browser and the address can
+    // be read, and its host, when it has one.
+    struct ActiveAddress {
+        std::optional<QString> address;
+        std::optional<QString> host;
+    };
+    // The active address of the application `bundleID`; none when it is an address the observer
+    // ignores, whose window is then not checked for words.
+    std::optional<ActiveAddress> activeAddress(const QString& bundleID) const;
+
     // The first word of `matching` found in `text` as a whole word.
     static std::optional<WordModel> firstMatchingWord(const WordMatching& matching, const QString& text);
 

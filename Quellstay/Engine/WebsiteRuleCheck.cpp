@@ -134,12 +134,8 @@ bool WebsiteRuleCheck::checkWebHost(const WindowList& windowsList, const Running
     }
 
     if (blockerOn && RuleEvaluation::blocks(rule)) {
-        BlockerViewList::ShieldRequest request;
-        request.windowNumber = window.windowNumber;
-        request.windowEntry = window.entry;
-        request.application = application;
-        request.bundleID = bundleID;
-        request.evaluationKeyHash = EvaluationCache::hash(key);
+        BlockerViewList::ShieldRequest request
+            = QSTTimerWindowObserver::shieldRequest(window, application, bundleID, EvaluationCache::hash(key));
         request.text = text;
         request.blockedURL = host;
         request.onReportAlertClicked = [observer = QPointer<QSTTimerWindowObserver>(&observer_), this, application,

@@ -1,8 +1,11 @@
 #include "QSTPlatform/linux/AtSpiAccessibilityReader.h"
 
+#include "AccessibilityBusSwitch.h"
 #include "Async.h"
+#include "atspi/AccessibleTextWindow.h"
 #include "FakeWorkspace.h"
 #include "OffscreenByDefault.h"
+#include "QSTPlatform/linux/AccessibilityBusStatus.h"
 #include "QSTPlatform/WindowListKeys.h"
 #include "QSTShared/ManualClock.h"
 #include "Quellstay/Engine/AccessibilityTextCollector.h"
@@ -10,30 +13,17 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
-#include <sys/types.h>
 
 namespace qst {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The suite asks for the X server; without one it still starts (drawing offscreen) so that its
-// tests can say why they skip.
-const bool offscreenWithoutDisplay = [] {
-    if (qgetenv("QT_QPA_PLATFORM") == "xcb" && qEnvironmentVariableIsEmpty("DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    return true;
-}();
 
 // The texts of the two password fields of the test window. The second would be told to a
 // reader that asked for it.
@@ -58,50 +48,9 @@ std::optional<std::string> missingSession()
                      << " (scripts/test provides both)";                                                               \
     }
 
-// The window application of tests/support/atspi, running as a child process.
-class TestWindow {
+// The window application of tests/support/atspi, with the focus given on request.
+class TestWindow : public test::AccessibleTextWindow {
 public:
-    ~TestWindow()
-    {
-        if (process_.state() == QProcess::NotRunning) {
-            return;
-        }
-        resume();
-        process_.write("quit\n");
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(10'000)) {
-            process_.kill();
-            process_.waitForFinished(10'000);
-        }
-    }
-
-    // Starts the application with `arguments` and waits until its window is shown and active.
-    bool start(const QStringList& arguments = {})
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        process_.setProcessEnvironment(environment);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral(QST_ATSPI_TEST_WINDOW), arguments);
-        const std::optional<QByteArray> ready = waitForLine("ready ");
-        if (!ready) {
-            return false;
-        }
-        bool parsed = false;
-        windowId = ready->mid(6).toUInt(&parsed);
-        return parsed;
-    }
-
-    qint64 pid() const { return process_.processId(); }
-
-    // Sends a command and waits for the application's answer.
-    bool command(const QByteArray& line, const QByteArray& answer)
-    {
-        process_.write(line + '\n');
-        return waitForLine(answer).has_value();
-    }
-
     // Gives the keyboard focus to the field `name` ("line", "password", "leaky") until
     // `condition` holds. Other tests' windows may take the activation, and with it the focus, at
     // any time: the focus is given again until the condition holds or the bound passes.
@@ -118,43 +67,6 @@ public:
         }
         return false;
     }
-
-    bool quit()
-    {
-        process_.write("quit\n");
-        return process_.state() == QProcess::NotRunning
-            || test::waitUntil([&] { return process_.state() == QProcess::NotRunning; }, 20s);
-    }
-
-    // Stops and resumes the whole process: an application that does not answer.
-    void pause() { ::kill(pid_t(pid()), SIGSTOP); }
-    void resume() { ::kill(pid_t(pid()), SIGCONT); }
-
-    quint32 windowId = 0;
-
-private:
-    std::optional<QByteArray> waitForLine(const QByteArray& prefix)
-    {
-        std::optional<QByteArray> found;
-        test::waitUntil(
-            [&] {
-                output_ += process_.readAllStandardOutput();
-                qsizetype end;
-                while (!found && (end = output_.indexOf('\n')) >= 0) {
-                    const QByteArray line = output_.left(end);
-                    output_.remove(0, end + 1);
-                    if (line.startsWith(prefix)) {
-                        found = line;
-                    }
-                }
-                return found.has_value() || process_.state() == QProcess::NotRunning;
-            },
-            60s);
-        return found;
-    }
-
-    QProcess process_;
-    QByteArray output_;
 };
 
 // One element of a tree as the reader gives it.
@@ -219,7 +131,7 @@ protected:
     // A window list that shows the test window with bounds.
     void showTheWindow(test::FakeWorkspace& workspace) const
     {
-        workspace.windows = QVariantList { QVariantMap { { QString(WindowListKeys::number), window.windowId },
+        workspace.windows = QVariantList { QVariantMap { { QString(WindowListKeys::number), window.windowId() },
             { QString(WindowListKeys::ownerPID), window.pid() },
             { QString(WindowListKeys::bounds),
                 QVariantMap { { QString(WindowListKeys::boundsX), 0.0 }, { QString(WindowListKeys::boundsY), 0.0 },
@@ -321,14 +233,14 @@ TEST_F(AtSpiReader, FindsTheFocusedElementWhereverTheFocusMoves)
 
 TEST_F(AtSpiReader, TheEngineCollectsTheWindowTextButNeverThePassword)
 {
-    EXPECT_EQ(reader.windowNumber(mainWindow).value, window.windowId);
+    EXPECT_EQ(reader.windowNumber(mainWindow).value, window.windowId());
 
     test::FakeWorkspace workspace;
     showTheWindow(workspace);
     AccessibilityTextCollector collector(reader, workspace);
     const AccessibilityElement app = collector.prepareApplication(window.pid());
-    EXPECT_EQ(collector.axWindow(app, window.windowId + 1), std::nullopt);
-    const std::optional<AccessibilityElement> found = collector.axWindow(app, window.windowId);
+    EXPECT_EQ(collector.axWindow(app, window.windowId() + 1), std::nullopt);
+    const std::optional<AccessibilityElement> found = collector.axWindow(app, window.windowId());
     ASSERT_TRUE(found);
     EXPECT_EQ(*found, mainWindow);
 
@@ -405,7 +317,7 @@ TEST_F(AtSpiReader, ApplicationsOffTheBusAndGoneElementsReadAsFailures)
         EXPECT_TRUE(none.server.isEmpty());
         EXPECT_EQ(reader.windows(none).status, AccessibilityStatus::cannotComplete);
         EXPECT_EQ(reader.focusedElement(none).status, AccessibilityStatus::cannotComplete);
-        EXPECT_EQ(collector.axWindow(none, window.windowId), std::nullopt);
+        EXPECT_EQ(collector.axWindow(none, window.windowId()), std::nullopt);
         EXPECT_EQ(collector.focusedElementValue(none), std::nullopt);
     }
     plain.kill();
@@ -532,20 +444,13 @@ TEST_F(AtSpiChangeFollowing, AChangedTextIsReadAgainAtOnce)
 TEST(AtSpiTrust, FollowsTheAccessibilityBusSwitch)
 {
     SKIP_WITHOUT_SESSION();
-    QDBusConnection session = QDBusConnection::sessionBus();
-    const auto setEnabled = [&](bool enabled) {
-        QDBusMessage request = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"),
-            QStringLiteral("/org/a11y/bus"), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
-        request.setArguments({ QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"),
-            QVariant::fromValue(QDBusVariant(enabled)) });
-        return session.call(request, QDBus::Block, 10'000).type() == QDBusMessage::ReplyMessage;
-    };
-    const bool before = AtSpiAccessibilityReader::isAccessibilityBusEnabled();
-    ASSERT_TRUE(setEnabled(true));
-    EXPECT_TRUE(AtSpiAccessibilityReader::isAccessibilityBusEnabled());
-    ASSERT_TRUE(setEnabled(false));
-    EXPECT_FALSE(AtSpiAccessibilityReader::isAccessibilityBusEnabled());
-    setEnabled(before);
+    const std::optional<bool> before = test::AccessibilityBusSwitch::get();
+    ASSERT_TRUE(before) << "no accessibility bus launcher on the session bus";
+    ASSERT_TRUE(test::AccessibilityBusSwitch::set(true));
+    EXPECT_TRUE(AccessibilityBusStatus().isEnabled());
+    ASSERT_TRUE(test::AccessibilityBusSwitch::set(false));
+    EXPECT_FALSE(AccessibilityBusStatus().isEnabled());
+    test::AccessibilityBusSwitch::set(*before);
 }
 
 } // namespace

@@ -21,15 +21,6 @@
 
 namespace qst::test {
 
-// The suite runs on the X server (QT_QPA_PLATFORM=xcb); without one Qt would abort before the
-// first test, so it draws offscreen and every X11 test skips.
-inline const bool offscreenWithoutDisplay = [] {
-    if (qgetenv("QT_QPA_PLATFORM") == "xcb" && qEnvironmentVariableIsEmpty("DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    return true;
-}();
-
 class X11Test : public ::testing::Test {
 protected:
     void SetUp() override

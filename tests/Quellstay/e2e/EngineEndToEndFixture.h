@@ -5,6 +5,7 @@
 // the fake service. The test names the other applications through desktop entries of its own,
 // in a temporary XDG data folder. Ticks run on the engine's own timer: tests wait on conditions.
 
+#include "AccessibilityBusSwitch.h"
 #include "Async.h"
 #include "FakeService.h"
 #include "OffscreenByDefault.h"
@@ -16,9 +17,6 @@
 #include "Quellstay/Engine/LinuxEngine.h"
 #include "Quellstay/Engine/TKBlockerWindow.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -33,41 +31,6 @@
 #include <vector>
 
 namespace qst::test {
-
-// The suite runs on the X server (QT_QPA_PLATFORM=xcb); without one Qt would abort before the
-// first test, so it draws offscreen and every test skips.
-inline const bool e2eOffscreenWithoutDisplay = [] {
-    if (qgetenv("QT_QPA_PLATFORM") == "xcb" && qEnvironmentVariableIsEmpty("DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    return true;
-}();
-
-// The switch of the accessibility bus on the session bus, as a screen reader turns it on.
-class AccessibilityBusSwitch {
-public:
-    static std::optional<bool> get()
-    {
-        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"),
-            QStringLiteral("/org/a11y/bus"), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-        call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-            return std::nullopt;
-        }
-        return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
-    }
-
-    static bool set(bool enabled)
-    {
-        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"),
-            QStringLiteral("/org/a11y/bus"), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
-        call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
-             << QVariant::fromValue(QDBusVariant(enabled));
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
-        return reply.type() == QDBusMessage::ReplyMessage && waitUntil([&] { return get() == enabled; });
-    }
-};
 
 class EngineEndToEnd : public ::testing::Test {
 protected:
