@@ -31,9 +31,6 @@ public:
     // Whether a clearing is planned.
     bool isScheduled() const { return token_ != 0; }
 
-    Scheduler& scheduler() const { return scheduler_; }
-    std::chrono::milliseconds lifetime() const { return lifetime_; }
-
 private:
     void cancel();
 

@@ -41,23 +41,27 @@ Item {
         shownColor = presenter.backgroundColor
     }
 
-    onShownChanged: {
-        if (shown) {
-            keepShownData()
+    // The banner is in view while it has data and its screen is shown: a screen that is covered
+    // (hidden) or left (destroyed) takes it out of view, which cancels its self-dismissal.
+    readonly property bool inView: shown && visible
+
+    onShownChanged: keepShownData()
+    onPresenterChanged: keepShownData()
+    onInViewChanged: {
+        if (inView) {
             presenter.didAppear()
         } else if (presenter) {
             presenter.didDisappear()
         }
     }
-    onPresenterChanged: keepShownData()
     Component.onCompleted: {
-        if (shown) {
-            keepShownData()
+        keepShownData()
+        if (inView) {
             presenter.didAppear()
         }
     }
     Component.onDestruction: {
-        if (shown) {
+        if (inView) {
             presenter.didDisappear()
         }
     }

@@ -150,6 +150,21 @@ TEST_F(BannerView, ATapOnTheBannerHidesItAndItsDisappearanceCancelsThePlan)
     EXPECT_EQ(scheduler.pendingCount(), 0u);
 }
 
+TEST_F(BannerView, ACoveredScreenTakesTheBannerOutOfViewUntilItIsShownAgain)
+{
+    presenter.setData(saved);
+    scheduler.advance(3s);
+    host->setVisible(false);
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+    scheduler.advance(10s);
+    EXPECT_TRUE(presenter.isShown());
+    host->setVisible(true);
+    scheduler.advance(4s);
+    EXPECT_TRUE(presenter.isShown());
+    scheduler.advance(1s);
+    EXPECT_FALSE(presenter.isShown());
+}
+
 TEST_F(BannerView, LeavingTheScreenWhileShownCancelsThePlan)
 {
     presenter.setData(saved);
