@@ -169,19 +169,6 @@ std::optional<DevAccount> DevServiceModel::account(std::string_view email) const
     return it->second;
 }
 
-std::vector<std::string> DevServiceModel::routeList() const
-{
-    std::vector<std::string> list;
-    for (const auto& route : routes_) {
-        std::string path;
-        for (const auto& segment : route.pattern) {
-            path += "/" + segment;
-        }
-        list.push_back(route.method + " " + path);
-    }
-    return list;
-}
-
 DevServiceModel::Response DevServiceModel::handle(const Request& request)
 {
     const std::lock_guard lock(mutex_);

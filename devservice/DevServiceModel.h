@@ -20,8 +20,8 @@ namespace qst::dev {
 // The service as the application sees it, in memory: accounts with their user records,
 // partners, protection configuration, Safe Wall, custom rules and words, devices and restrict
 // requests. It answers every route the application calls with the records the service sends.
-// Signing in checks the e-mail address and password and hands out an access token; every other
-// route but the sign-up ones needs "Authorization: Bearer <token>" and answers 401 without it.
+// Signing in checks the e-mail address and password and hands out an access token; every route
+// but those of signing in and up needs "Authorization: Bearer <token>" and answers 401 without it.
 // A change that carries a partner-approval request (a "reason" and a "recipient") is not made:
 // it is kept as a restrict request that waits for the partner. Changes show in the next read.
 class DevServiceModel {
@@ -44,10 +44,6 @@ public:
 
     // A copy of what the account with this e-mail address holds now; no value for an unknown one.
     std::optional<DevAccount> account(std::string_view email) const;
-
-    // The method and path pattern of every route answered, in the order they are matched; a
-    // segment ":name" stands for a value.
-    std::vector<std::string> routeList() const;
 
 private:
     // One request on its way to a route's action.
