@@ -1,9 +1,13 @@
 // The main of every test program: the Qt application object first, then GoogleTest.
-// Programs that show windows are built with QST_TEST_GUI and get a QGuiApplication.
+// Programs that show windows are built with QST_TEST_GUI and get a QGuiApplication; those that
+// show widgets (tray menus) with QST_TEST_WIDGETS and get a QApplication.
 
 #include <gtest/gtest.h>
 
-#ifdef QST_TEST_GUI
+#if defined(QST_TEST_WIDGETS)
+#include <QApplication>
+using TestApplication = QApplication;
+#elif defined(QST_TEST_GUI)
 #include <QGuiApplication>
 using TestApplication = QGuiApplication;
 #else

@@ -1,0 +1,149 @@
+// Start-up and idle cost of the real quellstay binary on an X server with a window manager and a
+// tray host, against the fake service:
+//
+//   Xvfb :5 -screen 0 1280x1024x24 & DISPLAY=:5 openbox &
+//   DISPLAY=:5 trayer --edge top --align right --widthtype request --height 24 --SetDockType true &
+//   DISPLAY=:5 dbus-run-session sh -c 'printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null;
+//     build/release/bench/bench_StartupBench'
+//
+// BM_StartToTray: from exec to the tray icon docked in the tray host (the Time column) and to the
+// first window of the flow mapped (firstWindow_ms), without a stored session, so that the welcome
+// window is the first one after the splash. BM_IdleWithObservation: signed in, observation on
+// (the accessibility bus is turned on for the run and set back afterwards), then 60 s of idling:
+// the processor time the process used in that minute, as a share of one core (cpu_percent), and
+// its resident memory at the end (rss_MiB).
+
+#include "AccessibilityBusSwitch.h"
+#include "FakeService.h"
+#include "QuellstayProcess.h"
+#include "X11Probe.h"
+
+#include "QSTNetwork/KeychainRepository.h"
+#include "QSTNetwork/SecretServiceItemStore.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace qst;
+using namespace std::chrono_literals;
+
+const std::string kHomeUser = R"({"__v":1,"_id":"u-bench","created":"2024-03-05T10:20:30.123Z",
+    "email":"jane@example.org","emotions":[],"firstName":"Jane","isOnBoardingDone":"OnboardingProgress.home",
+    "journey":"j","knownTriggers2":[],"lastName":"Doe","monitoringStatus":"active","otherTriggers":[],
+    "rapidUninstalled":false,"timeZone":"Europe/Berlin","why":"family"})";
+const std::string kConfigs = R"({"user":"u-bench","defaultBlockers":{"words":{"blocking":"","monitoring":"x"}},
+    "safeWall":{"_id":"sw-1","unlockRule":"timePassed","waitTime":60}})";
+
+// Polls `condition` every 2 ms for up to `bound`; false when it never held.
+bool pollUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = 30s)
+{
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+void BM_StartToTray(benchmark::State& state)
+{
+    test::X11Probe probe;
+    KeychainRepository keychain(std::make_shared<SecretServiceItemStore>());
+    keychain.deleteAccessToken();
+    for (auto _ : state) {
+        test::FakeService service;
+        service.respondToOthers({ 200, "{}" });
+        test::QuellstayProcess app(QStringLiteral(QST_APP_BINARY));
+        if (!app.start(service.baseUrl())) {
+            state.SkipWithError("the binary did not start");
+            return;
+        }
+        if (!pollUntil([&] { return app.isTrayIconDocked(probe); })) {
+            state.SkipWithError("the tray icon did not dock");
+            return;
+        }
+        const qint64 docked = app.elapsed();
+        if (!pollUntil([&] { return app.windowTitled(probe, QStringLiteral("Welcome to Quellstay")).has_value(); })) {
+            state.SkipWithError("the welcome window did not map");
+            return;
+        }
+        const qint64 firstWindow = app.elapsed();
+        state.SetIterationTime(double(docked) / 1000.0);
+        state.counters["firstWindow_ms"] = benchmark::Counter(double(firstWindow), benchmark::Counter::kAvgIterations);
+        if (!app.terminate(2000)) {
+            state.SkipWithError("still running 2 s after SIGTERM");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_StartToTray)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_IdleWithObservation(benchmark::State& state)
+{
+    test::X11Probe probe;
+    const std::optional<bool> accessibility = test::AccessibilityBusSwitch::get();
+    if (!accessibility || !test::AccessibilityBusSwitch::set(true)) {
+        state.SkipWithError("no accessibility bus launcher on the session bus");
+        return;
+    }
+    KeychainRepository keychain(std::make_shared<SecretServiceItemStore>());
+    keychain.saveAccessToken("bench-token");
+    for (auto _ : state) {
+        test::FakeService service;
+        service.respondToOthers({ 200, "{}" });
+        service.respond("GET", "/user/info", { 200, kHomeUser });
+        service.respond("GET", "/trigger-blocker/configs", { 200, kConfigs });
+        service.respond("GET", "/trigger-blocks/user-trigger-blocks", { 200, "[]" });
+        service.respond("GET", "/partner-notification", { 200, "[]" });
+        test::QuellstayProcess app(QStringLiteral(QST_APP_BINARY));
+        // Showing the main window restarts observation.
+        if (!app.start(service.baseUrl())
+            || !pollUntil([&] { return app.windowTitled(probe, QStringLiteral("Quellstay")).has_value(); })) {
+            state.SkipWithError("the main window did not map");
+            break;
+        }
+        const long long ticksBefore = app.cpuTicks().value_or(0);
+        const auto idleStart = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(60s);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - idleStart).count();
+        const long long ticks = app.cpuTicks().value_or(ticksBefore) - ticksBefore;
+        const double cpuSeconds = double(ticks) / double(::sysconf(_SC_CLK_TCK));
+        state.SetIterationTime(seconds);
+        state.counters["cpu_percent"] = 100.0 * cpuSeconds / seconds;
+        state.counters["rss_MiB"] = double(app.residentKiB().value_or(0)) / 1024.0;
+        app.terminate(2000);
+        // The log is written out at the end: it says whether observation ran.
+        if (!app.logText().contains(QStringLiteral("👀 Observation started"))) {
+            state.SkipWithError("observation did not start");
+        }
+    }
+    keychain.deleteAccessToken();
+    test::AccessibilityBusSwitch::set(*accessibility);
+}
+BENCHMARK(BM_IdleWithObservation)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "needs an X server with a window manager and a tray host (DISPLAY is unset)\n");
+        return 1;
+    }
+    // The session bus (the accessibility switch) wants an application object.
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
