@@ -35,13 +35,6 @@ namespace {
 using namespace qst;
 using namespace std::chrono_literals;
 
-const std::string kHomeUser = R"({"__v":1,"_id":"u-bench","created":"2024-03-05T10:20:30.123Z",
-    "email":"jane@example.org","emotions":[],"firstName":"Jane","isOnBoardingDone":"OnboardingProgress.home",
-    "journey":"j","knownTriggers2":[],"lastName":"Doe","monitoringStatus":"active","otherTriggers":[],
-    "rapidUninstalled":false,"timeZone":"Europe/Berlin","why":"family"})";
-const std::string kConfigs = R"({"user":"u-bench","defaultBlockers":{"words":{"blocking":"","monitoring":"x"}},
-    "safeWall":{"_id":"sw-1","unlockRule":"timePassed","waitTime":60}})";
-
 // Polls `condition` every 2 ms for up to `bound`; false when it never held.
 bool pollUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = 30s)
 {
@@ -100,11 +93,7 @@ void BM_IdleWithObservation(benchmark::State& state)
     keychain.saveAccessToken("bench-token");
     for (auto _ : state) {
         test::FakeService service;
-        service.respondToOthers({ 200, "{}" });
-        service.respond("GET", "/user/info", { 200, kHomeUser });
-        service.respond("GET", "/trigger-blocker/configs", { 200, kConfigs });
-        service.respond("GET", "/trigger-blocks/user-trigger-blocks", { 200, "[]" });
-        service.respond("GET", "/partner-notification", { 200, "[]" });
+        test::serveHomeUser(service);
         test::QuellstayProcess app(QStringLiteral(QST_APP_BINARY));
         // Showing the main window restarts observation.
         if (!app.start(service.baseUrl())

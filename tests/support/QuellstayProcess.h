@@ -7,6 +7,7 @@
 //
 // Header-only, so that QSTTestSupport does not depend on xcb.
 
+#include "FakeService.h"
 #include "X11Probe.h"
 
 #include <QDir>
@@ -23,6 +24,23 @@
 #include <unistd.h>
 
 namespace qst::test {
+
+// Scripts `service` as the service answers a signed-in user who has finished onboarding and has
+// blocking on; every other route answers "{}".
+inline void serveHomeUser(FakeService& service)
+{
+    service.respondToOthers({ 200, "{}" });
+    service.respond("GET", "/user/info",
+        { 200, R"({"__v":1,"_id":"u-home","created":"2024-03-05T10:20:30.123Z","email":"jane@example.org",
+            "emotions":[],"firstName":"Jane","isOnBoardingDone":"OnboardingProgress.home","journey":"j",
+            "knownTriggers2":[],"lastName":"Doe","monitoringStatus":"active","otherTriggers":[],
+            "rapidUninstalled":false,"timeZone":"Europe/Berlin","why":"family"})" });
+    service.respond("GET", "/trigger-blocker/configs",
+        { 200, R"({"user":"u-home","defaultBlockers":{"words":{"blocking":"","monitoring":"x"}},
+            "safeWall":{"_id":"sw-1","unlockRule":"timePassed","waitTime":60}})" });
+    service.respond("GET", "/trigger-blocks/user-trigger-blocks", { 200, "[]" });
+    service.respond("GET", "/partner-notification", { 200, "[]" });
+}
 
 class QuellstayProcess {
 public:

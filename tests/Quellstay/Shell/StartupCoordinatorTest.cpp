@@ -112,6 +112,17 @@ protected:
 
     bool isObserving() { return coordinator->globalWordsBlockerService().globalWindowObserver().isObserving(); }
 
+    // What the sign-in screens do after a successful sign-in: close their window, store the
+    // session and report the user.
+    void signIn()
+    {
+        serveUser();
+        storeSession();
+        coordinator->authCoordinator().closeWindow();
+        coordinator->authenticationRepository().restoreSession();
+        coordinator->authCoordinator().userDidAuthorize()("u-1");
+    }
+
     // Signs in as at start, up to the main window.
     void startSignedIn()
     {
@@ -296,12 +307,7 @@ TEST_F(StartupFlow, ASignInRunsTheSameRefreshAndRouting)
     coordinator->start(nullptr);
     ASSERT_TRUE(waitForWindows({ kWelcome }));
 
-    // The sign-in screens close their window, store the session and report the user.
-    serveUser();
-    storeSession();
-    coordinator->authCoordinator().closeWindow();
-    coordinator->authenticationRepository().restoreSession();
-    coordinator->authCoordinator().userDidAuthorize()("u-1");
+    signIn();
     ASSERT_TRUE(waitForWindows({ kMain }));
     EXPECT_EQ(coordinator->activeView(), QSTActiveView::mainView);
 }
@@ -384,11 +390,7 @@ TEST_F(StartupFlow, LogOutEndsAtTheWelcomeWindowWhenTheServiceFailsBothCalls)
 
     // Signing in again reuses what was built: no second main coordinator.
     factory.made.clear();
-    serveUser();
-    storeSession();
-    coordinator->authCoordinator().closeWindow();
-    coordinator->authenticationRepository().restoreSession();
-    coordinator->authCoordinator().userDidAuthorize()("u-1");
+    signIn();
     ASSERT_TRUE(waitForWindows({ kMain }));
     EXPECT_TRUE(factory.made.empty());
     EXPECT_TRUE(isObserving());

@@ -18,20 +18,12 @@
 namespace qst::test {
 namespace {
 
-const std::string kHomeUser = R"({"__v":1,"_id":"u-e2e","created":"2024-03-05T10:20:30.123Z",
-    "email":"jane@example.org","emotions":[],"firstName":"Jane","isOnBoardingDone":"OnboardingProgress.home",
-    "journey":"j","knownTriggers2":[],"lastName":"Doe","monitoringStatus":"active","otherTriggers":[],
-    "rapidUninstalled":false,"timeZone":"Europe/Berlin","why":"family"})";
-const std::string kConfigs = R"({"user":"u-e2e","defaultBlockers":{"words":{"blocking":"","monitoring":"x"}},
-    "safeWall":{"_id":"sw-1","unlockRule":"timePassed","waitTime":60}})";
-
 class ApplicationEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-            GTEST_SKIP() << "needs an X server: DISPLAY is unset or Qt runs on \""
-                         << QGuiApplication::platformName().toStdString() << "\" (scripts/test starts Xvfb)";
+        if (const auto reason = withoutX11()) {
+            GTEST_SKIP() << *reason;
         }
         ASSERT_TRUE(probe.ok());
         service.respondToOthers({ 200, "{}" });
@@ -98,10 +90,7 @@ TEST_F(ApplicationEndToEnd, WithASessionTheMainWindowMapsAndObservationStarts)
     ASSERT_TRUE(AccessibilityBusSwitch::set(true));
     keychain.saveAccessToken("e2e-token");
     ASSERT_EQ(keychain.getAccessToken(), "e2e-token") << "the keyring does not keep items";
-    service.respond("GET", "/user/info", { 200, kHomeUser });
-    service.respond("GET", "/trigger-blocker/configs", { 200, kConfigs });
-    service.respond("GET", "/trigger-blocks/user-trigger-blocks", { 200, "[]" });
-    service.respond("GET", "/partner-notification", { 200, "[]" });
+    serveHomeUser(service);
 
     ASSERT_TRUE(app.start(service.baseUrl()));
     ASSERT_TRUE(waitFor([&] { return app.windowTitled(probe, QStringLiteral("Quellstay")).has_value(); }))
