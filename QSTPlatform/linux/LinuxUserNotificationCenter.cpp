@@ -9,7 +9,7 @@ void LinuxUserNotificationCenter::setDelegate(UserNotificationCenterDelegate* de
     delegate_ = delegate;
     if (delegate && !told_) {
         told_ = true;
-        QST_LOG_INFO("Remote notifications are not available on Linux: no push service reaches this application");
+        QST_LOG_DEBUG("Remote notifications are not available on Linux: no push service reaches this application");
     }
 }
 
