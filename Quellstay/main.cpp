@@ -31,6 +31,9 @@ int main(int argc, char** argv)
     // Flat pages and a painted splash: the software scene graph draws them without loading a GL
     // driver into the process.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // Raster only, also where Qt Multimedia turns video frames into images: otherwise it makes an
+    // OpenGL context for that, and the GL driver stays in memory for the life of the process.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
 
     // Widgets for the tray icon's menu.
     QApplication application(argc, argv);

@@ -8,7 +8,8 @@
 //
 // BM_StartToTray: from exec to the tray icon docked in the tray host (the Time column) and to the
 // first window of the flow mapped (firstWindow_ms), without a stored session, so that the welcome
-// window is the first one after the splash. BM_IdleWithObservation: signed in, observation on
+// window is the first one after the splash; firstStart_ms is the very first start, which also
+// builds GStreamer's plugin registry. BM_IdleWithObservation: signed in, observation on
 // (the accessibility bus is turned on for the run and set back afterwards), then 60 s of idling:
 // the processor time the process used in that minute, as a share of one core (cpu_percent), and
 // its resident memory at the end (rss_MiB).
@@ -22,13 +23,16 @@
 #include "QSTNetwork/SecretServiceItemStore.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -48,36 +52,52 @@ bool pollUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
+// One start without a session: the time to the tray icon docked and to the welcome window mapped,
+// in ms; none when either does not come within the bound.
+std::optional<std::pair<qint64, qint64>> startToWelcome(const test::X11Probe& probe, const QString& cacheHome)
+{
+    test::FakeService service;
+    service.respondToOthers({ 200, "{}" });
+    test::QuellstayProcess app(QStringLiteral(QST_APP_BINARY), cacheHome);
+    if (!app.start(service.baseUrl()) || !pollUntil([&] { return app.isTrayIconDocked(probe); })) {
+        return std::nullopt;
+    }
+    const qint64 docked = app.elapsed();
+    if (!pollUntil([&] { return app.windowTitled(probe, QStringLiteral("Welcome to Quellstay")).has_value(); })) {
+        return std::nullopt;
+    }
+    const qint64 firstWindow = app.elapsed();
+    if (!app.terminate(2000)) {
+        return std::nullopt;
+    }
+    return std::make_pair(docked, firstWindow);
+}
+
 void BM_StartToTray(benchmark::State& state)
 {
     test::X11Probe probe;
     KeychainRepository keychain(std::make_shared<SecretServiceItemStore>());
     keychain.deleteAccessToken();
-    for (auto _ : state) {
-        test::FakeService service;
-        service.respondToOthers({ 200, "{}" });
-        test::QuellstayProcess app(QStringLiteral(QST_APP_BINARY));
-        if (!app.start(service.baseUrl())) {
-            state.SkipWithError("the binary did not start");
-            return;
-        }
-        if (!pollUntil([&] { return app.isTrayIconDocked(probe); })) {
-            state.SkipWithError("the tray icon did not dock");
-            return;
-        }
-        const qint64 docked = app.elapsed();
-        if (!pollUntil([&] { return app.windowTitled(probe, QStringLiteral("Welcome to Quellstay")).has_value(); })) {
-            state.SkipWithError("the welcome window did not map");
-            return;
-        }
-        const qint64 firstWindow = app.elapsed();
-        state.SetIterationTime(double(docked) / 1000.0);
-        state.counters["firstWindow_ms"] = benchmark::Counter(double(firstWindow), benchmark::Counter::kAvgIterations);
-        if (!app.terminate(2000)) {
-            state.SkipWithError("still running 2 s after SIGTERM");
-            return;
-        }
+    // The first start on a machine builds GStreamer's plugin registry in the cache folder; it is
+    // timed on its own (firstStart_ms), the others start with that cache as later starts do.
+    QTemporaryDir cache;
+    const auto first = startToWelcome(probe, cache.path());
+    if (!first) {
+        state.SkipWithError("the first start did not reach the welcome window");
+        return;
     }
+    double firstWindowTotal = 0;
+    for (auto _ : state) {
+        const auto times = startToWelcome(probe, cache.path());
+        if (!times) {
+            state.SkipWithError("the tray icon did not dock or the welcome window did not map");
+            return;
+        }
+        state.SetIterationTime(double(times->first) / 1000.0);
+        firstWindowTotal += double(times->second);
+    }
+    state.counters["firstWindow_ms"] = benchmark::Counter(firstWindowTotal, benchmark::Counter::kAvgIterations);
+    state.counters["firstStart_ms"] = double(first->first);
 }
 BENCHMARK(BM_StartToTray)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -89,12 +109,16 @@ void BM_IdleWithObservation(benchmark::State& state)
         state.SkipWithError("no accessibility bus launcher on the session bus");
         return;
     }
+    // As on a machine where the application has run before: GStreamer's registry is in the cache.
     KeychainRepository keychain(std::make_shared<SecretServiceItemStore>());
+    keychain.deleteAccessToken();
+    QTemporaryDir cache;
+    startToWelcome(probe, cache.path());
     keychain.saveAccessToken("bench-token");
     for (auto _ : state) {
         test::FakeService service;
         test::serveHomeUser(service);
-        test::QuellstayProcess app(QStringLiteral(QST_APP_BINARY));
+        test::QuellstayProcess app(QStringLiteral(QST_APP_BINARY), cache.path());
         // Showing the main window restarts observation.
         if (!app.start(service.baseUrl())
             || !pollUntil([&] { return app.windowTitled(probe, QStringLiteral("Quellstay")).has_value(); })) {

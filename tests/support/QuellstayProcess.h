@@ -44,7 +44,12 @@ inline void serveHomeUser(FakeService& service)
 
 class QuellstayProcess {
 public:
-    explicit QuellstayProcess(QString binary) : binary_(std::move(binary)) { }
+    // `cacheHome`: the cache folder (the GStreamer registry lives there); one of its own when empty,
+    // so that each process starts cold.
+    explicit QuellstayProcess(QString binary, QString cacheHome = {})
+        : binary_(std::move(binary)), cacheHome_(std::move(cacheHome))
+    {
+    }
 
     ~QuellstayProcess()
     {
@@ -64,7 +69,8 @@ public:
         environment.insert(QStringLiteral("QUELLSTAY_API_BASE_URL"), QString::fromStdString(baseUrl));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), folder_.filePath(QStringLiteral("data")));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder_.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), folder_.filePath(QStringLiteral("cache")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"),
+            cacheHome_.isEmpty() ? folder_.filePath(QStringLiteral("cache")) : cacheHome_);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
         process_.setProcessEnvironment(environment);
@@ -191,6 +197,7 @@ private:
     }
 
     QString binary_;
+    QString cacheHome_;
     QTemporaryDir folder_;
     QProcess process_;
     QElapsedTimer started_;
