@@ -1,11 +1,15 @@
 // The main of every test program: the Qt application object first, then GoogleTest.
-// Programs that show windows are built with QST_TEST_GUI and get a QGuiApplication.
+// Programs that show windows are built with QST_TEST_GUI and get a QGuiApplication; those that
+// show widgets (tray menus) with QST_TEST_WIDGETS and get a QApplication.
 
 #include "devservice/LoopbackService.h"
 
 #include <gtest/gtest.h>
 
-#ifdef QST_TEST_GUI
+#if defined(QST_TEST_WIDGETS)
+#include <QApplication>
+using TestApplication = QApplication;
+#elif defined(QST_TEST_GUI)
 #include <QGuiApplication>
 using TestApplication = QGuiApplication;
 #else
