@@ -239,11 +239,11 @@ void TriggerWordCheck::closeKeywordBlocker(const RunningApplication& application
         const QUrl parsed(*url, QUrl::StrictMode);
         const QString host = parsed.isValid() ? parsed.host(QUrl::FullyEncoded) : QString();
         if (host.isEmpty()) {
-            browserHelper_.closeTabs(*url, *bundleID);
+            browserHelper_.closeTabs(*url, *bundleID, application.processIdentifier);
         } else {
             logAs(
                 callerName, spdlog::level::debug, "Telling the browser to close all that that contains: {} text", host);
-            browserHelper_.closeTabs(host, *bundleID);
+            browserHelper_.closeTabs(host, *bundleID, application.processIdentifier);
         }
         observer_.removeWebsiteBlockers(windowId, *bundleID, std::nullopt);
         return;

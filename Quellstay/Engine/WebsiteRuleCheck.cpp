@@ -156,8 +156,7 @@ bool WebsiteRuleCheck::checkWebHost(const WindowList& windowsList, const Running
 void WebsiteRuleCheck::closeWebsiteBlocker(
     const RunningApplication& application, const QString& bundleID, const QString& host, const QString& windowId)
 {
-    Q_UNUSED(application);
-    browserHelper_.closeTabs(host, bundleID);
+    browserHelper_.closeTabs(host, bundleID, application.processIdentifier);
     observer_.removeWebsiteBlockers(windowId, bundleID, host);
 }
 
