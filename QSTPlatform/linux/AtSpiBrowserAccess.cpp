@@ -45,6 +45,7 @@ constexpr qsizetype windowsLookedAt = 64;
 // without tab lists (a pop-up) is not searched again.
 constexpr std::chrono::milliseconds registryInterval = 2s;
 constexpr std::chrono::milliseconds noTabListsInterval = 10s;
+constexpr std::chrono::milliseconds noPageInterval = 3s;
 // Windows lower than this are not the browser's front window (a pop-up or a dialog is).
 constexpr int minimumWindowHeight = 190;
 
@@ -431,7 +432,7 @@ std::optional<QString> AtSpiBrowserAccess::pageAddress(const QString& server, co
 }
 
 std::optional<std::pair<AccessibilityElement, QString>> AtSpiBrowserAccess::shownPage(
-    const QString& server, Window& window)
+    const QString& server, Window& window, BrowserTree tree)
 {
     if (window.page) {
         // The page found before, while its parent still holds it and it is still shown: the
@@ -449,8 +450,10 @@ std::optional<std::pair<AccessibilityElement, QString>> AtSpiBrowserAccess::show
         const auto children = siblings.ok ? elementList(siblings.message, maximumElements) : std::nullopt;
         const auto bits = stateReply.ok ? stateSet(stateReply.message) : std::nullopt;
         const auto pageAttributes = attributeReply.ok ? stringMap(attributeReply.message) : std::nullopt;
-        if (children && children->contains(page) && bits && hasState(*bits, stateShowing)
-            && !hasState(*bits, stateDefunct) && pageAttributes) {
+        // Chromium's page is the one its parent holds; Firefox keeps every tab's page in its
+        // place and shows one.
+        const bool shown = tree == BrowserTree::chromium || (bits && hasState(*bits, stateShowing));
+        if (children && children->contains(page) && bits && shown && !hasState(*bits, stateDefunct) && pageAttributes) {
             for (const QString& key : { QStringLiteral("DocURL"), QStringLiteral("URI") }) {
                 const QString address = pageAttributes->value(key).trimmed();
                 if (!address.isEmpty()) {
@@ -461,8 +464,15 @@ std::optional<std::pair<AccessibilityElement, QString>> AtSpiBrowserAccess::show
         window.page.reset();
     }
 
+    // A window that showed no page a moment ago is not searched again at once: a browser whose
+    // window is covered (by a shield) says that nothing in it is showing.
+    const Clock::TimePoint now = clock_.now();
+    if (window.noPageUntil && now < *window.noPageUntil) {
+        return std::nullopt;
+    }
     const Reply found = search(server, window.frame, { roleDocumentWeb }, stateShowing, {}, pagesLookedAt, true);
     const auto pages = found.ok ? elementList(found.message, pagesLookedAt) : std::nullopt;
+    window.noPageUntil = now + noPageInterval;
     if (!pages) {
         return std::nullopt;
     }
@@ -484,6 +494,7 @@ std::optional<std::pair<AccessibilityElement, QString>> AtSpiBrowserAccess::show
         }
         window.page = page;
         window.pageParent = parent->path;
+        window.noPageUntil.reset();
         return std::pair { page, *address };
     }
     return std::nullopt;
@@ -524,7 +535,7 @@ BrowserAccess::Result<QString> AtSpiBrowserAccess::readActiveTabURL(const Runnin
         return frame;
     }
     Window& front = window(*server.value, *frame.value);
-    if (const auto page = shownPage(*server.value, front)) {
+    if (const auto page = shownPage(*server.value, front, tree)) {
         return Result<QString>::success(page->second);
     }
     if (const std::optional<QString> bar = barAddress(*server.value, front, tree)) {
@@ -549,14 +560,16 @@ BrowserAccess::Result<QString> AtSpiBrowserAccess::activeTabURL(const RunningApp
     return answer;
 }
 
-QList<AtSpiBrowserAccess::Tab> AtSpiBrowserAccess::tabsOf(const QString& server, Window& window, BrowserTree tree)
+QList<AtSpiBrowserAccess::Tab> AtSpiBrowserAccess::tabsOf(
+    const QString& server, Window& window, BrowserTree tree, bool searchAgain)
 {
     const Clock::TimePoint now = clock_.now();
     if (!window.tabLists) {
-        if (window.noTabListsUntil && now < *window.noTabListsUntil) {
+        if (!searchAgain && window.noTabListsUntil && now < *window.noTabListsUntil) {
             return {};
         }
-        const Reply found = search(server, window.frame, { rolePageTabList }, stateShowing, {}, tabListsLookedAt, true);
+        // Hidden lists too: a window under a shield may say that nothing in it is showing.
+        const Reply found = search(server, window.frame, { rolePageTabList }, 0, {}, tabListsLookedAt, true);
         const auto lists = found.ok ? elementList(found.message, tabListsLookedAt) : std::nullopt;
         if (!lists || lists->isEmpty()) {
             window.noTabListsUntil = now + noTabListsInterval;
@@ -635,7 +648,7 @@ BrowserAccess::Result<QStringList> AtSpiBrowserAccess::tabTitles(const RunningAp
     std::optional<QString> activeTitle;
     QList<Tab> all;
     for (const QString& frame : order) {
-        const QList<Tab> tabs = tabsOf(*server.value, window(*server.value, frame), tree);
+        const QList<Tab> tabs = tabsOf(*server.value, window(*server.value, frame), tree, frame == *front.value);
         if (frame == *front.value) {
             for (const Tab& tab : tabs) {
                 if (hasState(tab.states, stateSelected)) {
@@ -742,23 +755,27 @@ BrowserAccess::Result<int> AtSpiBrowserAccess::closeTabs(
     keptAddress_.reset();
     keptTitles_.reset();
 
-    // The address of a tab now: Firefox relates every tab to the panel that holds its page;
-    // Chromium publishes the active tab's page only.
+    // The address of a tab now: Firefox relates every tab to the panel that holds its page
+    // (while its tabs change, not always); Chromium publishes the active tab's page only.
     const auto addressOf = [&](Window& window, const Tab& tab) -> std::optional<QString> {
         if (tree == BrowserTree::gecko) {
-            return tabPageAddress(server, tab);
+            if (std::optional<QString> address = tabPageAddress(server, tab)) {
+                return address;
+            }
         }
         if (!hasState(tab.states, stateSelected)) {
             return std::nullopt;
         }
-        const auto page = shownPage(server, window);
-        return page ? std::optional<QString>(page->second) : std::nullopt;
+        if (const auto page = shownPage(server, window, tree)) {
+            return page->second;
+        }
+        return barAddress(server, window, tree);
     };
 
     int closed = 0;
     for (const QString& frame : frames(server)) {
         Window& window = this->window(server, frame);
-        const QList<Tab> tabs = tabsOf(server, window, tree);
+        const QList<Tab> tabs = tabsOf(server, window, tree, true);
         // From the last to the first, so that no tab still to be looked at moves.
         for (auto tab = tabs.crbegin(); tab != tabs.crend(); ++tab) {
             const std::optional<QString> address = addressOf(window, *tab);
@@ -774,31 +791,35 @@ BrowserAccess::Result<int> AtSpiBrowserAccess::closeTabs(
                 || addressOf(window, *tab) != address) {
                 continue;
             }
-            const std::optional<QString> button = closeButtonOf(server, tab->path);
-            if (!button) {
-                continue;
-            }
-            // Firefox's close button of a tab in the background does not always take a click: the
-            // tab is made the active one first (its own action), and clicked once it is.
-            if (!hasState(*now, stateSelected)) {
-                call(
-                    server, tab->path, actionInterface, QStringLiteral("DoAction"), { QVariant::fromValue(qint32(0)) });
-                waitFor([&] {
-                    const Reply again = call(server, tab->path, accessibleInterface, QStringLiteral("GetState"));
-                    const std::optional<quint64> bits = again.ok ? stateSet(again.message) : std::nullopt;
-                    return bits && hasState(*bits, stateSelected);
-                });
-            }
-            const Reply done = call(
-                server, *button, actionInterface, QStringLiteral("DoAction"), { QVariant::fromValue(qint32(0)) });
-            // Counted once the tab is gone.
-            if (done.ok && single<bool>(done.message, "b").value_or(false) && waitFor([&] {
-                    const Reply again = call(server, tab->path, accessibleInterface, QStringLiteral("GetState"));
-                    const std::optional<quint64> bits = again.ok ? stateSet(again.message) : std::nullopt;
-                    return again.gone || (bits && hasState(*bits, stateDefunct))
-                        || !listedTab(server, window, tab->path);
-                })) {
-                ++closed;
+            // Counted once the tab is gone. Firefox lets a click on the close button of a tab in
+            // the background pass now and then: the tab is then made the active one (its own
+            // action) and its button, found anew, clicked again.
+            const auto gone = [&] {
+                const Reply again = call(server, tab->path, accessibleInterface, QStringLiteral("GetState"));
+                const std::optional<quint64> bits = again.ok ? stateSet(again.message) : std::nullopt;
+                return again.gone || (bits && hasState(*bits, stateDefunct)) || !listedTab(server, window, tab->path);
+            };
+            const auto selected = [&] {
+                const Reply again = call(server, tab->path, accessibleInterface, QStringLiteral("GetState"));
+                const std::optional<quint64> bits = again.ok ? stateSet(again.message) : std::nullopt;
+                return bits && hasState(*bits, stateSelected);
+            };
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                if (attempt == 1 && !selected()) {
+                    call(server, tab->path, actionInterface, QStringLiteral("DoAction"),
+                        { QVariant::fromValue(qint32(0)) });
+                    waitFor(selected);
+                }
+                const std::optional<QString> button = closeButtonOf(server, tab->path);
+                if (!button) {
+                    break;
+                }
+                const Reply done = call(
+                    server, *button, actionInterface, QStringLiteral("DoAction"), { QVariant::fromValue(qint32(0)) });
+                if (done.ok && single<bool>(done.message, "b").value_or(false) && waitFor(gone)) {
+                    ++closed;
+                    break;
+                }
             }
         }
         // The tab that was active goes on being so, when it stays open.

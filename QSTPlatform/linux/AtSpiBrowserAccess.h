@@ -88,6 +88,7 @@ private:
         QString frame;
         std::optional<AccessibilityElement> page;
         QString pageParent;
+        std::optional<Clock::TimePoint> noPageUntil;
         std::optional<QString> addressBar;
         std::optional<QList<QString>> tabLists;
         std::optional<Clock::TimePoint> noTabListsUntil;
@@ -118,12 +119,15 @@ private:
     Window& window(const QString& server, const QString& frame);
 
     // The page the window shows and its address.
-    std::optional<std::pair<AccessibilityElement, QString>> shownPage(const QString& server, Window& window);
+    std::optional<std::pair<AccessibilityElement, QString>> shownPage(
+        const QString& server, Window& window, BrowserTree tree);
     std::optional<QString> pageAddress(const QString& server, const QString& path);
     std::optional<QString> barAddress(const QString& server, Window& window, BrowserTree tree);
     Result<QString> readActiveTabURL(const RunningApplication& browser, BrowserTree tree);
 
-    QList<Tab> tabsOf(const QString& server, Window& window, BrowserTree tree);
+    // The tabs of the window. A window found without tabs (a pop-up) is searched again only after a
+    // while, unless `searchAgain`.
+    QList<Tab> tabsOf(const QString& server, Window& window, BrowserTree tree, bool searchAgain);
     // The address of the page of a tab, where the browser relates the tab to its page (Firefox).
     std::optional<QString> tabPageAddress(const QString& server, const Tab& tab);
     std::optional<QString> closeButtonOf(const QString& server, const QString& tab);

@@ -94,6 +94,29 @@ protected:
         return window;
     }
 
+    // Waits until the shield lies on the window: over its visible part, inside its frame (a
+    // browser that draws its own frame keeps a border of shadow around it, which is not covered).
+    ::testing::AssertionResult waitUntilOver(xcb_window_t shield, xcb_window_t window)
+    {
+        std::optional<QRect> covered;
+        std::optional<QRect> frame;
+        if (test::waitUntil(
+                [&] {
+                    covered = probe.outerFrame(shield);
+                    frame = probe.outerFrame(window);
+                    return probe.isViewable(shield) && covered && frame && frame->contains(*covered)
+                        && covered->width() >= frame->width() - 16 && covered->height() >= frame->height() - 16;
+                },
+                20s)) {
+            return ::testing::AssertionSuccess();
+        }
+        const QRect a = covered.value_or(QRect());
+        const QRect b = frame.value_or(QRect());
+        return ::testing::AssertionFailure()
+            << "shield at " << a.x() << "," << a.y() << " " << a.width() << "x" << a.height() << ", window at " << b.x()
+            << "," << b.y() << " " << b.width() << "x" << b.height();
+    }
+
     AtSpiAccessibilityReader reader;
     std::unique_ptr<TestBrowser> browser;
 };
@@ -121,9 +144,13 @@ TEST_P(BrowserEndToEnd, AWebsiteRuleShieldsTheBrowserAndCloseClosesThatSitesTabO
         },
         90s);
     ASSERT_TRUE(shield) << "no shield over the browser";
-    ASSERT_TRUE(waitUntilCovers(idOf(shield), *probe.outerFrame(*window)));
+    ASSERT_TRUE(waitUntilOver(idOf(shield), *window));
     EXPECT_EQ(engine->observer().blockedViews().containers().front().blockedURL, QStringLiteral("news.test"));
 
+    // The shield is drawn and has settled before the user reaches for its button.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shield));
+    const int seen = ticks;
+    ASSERT_TRUE(test::waitUntil([&] { return ticks >= seen + 2; }, 20s));
     pressClose(*shield);
     // news.test's tab is closed; another host's tab and one whose host merely holds the rule's
     // host (renews.test) stay open.
@@ -155,7 +182,7 @@ TEST_P(BrowserEndToEnd, ATriggerWordInThePageIsShielded)
         },
         90s);
     ASSERT_TRUE(shield) << "no shield over the browser";
-    ASSERT_TRUE(waitUntilCovers(idOf(shield), *probe.outerFrame(*window)));
+    ASSERT_TRUE(waitUntilOver(idOf(shield), *window));
     // The shield knows the page it covers.
     EXPECT_EQ(engine->observer().blockedViews().containers().front().blockedURL, address("plain.test", "Word"));
 }
