@@ -25,7 +25,7 @@
 #include "QSTPlatform/linux/LinuxAppleScriptRunner.h"
 #include "QSTPlatform/linux/X11Workspace.h"
 #include "QSTShared/ManualClock.h"
-#include "Quellstay/Engine/BrowserHelper.h"
+#include "Quellstay/Engine/Text/BrowserHelper.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
