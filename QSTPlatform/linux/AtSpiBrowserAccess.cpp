@@ -54,26 +54,6 @@ QString applicationName(const RunningApplication& browser)
     return browser.localizedName.value_or(browser.bundleIdentifier.value_or(QStringLiteral("the browser")));
 }
 
-std::optional<QRect> extents(const QDBusMessage& reply)
-{
-    if (reply.signature() != QLatin1String("(iiii)") || reply.arguments().size() != 1) {
-        return std::nullopt;
-    }
-    const QVariant argument = reply.arguments().constFirst();
-    if (argument.userType() != qMetaTypeId<QDBusArgument>()) {
-        return std::nullopt;
-    }
-    const QDBusArgument structure = argument.value<QDBusArgument>();
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    structure.beginStructure();
-    structure >> x >> y >> width >> height;
-    structure.endStructure();
-    return QRect(x, y, width, height);
-}
-
 // The targets of every relation of an "a(ua(so))" answer.
 QList<AccessibilityElement> relationTargets(const QDBusMessage& reply)
 {

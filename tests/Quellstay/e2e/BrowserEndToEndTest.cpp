@@ -94,6 +94,21 @@ protected:
         return window;
     }
 
+    // The shield over the browser's window, once a tick has put it there.
+    TKBlockerWindow* shieldOver(xcb_window_t window)
+    {
+        TKBlockerWindow* shield = nullptr;
+        test::waitUntil(
+            [&] {
+                const BlockerViewContainer* container
+                    = engine->observer().blockedViews().find(QString::number(window), bundleId());
+                shield = container ? container->window.get() : nullptr;
+                return shield != nullptr;
+            },
+            90s);
+        return shield;
+    }
+
     // Waits until the shield lies on the window: over its visible part, inside its frame (a
     // browser that draws its own frame keeps a border of shadow around it, which is not covered).
     ::testing::AssertionResult waitUntilOver(xcb_window_t shield, xcb_window_t window)
@@ -134,15 +149,7 @@ TEST_P(BrowserEndToEnd, AWebsiteRuleShieldsTheBrowserAndCloseClosesThatSitesTabO
     EXPECT_EQ(front->bundleIdentifier, bundleId());
 
     // The browser publishes its tabs a few seconds after its window shows.
-    TKBlockerWindow* shield = nullptr;
-    test::waitUntil(
-        [&] {
-            const BlockerViewContainer* container
-                = engine->observer().blockedViews().find(QString::number(*window), bundleId());
-            shield = container ? container->window.get() : nullptr;
-            return shield != nullptr;
-        },
-        90s);
+    TKBlockerWindow* shield = shieldOver(*window);
     ASSERT_TRUE(shield) << "no shield over the browser";
     ASSERT_TRUE(waitUntilOver(idOf(shield), *window));
     EXPECT_EQ(engine->observer().blockedViews().containers().front().blockedURL, QStringLiteral("news.test"));
@@ -172,15 +179,8 @@ TEST_P(BrowserEndToEnd, ATriggerWordInThePageIsShielded)
     startObserving({}, { WordModel { "word-xyzzy", "xyzzytrigger" } });
     ASSERT_TRUE(engine->observer().isObserving());
 
-    TKBlockerWindow* shield = nullptr;
-    test::waitUntil(
-        [&] {
-            const BlockerViewContainer* container
-                = engine->observer().blockedViews().find(QString::number(*window), bundleId());
-            shield = container ? container->window.get() : nullptr;
-            return shield != nullptr;
-        },
-        90s);
+    // The browser publishes its tabs a few seconds after its window shows.
+    TKBlockerWindow* shield = shieldOver(*window);
     ASSERT_TRUE(shield) << "no shield over the browser";
     ASSERT_TRUE(waitUntilOver(idOf(shield), *window));
     // The shield knows the page it covers.
