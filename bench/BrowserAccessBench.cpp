@@ -9,8 +9,10 @@
 //
 // Each iteration is one tick one second after the previous one (the access's clock is moved on):
 //   BM_BrowserTick: what the checks of a tick ask of the browser helper, the front browser's
-//     active tab address (three checks ask; the first reads) and the other tabs' titles, through
-//     the X11 workspace; the paths found in the first tick are kept.
+//     active tab address (three checks ask; the first reads) and the other tabs' titles (read
+//     every fifth tick) of the application in front as the tick found it; the paths found in the
+//     first tick are kept.
+//   BM_TabTitles: the titles alone, read every time.
 //   BM_ActiveTabAddress_KeptPaths: the address alone, over the kept paths.
 //   BM_ActiveTabAddress_Searched: the address alone with nothing kept: the window's frame, its
 //     page and the page's parent are found again every time (what a tab switch costs).
@@ -60,9 +62,17 @@ void BM_BrowserTick(benchmark::State& state)
     for (auto _ : state) {
         setup.clock->advance(1s);
         for (int check = 0; check < 3; ++check) {
-            benchmark::DoNotOptimize(setup.helper->activeTabURL(setup.bundleId));
+            benchmark::DoNotOptimize(setup.helper->activeTabURL(setup.bundleId, setup.browser));
         }
-        benchmark::DoNotOptimize(setup.helper->tabTitles());
+        benchmark::DoNotOptimize(setup.helper->tabTitles(setup.browser));
+    }
+}
+
+void BM_TabTitles(benchmark::State& state)
+{
+    for (auto _ : state) {
+        setup.clock->advance(10s);
+        benchmark::DoNotOptimize(setup.access->tabTitles(setup.browser, setup.tree));
     }
 }
 
@@ -84,6 +94,7 @@ void BM_ActiveTabAddress_Searched(benchmark::State& state)
 }
 
 BENCHMARK(BM_BrowserTick)->Unit(benchmark::kMicrosecond)->MinTime(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_TabTitles)->Unit(benchmark::kMicrosecond)->MinTime(3)->MeasureProcessCPUTime();
 BENCHMARK(BM_ActiveTabAddress_KeptPaths)->Unit(benchmark::kMicrosecond)->MinTime(3)->MeasureProcessCPUTime();
 BENCHMARK(BM_ActiveTabAddress_Searched)->Unit(benchmark::kMicrosecond)->MinTime(3)->MeasureProcessCPUTime();
 

@@ -603,7 +603,7 @@ BrowserAccess::Result<QStringList> AtSpiBrowserAccess::tabTitles(const RunningAp
 {
     const Clock::TimePoint now = clock_.now();
     if (keptTitles_ && keptTitles_->process == browser.processIdentifier && now >= keptTitles_->at
-        && now - keptTitles_->at < limits_.answerLifetime) {
+        && now - keptTitles_->at < limits_.titlesLifetime) {
         return keptTitles_->answer;
     }
     catchUp();

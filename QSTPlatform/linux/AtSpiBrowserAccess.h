@@ -43,7 +43,9 @@ namespace qst {
 // Cost: what was found in a window (its frame, its page, its address bar, its tab lists) is kept
 // by path and re-read with one request each, all sent at once; the tree is searched again only
 // when a kept path stops answering or no longer holds (another tab, another page). The answers of
-// one moment are kept for `answerLifetime`, so that the checks of one tick share one read.
+// one moment are kept for `answerLifetime`, so that the checks of one tick share one read; the
+// other tabs' titles, a request per tab, for `titlesLifetime` (they only tell the word checks
+// which safe words another tab shows).
 //
 // Publishing: both publish their tree only while the session's accessibility bus is switched on
 // ("IsEnabled"); Chromium checks it once at start and then fills its tree for the first client
@@ -60,9 +62,10 @@ public:
         std::chrono::milliseconds searchTimeout;
         std::chrono::milliseconds quietPeriod;
         std::chrono::milliseconds answerLifetime;
+        std::chrono::milliseconds titlesLifetime;
     };
     static constexpr Limits defaultLimits { std::chrono::milliseconds(150), std::chrono::milliseconds(1000),
-        std::chrono::milliseconds(5000), std::chrono::milliseconds(300) };
+        std::chrono::milliseconds(5000), std::chrono::milliseconds(300), std::chrono::milliseconds(5000) };
 
     explicit AtSpiBrowserAccess(const Clock& clock = Clock::system(), Limits limits = defaultLimits);
     ~AtSpiBrowserAccess() override;
