@@ -25,9 +25,9 @@
 #include "QSTPlatform/linux/AtSpiAccessibilityReader.h"
 #include "QSTPlatform/WindowListKeys.h"
 #include "QSTShared/ManualClock.h"
-#include "Quellstay/Engine/AccessibilityTextCollector.h"
-#include "Quellstay/Engine/CollectedText.h"
 #include "Quellstay/Engine/LinuxEngine.h"
+#include "Quellstay/Engine/Text/AccessibilityTextCollector.h"
+#include "Quellstay/Engine/Text/CollectedText.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -13,8 +13,8 @@
 //   build/release/bench/bench_WordMatchingBench
 
 #include "QSTRepository/Protection/WordModel.h"
-#include "Quellstay/Engine/WordComparer.h"
-#include "Quellstay/Engine/WordMatching.h"
+#include "Quellstay/Engine/Matching/WordComparer.h"
+#include "Quellstay/Engine/Matching/WordMatching.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,9 @@
 // Input: words, one per line, then a NUL byte, then the text. Without a NUL byte the whole input
 // is the text and its lines are the words.
 
-#include "Quellstay/Engine/WordComparer.h"
-#include "Quellstay/Engine/WordComparerLiteral.h"
-#include "Quellstay/Engine/WordMatcher.h"
+#include "Quellstay/Engine/Matching/WordComparer.h"
+#include "Quellstay/Engine/Matching/WordComparerLiteral.h"
+#include "Quellstay/Engine/Matching/WordMatcher.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "Quellstay/Engine/ApplicationRuleCheck.h"
+#include "Quellstay/Engine/Checks/ApplicationRuleCheck.h"
 
 #include "EngineCheckFixture.h"
-#include "Quellstay/Engine/RuleEvaluation.h"
+#include "Quellstay/Engine/Checks/RuleEvaluation.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "Quellstay/Engine/BlockerViewList.h"
+#include "Quellstay/Engine/Shields/BlockerViewList.h"
 
 #include "Async.h"
 #include "FakeShieldHost.h"

@@ -1,4 +1,4 @@
-#include "Quellstay/Engine/CustomKeywordCheck.h"
+#include "Quellstay/Engine/Checks/CustomKeywordCheck.h"
 
 #include "EngineCheckFixture.h"
 

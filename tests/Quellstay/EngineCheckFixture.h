@@ -17,7 +17,7 @@
 #include "LogCapture.h"
 #include "QSTShared/Date.h"
 #include "QSTShared/ManualClock.h"
-#include "Quellstay/Engine/TKBlockerWindow.h"
+#include "Quellstay/Engine/Shields/TKBlockerWindow.h"
 #include "Quellstay/Stores/AppUsageStatsStore.h"
 
 #include <QQuickItem>

@@ -1,6 +1,6 @@
 #include "QSTPlatform/WindowListKeys.h"
-#include "Quellstay/Engine/QSTShieldWindowsManager.h"
-#include "Quellstay/Engine/WindowBounds.h"
+#include "Quellstay/Engine/Shields/QSTShieldWindowsManager.h"
+#include "Quellstay/Engine/Shields/WindowBounds.h"
 
 #include "FakeShieldHost.h"
 #include "FakeWorkspace.h"

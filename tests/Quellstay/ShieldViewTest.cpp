@@ -1,6 +1,6 @@
 #include "QSTToolKit/TKColor.h"
-#include "Quellstay/Engine/QSTShieldWindowsManager.h"
-#include "Quellstay/Engine/TKBlockerWindow.h"
+#include "Quellstay/Engine/Shields/QSTShieldWindowsManager.h"
+#include "Quellstay/Engine/Shields/TKBlockerWindow.h"
 
 #include "Async.h"
 #include "OffscreenByDefault.h"

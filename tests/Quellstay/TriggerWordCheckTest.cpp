@@ -1,4 +1,4 @@
-#include "Quellstay/Engine/TriggerWordCheck.h"
+#include "Quellstay/Engine/Checks/TriggerWordCheck.h"
 
 #include "EngineCheckFixture.h"
 

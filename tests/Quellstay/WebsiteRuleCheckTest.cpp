@@ -1,4 +1,4 @@
-#include "Quellstay/Engine/WebsiteRuleCheck.h"
+#include "Quellstay/Engine/Checks/WebsiteRuleCheck.h"
 
 #include "EngineCheckFixture.h"
 

@@ -1,6 +1,6 @@
-#include "Quellstay/Engine/WordComparer.h"
-#include "Quellstay/Engine/WordComparerLiteral.h"
-#include "Quellstay/Engine/WordMatching.h"
+#include "Quellstay/Engine/Matching/WordComparer.h"
+#include "Quellstay/Engine/Matching/WordComparerLiteral.h"
+#include "Quellstay/Engine/Matching/WordMatching.h"
 
 #include <gtest/gtest.h>
 

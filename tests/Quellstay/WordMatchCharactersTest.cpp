@@ -1,8 +1,8 @@
 // The character facts that the fast word comparison relies on, checked against ICU itself for
 // every code point: if a newer ICU changed one of them, this says which.
 
-#include "Quellstay/Engine/WordMatchCharacters.h"
-#include "Quellstay/Engine/WordComparer.h"
+#include "Quellstay/Engine/Matching/WordMatchCharacters.h"
+#include "Quellstay/Engine/Matching/WordComparer.h"
 
 #include <unicode/locid.h>
 #include <unicode/regex.h>

@@ -3,9 +3,9 @@
 // digit runs, accents and combining marks, case-folding oddities (sharp s, long s, ligatures),
 // phrases, blanks-only words, regular-expression metacharacters, ill-formed UTF-8.
 
-#include "Quellstay/Engine/WordComparer.h"
-#include "Quellstay/Engine/WordComparerLiteral.h"
-#include "Quellstay/Engine/WordMatcher.h"
+#include "Quellstay/Engine/Matching/WordComparer.h"
+#include "Quellstay/Engine/Matching/WordComparerLiteral.h"
+#include "Quellstay/Engine/Matching/WordMatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "QSTPlatform/linux/AccessibilityBusStatus.h"
 #include "QSTPlatform/WindowListKeys.h"
 #include "QSTShared/ManualClock.h"
-#include "Quellstay/Engine/AccessibilityTextCollector.h"
-#include "Quellstay/Engine/CollectedText.h"
+#include "Quellstay/Engine/Text/AccessibilityTextCollector.h"
+#include "Quellstay/Engine/Text/CollectedText.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

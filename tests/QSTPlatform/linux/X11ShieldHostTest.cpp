@@ -1,7 +1,7 @@
 #include "X11TestFixture.h"
 
 #include "QSTPlatform/linux/X11ShieldHost.h"
-#include "Quellstay/Engine/BlockerViewList.h"
+#include "Quellstay/Engine/Shields/BlockerViewList.h"
 
 #include <QRasterWindow>
 

@@ -15,7 +15,7 @@
 #include "QSTNetwork/LazyURL.h"
 #include "QSTNetwork/NetworkClient.h"
 #include "Quellstay/Engine/LinuxEngine.h"
-#include "Quellstay/Engine/TKBlockerWindow.h"
+#include "Quellstay/Engine/Shields/TKBlockerWindow.h"
 
 #include <QDir>
 #include <QFile>

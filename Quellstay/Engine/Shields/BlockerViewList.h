@@ -2,8 +2,8 @@
 
 #include "QSTPlatform/RunningApplication.h"
 #include "QSTPlatform/ScreenInfo.h"
-#include "Quellstay/Engine/BlockerViewContainer.h"
-#include "Quellstay/Engine/ShieldViewStrings.h"
+#include "Quellstay/Engine/Shields/BlockerViewContainer.h"
+#include "Quellstay/Engine/Shields/ShieldViewStrings.h"
 
 #include <QString>
 #include <QVariantMap>

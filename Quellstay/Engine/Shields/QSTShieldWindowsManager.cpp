@@ -1,4 +1,4 @@
-#include "Quellstay/Engine/QSTShieldWindowsManager.h"
+#include "Quellstay/Engine/Shields/QSTShieldWindowsManager.h"
 
 #include "QSTPlatform/ShieldHost.h"
 #include "QSTPlatform/Workspace.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quellstay/Engine/TKBlockerWindow.h"
+#include "Quellstay/Engine/Shields/TKBlockerWindow.h"
 
 #include <QString>
 

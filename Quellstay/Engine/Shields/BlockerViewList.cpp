@@ -1,10 +1,10 @@
-#include "Quellstay/Engine/BlockerViewList.h"
+#include "Quellstay/Engine/Shields/BlockerViewList.h"
 
 #include "QSTPlatform/ShieldHost.h"
 #include "QSTPlatform/Workspace.h"
 #include "QSTShared/Log.h"
-#include "Quellstay/Engine/QSTShieldWindowsManager.h"
-#include "Quellstay/Engine/WindowBounds.h"
+#include "Quellstay/Engine/Shields/QSTShieldWindowsManager.h"
+#include "Quellstay/Engine/Shields/WindowBounds.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Quellstay/Engine/WordMatchCharacters.h"
+#include "Quellstay/Engine/Matching/WordMatchCharacters.h"
 
 #include <unicode/uchar.h>
 #include <unicode/uniset.h>

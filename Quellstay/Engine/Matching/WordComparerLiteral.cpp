@@ -1,6 +1,6 @@
-#include "Quellstay/Engine/WordComparerLiteral.h"
+#include "Quellstay/Engine/Matching/WordComparerLiteral.h"
 
-#include "Quellstay/Engine/WordComparer.h"
+#include "Quellstay/Engine/Matching/WordComparer.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>

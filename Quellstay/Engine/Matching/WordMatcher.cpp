@@ -1,9 +1,9 @@
-#include "Quellstay/Engine/WordMatcher.h"
+#include "Quellstay/Engine/Matching/WordMatcher.h"
 
-#include "Quellstay/Engine/WordComparer.h"
-#include "Quellstay/Engine/WordComparerLiteral.h"
-#include "Quellstay/Engine/WordMatchAutomaton.h"
-#include "Quellstay/Engine/WordMatchCharacters.h"
+#include "Quellstay/Engine/Matching/WordComparer.h"
+#include "Quellstay/Engine/Matching/WordComparerLiteral.h"
+#include "Quellstay/Engine/Matching/WordMatchAutomaton.h"
+#include "Quellstay/Engine/Matching/WordMatchCharacters.h"
 
 #include <unicode/regex.h>
 

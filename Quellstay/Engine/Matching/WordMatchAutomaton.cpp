@@ -1,4 +1,4 @@
-#include "Quellstay/Engine/WordMatchAutomaton.h"
+#include "Quellstay/Engine/Matching/WordMatchAutomaton.h"
 
 #include <algorithm>
 #include <cstring>
