@@ -199,36 +199,32 @@ QString BlockActionNavigationFlow::currentModeId() const
     return path_.back().modeId.toString(QUuid::WithoutBraces);
 }
 
-std::optional<BlockActionNavigationDestination::PageSize> BlockActionNavigationFlow::currentPageSize() const
+int BlockActionNavigationFlow::currentPageSize(std::optional<int> Destination::PageSize::*dimension) const
 {
     if (path_.empty()) {
-        return std::nullopt;
+        return -1;
     }
-    return Destination::pageSize(path_.back().kind);
+    return orFree(Destination::pageSize(path_.back().kind).*dimension);
 }
 
 int BlockActionNavigationFlow::currentPageWidth() const
 {
-    const auto size = currentPageSize();
-    return size ? orFree(size->width) : -1;
+    return currentPageSize(&Destination::PageSize::width);
 }
 
 int BlockActionNavigationFlow::currentPageHeight() const
 {
-    const auto size = currentPageSize();
-    return size ? orFree(size->height) : -1;
+    return currentPageSize(&Destination::PageSize::height);
 }
 
 int BlockActionNavigationFlow::currentPageMinimumHeight() const
 {
-    const auto size = currentPageSize();
-    return size ? orFree(size->minimumHeight) : -1;
+    return currentPageSize(&Destination::PageSize::minimumHeight);
 }
 
 int BlockActionNavigationFlow::currentPageMaximumHeight() const
 {
-    const auto size = currentPageSize();
-    return size ? orFree(size->maximumHeight) : -1;
+    return currentPageSize(&Destination::PageSize::maximumHeight);
 }
 
 } // namespace qst

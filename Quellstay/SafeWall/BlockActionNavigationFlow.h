@@ -111,7 +111,8 @@ signals:
 private:
     QUuid file(Mode mode, Destination::Kind firstPage);
     void setPresented(bool isPresented);
-    std::optional<Destination::PageSize> currentPageSize() const;
+    // One dimension of the top page's size; -1 where it is free or there is no page.
+    int currentPageSize(std::optional<int> Destination::PageSize::*dimension) const;
 
     std::vector<Destination> path_;
     std::map<QUuid, Mode> modes_;

@@ -97,6 +97,16 @@ protected:
         EXPECT_EQ(flow.currentPage(), QStringLiteral("approvalMessage"));
         return model;
     }
+
+    // Confirms a reason for an approval action that stays held on `latch`.
+    std::unique_ptr<PartnerApprovalViewModel> confirmHeld(RecordingApproval& approval, test::Latch& latch)
+    {
+        approval.latch = &latch;
+        auto model = reachTheReasonPage(approval, QStringLiteral("p-1"));
+        model->setApprovalMessage(QStringLiteral("reason"));
+        model->sendApprovalRequest();
+        return model;
+    }
 };
 
 TEST_F(ApprovalRoadTest, TheServiceReceivesTheChangeWithTheExactRequest)
@@ -247,10 +257,7 @@ TEST_F(ApprovalRoadTest, ASecondConfirmIsRefusedWhileTheRequestRuns)
 {
     test::Latch latch;
     RecordingApproval approval;
-    approval.latch = &latch;
-    auto model = reachTheReasonPage(approval, QStringLiteral("p-1"));
-    model->setApprovalMessage(QStringLiteral("reason"));
-    model->sendApprovalRequest();
+    auto model = confirmHeld(approval, latch);
     EXPECT_TRUE(model->isLoading());
     model->sendApprovalRequest();
     EXPECT_EQ(model->error(), message(SafeWallMessages::alreadyRunning));
@@ -266,10 +273,7 @@ TEST_F(ApprovalRoadTest, AnEarlierFilingsRequestNeverMovesALaterSheet)
 {
     test::Latch latch;
     RecordingApproval approval;
-    approval.latch = &latch;
-    auto model = reachTheReasonPage(approval, QStringLiteral("p-1"));
-    model->setApprovalMessage(QStringLiteral("reason"));
-    model->sendApprovalRequest();
+    auto model = confirmHeld(approval, latch);
     model->cancel();
     EXPECT_FALSE(flow.isPresented());
 
