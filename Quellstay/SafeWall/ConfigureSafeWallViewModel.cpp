@@ -188,7 +188,8 @@ QCoro::Task<void> ConfigureSafeWallViewModel::loadConfig()
         } else if (config->unlockRule == UnlockRule::partnerApprove) {
             setSelectedMode(Mode::fortress);
         }
-        if (config->waitTime && *config->waitTime > 30) {
+        // Any real wait is shown as it is; a partner-approval configuration carries 0.
+        if (config->waitTime && *config->waitTime > 0) {
             setSelectedTime(*config->waitTime);
         }
     }

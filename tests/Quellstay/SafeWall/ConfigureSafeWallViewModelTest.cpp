@@ -218,10 +218,11 @@ TEST_F(ConfigureSafeWallViewModelTest, FollowsTheStore)
     ASSERT_EQ(model->apList().size(), 2u);
     EXPECT_EQ(model->apList()[1].fullName, "Bo");
 
-    // A wait of 30 minutes or less leaves the selected time alone.
+    // A short wait is shown as it is; no wait (as partner approval stores it) leaves the time alone.
     store.setSafeWallConfig(test::waitConfig(30));
-    test::drainEvents();
-    EXPECT_EQ(model->selectedTime(), 45);
+    EXPECT_EQ(model->selectedTimeText(), QStringLiteral("30 minutes"));
+    store.setSafeWallConfig(test::waitConfig(0));
+    EXPECT_EQ(model->selectedTime(), 30);
 
     // After log-out the model keeps its copy.
     store.setSafeWallConfig(std::nullopt);
