@@ -21,7 +21,7 @@
 #include "QSTRepository/Protection/SafeWallRepositoryProtocol.h"
 #include "QSTShared/ManualClock.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -45,7 +45,12 @@ public:
     QCoro::Task<void> wait()
     {
         if (!open_) {
-            co_await qCoro(&timer_, &QTimer::timeout);
+            // Awaited as a running timer (not through its private timeout signal), held until
+            // open() makes it fire.
+            if (!timer_.isActive()) {
+                timer_.start(std::chrono::hours(1));
+            }
+            co_await timer_;
         }
     }
     void open()
