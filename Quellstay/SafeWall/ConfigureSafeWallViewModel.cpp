@@ -80,14 +80,14 @@ void ConfigureSafeWallViewModel::saveSelection()
 QCoro::Task<void> ConfigureSafeWallViewModel::performSave(std::int64_t waitTime, bool isFortress)
 {
     if (isFortress && store_.apList().empty()) {
-        setError(SafeWallMessages::text(SafeWallMessages::noPartnerForApproval));
+        setError(SafeWallMessages::noPartnerForApproval);
         co_return;
     }
     // The model's copy as it is now decides the road.
     const std::optional<SafeWallConfig> config = safeWallConfig_;
     if (!config || config->unlockRule == UnlockRule::selfAccountable) {
         if (!isFortress && !SafeWallWaitTime::length(waitTime)) {
-            setError(SafeWallMessages::text(SafeWallMessages::noWaitChosen));
+            setError(SafeWallMessages::noWaitChosen);
             co_return;
         }
         co_await saveNow(waitTime, isFortress);
@@ -129,7 +129,8 @@ QCoro::Task<void> ConfigureSafeWallViewModel::saveNow(std::int64_t waitTime, boo
     }
     co_await loadConfig();
     if (self) {
-        setBanner(SafeWallMessages::text(SafeWallMessages::settingsUpdated));
+        banner_.setData(
+            TKBannerData { std::nullopt, std::string(SafeWallMessages::settingsUpdated), BannerType::success });
     }
 }
 
@@ -247,16 +248,6 @@ void ConfigureSafeWallViewModel::chooseWaitTime(int row)
     }
 }
 
-void ConfigureSafeWallViewModel::clearError()
-{
-    setError({});
-}
-
-void ConfigureSafeWallViewModel::clearBanner()
-{
-    setBanner({});
-}
-
 void ConfigureSafeWallViewModel::setSelectedMode(Mode mode)
 {
     selectedMode_ = mode;
@@ -286,30 +277,23 @@ void ConfigureSafeWallViewModel::publishFailure(const std::exception_ptr& error)
         std::rethrow_exception(error);
     } catch (const std::exception& caught) {
         QST_LOG_ERROR("Saving the Safe Wall settings failed: {}", caught.what());
-        setError(QString::fromStdString(caught.what()));
+        errorAlert_.setError(SafeWallMessages::shown(error));
     } catch (...) {
         // Nothing to show for an error that does not describe itself.
         QST_LOG_ERROR("Saving the Safe Wall settings failed with an error that does not describe itself.");
-        setError({});
+        errorAlert_.setError(std::nullopt);
     }
 }
 
-void ConfigureSafeWallViewModel::setError(const QString& error)
+void ConfigureSafeWallViewModel::setError(std::string_view message)
 {
-    error_ = error;
-    emit errorChanged();
+    errorAlert_.setError(SafeWallMessages::error(message));
 }
 
 void ConfigureSafeWallViewModel::setLoading(bool isLoading)
 {
     isLoading_ = isLoading;
     emit isLoadingChanged(isLoading_);
-}
-
-void ConfigureSafeWallViewModel::setBanner(const QString& banner)
-{
-    banner_ = banner;
-    emit bannerChanged();
 }
 
 } // namespace qst

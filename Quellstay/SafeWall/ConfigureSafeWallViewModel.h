@@ -6,6 +6,8 @@
 #include "QSTRepository/Account/AccountabilityPartner.h"
 #include "QSTRepository/Protection/SafeWallApprovalRequest.h"
 #include "QSTRepository/Protection/SafeWallConfig.h"
+#include "QSTToolKit/Extensions/ErrorAlertPresenter.h"
+#include "QSTToolKit/TKBanner/TKBannerPresenter.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -35,14 +37,14 @@ class UserRepositoryProtocol;
 // must outlive it.
 class ConfigureSafeWallViewModel : public QObject {
     Q_OBJECT
-    // The alert's title; empty when there is nothing to show.
-    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    // The page's alert: why a save was refused or failed.
+    Q_PROPERTY(qst::ErrorAlertPresenter* errorAlert READ errorAlert CONSTANT)
     // Partner approval can be offered.
     Q_PROPERTY(bool hasPartners READ hasPartners NOTIFY apListChanged)
     // A load or a save runs: the page shows a spinner only.
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
-    // The success banner's text; empty when none shows.
-    Q_PROPERTY(QString banner READ banner NOTIFY bannerChanged)
+    // The page's banner: the success of a save sent at once.
+    Q_PROPERTY(qst::TKBannerPresenter* banner READ banner CONSTANT)
     Q_PROPERTY(qst::ConfigureSafeWallViewModel::Mode selectedMode READ selectedMode WRITE setSelectedMode NOTIFY
             selectedModeChanged)
     // The fortress row is selected (the guarded row otherwise, and the time field shows).
@@ -88,15 +90,18 @@ public:
 
     // A row of the wait-time list was chosen.
     Q_INVOKABLE void chooseWaitTime(int row);
-    Q_INVOKABLE void clearError();
-    Q_INVOKABLE void clearBanner();
+    void clearError() { errorAlert_.dismiss(); }
+    void clearBanner() { banner_.setData(std::nullopt); }
 
     const std::optional<SafeWallConfig>& safeWallConfig() const { return safeWallConfig_; }
     const std::vector<AccountabilityPartner>& apList() const { return apList_; }
     bool hasPartners() const { return !apList_.empty(); }
-    const QString& error() const { return error_; }
+    ErrorAlertPresenter* errorAlert() { return &errorAlert_; }
+    // The alert's title; empty while none shows.
+    QString error() const { return errorAlert_.isPresented() ? errorAlert_.title() : QString(); }
     bool isLoading() const { return isLoading_; }
-    const QString& banner() const { return banner_; }
+    TKBannerPresenter* banner() { return &banner_; }
+    const std::optional<TKBannerData>& bannerData() const { return banner_.data(); }
     Mode selectedMode() const { return selectedMode_; }
     void setSelectedMode(Mode mode);
     bool isFortressSelected() const { return selectedMode_ == Mode::fortress; }
@@ -110,10 +115,8 @@ public:
     SafeWallMode safeWallMode() const { return safeWallMode_; }
 
 signals:
-    void errorChanged();
     void apListChanged();
     void isLoadingChanged(bool isLoading);
-    void bannerChanged();
     void selectedModeChanged();
     void selectedTimeChanged();
 
@@ -125,19 +128,18 @@ private:
     void openTimerGate(const SafeWallConfig& config, std::int64_t waitTime);
     void handOver(SafeWallCoordinator::Mode mode);
     void publishFailure(const std::exception_ptr& error);
-    void setError(const QString& error);
+    void setError(std::string_view message);
     void setLoading(bool isLoading);
-    void setBanner(const QString& banner);
 
     SafeWallConfigStore& store_;
     SafeWallRepositoryProtocol& safeWallRepository_;
     UserRepositoryProtocol& userRepository_;
     SafeWallMode safeWallMode_;
     std::optional<SafeWallConfig> safeWallConfig_;
-    QString error_;
+    ErrorAlertPresenter errorAlert_;
     std::vector<AccountabilityPartner> apList_;
     bool isLoading_ = false;
-    QString banner_;
+    TKBannerPresenter banner_;
     Mode selectedMode_;
     std::int64_t selectedTime_ = 60;
     WaitTimeOptionsModel waitTimes_;

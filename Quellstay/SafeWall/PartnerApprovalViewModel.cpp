@@ -73,7 +73,7 @@ void PartnerApprovalViewModel::continueToMessage(const QUuid& modeId)
 {
     modeId_ = modeId;
     if (!selectedAccountabilityPartner_) {
-        setError(SafeWallMessages::text(SafeWallMessages::selectPartner));
+        setError(SafeWallMessages::selectPartner);
         return;
     }
     if (flow_.presentedModeId() == modeId) {
@@ -85,15 +85,15 @@ void PartnerApprovalViewModel::sendApprovalRequest()
 {
     const QString reason = approvalMessage_.trimmed();
     if (reason.isEmpty()) {
-        setError(SafeWallMessages::text(SafeWallMessages::enterMessage));
+        setError(SafeWallMessages::enterMessage);
         return;
     }
     if (characterCount(reason) > kReasonLimit) {
-        setError(SafeWallMessages::text(SafeWallMessages::reasonTooLong));
+        setError(SafeWallMessages::reasonTooLong);
         return;
     }
     if (!selectedAccountabilityPartner_) {
-        setError(SafeWallMessages::text(SafeWallMessages::missingPartner));
+        setError(SafeWallMessages::missingPartner);
         return;
     }
     const AccountabilityPartner& partner = selectedAccountabilityPartner_->partner;
@@ -106,25 +106,25 @@ void PartnerApprovalViewModel::sendApprovalRequest()
         std::string(SharedStrings::solemnAffirmation));
 
     if (!modeId_) {
-        setError(SafeWallMessages::text(SafeWallMessages::unexpectedNavigationMode));
+        setError(SafeWallMessages::unexpectedNavigationMode);
         return;
     }
     const QUuid id = *modeId_;
     const Mode* mode = flow_.mode(id);
     if (!mode) {
-        setError(SafeWallMessages::text(SafeWallMessages::unexpectedNavigationMode));
+        setError(SafeWallMessages::unexpectedNavigationMode);
         return;
     }
     if (mode->kind() != Mode::Kind::requestApproval) {
-        setError(SafeWallMessages::text(SafeWallMessages::invalidModeForApproval));
+        setError(SafeWallMessages::invalidModeForApproval);
         return;
     }
     if (flow_.hasSucceeded(id)) {
-        setError(SafeWallMessages::text(SafeWallMessages::alreadySent));
+        setError(SafeWallMessages::alreadySent);
         return;
     }
     if (!flow_.beginRun(id)) {
-        setError(SafeWallMessages::text(SafeWallMessages::alreadyRunning));
+        setError(SafeWallMessages::alreadyRunning);
         return;
     }
     runApproval(id, *mode->approvalAction(), std::move(request));
@@ -136,11 +136,11 @@ QCoro::Task<void> PartnerApprovalViewModel::runApproval(
     const QPointer<PartnerApprovalViewModel> self(this);
     const QPointer<BlockActionNavigationFlow> flow(&flow_);
     setViewState(ViewState::loading);
-    std::optional<QString> failure;
+    std::exception_ptr failure;
     try {
         co_await action(std::move(request));
     } catch (...) {
-        failure = SafeWallMessages::describe(std::current_exception());
+        failure = std::current_exception();
     }
     if (flow) {
         flow->endRun(id, !failure);
@@ -153,8 +153,9 @@ QCoro::Task<void> PartnerApprovalViewModel::runApproval(
         co_return;
     }
     if (failure) {
-        QST_LOG_ERROR("The approval request could not be sent: {}", failure->toStdString());
-        self->setError(*failure);
+        const std::exception_ptr shown = SafeWallMessages::shown(failure);
+        self->errorAlert_.setError(shown);
+        QST_LOG_ERROR("The approval request could not be sent: {}", self->error().toStdString());
     }
     self->setViewState(ViewState::populated);
 }
@@ -179,11 +180,6 @@ void PartnerApprovalViewModel::finish()
 void PartnerApprovalViewModel::cancel()
 {
     flow_.cancel(modeId_.value_or(flow_.presentedModeId()));
-}
-
-void PartnerApprovalViewModel::clearError()
-{
-    setError({});
 }
 
 void PartnerApprovalViewModel::setApprovalMessage(const QString& message)
@@ -228,10 +224,9 @@ void PartnerApprovalViewModel::setViewState(ViewState state)
     emit viewStateChanged();
 }
 
-void PartnerApprovalViewModel::setError(const QString& error)
+void PartnerApprovalViewModel::setError(std::string_view message)
 {
-    error_ = error;
-    emit errorChanged();
+    errorAlert_.setError(SafeWallMessages::error(message));
 }
 
 } // namespace qst

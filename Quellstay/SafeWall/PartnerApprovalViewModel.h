@@ -4,6 +4,7 @@
 
 #include "QSTRepository/Account/AccountabilityPartnerNotification.h"
 #include "QSTRepository/Protection/SafeWallApprovalRequest.h"
+#include "QSTToolKit/Extensions/ErrorAlertPresenter.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -28,8 +29,8 @@ class PartnerApprovalViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(qst::PartnerApprovalViewModel::ViewState viewState READ viewState NOTIFY viewStateChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY viewStateChanged)
-    // The alert's title; empty when there is nothing to show.
-    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    // The alert of the partner list and reason pages.
+    Q_PROPERTY(qst::ErrorAlertPresenter* errorAlert READ errorAlert CONSTANT)
     Q_PROPERTY(QString approvalMessage READ approvalMessage WRITE setApprovalMessage NOTIFY approvalMessageChanged)
     // The id of the selected partner; empty while none is.
     Q_PROPERTY(QString selectedPartnerId READ selectedPartnerId NOTIFY selectedAccountabilityPartnerChanged)
@@ -70,11 +71,13 @@ public:
     Q_INVOKABLE void finish();
     // The cancel buttons: drops the filed action and closes the sheet.
     Q_INVOKABLE void cancel();
-    Q_INVOKABLE void clearError();
+    void clearError() { errorAlert_.dismiss(); }
 
     ViewState viewState() const { return viewState_; }
     bool isLoading() const { return viewState_ == ViewState::loading; }
-    const QString& error() const { return error_; }
+    ErrorAlertPresenter* errorAlert() { return &errorAlert_; }
+    // The alert's title; empty while none shows.
+    QString error() const { return errorAlert_.isPresented() ? errorAlert_.title() : QString(); }
     const QString& approvalMessage() const { return approvalMessage_; }
     void setApprovalMessage(const QString& message);
     const std::optional<AccountabilityPartnerNotification>& selectedAccountabilityPartner() const
@@ -90,7 +93,6 @@ public:
 
 signals:
     void viewStateChanged();
-    void errorChanged();
     void approvalMessageChanged();
     void selectedAccountabilityPartnerChanged();
     void partnersChanged();
@@ -100,12 +102,12 @@ private:
         QUuid id, std::function<QCoro::Task<void>(SafeWallApprovalRequest)> action, SafeWallApprovalRequest request);
     void refreshPartners();
     void setViewState(ViewState state);
-    void setError(const QString& error);
+    void setError(std::string_view message);
 
     BlockActionNavigationFlow& flow_;
     SafeWallConfigStore& store_;
     ViewState viewState_ = ViewState::populated;
-    QString error_;
+    ErrorAlertPresenter errorAlert_;
     std::optional<AccountabilityPartnerNotification> selectedAccountabilityPartner_;
     QString approvalMessage_;
     std::optional<QUuid> modeId_;

@@ -1,15 +1,27 @@
 #include "Quellstay/SafeWall/SafeWallMessages.h"
 
+#include "QSTNetwork/SessionError.h"
+#include "QSTShared/LocalizedError.h"
+
+#include <string>
+
 namespace qst {
 
-QString SafeWallMessages::describe(const std::exception_ptr& error)
+std::exception_ptr SafeWallMessages::error(std::string_view message)
+{
+    return std::make_exception_ptr(SessionError::genericError(std::string(message)));
+}
+
+std::exception_ptr SafeWallMessages::shown(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
+    } catch (const LocalizedError&) {
+        return error;
     } catch (const std::exception& caught) {
-        return QString::fromStdString(caught.what());
+        return SafeWallMessages::error(caught.what());
     } catch (...) {
-        return text(unknownFailure);
+        return SafeWallMessages::error(unknownFailure);
     }
 }
 

@@ -7,8 +7,8 @@
 
 namespace qst {
 
-// The messages that the gate's and the settings' view models publish as their error (shown as an
-// alert whose title is the message) or banner.
+// The messages that the gate's and the settings' view models publish as their error (an alert
+// titled with the message) or banner, and how a caught error reaches the alert.
 struct SafeWallMessages {
     static constexpr std::string_view unexpectedNavigationMode = "Unexpected navigation mode.";
     static constexpr std::string_view invalidModeForApproval = "Invalid mode for approval.";
@@ -34,9 +34,12 @@ struct SafeWallMessages {
     static constexpr std::string_view unknownFailure = "The change could not be sent.";
 
     static QString text(std::string_view message) { return QString::fromUtf8(message.data(), message.size()); }
-    // The description of a caught error (its what()), or unknownFailure for one that is no
-    // std::exception.
-    static QString describe(const std::exception_ptr& error);
+    // `message` as the error of an alert (a SessionError).
+    static std::exception_ptr error(std::string_view message);
+    // A caught error as an alert shows it: one that describes itself stays as it is; any other
+    // becomes a SessionError with its what() (unknownFailure for one that is no std::exception),
+    // so that no failure goes unseen.
+    static std::exception_ptr shown(const std::exception_ptr& error);
 };
 
 } // namespace qst

@@ -18,9 +18,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A long wait is armed in steps, each re-reading the clock, so that no timer needs a delay
-// beyond what the event loop can hold and a changed clock is seen within the hour.
-constexpr std::chrono::milliseconds kLongestTimerStep = 1h;
+// A long wait is armed in steps, each re-reading the clock: no timer needs a delay beyond what
+// the event loop can hold, a changed clock is seen within the minute, and a coarse timer is late
+// by seconds at the most.
+constexpr std::chrono::milliseconds kLongestTimerStep = 1min;
 
 std::int64_t toMilliseconds(Clock::TimePoint time)
 {
@@ -41,7 +42,7 @@ std::string idText(const QUuid& id)
 } // namespace
 
 SafeWallWaitService::SafeWallWaitService(PreferencesRepositoryProtocol& preferences,
-    const SafeWallActionCatalog& catalog, const Clock& clock, SafeWallScheduler& scheduler, QObject* parent)
+    const SafeWallActionCatalog& catalog, const Clock& clock, Scheduler& scheduler, QObject* parent)
     : QObject(parent), preferences_(preferences), catalog_(catalog), clock_(clock), scheduler_(scheduler)
 {
 }
@@ -233,7 +234,7 @@ void SafeWallWaitService::arm(const QUuid& id)
     scheduler_.cancel(wait.timer);
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(wait.deadline - clock_.now());
     const auto step = std::clamp(left, std::chrono::milliseconds(0), kLongestTimerStep);
-    wait.timer = scheduler_.scheduleAfter(step, [this, id] { onTimer(id); });
+    wait.timer = scheduler_.schedule(step, [this, id] { onTimer(id); });
 }
 
 void SafeWallWaitService::onTimer(const QUuid& id)

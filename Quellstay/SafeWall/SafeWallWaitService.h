@@ -2,9 +2,9 @@
 
 #include "Quellstay/SafeWall/PendingWait.h"
 #include "Quellstay/SafeWall/SafeWallCoordinator.h"
-#include "Quellstay/SafeWall/SafeWallScheduler.h"
 
 #include "QSTShared/Clock.h"
+#include "QSTShared/Scheduler.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -47,7 +47,7 @@ public:
     enum class RunResult { started, notDue, running, succeeded, cancelled, unknown };
 
     SafeWallWaitService(PreferencesRepositoryProtocol& preferences, const SafeWallActionCatalog& catalog,
-        const Clock& clock, SafeWallScheduler& scheduler, QObject* parent = nullptr);
+        const Clock& clock, Scheduler& scheduler, QObject* parent = nullptr);
     ~SafeWallWaitService() override;
 
     // Starts the wait of `action` until `deadline`, and keeps it in the store when `record` is
@@ -89,7 +89,7 @@ private:
         bool kept = false;
         State state = State::waiting;
         std::optional<QString> failure;
-        SafeWallScheduler::Handle timer = 0;
+        Scheduler::Token timer = 0;
     };
 
     void arm(const QUuid& id);
@@ -106,7 +106,7 @@ private:
     PreferencesRepositoryProtocol& preferences_;
     const SafeWallActionCatalog& catalog_;
     const Clock& clock_;
-    SafeWallScheduler& scheduler_;
+    Scheduler& scheduler_;
     std::map<QUuid, Wait> waits_;
 };
 

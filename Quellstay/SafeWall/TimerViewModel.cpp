@@ -21,7 +21,7 @@ using State = SafeWallWaitService::State;
 } // namespace
 
 TimerViewModel::TimerViewModel(BlockActionNavigationFlow& flow, SafeWallConfigStore& store, SafeWallWaitService& waits,
-    const Clock& clock, SafeWallScheduler& scheduler, QObject* parent)
+    const Clock& clock, Scheduler& scheduler, QObject* parent)
     : QObject(parent), flow_(flow), store_(store), waits_(waits), clock_(clock), scheduler_(scheduler)
 {
     connect(&store_, &SafeWallConfigStore::safeWallConfigChanged, this, &TimerViewModel::waitChanged);
@@ -166,11 +166,6 @@ void TimerViewModel::cancel()
     flow_.cancel(id);
 }
 
-void TimerViewModel::clearError()
-{
-    setError({});
-}
-
 QString TimerViewModel::hoursTile() const
 {
     return CountdownTiles::text(CountdownTiles::of(timeRemaining_).hours);
@@ -240,7 +235,7 @@ void TimerViewModel::armTick()
     if (left.count() > 0 && delay.count() == 0) {
         delay = 1000ms;
     }
-    tick_ = scheduler_.scheduleAfter(delay, [this] {
+    tick_ = scheduler_.schedule(delay, [this] {
         tick_ = 0;
         onTick();
     });
@@ -294,8 +289,7 @@ void TimerViewModel::onWaitStateChanged(const QUuid& id, State state)
 
 void TimerViewModel::setError(const QString& error)
 {
-    error_ = error;
-    emit errorChanged();
+    errorAlert_.setError(SafeWallMessages::error(error.toStdString()));
 }
 
 void TimerViewModel::setLoading(bool isLoading)

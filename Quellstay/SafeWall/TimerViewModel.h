@@ -1,9 +1,10 @@
 #pragma once
 
-#include "Quellstay/SafeWall/SafeWallScheduler.h"
 #include "Quellstay/SafeWall/SafeWallWaitService.h"
 
 #include "QSTShared/Clock.h"
+#include "QSTShared/Scheduler.h"
+#include "QSTToolKit/Extensions/ErrorAlertPresenter.h"
 #include "QSTToolKit/SafeWallStrings.h"
 
 #include <QObject>
@@ -39,15 +40,16 @@ class TimerViewModel : public QObject {
     // The countdown page's sub-heading: whether the application may be closed meanwhile.
     Q_PROPERTY(QString countdownSubheader READ countdownSubheader NOTIFY countdownChanged)
     Q_PROPERTY(bool isCountdownStarted READ isCountdownStarted NOTIFY countdownChanged)
-    // The alert's title; empty when there is nothing to show.
-    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    // The alert of the wait and countdown pages: why a countdown cannot start, or what became of
+    // the action.
+    Q_PROPERTY(qst::ErrorAlertPresenter* errorAlert READ errorAlert CONSTANT)
     // The filed action is running.
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(qst::SafeWallStrings strings READ strings WRITE setStrings NOTIFY countdownChanged)
 
 public:
     TimerViewModel(BlockActionNavigationFlow& flow, SafeWallConfigStore& store, SafeWallWaitService& waits,
-        const Clock& clock, SafeWallScheduler& scheduler, QObject* parent = nullptr);
+        const Clock& clock, Scheduler& scheduler, QObject* parent = nullptr);
     ~TimerViewModel() override;
 
     // The configured wait named as it is ("45 minutes", "1 hour", "12 hours"); none without a
@@ -70,7 +72,7 @@ public:
     // Stops the wait and drops the filed action, then closes the sheet: nothing runs afterwards.
     // An action already running is not called back.
     Q_INVOKABLE void cancel();
-    Q_INVOKABLE void clearError();
+    void clearError() { errorAlert_.dismiss(); }
 
     const std::optional<QUuid>& modeId() const { return modeId_; }
     double timeRemaining() const { return timeRemaining_; }
@@ -81,7 +83,9 @@ public:
     bool canStartCountdown() const;
     QString countdownSubheader() const;
     bool isCountdownStarted() const { return isCountdownStarted_; }
-    const QString& error() const { return error_; }
+    ErrorAlertPresenter* errorAlert() { return &errorAlert_; }
+    // The alert's title; empty while none shows.
+    QString error() const { return errorAlert_.isPresented() ? errorAlert_.title() : QString(); }
     bool isLoading() const { return isLoading_; }
     const SafeWallStrings& strings() const { return strings_; }
     void setStrings(const SafeWallStrings& strings);
@@ -90,7 +94,6 @@ signals:
     void timeRemainingChanged();
     void waitChanged();
     void countdownChanged();
-    void errorChanged();
     void isLoadingChanged(bool isLoading);
 
 private:
@@ -107,16 +110,16 @@ private:
     SafeWallConfigStore& store_;
     SafeWallWaitService& waits_;
     const Clock& clock_;
-    SafeWallScheduler& scheduler_;
+    Scheduler& scheduler_;
     SafeWallStrings strings_;
     std::optional<QUuid> modeId_;
     std::optional<Clock::TimePoint> deadline_;
     double timeRemaining_ = 0;
     bool isCountdownStarted_ = false;
     bool isKept_ = false;
-    QString error_;
+    ErrorAlertPresenter errorAlert_;
     bool isLoading_ = false;
-    SafeWallScheduler::Handle tick_ = 0;
+    Scheduler::Token tick_ = 0;
 };
 
 } // namespace qst

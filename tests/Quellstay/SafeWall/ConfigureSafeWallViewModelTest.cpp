@@ -41,8 +41,18 @@ protected:
         model.save(waitTime, isFortress);
         ASSERT_TRUE(test::waitUntil([&] {
             return !model.isLoading()
-                && (!model.banner().isEmpty() || !model.error().isEmpty() || handedToTheGate.size() > gates);
+                && (model.bannerData() || !model.error().isEmpty() || handedToTheGate.size() > gates);
         }));
+    }
+
+    static std::string bannerDetail(const ConfigureSafeWallViewModel& model)
+    {
+        if (!model.bannerData()) {
+            return "(no banner)";
+        }
+        EXPECT_EQ(model.bannerData()->type, BannerType::success);
+        EXPECT_FALSE(model.bannerData()->title.has_value());
+        return model.bannerData()->detail;
     }
 
     std::vector<std::string> calls() const
@@ -70,7 +80,7 @@ TEST_F(ConfigureSafeWallViewModelTest, TheFirstSaveCreatesAndRefreshesSoTheNextU
 
     saveAndSettle(*model, 180, false);
     EXPECT_EQ(calls(), std::vector<std::string> { "create timePassed 180" });
-    EXPECT_EQ(model->banner(), message(SafeWallMessages::settingsUpdated));
+    EXPECT_EQ(bannerDetail(*model), SafeWallMessages::settingsUpdated);
     ASSERT_TRUE(store.safeWallConfig().has_value()) << "the store was refreshed after the create";
     ASSERT_TRUE(model->safeWallConfig().has_value());
     EXPECT_EQ(model->selectedMode(), SettingsMode::guarded);
@@ -105,7 +115,7 @@ TEST_F(ConfigureSafeWallViewModelTest, UnderMakeMeWaitAChangeThatWeakensTheGateP
         saveAndSettle(*model, row.waitTime, row.isFortress);
         if (row.sentAtOnce) {
             EXPECT_EQ(calls(), std::vector<std::string> { *row.sentAtOnce });
-            EXPECT_EQ(model->banner(), message(SafeWallMessages::settingsUpdated));
+            EXPECT_EQ(bannerDetail(*model), SafeWallMessages::settingsUpdated);
             EXPECT_TRUE(handedToTheGate.empty());
             continue;
         }
@@ -144,7 +154,7 @@ TEST_F(ConfigureSafeWallViewModelTest, UnderPartnerApprovalEveryChangeGoesToTheP
     EXPECT_EQ(safeWallRepository.calls[0].approval, request);
     EXPECT_EQ(model->selectedMode(), SettingsMode::guarded) << "reloaded from the refreshed store";
     EXPECT_EQ(model->selectedTime(), 720);
-    EXPECT_EQ(model->banner(), QString()) << "no banner on this road";
+    EXPECT_FALSE(model->bannerData().has_value()) << "no banner on this road";
 
     // Without a gate installed nothing happens.
     model->navigateToSafeWall = nullptr;
@@ -197,7 +207,7 @@ TEST_F(ConfigureSafeWallViewModelTest, FailuresShowAsAlerts)
         std::make_exception_ptr(SessionError::serverError("Oops something happened")));
     saveAndSettle(*model, 180, false);
     EXPECT_EQ(model->error(), QStringLiteral("Oops something happened"));
-    EXPECT_EQ(model->banner(), QString());
+    EXPECT_FALSE(model->bannerData().has_value());
     EXPECT_FALSE(model->isLoading());
     EXPECT_EQ(model->selectedTime(), 60) << "nothing reloaded";
 

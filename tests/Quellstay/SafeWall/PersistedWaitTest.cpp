@@ -43,7 +43,7 @@ protected:
         waits.reset();
         flow.setPath({});
         flow.setModes({});
-        EXPECT_EQ(scheduler.pending(), 0u) << "nothing of the old run is left to fire";
+        EXPECT_EQ(scheduler.pendingCount(), 0u) << "nothing of the old run is left to fire";
     }
 
     void startTheNextProcess()

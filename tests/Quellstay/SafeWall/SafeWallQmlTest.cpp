@@ -59,7 +59,7 @@ TEST_F(SafeWallQmlTest, TheGatePagesBindToTheFlowAndTheirModels)
             property string header: timer.strings.countdownHeaderText
             property string description: timer.waitDescription
             property string tiles: timer.hoursTile + ":" + timer.minutesTile + ":" + timer.secondsTile
-            property string error: timer.error
+            property string error: timer.errorAlert.title
             property int partnerRows: approval.partners.rowCount()
             function start() { timer.startCountdown(flow.currentModeId) }
         }

@@ -6,8 +6,6 @@
 // the configuration, an update changes it) and records each call. The preferences store is a
 // real settings file, so that a "restart" reads back what the previous run wrote.
 
-#include "ManualSafeWallScheduler.h"
-
 #include "tests/Quellstay/StoresTestSupport.h"
 
 #include "Quellstay/SafeWall/BlockActionNavigationFlow.h"
@@ -19,7 +17,9 @@
 #include "QSTRepository/Account/PreferencesRepository.h"
 #include "QSTRepository/Account/UserRepository.h"
 #include "QSTRepository/Protection/SafeWallRepositoryProtocol.h"
-#include "QSTShared/ManualClock.h"
+#include "QSTShared/Clock.h"
+
+#include "ManualScheduler.h"
 
 #include <QCoro/QCoroTimer>
 #include <QTemporaryDir>
@@ -35,6 +35,24 @@
 namespace qst::test {
 
 using namespace std::chrono_literals;
+
+// The time of a manual scheduler: it moves as the scheduler runs its callbacks, each at its own
+// moment. A jump (the machine asleep, the application closed) moves it without running anything.
+class ManualSchedulerClock final : public Clock {
+public:
+    ManualSchedulerClock(const ManualScheduler& scheduler, TimePoint start) : scheduler_(scheduler), start_(start) { }
+
+    TimePoint now() const override { return start_ + jumped_ + scheduler_.elapsed(); }
+    template <typename Rep, typename Period> void advance(std::chrono::duration<Rep, Period> by)
+    {
+        jumped_ += std::chrono::duration_cast<TimePoint::duration>(by);
+    }
+
+private:
+    const ManualScheduler& scheduler_;
+    TimePoint start_;
+    TimePoint::duration jumped_ { 0 };
+};
 
 // Lets a test hold an action half-way: the action waits on it until the test opens it (the
 // waiting action goes on at the next turn of the event loop).
@@ -139,8 +157,8 @@ protected:
     UserRepository userRepository { client, preferences };
     FakeSafeWallRepository safeWallRepository;
     SafeWallConfigStore store { userRepository, safeWallRepository };
-    ManualClock clock { std::chrono::system_clock::time_point(std::chrono::hours(24 * 365 * 50)) };
-    ManualSafeWallScheduler scheduler { clock };
+    ManualScheduler scheduler;
+    ManualSchedulerClock clock { scheduler, std::chrono::system_clock::time_point(std::chrono::hours(24 * 365 * 50)) };
     SafeWallActionCatalog catalog;
     BlockActionNavigationFlow flow;
     std::unique_ptr<SafeWallWaitService> waits = makeWaits();

@@ -5,6 +5,8 @@
 #include "Quellstay/SafeWall/SafeWallMessages.h"
 #include "Quellstay/SafeWall/TimerViewModel.h"
 
+#include "QSTNetwork/URLError.h"
+
 #include "SafeWallTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,8 @@ using State = SafeWallWaitService::State;
 struct CountingAction {
     int runs = 0;
     std::optional<std::string> failWith;
+    // Fail as the transport does (an error that does not describe itself to the user).
+    bool failInTransport = false;
     test::Latch* latch = nullptr;
 
     Mode::TimerAction action()
@@ -34,6 +38,9 @@ struct CountingAction {
             co_await latch->wait();
         }
         if (failWith) {
+            if (failInTransport) {
+                throw URLError(URLError::Code::timedOut, *failWith);
+            }
             throw SessionError::serverError(*failWith);
         }
     }
@@ -100,7 +107,7 @@ TEST_F(TimerRoadTest, TheActionRunsOnceWhenTheWaitHasPassed)
     model->completeWait();
     EXPECT_EQ(counter.runs, 1) << "a second completion runs nothing";
     EXPECT_EQ(model->error(), message(SafeWallMessages::alreadySent));
-    EXPECT_EQ(scheduler.pending(), 0u);
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
 
     model.reset();
     EXPECT_TRUE(log.contains("debug|☠️ TimerViewModel deinit call"));
@@ -161,7 +168,7 @@ TEST_F(TimerRoadTest, CancelRunsNothingEver)
 
     scheduler.advance(48h);
     EXPECT_EQ(counter.runs, 0);
-    EXPECT_EQ(scheduler.pending(), 0u);
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
 }
 
 TEST_F(TimerRoadTest, AnEarlierFilingNeverClosesTheSheetOfALaterOne)
@@ -237,7 +244,7 @@ TEST_F(TimerRoadTest, TheSelfAccountableRoadSaysToChangeTheSettings)
     model->clearError();
     model->completeWait();
     EXPECT_EQ(model->error(), message(SafeWallMessages::selfAccountable));
-    EXPECT_EQ(scheduler.pending(), 0u);
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
 
     // An approval filing on the wait road.
     const QUuid approval = flow.openGate(Mode::requestApproval([](SafeWallApprovalRequest) { return nothing(); }));
@@ -260,14 +267,22 @@ TEST_F(TimerRoadTest, FailuresShowOnTheCountdownPage)
     EXPECT_TRUE(flow.isPresented());
     EXPECT_EQ(flow.currentPage(), QStringLiteral("countdownView"));
 
+    // A transport failure shows too.
+    counter.failWith = "The request timed out.";
+    counter.failInTransport = true;
+    model->clearError();
+    model->completeWait();
+    EXPECT_EQ(counter.runs, 2);
+    EXPECT_EQ(model->error(), QStringLiteral("The request timed out."));
+
     // Tried again by hand, it may now succeed: once.
     counter.failWith.reset();
     model->clearError();
     model->completeWait();
-    EXPECT_EQ(counter.runs, 2);
+    EXPECT_EQ(counter.runs, 3);
     EXPECT_FALSE(flow.isPresented());
     model->completeWait();
-    EXPECT_EQ(counter.runs, 2);
+    EXPECT_EQ(counter.runs, 3);
 }
 
 TEST_F(TimerRoadTest, ASecondCompletionIsRefusedWhileTheActionRuns)
