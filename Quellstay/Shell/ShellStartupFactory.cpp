@@ -18,6 +18,7 @@
 #include "QSTRepository/Protection/BlockerRepository.h"
 #include "QSTRepository/Protection/SafeWallRepository.h"
 #include "QSTRepository/Protection/TriggerBlocksRepository.h"
+#include "QSTToolKit/PushRouter.h"
 #include "Quellstay/Engine/GlobalWordsBlockerService.h"
 #include "Quellstay/Shell/AccessibilityBusPermissionStore.h"
 #include "Quellstay/Shell/QSTStatusBarManager.h"
@@ -162,6 +163,11 @@ PreferencesRepositoryProtocol& ShellStartupFactory::preferences()
 AppsInfoStore& ShellStartupFactory::appsInfoStore()
 {
     return AppsInfoStore::shared();
+}
+
+PushRouter& ShellStartupFactory::pushRouter()
+{
+    return PushRouter::shared();
 }
 
 } // namespace qst

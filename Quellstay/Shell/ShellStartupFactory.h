@@ -49,6 +49,7 @@ public:
     ShellViewFactory& viewFactory() override;
     PreferencesRepositoryProtocol& preferences() override;
     AppsInfoStore& appsInfoStore() override;
+    PushRouter& pushRouter() override;
 
 protected:
     PushMessagingClientProtocol& pushMessaging() { return pushMessaging_; }

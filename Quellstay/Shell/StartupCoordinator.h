@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QSTShared/DelayScheduler.h"
+#include "QSTShared/Scheduler.h"
 #include "Quellstay/Shell/QSTActiveView.h"
 
 #include <QCoro/QCoroTask>
@@ -67,7 +67,7 @@ public:
     // `factory` must outlive the coordinator. The network client and the splash view model are
     // made at once; everything else when first read.
     explicit StartupCoordinator(
-        StartupFactory& factory, DelayScheduler& scheduler = DelayScheduler::eventLoop(), QObject* parent = nullptr);
+        StartupFactory& factory, Scheduler& scheduler = Scheduler::main(), QObject* parent = nullptr);
     ~StartupCoordinator() override;
 
     QSTActiveView activeView() const { return activeView_; }
@@ -121,7 +121,7 @@ public:
     std::function<void()> logoutAction();
 
     // Whether a refresh waits for its next attempt after the service could not be reached.
-    bool isRetryScheduled() const { return retry_ != nullptr; }
+    bool isRetryScheduled() const { return retryToken_ != 0; }
 
 private:
     void restartObserving();
@@ -129,10 +129,11 @@ private:
     QCoro::Task<void> refreshStores();
     void showWelcomeAfterSplash();
     void scheduleRetry();
+    void cancelRetry();
     void startFlowTask();
 
     StartupFactory& factory_;
-    DelayScheduler& scheduler_;
+    Scheduler& scheduler_;
     QSTActiveView activeView_ = QSTActiveView::splashView;
     std::unique_ptr<WindowHost> window_;
     std::unique_ptr<NetworkClientProtocol> networkClient_;
@@ -157,7 +158,7 @@ private:
 
     Updater* updater_ = nullptr;
     std::vector<SessionScopedState*> sessionStates_;
-    std::unique_ptr<ScheduledAction> retry_;
+    Scheduler::Token retryToken_ = 0;
     std::chrono::milliseconds nextRetryDelay_ = kFirstRetryDelay;
 };
 

@@ -12,7 +12,7 @@
 #include "FakeShieldHost.h"
 #include "FakeWorkspace.h"
 #include "LogCapture.h"
-#include "ManualDelayScheduler.h"
+#include "ManualScheduler.h"
 #include "OffscreenByDefault.h"
 
 #include "QSTNetwork/LazyURL.h"
@@ -29,6 +29,7 @@
 #include "QSTRepository/Protection/BlockerRepositoryProtocol.h"
 #include "QSTRepository/Protection/SafeWallRepositoryProtocol.h"
 #include "QSTRepository/Protection/TriggerBlocksRepositoryProtocol.h"
+#include "QSTToolKit/PushRouter.h"
 #include "Quellstay/Engine/GlobalWordsBlockerService.h"
 #include "Quellstay/Shell/PermissionStore.h"
 #include "Quellstay/Shell/QSTStatusBarManager.h"
@@ -292,6 +293,7 @@ public:
     QTemporaryDir folder;
     PreferencesRepository preferencesStore { folder.filePath(QStringLiteral("preferences.ini")) };
     AppsInfoStore apps { std::make_shared<EmptyScanner>() };
+    PushRouter router;
     // Set: the authentication repository keeps its user in a repository of its own, so that a
     // successful refresh leaves the coordinator's user repository without a current user.
     bool refreshLeavesNoCurrentUser = false;
@@ -408,6 +410,7 @@ public:
     }
     PreferencesRepositoryProtocol& preferences() override { return preferencesStore; }
     AppsInfoStore& appsInfoStore() override { return apps; }
+    PushRouter& pushRouter() override { return router; }
 
 private:
     Journal& journal_;

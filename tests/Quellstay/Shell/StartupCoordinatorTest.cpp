@@ -55,7 +55,7 @@ protected:
     QQmlEngine engine;
     test::FakePushMessagingClient push;
     test::TestStartupFactory factory { journal, engine, push };
-    test::ManualDelayScheduler scheduler;
+    test::ManualScheduler scheduler;
     test::LogCapture log;
     std::unique_ptr<StartupCoordinator> coordinator;
 
@@ -356,6 +356,9 @@ TEST_F(StartupFlow, LogOutSignsOutInOrderAndKeepsTheDevice)
     startSignedIn();
     ASSERT_TRUE(isObserving());
     factory.preferencesStore.set(true, PreferenceKey::onboardingCompleted);
+    factory.router.route({ { QStringLiteral("link"), QStringLiteral("approved") },
+        { QStringLiteral("request"), QStringLiteral("r-1") } });
+    ASSERT_EQ(factory.router.processedMessages().size(), 1u);
     journal.clear();
 
     test::await(coordinator->logout());
@@ -371,6 +374,7 @@ TEST_F(StartupFlow, LogOutSignsOutInOrderAndKeepsTheDevice)
     EXPECT_EQ(factory.network->authorization(), std::nullopt);
     EXPECT_FALSE(factory.preferencesStore.data(PreferenceKey::onboardingCompleted).has_value());
     EXPECT_FALSE(isObserving());
+    EXPECT_TRUE(factory.router.processedMessages().empty());
     EXPECT_FALSE(coordinator->blockerConfigStore().blockerConfig().has_value());
     EXPECT_FALSE(coordinator->safeWallConfigStore().safeWallConfig().has_value());
 }
