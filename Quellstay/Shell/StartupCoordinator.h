@@ -18,8 +18,10 @@ class ActivityRepositoryProtocol;
 class AppUsageStatsStore;
 class AuthCoordinator;
 class AuthenticationRepositoryProtocol;
+class BlockActionNavigationFlow;
 class BlockerConfigStore;
 class BlockerRepositoryProtocol;
+class ConfigureSafeWallViewModel;
 class DevicesRepositoryProtocol;
 class GlobalWordsBlockerService;
 class KeychainRepositoryProtocol;
@@ -28,8 +30,10 @@ class NetworkClientProtocol;
 class ObservationRestarter;
 class PermissionStore;
 class QSTStatusBarManager;
+class SafeWallActionCatalog;
 class SafeWallConfigStore;
 class SafeWallRepositoryProtocol;
+class SafeWallWaitService;
 class SessionScopedState;
 class SplashPlayer;
 class SplashViewModel;
@@ -92,6 +96,13 @@ public:
     GlobalWordsBlockerService& globalWordsBlockerService();
     // Hands the protection store's rules and switches to the engine (the Blocker tab's restart).
     ObservationRestarter& observationRestarter();
+    ConfigureSafeWallViewModel& configureSafeWallViewModel();
+    BlockActionNavigationFlow& blockActionNavigationFlow();
+    // The guarded actions that a Safe Wall wait can keep across restarts, by kind.
+    SafeWallActionCatalog& safeWallActionCatalog();
+    // The Safe Wall's waits; those kept by an earlier run are taken up once the signed-in user's
+    // stores are filled, and log-out cancels them all.
+    SafeWallWaitService& safeWallWaitService();
     SplashViewModel& splashViewModel() { return *splashViewModel_; }
     // None until start().
     QSTStatusBarManager* statusBarManager() const { return statusBarManager_.get(); }
@@ -153,6 +164,10 @@ private:
     std::unique_ptr<MainCoordinator> mainCoordinator_;
     std::unique_ptr<GlobalWordsBlockerService> globalWordsBlockerService_;
     std::unique_ptr<ObservationRestarter> observationRestarter_;
+    std::unique_ptr<ConfigureSafeWallViewModel> configureSafeWallViewModel_;
+    std::unique_ptr<BlockActionNavigationFlow> blockActionNavigationFlow_;
+    std::unique_ptr<SafeWallActionCatalog> safeWallActionCatalog_;
+    std::unique_ptr<SafeWallWaitService> safeWallWaitService_;
     std::unique_ptr<QSTStatusBarManager> statusBarManager_;
     std::unique_ptr<SplashViewModel> splashViewModel_;
 

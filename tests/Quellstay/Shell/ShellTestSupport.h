@@ -31,6 +31,9 @@
 #include "QSTRepository/Protection/TriggerBlocksRepositoryProtocol.h"
 #include "QSTToolKit/PushRouter.h"
 #include "Quellstay/Engine/GlobalWordsBlockerService.h"
+#include "Quellstay/SafeWall/BlockActionNavigationFlow.h"
+#include "Quellstay/SafeWall/ConfigureSafeWallViewModel.h"
+#include "Quellstay/SafeWall/SafeWallWaitService.h"
 #include "Quellstay/Shell/PermissionStore.h"
 #include "Quellstay/Shell/QSTStatusBarManager.h"
 #include "Quellstay/Shell/SessionScopedState.h"
@@ -394,6 +397,23 @@ public:
         made.push_back("globalWordsBlockerService");
         return std::make_unique<GlobalWordsBlockerService>(
             workspace, shieldHost, activityRepository, appUsageStatsStore);
+    }
+    std::unique_ptr<ConfigureSafeWallViewModel> makeConfigureSafeWallViewModel(SafeWallConfigStore& store,
+        SafeWallRepositoryProtocol& safeWallRepository, UserRepositoryProtocol& users) override
+    {
+        made.push_back("configureSafeWallViewModel");
+        return ShellStartupFactory::makeConfigureSafeWallViewModel(store, safeWallRepository, users);
+    }
+    std::unique_ptr<BlockActionNavigationFlow> makeBlockActionNavigationFlow() override
+    {
+        made.push_back("blockActionNavigationFlow");
+        return ShellStartupFactory::makeBlockActionNavigationFlow();
+    }
+    std::unique_ptr<SafeWallWaitService> makeSafeWallWaitService(
+        PreferencesRepositoryProtocol& preferences, const SafeWallActionCatalog& catalog) override
+    {
+        made.push_back("safeWallWaitService");
+        return ShellStartupFactory::makeSafeWallWaitService(preferences, catalog);
     }
     std::unique_ptr<WindowHost> makeWindowHost() override
     {

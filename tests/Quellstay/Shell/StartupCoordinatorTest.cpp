@@ -144,7 +144,7 @@ TEST_F(StartupFlow, MembersAreBuiltOnFirstReadInTheTablesOrderAndOnlyOnce)
     const std::vector<std::string> expected { "blockerRepository", "triggersBlocksRepository", "blockerConfigStore",
         "userRepository", "safeWallRepository", "safeWallConfigStore", "permissionStore", "activityRepository",
         "appUsageStatsStore", "globalWordsBlockerService", "keychainRepository", "authenticationRepository",
-        "windowHost" };
+        "configureSafeWallViewModel", "blockActionNavigationFlow", "windowHost" };
     EXPECT_EQ(factory.made, expected);
 
     // Reading again builds nothing; the coordinators' members are the ones already built.
@@ -152,8 +152,8 @@ TEST_F(StartupFlow, MembersAreBuiltOnFirstReadInTheTablesOrderAndOnlyOnce)
     coordinator->blockerConfigStore();
     coordinator->authenticationRepository();
     EXPECT_EQ(factory.made, expected);
-    EXPECT_EQ(&coordinator->mainCoordinator().blockerStore(), &coordinator->blockerConfigStore());
-    EXPECT_EQ(&coordinator->mainCoordinator().userRepository(), &coordinator->userRepository());
+    EXPECT_EQ(&coordinator->mainCoordinator().members().blockerStore, &coordinator->blockerConfigStore());
+    EXPECT_EQ(&coordinator->mainCoordinator().members().userRepository, &coordinator->userRepository());
 
     // The sign-in coordinator reads the three members it needs, all built already.
     factory.made.clear();
@@ -345,6 +345,42 @@ TEST_F(StartupFlow, ShowWhileTheSplashIsUpOnlyBringsTheSplashForward)
     EXPECT_EQ(factory.windows.front()->raises, 1);
     EXPECT_FALSE(factory.windows.front()->destroyed);
     EXPECT_EQ(openWindows(), std::vector<std::string> { kSplash });
+}
+
+// ---- the Safe Wall's waits
+
+// A wait kept by an earlier run, for a change of the Safe Wall settings, due at `deadline` (ms
+// since 1970).
+void keepWait(PreferencesRepositoryProtocol& preferences, std::int64_t deadline)
+{
+    const Json waits
+        = Json::parse(R"([{"id":"6c0e4c1a-3a43-4d1e-9f0e-6b7a3c2d1e0f","deadline":)" + std::to_string(deadline)
+            + R"(,"action":{"kind":"safeWallSettings","arguments":{"unlockRule":"timePassed","waitTime":60}}}])");
+    preferences.setData(PreferenceKey::safeWallPendingWaits, QByteArray::fromStdString(waits.dump()));
+}
+
+TEST_F(StartupFlow, AWaitKeptByAnEarlierRunThatIsDueRunsOnceTheStoresAreUp)
+{
+    keepWait(factory.preferencesStore, 1000);
+    startSignedIn();
+    ASSERT_TRUE(test::waitUntil([&] { return requested("PATCH", "/trigger-blocker/configs"); }));
+    // After the protection data, before the window.
+    const auto patch = std::find(journal.begin(), journal.end(), "PATCH /trigger-blocker/configs");
+    const auto partners = std::find(journal.begin(), journal.end(), "GET /partner-notification");
+    EXPECT_LT(partners, patch);
+    EXPECT_TRUE(coordinator->safeWallWaitService().keptWaits().empty());
+}
+
+TEST_F(StartupFlow, LogOutCancelsTheWaitsOfTheSession)
+{
+    const auto inAnHour = std::chrono::duration_cast<std::chrono::milliseconds>(
+        (std::chrono::system_clock::now() + std::chrono::hours(1)).time_since_epoch());
+    keepWait(factory.preferencesStore, inAnHour.count());
+    startSignedIn();
+    ASSERT_EQ(coordinator->safeWallWaitService().keptWaits().size(), 1u);
+    test::await(coordinator->logout());
+    EXPECT_TRUE(coordinator->safeWallWaitService().keptWaits().empty());
+    EXPECT_FALSE(requested("PATCH", "/trigger-blocker/configs"));
 }
 
 // ---- log-out
