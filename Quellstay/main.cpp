@@ -12,6 +12,7 @@
 #include "QSTShared/LogHub.h"
 #include "QSTShared/RollingFileSink.h"
 #include "QSTShared/SystemLogSink.h"
+#include "QSTToolKit/PushRouter.h"
 #include "Quellstay/Shell/AppDelegate.h"
 #include "Quellstay/Shell/ShellQml.h"
 #include "Quellstay/Shell/ShellStartupFactory.h"
@@ -65,7 +66,8 @@ int main(int argc, char** argv)
     AppDelegate delegate(startupCoordinator,
         AppDelegate::Platform {
             notificationCenter, hostedServices, pushMessaging, deviceKeychain, updater, deviceModel },
-        AppDelegate::Logging { LogHub::shared(), SystemLogSink::shared(), std::make_shared<RollingFileSink>() });
+        AppDelegate::Logging { LogHub::shared(), SystemLogSink::shared(), std::make_shared<RollingFileSink>() },
+        PushRouter::shared());
 
     // The launch runs once the event loop is up.
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);

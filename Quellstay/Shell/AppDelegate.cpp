@@ -12,6 +12,7 @@
 #include "QSTShared/Log.h"
 #include "QSTShared/LogHub.h"
 #include "QSTShared/RollingFileSink.h"
+#include "QSTToolKit/PushRouter.h"
 #include "Quellstay/Shell/SplashViewModel.h"
 #include "Quellstay/Shell/StartupCoordinator.h"
 
@@ -33,12 +34,13 @@ AppDelegate* sharedDelegate = nullptr;
 } // namespace
 
 AppDelegate::AppDelegate(StartupCoordinator& startupCoordinator, Platform platform, Logging logging,
-    QProcessEnvironment environment, bool honoursPreviews, QObject* parent)
+    PushRouter& pushRouter, QProcessEnvironment environment, bool honoursPreviews, QObject* parent)
     : QObject(parent),
       startupCoordinator_(startupCoordinator),
       platform_(platform),
       logging_(std::move(logging)),
       environment_(std::move(environment)),
+      pushRouter_(pushRouter),
       honoursPreviews_(honoursPreviews)
 {
     startupCoordinator_.setUpdater(&platform_.updater);
@@ -190,13 +192,8 @@ void AppDelegate::routeLater(const UserNotification& notification)
 {
     QPointer<AppDelegate> self(this);
     QTimer::singleShot(0, this, [self, notification] {
-        if (!self) {
-            return;
-        }
-        if (self->route_) {
-            self->route_(notification);
-        } else {
-            QST_LOG_DEBUG("A notification arrived with no router to take it");
+        if (self) {
+            self->pushRouter_.route(notification.userInfo);
         }
     });
 }

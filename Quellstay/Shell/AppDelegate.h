@@ -19,6 +19,7 @@ class HostedServicesClient;
 class KeychainRepositoryProtocol;
 class LogHub;
 class PushMessagingClientProtocol;
+class PushRouter;
 class RollingFileSink;
 class StartupCoordinator;
 class Updater;
@@ -65,10 +66,10 @@ public:
     // 46 box-drawing lines.
     static constexpr const char* kBannerSeparator = "──────────────────────────────────────────────";
 
-    // `startupCoordinator` must outlive the delegate. `honoursPreviews` is whether this build
-    // listens to the preview variable (debug builds only, so that no variable can switch a
-    // shipped application's protection off).
-    AppDelegate(StartupCoordinator& startupCoordinator, Platform platform, Logging logging,
+    // `startupCoordinator` must outlive the delegate; delivered notifications go to `pushRouter`.
+    // `honoursPreviews` is whether this build listens to the preview variable (debug builds only,
+    // so that no variable can switch a shipped application's protection off).
+    AppDelegate(StartupCoordinator& startupCoordinator, Platform platform, Logging logging, PushRouter& pushRouter,
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
         bool honoursPreviews = kIsDebugBuild, QObject* parent = nullptr);
     ~AppDelegate() override;
@@ -92,11 +93,6 @@ public:
     // The hand-over of a remote-notification registration, installed by the main window.
     std::function<void(const QByteArray& deviceToken)> onTokenReceived;
     std::function<void(const std::string& error)> onError;
-    // Where delivered notifications go (the push router's route); unset, they are only logged.
-    void setNotificationRoute(std::function<void(const UserNotification&)> route)
-    {
-        route_ = std::move(route);
-    }
 
     void applicationDidFinishLaunching();
     void setupLogging();
@@ -119,8 +115,8 @@ private:
     Platform platform_;
     Logging logging_;
     QProcessEnvironment environment_;
+    PushRouter& pushRouter_;
     bool honoursPreviews_;
-    std::function<void(const UserNotification&)> route_;
 };
 
 } // namespace qst

@@ -4,19 +4,11 @@
 
 namespace qst {
 
-MainCoordinator::MainCoordinator(std::unique_ptr<WindowHost> window, ShellViewFactory& views,
-    BlockerConfigStore& blockerStore, SafeWallConfigStore& safeWallConfigStore, PermissionStore& permissionsStore,
-    UserRepositoryProtocol& userRepository, AuthenticationRepositoryProtocol& authRepository,
-    SafeWallRepositoryProtocol& safeWallRepository, std::function<void()> restartObserving,
-    ActiveViewRecorder setActiveView)
+MainCoordinator::MainCoordinator(std::unique_ptr<WindowHost> window, ShellViewFactory& views, Members members,
+    std::function<void()> restartObserving, ActiveViewRecorder setActiveView)
     : window_(std::move(window)),
       views_(views),
-      blockerStore_(blockerStore),
-      safeWallConfigStore_(safeWallConfigStore),
-      permissionsStore_(permissionsStore),
-      userRepository_(userRepository),
-      authRepository_(authRepository),
-      safeWallRepository_(safeWallRepository),
+      members_(members),
       restartObserving_(std::move(restartObserving)),
       setActiveView_(std::move(setActiveView))
 {
@@ -24,7 +16,8 @@ MainCoordinator::MainCoordinator(std::unique_ptr<WindowHost> window, ShellViewFa
 
 void MainCoordinator::start()
 {
-    if (permissionsStore_.isAXPermissionTrusted() && permissionsStore_.isAppleScriptPermissionsTrusted()) {
+    if (members_.permissionsStore.isAXPermissionTrusted()
+        && members_.permissionsStore.isAppleScriptPermissionsTrusted()) {
         showMainWindow();
         return;
     }

@@ -10,7 +10,9 @@
 namespace qst {
 
 class AuthenticationRepositoryProtocol;
+class BlockActionNavigationFlow;
 class BlockerConfigStore;
+class ConfigureSafeWallViewModel;
 class PermissionStore;
 class SafeWallConfigStore;
 class SafeWallRepositoryProtocol;
@@ -24,13 +26,21 @@ class MainCoordinator {
 public:
     using ActiveViewRecorder = std::function<void(QSTActiveView)>;
 
-    // Everything but the window must outlive the coordinator. `restartObserving` restarts the
-    // engine with the current rules and switches.
-    MainCoordinator(std::unique_ptr<WindowHost> window, ShellViewFactory& views, BlockerConfigStore& blockerStore,
-        SafeWallConfigStore& safeWallConfigStore, PermissionStore& permissionsStore,
-        UserRepositoryProtocol& userRepository, AuthenticationRepositoryProtocol& authRepository,
-        SafeWallRepositoryProtocol& safeWallRepository, std::function<void()> restartObserving,
-        ActiveViewRecorder setActiveView);
+    // What the window's pages are made from; all must outlive the coordinator.
+    struct Members {
+        BlockerConfigStore& blockerStore;
+        SafeWallConfigStore& safeWallConfigStore;
+        PermissionStore& permissionsStore;
+        UserRepositoryProtocol& userRepository;
+        AuthenticationRepositoryProtocol& authRepository;
+        SafeWallRepositoryProtocol& safeWallRepository;
+        ConfigureSafeWallViewModel& configureSafeWallViewModel;
+        BlockActionNavigationFlow& blockActionNavigationFlow;
+    };
+
+    // `restartObserving` restarts the engine with the current rules and switches.
+    MainCoordinator(std::unique_ptr<WindowHost> window, ShellViewFactory& views, Members members,
+        std::function<void()> restartObserving, ActiveViewRecorder setActiveView);
 
     // The main window when both Accessibility and Automation are granted, the permissions page
     // otherwise.
@@ -45,22 +55,12 @@ public:
     void closeWindow();
 
     WindowHost& window() { return *window_; }
-    BlockerConfigStore& blockerStore() { return blockerStore_; }
-    SafeWallConfigStore& safeWallConfigStore() { return safeWallConfigStore_; }
-    PermissionStore& permissionsStore() { return permissionsStore_; }
-    UserRepositoryProtocol& userRepository() { return userRepository_; }
-    AuthenticationRepositoryProtocol& authRepository() { return authRepository_; }
-    SafeWallRepositoryProtocol& safeWallRepository() { return safeWallRepository_; }
+    const Members& members() const { return members_; }
 
 private:
     std::unique_ptr<WindowHost> window_;
     ShellViewFactory& views_;
-    BlockerConfigStore& blockerStore_;
-    SafeWallConfigStore& safeWallConfigStore_;
-    PermissionStore& permissionsStore_;
-    UserRepositoryProtocol& userRepository_;
-    AuthenticationRepositoryProtocol& authRepository_;
-    SafeWallRepositoryProtocol& safeWallRepository_;
+    Members members_;
     std::function<void()> restartObserving_;
     ActiveViewRecorder setActiveView_;
 };

@@ -18,7 +18,11 @@
 #include "QSTRepository/Protection/BlockerRepository.h"
 #include "QSTRepository/Protection/SafeWallRepository.h"
 #include "QSTRepository/Protection/TriggerBlocksRepository.h"
+#include "QSTToolKit/PushRouter.h"
 #include "Quellstay/Engine/GlobalWordsBlockerService.h"
+#include "Quellstay/SafeWall/BlockActionNavigationFlow.h"
+#include "Quellstay/SafeWall/ConfigureSafeWallViewModel.h"
+#include "Quellstay/SafeWall/SafeWallWaitService.h"
 #include "Quellstay/Shell/AccessibilityBusPermissionStore.h"
 #include "Quellstay/Shell/QSTStatusBarManager.h"
 #include "Quellstay/Shell/TKWindowHost.h"
@@ -138,6 +142,24 @@ std::unique_ptr<GlobalWordsBlockerService> ShellStartupFactory::makeGlobalWordsB
     return service;
 }
 
+std::unique_ptr<ConfigureSafeWallViewModel> ShellStartupFactory::makeConfigureSafeWallViewModel(
+    SafeWallConfigStore& store, SafeWallRepositoryProtocol& safeWallRepository, UserRepositoryProtocol& users)
+{
+    return std::make_unique<ConfigureSafeWallViewModel>(store, safeWallRepository, users,
+        ConfigureSafeWallViewModel::SafeWallMode::settings, ConfigureSafeWallViewModel::Mode::fortress);
+}
+
+std::unique_ptr<BlockActionNavigationFlow> ShellStartupFactory::makeBlockActionNavigationFlow()
+{
+    return std::make_unique<BlockActionNavigationFlow>();
+}
+
+std::unique_ptr<SafeWallWaitService> ShellStartupFactory::makeSafeWallWaitService(
+    PreferencesRepositoryProtocol& preferences, const SafeWallActionCatalog& catalog)
+{
+    return std::make_unique<SafeWallWaitService>(preferences, catalog, Clock::system(), Scheduler::main());
+}
+
 std::unique_ptr<WindowHost> ShellStartupFactory::makeWindowHost()
 {
     return std::make_unique<TKWindowHost>(engine_);
@@ -162,6 +184,11 @@ PreferencesRepositoryProtocol& ShellStartupFactory::preferences()
 AppsInfoStore& ShellStartupFactory::appsInfoStore()
 {
     return AppsInfoStore::shared();
+}
+
+PushRouter& ShellStartupFactory::pushRouter()
+{
+    return PushRouter::shared();
 }
 
 } // namespace qst

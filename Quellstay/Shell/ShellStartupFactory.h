@@ -43,12 +43,18 @@ public:
     std::unique_ptr<AppUsageStatsStore> makeAppUsageStatsStore() override;
     std::unique_ptr<GlobalWordsBlockerService> makeGlobalWordsBlockerService(
         ActivityRepositoryProtocol& activityRepository, AppUsageStatsStore& appUsageStatsStore) override;
+    std::unique_ptr<ConfigureSafeWallViewModel> makeConfigureSafeWallViewModel(SafeWallConfigStore& store,
+        SafeWallRepositoryProtocol& safeWallRepository, UserRepositoryProtocol& users) override;
+    std::unique_ptr<BlockActionNavigationFlow> makeBlockActionNavigationFlow() override;
+    std::unique_ptr<SafeWallWaitService> makeSafeWallWaitService(
+        PreferencesRepositoryProtocol& preferences, const SafeWallActionCatalog& catalog) override;
     std::unique_ptr<WindowHost> makeWindowHost() override;
     std::unique_ptr<QSTStatusBarManager> makeStatusBarManager(
         std::function<void()> onShowMainWindowAction, std::function<void()> onCheckForUpdateAction) override;
     ShellViewFactory& viewFactory() override;
     PreferencesRepositoryProtocol& preferences() override;
     AppsInfoStore& appsInfoStore() override;
+    PushRouter& pushRouter() override;
 
 protected:
     PushMessagingClientProtocol& pushMessaging() { return pushMessaging_; }

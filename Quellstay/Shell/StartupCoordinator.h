@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QSTShared/DelayScheduler.h"
+#include "QSTShared/Scheduler.h"
 #include "Quellstay/Shell/QSTActiveView.h"
 
 #include <QCoro/QCoroTask>
@@ -18,8 +18,10 @@ class ActivityRepositoryProtocol;
 class AppUsageStatsStore;
 class AuthCoordinator;
 class AuthenticationRepositoryProtocol;
+class BlockActionNavigationFlow;
 class BlockerConfigStore;
 class BlockerRepositoryProtocol;
+class ConfigureSafeWallViewModel;
 class DevicesRepositoryProtocol;
 class GlobalWordsBlockerService;
 class KeychainRepositoryProtocol;
@@ -28,8 +30,10 @@ class NetworkClientProtocol;
 class ObservationRestarter;
 class PermissionStore;
 class QSTStatusBarManager;
+class SafeWallActionCatalog;
 class SafeWallConfigStore;
 class SafeWallRepositoryProtocol;
+class SafeWallWaitService;
 class SessionScopedState;
 class SplashPlayer;
 class SplashViewModel;
@@ -67,7 +71,7 @@ public:
     // `factory` must outlive the coordinator. The network client and the splash view model are
     // made at once; everything else when first read.
     explicit StartupCoordinator(
-        StartupFactory& factory, DelayScheduler& scheduler = DelayScheduler::eventLoop(), QObject* parent = nullptr);
+        StartupFactory& factory, Scheduler& scheduler = Scheduler::main(), QObject* parent = nullptr);
     ~StartupCoordinator() override;
 
     QSTActiveView activeView() const { return activeView_; }
@@ -92,6 +96,13 @@ public:
     GlobalWordsBlockerService& globalWordsBlockerService();
     // Hands the protection store's rules and switches to the engine (the Blocker tab's restart).
     ObservationRestarter& observationRestarter();
+    ConfigureSafeWallViewModel& configureSafeWallViewModel();
+    BlockActionNavigationFlow& blockActionNavigationFlow();
+    // The guarded actions that a Safe Wall wait can keep across restarts, by kind.
+    SafeWallActionCatalog& safeWallActionCatalog();
+    // The Safe Wall's waits; those kept by an earlier run are taken up once the signed-in user's
+    // stores are filled, and log-out cancels them all.
+    SafeWallWaitService& safeWallWaitService();
     SplashViewModel& splashViewModel() { return *splashViewModel_; }
     // None until start().
     QSTStatusBarManager* statusBarManager() const { return statusBarManager_.get(); }
@@ -121,7 +132,7 @@ public:
     std::function<void()> logoutAction();
 
     // Whether a refresh waits for its next attempt after the service could not be reached.
-    bool isRetryScheduled() const { return retry_ != nullptr; }
+    bool isRetryScheduled() const { return retryToken_ != 0; }
 
 private:
     void restartObserving();
@@ -129,10 +140,11 @@ private:
     QCoro::Task<void> refreshStores();
     void showWelcomeAfterSplash();
     void scheduleRetry();
+    void cancelRetry();
     void startFlowTask();
 
     StartupFactory& factory_;
-    DelayScheduler& scheduler_;
+    Scheduler& scheduler_;
     QSTActiveView activeView_ = QSTActiveView::splashView;
     std::unique_ptr<WindowHost> window_;
     std::unique_ptr<NetworkClientProtocol> networkClient_;
@@ -152,12 +164,16 @@ private:
     std::unique_ptr<MainCoordinator> mainCoordinator_;
     std::unique_ptr<GlobalWordsBlockerService> globalWordsBlockerService_;
     std::unique_ptr<ObservationRestarter> observationRestarter_;
+    std::unique_ptr<ConfigureSafeWallViewModel> configureSafeWallViewModel_;
+    std::unique_ptr<BlockActionNavigationFlow> blockActionNavigationFlow_;
+    std::unique_ptr<SafeWallActionCatalog> safeWallActionCatalog_;
+    std::unique_ptr<SafeWallWaitService> safeWallWaitService_;
     std::unique_ptr<QSTStatusBarManager> statusBarManager_;
     std::unique_ptr<SplashViewModel> splashViewModel_;
 
     Updater* updater_ = nullptr;
     std::vector<SessionScopedState*> sessionStates_;
-    std::unique_ptr<ScheduledAction> retry_;
+    Scheduler::Token retryToken_ = 0;
     std::chrono::milliseconds nextRetryDelay_ = kFirstRetryDelay;
 };
 

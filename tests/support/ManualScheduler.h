@@ -51,6 +51,17 @@ public:
     // How many callbacks wait to run.
     std::size_t pendingCount() const { return pending_.size(); }
 
+    // How long from now each waiting callback falls due, soonest first.
+    std::vector<std::chrono::milliseconds> pendingDelays() const
+    {
+        std::vector<std::chrono::milliseconds> delays;
+        for (const Entry& entry : pending_) {
+            delays.push_back(entry.due - now_);
+        }
+        std::sort(delays.begin(), delays.end());
+        return delays;
+    }
+
     // Time moved on since the scheduler was made.
     std::chrono::milliseconds elapsed() const { return now_; }
 

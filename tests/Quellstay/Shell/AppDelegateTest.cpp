@@ -9,6 +9,7 @@
 #include "QSTRepository/Account/AuthenticationRepository.h"
 #include "QSTShared/LogHub.h"
 #include "QSTShared/RollingFileSink.h"
+#include "QSTToolKit/PushRouter.h"
 #include "Quellstay/Shell/SplashViewModel.h"
 #include "Quellstay/Shell/StartupCoordinator.h"
 
@@ -78,7 +79,7 @@ protected:
     QQmlEngine engine;
     test::FakePushMessagingClient push;
     test::TestStartupFactory factory { journal, engine, push };
-    test::ManualDelayScheduler scheduler;
+    test::ManualScheduler scheduler;
     StartupCoordinator coordinator { factory, scheduler };
     LoggingNotificationCenter notifications;
     LoggingHostedServices hostedServices;
@@ -89,6 +90,7 @@ protected:
     spdlog::sink_ptr systemLog = std::make_shared<spdlog::sinks::null_sink_mt>();
     std::shared_ptr<RollingFileSink> rollingFile
         = std::make_shared<RollingFileSink>(std::make_shared<LogFileManager>(logFolder.path().toStdString()));
+    PushRouter router;
     test::LogCapture log;
 
     void TearDown() override
@@ -102,7 +104,8 @@ protected:
     {
         return std::make_unique<AppDelegate>(coordinator,
             AppDelegate::Platform { notifications, hostedServices, push, keychain, updater, modelName },
-            AppDelegate::Logging { LogHub::shared(), systemLog, rollingFile }, std::move(environment), honoursPreviews);
+            AppDelegate::Logging { LogHub::shared(), systemLog, rollingFile }, router, std::move(environment),
+            honoursPreviews);
     }
 
     // The messages logged at info level and above, in order.
@@ -234,7 +237,7 @@ TEST_F(Launch, TheBannerSaysUnknownWithoutALogFile)
 {
     auto delegate = std::make_unique<AppDelegate>(coordinator,
         AppDelegate::Platform { notifications, hostedServices, push, keychain, updater, modelName },
-        AppDelegate::Logging { LogHub::shared(), nullptr, nullptr });
+        AppDelegate::Logging { LogHub::shared(), nullptr, nullptr }, router);
     delegate->setupLogging();
     EXPECT_TRUE(log.contains("info|Log file location: Unknown"));
 }
@@ -261,10 +264,9 @@ TEST_F(Launch, NotificationsAreShownWithoutBannerAndRoutedAfterTheCompletion)
 {
     auto delegate = makeDelegate();
     std::vector<std::string> order;
-    delegate->setNotificationRoute([&](const UserNotification& notification) {
-        order.push_back("routed " + notification.userInfo.value(QStringLiteral("link")).toString().toStdString());
-    });
-    const UserNotification notification { { { QStringLiteral("link"), QStringLiteral("request") } } };
+    QObject::connect(&router, &PushRouter::processedMessagesChanged, [&] { order.push_back("routed"); });
+    const UserNotification notification { { { QStringLiteral("link"), QStringLiteral("approved") },
+        { QStringLiteral("request"), QStringLiteral("r-7") } } };
 
     delegate->willPresentNotification(notification, [&](NotificationPresentationOptions options) {
         EXPECT_EQ(options, NotificationPresentationOptions {});
@@ -273,8 +275,9 @@ TEST_F(Launch, NotificationsAreShownWithoutBannerAndRoutedAfterTheCompletion)
     delegate->didReceiveNotificationResponse(notification, [&] { order.push_back("completed"); });
     EXPECT_EQ(order, (std::vector<std::string> { "presented", "completed" }));
     ASSERT_TRUE(test::waitUntil([&] { return order.size() == 4; }));
-    EXPECT_EQ(order[2], "routed request");
-    EXPECT_EQ(order[3], "routed request");
+    EXPECT_EQ(order[2], "routed");
+    ASSERT_EQ(router.processedMessages().size(), 2u);
+    EXPECT_EQ(router.processedMessages()[0].id, "r-7");
 
     // A device token goes to the push client and the main window's slot; the log names it by
     // its fingerprint.

@@ -82,7 +82,7 @@ TEST_F(ShellPages, PlaceholdersNameTheirWindowAtTheWindowsSize)
 
 TEST_F(ShellPages, TheSplashShowsTheClipsFrameItsSpinnerAndItsStatusLine)
 {
-    test::ManualDelayScheduler scheduler;
+    test::ManualScheduler scheduler;
     test::FakeSplashPlayer* player = nullptr;
     SplashViewModel model(
         [&] {

@@ -12,7 +12,7 @@
 #include "FakeShieldHost.h"
 #include "FakeWorkspace.h"
 #include "LogCapture.h"
-#include "ManualDelayScheduler.h"
+#include "ManualScheduler.h"
 #include "OffscreenByDefault.h"
 
 #include "QSTNetwork/LazyURL.h"
@@ -29,7 +29,11 @@
 #include "QSTRepository/Protection/BlockerRepositoryProtocol.h"
 #include "QSTRepository/Protection/SafeWallRepositoryProtocol.h"
 #include "QSTRepository/Protection/TriggerBlocksRepositoryProtocol.h"
+#include "QSTToolKit/PushRouter.h"
 #include "Quellstay/Engine/GlobalWordsBlockerService.h"
+#include "Quellstay/SafeWall/BlockActionNavigationFlow.h"
+#include "Quellstay/SafeWall/ConfigureSafeWallViewModel.h"
+#include "Quellstay/SafeWall/SafeWallWaitService.h"
 #include "Quellstay/Shell/PermissionStore.h"
 #include "Quellstay/Shell/QSTStatusBarManager.h"
 #include "Quellstay/Shell/SessionScopedState.h"
@@ -292,6 +296,7 @@ public:
     QTemporaryDir folder;
     PreferencesRepository preferencesStore { folder.filePath(QStringLiteral("preferences.ini")) };
     AppsInfoStore apps { std::make_shared<EmptyScanner>() };
+    PushRouter router;
     // Set: the authentication repository keeps its user in a repository of its own, so that a
     // successful refresh leaves the coordinator's user repository without a current user.
     bool refreshLeavesNoCurrentUser = false;
@@ -393,6 +398,23 @@ public:
         return std::make_unique<GlobalWordsBlockerService>(
             workspace, shieldHost, activityRepository, appUsageStatsStore);
     }
+    std::unique_ptr<ConfigureSafeWallViewModel> makeConfigureSafeWallViewModel(SafeWallConfigStore& store,
+        SafeWallRepositoryProtocol& safeWallRepository, UserRepositoryProtocol& users) override
+    {
+        made.push_back("configureSafeWallViewModel");
+        return ShellStartupFactory::makeConfigureSafeWallViewModel(store, safeWallRepository, users);
+    }
+    std::unique_ptr<BlockActionNavigationFlow> makeBlockActionNavigationFlow() override
+    {
+        made.push_back("blockActionNavigationFlow");
+        return ShellStartupFactory::makeBlockActionNavigationFlow();
+    }
+    std::unique_ptr<SafeWallWaitService> makeSafeWallWaitService(
+        PreferencesRepositoryProtocol& preferences, const SafeWallActionCatalog& catalog) override
+    {
+        made.push_back("safeWallWaitService");
+        return ShellStartupFactory::makeSafeWallWaitService(preferences, catalog);
+    }
     std::unique_ptr<WindowHost> makeWindowHost() override
     {
         made.push_back("windowHost");
@@ -408,6 +430,7 @@ public:
     }
     PreferencesRepositoryProtocol& preferences() override { return preferencesStore; }
     AppsInfoStore& appsInfoStore() override { return apps; }
+    PushRouter& pushRouter() override { return router; }
 
 private:
     Journal& journal_;

@@ -16,7 +16,7 @@ using TimeControl = SplashPlayer::TimeControlStatus;
 
 class Splash : public ::testing::Test {
 protected:
-    test::ManualDelayScheduler scheduler;
+    test::ManualScheduler scheduler;
     std::ostringstream out;
     test::LogCapture log;
     test::FakeSplashPlayer* player = nullptr;

@@ -55,7 +55,7 @@ protected:
     QQmlEngine engine;
     test::FakePushMessagingClient push;
     test::TestStartupFactory factory { journal, engine, push };
-    test::ManualDelayScheduler scheduler;
+    test::ManualScheduler scheduler;
     test::LogCapture log;
     std::unique_ptr<StartupCoordinator> coordinator;
 
@@ -144,7 +144,7 @@ TEST_F(StartupFlow, MembersAreBuiltOnFirstReadInTheTablesOrderAndOnlyOnce)
     const std::vector<std::string> expected { "blockerRepository", "triggersBlocksRepository", "blockerConfigStore",
         "userRepository", "safeWallRepository", "safeWallConfigStore", "permissionStore", "activityRepository",
         "appUsageStatsStore", "globalWordsBlockerService", "keychainRepository", "authenticationRepository",
-        "windowHost" };
+        "configureSafeWallViewModel", "blockActionNavigationFlow", "windowHost" };
     EXPECT_EQ(factory.made, expected);
 
     // Reading again builds nothing; the coordinators' members are the ones already built.
@@ -152,8 +152,8 @@ TEST_F(StartupFlow, MembersAreBuiltOnFirstReadInTheTablesOrderAndOnlyOnce)
     coordinator->blockerConfigStore();
     coordinator->authenticationRepository();
     EXPECT_EQ(factory.made, expected);
-    EXPECT_EQ(&coordinator->mainCoordinator().blockerStore(), &coordinator->blockerConfigStore());
-    EXPECT_EQ(&coordinator->mainCoordinator().userRepository(), &coordinator->userRepository());
+    EXPECT_EQ(&coordinator->mainCoordinator().members().blockerStore, &coordinator->blockerConfigStore());
+    EXPECT_EQ(&coordinator->mainCoordinator().members().userRepository, &coordinator->userRepository());
 
     // The sign-in coordinator reads the three members it needs, all built already.
     factory.made.clear();
@@ -347,6 +347,42 @@ TEST_F(StartupFlow, ShowWhileTheSplashIsUpOnlyBringsTheSplashForward)
     EXPECT_EQ(openWindows(), std::vector<std::string> { kSplash });
 }
 
+// ---- the Safe Wall's waits
+
+// A wait kept by an earlier run, for a change of the Safe Wall settings, due at `deadline` (ms
+// since 1970).
+void keepWait(PreferencesRepositoryProtocol& preferences, std::int64_t deadline)
+{
+    const Json waits
+        = Json::parse(R"([{"id":"6c0e4c1a-3a43-4d1e-9f0e-6b7a3c2d1e0f","deadline":)" + std::to_string(deadline)
+            + R"(,"action":{"kind":"safeWallSettings","arguments":{"unlockRule":"timePassed","waitTime":60}}}])");
+    preferences.setData(PreferenceKey::safeWallPendingWaits, QByteArray::fromStdString(waits.dump()));
+}
+
+TEST_F(StartupFlow, AWaitKeptByAnEarlierRunThatIsDueRunsOnceTheStoresAreUp)
+{
+    keepWait(factory.preferencesStore, 1000);
+    startSignedIn();
+    ASSERT_TRUE(test::waitUntil([&] { return requested("PATCH", "/trigger-blocker/configs"); }));
+    // After the protection data, before the window.
+    const auto patch = std::find(journal.begin(), journal.end(), "PATCH /trigger-blocker/configs");
+    const auto partners = std::find(journal.begin(), journal.end(), "GET /partner-notification");
+    EXPECT_LT(partners, patch);
+    EXPECT_TRUE(coordinator->safeWallWaitService().keptWaits().empty());
+}
+
+TEST_F(StartupFlow, LogOutCancelsTheWaitsOfTheSession)
+{
+    const auto inAnHour = std::chrono::duration_cast<std::chrono::milliseconds>(
+        (std::chrono::system_clock::now() + std::chrono::hours(1)).time_since_epoch());
+    keepWait(factory.preferencesStore, inAnHour.count());
+    startSignedIn();
+    ASSERT_EQ(coordinator->safeWallWaitService().keptWaits().size(), 1u);
+    test::await(coordinator->logout());
+    EXPECT_TRUE(coordinator->safeWallWaitService().keptWaits().empty());
+    EXPECT_FALSE(requested("PATCH", "/trigger-blocker/configs"));
+}
+
 // ---- log-out
 
 TEST_F(StartupFlow, LogOutSignsOutInOrderAndKeepsTheDevice)
@@ -356,6 +392,9 @@ TEST_F(StartupFlow, LogOutSignsOutInOrderAndKeepsTheDevice)
     startSignedIn();
     ASSERT_TRUE(isObserving());
     factory.preferencesStore.set(true, PreferenceKey::onboardingCompleted);
+    factory.router.route({ { QStringLiteral("link"), QStringLiteral("approved") },
+        { QStringLiteral("request"), QStringLiteral("r-1") } });
+    ASSERT_EQ(factory.router.processedMessages().size(), 1u);
     journal.clear();
 
     test::await(coordinator->logout());
@@ -371,6 +410,7 @@ TEST_F(StartupFlow, LogOutSignsOutInOrderAndKeepsTheDevice)
     EXPECT_EQ(factory.network->authorization(), std::nullopt);
     EXPECT_FALSE(factory.preferencesStore.data(PreferenceKey::onboardingCompleted).has_value());
     EXPECT_FALSE(isObserving());
+    EXPECT_TRUE(factory.router.processedMessages().empty());
     EXPECT_FALSE(coordinator->blockerConfigStore().blockerConfig().has_value());
     EXPECT_FALSE(coordinator->safeWallConfigStore().safeWallConfig().has_value());
 }
