@@ -11,6 +11,7 @@
 #include <QDBusPendingCall>
 #include <QRect>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
@@ -198,7 +199,12 @@ void AtSpiBrowserAccess::forgetServer(const QString& server)
 std::optional<QDBusPendingCall> AtSpiBrowserAccess::send(const QString& server, const QString& path,
     const QString& interface, const QString& member, const QVariantList& arguments, std::chrono::milliseconds timeout)
 {
-    if (isQuiet(server)) {
+    if (patientUntil_) {
+        if (clock_.now() >= *patientUntil_) {
+            return std::nullopt;
+        }
+        timeout = std::max(timeout, limits_.searchTimeout);
+    } else if (isQuiet(server)) {
         return std::nullopt;
     }
     QDBusConnection* connection = bus_.get();
@@ -225,8 +231,11 @@ AtSpiBrowserAccess::Reply AtSpiBrowserAccess::receive(std::optional<QDBusPending
     case QDBusError::NoReply:
     case QDBusError::Timeout:
     case QDBusError::TimedOut:
-        // Busy or hung: left alone for a while.
+        // Busy or hung: left alone for a while, also by a close under way.
         quietUntil_.insert(server, clock_.now() + limits_.quietPeriod);
+        if (patientUntil_) {
+            patientUntil_ = clock_.now();
+        }
         return {};
     case QDBusError::ServiceUnknown:
         // The browser has quit: forgotten before the next question (not now, while what was
@@ -432,8 +441,11 @@ std::optional<std::pair<AccessibilityElement, QString>> AtSpiBrowserAccess::show
         const auto pageAttributes = attributeReply.ok ? stringMap(attributeReply.message) : std::nullopt;
         // Chromium's page is the one its parent holds; Firefox keeps every tab's page in its
         // place and shows one.
-        const bool shown = tree == BrowserTree::chromium || (bits && hasState(*bits, stateShowing));
-        if (children && children->contains(page) && bits && shown && !hasState(*bits, stateDefunct) && pageAttributes) {
+        // (value_or: GCC's optimiser takes a dereference behind `bits &&` for a read of nothing.)
+        const quint64 stateBits = bits.value_or(0);
+        const bool shown = tree == BrowserTree::chromium || (bits && hasState(stateBits, stateShowing));
+        if (children && children->contains(page) && bits && shown && !hasState(stateBits, stateDefunct)
+            && pageAttributes) {
             for (const QString& key : { QStringLiteral("DocURL"), QStringLiteral("URI") }) {
                 const QString address = pageAttributes->value(key).trimmed();
                 if (!address.isEmpty()) {
@@ -727,6 +739,8 @@ BrowserAccess::Result<int> AtSpiBrowserAccess::closeTabs(
     const RunningApplication& browser, BrowserTree tree, const std::function<bool(const QString&)>& matches)
 {
     catchUp();
+    patientUntil_ = clock_.now() + 10 * limits_.searchTimeout;
+    const auto hurried = qScopeGuard([this] { patientUntil_.reset(); });
     const Result<QString> serverResult = serverOf(browser, tree);
     if (!serverResult.value) {
         return Result<int>::failed(serverResult.failure);
@@ -755,68 +769,87 @@ BrowserAccess::Result<int> AtSpiBrowserAccess::closeTabs(
     int closed = 0;
     for (const QString& frame : frames(server)) {
         Window& window = this->window(server, frame);
-        const QList<Tab> tabs = tabsOf(server, window, tree, true);
-        // From the last to the first, so that no tab still to be looked at moves.
-        for (auto tab = tabs.crbegin(); tab != tabs.crend(); ++tab) {
-            const std::optional<QString> address = addressOf(window, *tab);
-            if (!address || !matches(*address)) {
-                continue;
-            }
-            // Read again right before closing: a tab that changed in between stays.
-            const Reply states = call(server, tab->path, accessibleInterface, QStringLiteral("GetState"));
-            const std::optional<quint64> now = states.ok ? stateSet(states.message) : std::nullopt;
-            // (Chromium's address is the shown page's: the tab must still be the one shown.)
-            if (!now || hasState(*now, stateDefunct)
-                || (tree != BrowserTree::gecko && hasState(*now, stateSelected) != hasState(tab->states, stateSelected))
-                || addressOf(window, *tab) != address) {
-                continue;
-            }
-            // Counted once the tab is gone. Firefox lets a click on the close button of a tab in
-            // the background pass now and then: the tab is then made the active one (its own
-            // action) and its button, found anew, clicked again.
-            const auto gone = [&] {
-                const Reply again = call(server, tab->path, accessibleInterface, QStringLiteral("GetState"));
-                const std::optional<quint64> bits = again.ok ? stateSet(again.message) : std::nullopt;
-                return again.gone || (bits && hasState(*bits, stateDefunct)) || !listedTab(server, window, tab->path);
-            };
-            const auto selected = [&] {
-                const Reply again = call(server, tab->path, accessibleInterface, QStringLiteral("GetState"));
-                const std::optional<quint64> bits = again.ok ? stateSet(again.message) : std::nullopt;
-                return bits && hasState(*bits, stateSelected);
-            };
-            for (int attempt = 0; attempt < 3; ++attempt) {
-                if (attempt == 1 && !selected()) {
-                    call(server, tab->path, actionInterface, QStringLiteral("DoAction"),
-                        { QVariant::fromValue(qint32(0)) });
-                    waitFor(selected);
+        // Firefox does not always relate a background tab to its page while tabs close around it,
+        // and now and then lets a close click pass: while a pass left such a tab behind, the tabs
+        // are listed and looked at again. Chromium publishes the shown page only, so one pass.
+        const int passes = tree == BrowserTree::gecko ? 3 : 1;
+        for (int pass = 0; pass < passes; ++pass) {
+            const QList<Tab> tabs = tabsOf(server, window, tree, true);
+            // No tabs at all: the lists did not answer this time.
+            bool leftBehind = tabs.isEmpty();
+            // From the last to the first, so that no tab still to be looked at moves.
+            for (auto tab = tabs.crbegin(); tab != tabs.crend(); ++tab) {
+                const std::optional<QString> address = addressOf(window, *tab);
+                if (!address) {
+                    leftBehind = true;
                 }
-                const std::optional<QString> button = closeButtonOf(server, tab->path);
-                if (!button) {
-                    break;
+                if (!address || !matches(*address)) {
+                    continue;
                 }
-                const Reply done = call(
-                    server, *button, actionInterface, QStringLiteral("DoAction"), { QVariant::fromValue(qint32(0)) });
-                if (done.ok && single<bool>(done.message, "b").value_or(false) && waitFor(gone)) {
-                    ++closed;
-                    break;
+                // Read again right before closing: a tab that changed in between stays.
+                const Reply states = call(server, tab->path, accessibleInterface, QStringLiteral("GetState"));
+                const std::optional<quint64> now = states.ok ? stateSet(states.message) : std::nullopt;
+                // (Chromium's address is the shown page's: the tab must still be the one shown.)
+                if (!now || hasState(*now, stateDefunct)
+                    || (tree != BrowserTree::gecko
+                        && hasState(*now, stateSelected) != hasState(tab->states, stateSelected))
+                    || addressOf(window, *tab) != address) {
+                    continue;
                 }
-            }
-        }
-        // The tab that was active goes on being so, when it stays open.
-        if (closed > 0) {
-            for (const Tab& tab : tabs) {
-                if (hasState(tab.states, stateSelected)) {
-                    const Reply states = call(server, tab.path, accessibleInterface, QStringLiteral("GetState"));
-                    const std::optional<quint64> now = states.ok ? stateSet(states.message) : std::nullopt;
-                    if (now && !hasState(*now, stateDefunct) && !hasState(*now, stateSelected)) {
-                        call(server, tab.path, actionInterface, QStringLiteral("DoAction"),
+                // Counted once the tab is gone. Firefox lets a click on the close button of a tab in
+                // the background pass now and then: the tab is then made the active one (its own
+                // action) and its button, found anew, clicked again.
+                const auto gone = [&] {
+                    const Reply again = call(server, tab->path, accessibleInterface, QStringLiteral("GetState"));
+                    const std::optional<quint64> bits = again.ok ? stateSet(again.message) : std::nullopt;
+                    return again.gone || (bits && hasState(*bits, stateDefunct))
+                        || !listedTab(server, window, tab->path);
+                };
+                const auto selected = [&] {
+                    const Reply again = call(server, tab->path, accessibleInterface, QStringLiteral("GetState"));
+                    const std::optional<quint64> bits = again.ok ? stateSet(again.message) : std::nullopt;
+                    return bits && hasState(*bits, stateSelected);
+                };
+                bool done = false;
+                for (int attempt = 0; attempt < 3 && !done; ++attempt) {
+                    if (attempt == 1 && !selected()) {
+                        call(server, tab->path, actionInterface, QStringLiteral("DoAction"),
                             { QVariant::fromValue(qint32(0)) });
+                        waitFor(selected);
+                    }
+                    const std::optional<QString> button = closeButtonOf(server, tab->path);
+                    if (!button) {
+                        break;
+                    }
+                    const Reply clicked = call(server, *button, actionInterface, QStringLiteral("DoAction"),
+                        { QVariant::fromValue(qint32(0)) });
+                    done = clicked.ok && single<bool>(clicked.message, "b").value_or(false) && waitFor(gone);
+                }
+                if (done) {
+                    ++closed;
+                } else {
+                    leftBehind = true;
+                }
+            }
+            // The tab that was active goes on being so, when it stays open.
+            if (closed > 0) {
+                for (const Tab& tab : tabs) {
+                    if (hasState(tab.states, stateSelected)) {
+                        const Reply states = call(server, tab.path, accessibleInterface, QStringLiteral("GetState"));
+                        const std::optional<quint64> now = states.ok ? stateSet(states.message) : std::nullopt;
+                        if (now && !hasState(*now, stateDefunct) && !hasState(*now, stateSelected)) {
+                            call(server, tab.path, actionInterface, QStringLiteral("DoAction"),
+                                { QVariant::fromValue(qint32(0)) });
+                        }
                     }
                 }
             }
+            // What the window shows changes with its tabs.
+            window.page.reset();
+            if (!leftBehind) {
+                break;
+            }
         }
-        // What the window shows changes with its tabs.
-        window.page.reset();
     }
     return Result<int>::success(closed);
 }

@@ -53,8 +53,10 @@ namespace qst {
 // browser it meets.
 //
 // Time: every request waits at most `callTimeout` (a search `searchTimeout`); a browser that lets
-// one time out is not asked again for `quietPeriod`. This process is never asked. Main thread
-// only.
+// one time out is not asked again for `quietPeriod`. Closing tabs is a one-off action, not part of
+// every tick: its requests wait up to `searchTimeout` each, for at most ten of those in all, also
+// when the browser is being left alone, until one of them times out. This process is never asked.
+// Main thread only.
 class AtSpiBrowserAccess final : public BrowserAccess {
 public:
     struct Limits {
@@ -155,6 +157,9 @@ private:
     std::optional<Clock::TimePoint> registryReadAt_;
     QSet<QString> awakened_;
     QHash<QString, Clock::TimePoint> quietUntil_;
+    // While tabs are being closed: requests wait as long as a search and go to a browser that is
+    // being left alone too, until this time (or a time-out).
+    std::optional<Clock::TimePoint> patientUntil_;
     QSet<QString> departed_;
     // Keyed by application connection and frame path.
     QHash<std::pair<QString, QString>, Window> windows_;
