@@ -212,7 +212,8 @@ void AddCustomRuleViewModel::loadRuleForEdit(const std::optional<std::string>& i
     }
     selectedItems_.replace({});
     const auto& rules = store.customTriggers();
-    const auto rule = std::find_if(rules.begin(), rules.end(), [&id](const TriggerBlockModel& r) { return r.id == *id; });
+    const auto rule
+        = std::find_if(rules.begin(), rules.end(), [&id](const TriggerBlockModel& r) { return r.id == *id; });
     if (rule == rules.end()) {
         error_.setError(SafeWallMessages::error(ruleNotFoundMessage));
         return;
@@ -227,8 +228,8 @@ void AddCustomRuleViewModel::loadRuleForEdit(const std::optional<std::string>& i
             continue;
         }
         const std::string nameLower = QString::fromStdString(name).toLower().toStdString();
-        const auto app
-            = std::find_if(apps_.begin(), apps_.end(), [&nameLower](const AppInfo& a) { return a.nameLower == nameLower; });
+        const auto app = std::find_if(
+            apps_.begin(), apps_.end(), [&nameLower](const AppInfo& a) { return a.nameLower == nameLower; });
         // An application that is not (or no longer) installed stays in the rule by its name.
         selectedItems_.insert(appItem(app != apps_.end() ? *app : AppInfo(std::string(), std::nullopt, name)));
     }

@@ -35,7 +35,8 @@ class BlockerConfigStore;
 // scheduler must outlive it.
 class AddCustomRuleViewModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(int openAppMaxAttempts READ openAppMaxAttempts WRITE setOpenAppMaxAttempts NOTIFY openAppMaxAttemptsChanged)
+    Q_PROPERTY(
+        int openAppMaxAttempts READ openAppMaxAttempts WRITE setOpenAppMaxAttempts NOTIFY openAppMaxAttemptsChanged)
     Q_PROPERTY(
         int totalMinutesAllowed READ totalMinutesAllowed WRITE setTotalMinutesAllowed NOTIFY totalMinutesAllowedChanged)
     Q_PROPERTY(bool hasTriggerTimeInterval READ hasTriggerTimeInterval NOTIFY triggerTimeIntervalChanged)

@@ -205,12 +205,11 @@ void BlockTabViewModel::refreshCustomWordsTriggers(const std::vector<CustomTrigg
                         ProtectionStatus::isMonitorActive(self->blockerConfigStore_)));
                     return;
                 }
-                self->rowToggled(
-                    row, document->id, row.customTriggerWord().id, wordsCategory, isBlockSwitch, value);
+                self->rowToggled(row, document->id, row.customTriggerWord().id, wordsCategory, isBlockSwitch, value);
             };
         };
-        rows.push_back(
-            CustomTriggerWordViewModel::makeCustomTriggerWordItem(word, blockerConfigStore_, toggle(true), toggle(false)));
+        rows.push_back(CustomTriggerWordViewModel::makeCustomTriggerWordItem(
+            word, blockerConfigStore_, toggle(true), toggle(false)));
     }
     customWordsTriggers_.replace(std::move(rows));
 }
@@ -312,9 +311,8 @@ QCoro::Task<void> BlockTabViewModel::switchStandardRuleOn(Switch which)
     const bool isBlocker = which == Switch::blocker;
     std::exception_ptr failure;
     try {
-        co_await store.updateDefaultTriggerWords(
-            isBlocker ? std::optional<bool>(true) : std::nullopt, isBlocker ? std::nullopt : std::optional<bool>(true),
-            std::nullopt);
+        co_await store.updateDefaultTriggerWords(isBlocker ? std::optional<bool>(true) : std::nullopt,
+            isBlocker ? std::nullopt : std::optional<bool>(true), std::nullopt);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -454,8 +452,8 @@ void BlockTabViewModel::updateCustomBlockerOrMonitiorStatus(std::string triggerB
 {
     const bool value = blocking ? *blocking : monitoring.value_or(false);
     if (value) {
-        switchCustomTriggerOn(std::move(triggerBlockId), std::move(triggerId), std::move(category), blocking,
-            monitoring);
+        switchCustomTriggerOn(
+            std::move(triggerBlockId), std::move(triggerId), std::move(category), blocking, monitoring);
         return;
     }
     const QPointer<BlockTabViewModel> self(this);
@@ -464,7 +462,8 @@ void BlockTabViewModel::updateCustomBlockerOrMonitiorStatus(std::string triggerB
         if (!self) {
             return nothingToDo();
         }
-        return self->switchCustomTriggerOff(triggerBlockId, triggerId, category, blocking, monitoring, std::move(request));
+        return self->switchCustomTriggerOff(
+            triggerBlockId, triggerId, category, blocking, monitoring, std::move(request));
     });
 }
 
@@ -507,8 +506,8 @@ QCoro::Task<void> BlockTabViewModel::switchCustomTriggerOff(std::string triggerB
     const QPointer<BlockTabViewModel> self(this);
     InFlight inFlight(this);
     TriggerBlocksRepositoryProtocol& repository = triggersRepository_;
-    co_await repository.updateCustomTriggerStatus(blocking, monitoring, std::move(category), std::move(triggerBlockId),
-        std::move(triggerId), std::move(request));
+    co_await repository.updateCustomTriggerStatus(
+        blocking, monitoring, std::move(category), std::move(triggerBlockId), std::move(triggerId), std::move(request));
     if (!self) {
         co_return;
     }
@@ -620,13 +619,13 @@ void BlockTabViewModel::editCustomTriggers(std::string triggerBlockId, AppOrWebs
         appName = newTriggerData.appInfo->name;
     }
     const QPointer<BlockTabViewModel> self(this);
-    guard([self, triggerBlockId, name, siteUrl, appName, situation, timeFrame, openAppMaxAttempts, howLong,
-              intervals](std::optional<SafeWallApprovalRequest> request) -> QCoro::Task<void> {
+    guard([self, triggerBlockId, name, siteUrl, appName, situation, timeFrame, openAppMaxAttempts, howLong, intervals](
+              std::optional<SafeWallApprovalRequest> request) -> QCoro::Task<void> {
         if (!self) {
             return nothingToDo();
         }
-        return self->editRule(triggerBlockId, name, siteUrl, appName, situation, timeFrame, openAppMaxAttempts,
-            howLong, intervals, std::move(request));
+        return self->editRule(triggerBlockId, name, siteUrl, appName, situation, timeFrame, openAppMaxAttempts, howLong,
+            intervals, std::move(request));
     });
 }
 

@@ -51,8 +51,8 @@ class TriggerBlocksRepositoryProtocol;
 class BlockTabViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool blockAdultWebsitesAndApps READ blockAdultWebsitesAndApps NOTIFY blockAdultWebsitesAndAppsChanged)
-    Q_PROPERTY(bool monitorAdultWebsitesAndApps READ monitorAdultWebsitesAndApps NOTIFY
-            monitorAdultWebsitesAndAppsChanged)
+    Q_PROPERTY(
+        bool monitorAdultWebsitesAndApps READ monitorAdultWebsitesAndApps NOTIFY monitorAdultWebsitesAndAppsChanged)
     // The standard rule's switches: reading gives the flag, writing starts the change and never
     // stores the value itself.
     Q_PROPERTY(bool blockAdultWebsitesAndAppsManaged READ blockAdultWebsitesAndApps WRITE
@@ -63,8 +63,8 @@ class BlockTabViewModel : public QObject {
     Q_PROPERTY(qst::ErrorAlertPresenter* error READ errorAlert CONSTANT)
     Q_PROPERTY(QString blockerIdPendingDelete READ blockerIdPendingDeleteText WRITE setBlockerIdPendingDeleteText NOTIFY
             blockerIdPendingDeleteChanged)
-    Q_PROPERTY(QString blockerNamePendingDelete READ blockerNamePendingDeleteText WRITE
-            setBlockerNamePendingDeleteText NOTIFY blockerNamePendingDeleteChanged)
+    Q_PROPERTY(QString blockerNamePendingDelete READ blockerNamePendingDeleteText WRITE setBlockerNamePendingDeleteText
+            NOTIFY blockerNamePendingDeleteChanged)
     Q_PROPERTY(QString customWordPendingDelete READ customWordPendingDeleteText WRITE setCustomWordPendingDeleteText
             NOTIFY customWordPendingDeleteChanged)
     Q_PROPERTY(QAbstractItemModel* customAppOrWebsiteTriggers READ customAppOrWebsiteTriggersModel CONSTANT)

@@ -29,9 +29,8 @@ CustomBlockRuleItemViewModel::CustomBlockRuleItemViewModel(QString title, QStrin
 RuleRowModel::State CustomBlockRuleItemViewModel::stateOf(
     const TriggerWrapperModel& trigger, bool isBlockerActive, bool isMonitorActive)
 {
-    return ProtectionStatus::rowState(
-        trigger.blocking.has_value(), trigger.blockerData.has_value(), trigger.monitoring.has_value(),
-        isBlockerActive, isMonitorActive);
+    return ProtectionStatus::rowState(trigger.blocking.has_value(), trigger.blockerData.has_value(),
+        trigger.monitoring.has_value(), isBlockerActive, isMonitorActive);
 }
 
 CustomBlockRuleItemViewModel* CustomBlockRuleItemViewModel::makeCustomBlockRuleItem(const TriggerBlockModel& rule,

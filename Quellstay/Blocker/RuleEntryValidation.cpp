@@ -8,8 +8,8 @@ namespace {
 
 bool isRefused(char32_t c)
 {
-    return c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0) || c == ' ' || c == '"' || c == '\'' || c == '`'
-        || c == '<' || c == '>' || c == '\\' || QChar::isSpace(c);
+    return c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0) || c == ' ' || c == '"' || c == '\'' || c == '`' || c == '<'
+        || c == '>' || c == '\\' || QChar::isSpace(c);
 }
 
 bool isHostCharacter(char32_t c)

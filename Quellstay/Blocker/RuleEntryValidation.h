@@ -14,8 +14,7 @@ struct RuleEntryValidation {
 
     static constexpr std::string_view invalidWebsiteMessage
         = "Please enter a website address such as example.com, without spaces or quotes.";
-    static constexpr std::string_view invalidKeywordMessage
-        = "Please enter a keyword of 1 to 100 characters.";
+    static constexpr std::string_view invalidKeywordMessage = "Please enter a keyword of 1 to 100 characters.";
 
     // The website as a rule holds it: without surrounding blanks, without a scheme ("https://"),
     // in lower case, a host name of labels of letters, digits and hyphens, optionally followed by

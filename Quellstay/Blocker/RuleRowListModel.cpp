@@ -4,7 +4,9 @@
 
 namespace qst {
 
-RuleRowListModel::RuleRowListModel(QObject* parent) : QAbstractListModel(parent) { }
+RuleRowListModel::RuleRowListModel(QObject* parent) : QAbstractListModel(parent)
+{
+}
 
 RuleRowListModel::~RuleRowListModel()
 {

@@ -5,7 +5,9 @@
 
 namespace qst {
 
-SuggestionListModel::SuggestionListModel(QObject* parent) : QAbstractListModel(parent) { }
+SuggestionListModel::SuggestionListModel(QObject* parent) : QAbstractListModel(parent)
+{
+}
 
 bool SuggestionListModel::contains(const AppOrWebsiteSuggestionItem& item) const
 {
