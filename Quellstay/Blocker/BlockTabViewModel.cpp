@@ -272,35 +272,33 @@ QCoro::Task<void> BlockTabViewModel::reloadAndRestart()
 
 void BlockTabViewModel::setBlockAdultWebsitesAndAppsManaged(bool value)
 {
-    if (value) {
-        switchStandardRuleOn(Switch::blocker);
-        return;
-    }
-    const QPointer<BlockTabViewModel> self(this);
-    guard([self](std::optional<SafeWallApprovalRequest> request) -> QCoro::Task<void> {
-        if (!self) {
-            return nothingToDo();
-        }
-        return self->switchStandardRuleOff(Switch::blocker, std::move(request));
-    });
-    // The switch goes on showing the flag until the configuration says otherwise.
-    emit blockAdultWebsitesAndAppsChanged();
+    switchStandardRule(Switch::blocker, value);
 }
 
 void BlockTabViewModel::setMonitorAdultWebsitesAndAppsManaged(bool value)
 {
+    switchStandardRule(Switch::monitor, value);
+}
+
+void BlockTabViewModel::switchStandardRule(Switch which, bool value)
+{
     if (value) {
-        switchStandardRuleOn(Switch::monitor);
+        switchStandardRuleOn(which);
         return;
     }
     const QPointer<BlockTabViewModel> self(this);
-    guard([self](std::optional<SafeWallApprovalRequest> request) -> QCoro::Task<void> {
+    guard([self, which](std::optional<SafeWallApprovalRequest> request) -> QCoro::Task<void> {
         if (!self) {
             return nothingToDo();
         }
-        return self->switchStandardRuleOff(Switch::monitor, std::move(request));
+        return self->switchStandardRuleOff(which, std::move(request));
     });
-    emit monitorAdultWebsitesAndAppsChanged();
+    // The switch goes on showing the flag until the configuration says otherwise.
+    if (which == Switch::blocker) {
+        emit blockAdultWebsitesAndAppsChanged();
+    } else {
+        emit monitorAdultWebsitesAndAppsChanged();
+    }
 }
 
 QCoro::Task<void> BlockTabViewModel::switchStandardRuleOn(Switch which)
@@ -346,50 +344,46 @@ QCoro::Task<void> BlockTabViewModel::switchStandardRuleOff(Switch which, std::op
 
 void BlockTabViewModel::updateBlockerStatus(bool status)
 {
-    if (status) {
-        activateProtection(Switch::blocker);
-        return;
-    }
-    // The service's deactivation request switches the protection over: sent while it is off, it
-    // would switch it on.
-    if (!ProtectionStatus::isBlockerActive(blockerConfigStore_)) {
-        QST_LOG_INFO("The blocker is not active: nothing to switch off.");
-        return;
-    }
-    const QPointer<BlockTabViewModel> self(this);
-    guard([self](std::optional<SafeWallApprovalRequest> request) -> QCoro::Task<void> {
-        if (!self) {
-            return nothingToDo();
-        }
-        return self->deactivateProtection(Switch::blocker, std::move(request));
-    });
+    updateProtectionStatus(Switch::blocker, status);
 }
 
 void BlockTabViewModel::updateMonitorStatus(bool status)
 {
+    updateProtectionStatus(Switch::monitor, status);
+}
+
+void BlockTabViewModel::updateProtectionStatus(Switch which, bool status)
+{
     if (status) {
-        activateProtection(Switch::monitor);
+        activateProtection(which);
         return;
     }
-    if (!ProtectionStatus::isMonitorActive(blockerConfigStore_)) {
-        QST_LOG_INFO("The monitor is not active: nothing to switch off.");
+    // The service's deactivation request switches the protection over: sent while it is off, it
+    // would switch it on.
+    if (!isProtectionActive(which)) {
+        QST_LOG_INFO("The {} is not active: nothing to switch off.", which == Switch::blocker ? "blocker" : "monitor");
         return;
     }
     const QPointer<BlockTabViewModel> self(this);
-    guard([self](std::optional<SafeWallApprovalRequest> request) -> QCoro::Task<void> {
+    guard([self, which](std::optional<SafeWallApprovalRequest> request) -> QCoro::Task<void> {
         if (!self) {
             return nothingToDo();
         }
-        return self->deactivateProtection(Switch::monitor, std::move(request));
+        return self->deactivateProtection(which, std::move(request));
     });
+}
+
+bool BlockTabViewModel::isProtectionActive(Switch which) const
+{
+    return which == Switch::blocker ? ProtectionStatus::isBlockerActive(blockerConfigStore_)
+                                    : ProtectionStatus::isMonitorActive(blockerConfigStore_);
 }
 
 QCoro::Task<void> BlockTabViewModel::activateProtection(Switch which)
 {
     const bool isBlocker = which == Switch::blocker;
     bool& isActivating = isBlocker ? isActivatingBlocker_ : isActivatingMonitor_;
-    const bool isActive = isBlocker ? ProtectionStatus::isBlockerActive(blockerConfigStore_)
-                                    : ProtectionStatus::isMonitorActive(blockerConfigStore_);
+    const bool isActive = isProtectionActive(which);
     // The request switches the protection over, so it is sent only to switch an inactive
     // protection on, and once: a second tap before the answer would switch it off again.
     if (isActivating || isActive) {
@@ -430,9 +424,7 @@ QCoro::Task<void> BlockTabViewModel::deactivateProtection(Switch which, std::opt
     const bool isBlocker = which == Switch::blocker;
     // The gate may run the change long after it was asked for: a protection that is off by now
     // must not be switched back on.
-    const bool isActive = isBlocker ? ProtectionStatus::isBlockerActive(blockerConfigStore_)
-                                    : ProtectionStatus::isMonitorActive(blockerConfigStore_);
-    if (!isActive) {
+    if (!isProtectionActive(which)) {
         QST_LOG_INFO("The protection is already off: the deactivation is not sent.");
         co_return;
     }

@@ -171,6 +171,9 @@ private:
     // Counts one operation in flight for as long as it lives.
     class InFlight;
 
+    void switchStandardRule(Switch which, bool value);
+    void updateProtectionStatus(Switch which, bool status);
+    bool isProtectionActive(Switch which) const;
     QCoro::Task<void> switchStandardRuleOn(Switch which);
     QCoro::Task<void> activateProtection(Switch which);
     QCoro::Task<void> switchCustomTriggerOn(std::string triggerBlockId, std::string triggerId, std::string category,

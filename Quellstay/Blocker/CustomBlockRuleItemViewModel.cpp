@@ -9,19 +9,8 @@ namespace qst {
 
 CustomBlockRuleItemViewModel::CustomBlockRuleItemViewModel(QString title, QString description, State state,
     TriggerBlockModel triggerBlockModel, Toggle onBlockToggle, Toggle onMonitorToggle, QObject* parent)
-    : RuleRowModel(
-        std::move(title), std::move(description), state,
-        [this, toggle = std::move(onBlockToggle)] {
-            if (toggle) {
-                toggle(*this);
-            }
-        },
-        [this, toggle = std::move(onMonitorToggle)] {
-            if (toggle) {
-                toggle(*this);
-            }
-        },
-        parent),
+    : RuleRowModel(std::move(title), std::move(description), state, reaction(this, std::move(onBlockToggle)),
+        reaction(this, std::move(onMonitorToggle)), parent),
       triggerBlockModel_(std::move(triggerBlockModel))
 {
 }

@@ -9,19 +9,8 @@ namespace qst {
 
 CustomTriggerWordViewModel::CustomTriggerWordViewModel(QString title, QString description, State state,
     CustomTriggerWordDataModel customTriggerWord, Toggle onBlockToggle, Toggle onMonitorToggle, QObject* parent)
-    : RuleRowModel(
-        std::move(title), std::move(description), state,
-        [this, toggle = std::move(onBlockToggle)] {
-            if (toggle) {
-                toggle(*this);
-            }
-        },
-        [this, toggle = std::move(onMonitorToggle)] {
-            if (toggle) {
-                toggle(*this);
-            }
-        },
-        parent),
+    : RuleRowModel(std::move(title), std::move(description), state, reaction(this, std::move(onBlockToggle)),
+        reaction(this, std::move(onMonitorToggle)), parent),
       customTriggerWord_(std::move(customTriggerWord))
 {
 }

@@ -64,6 +64,15 @@ signals:
     void isExpandedChanged();
 
 protected:
+    // The owner's reaction to a switch of `row`, as the base class runs it.
+    template <typename Row> static std::function<void()> reaction(Row* row, std::function<void(Row&)> toggle)
+    {
+        if (!toggle) {
+            return {};
+        }
+        return [row, toggle = std::move(toggle)] { toggle(*row); };
+    }
+
     RuleRowModel(QString title, QString description, State state, std::function<void()> onBlockToggle,
         std::function<void()> onMonitorToggle, QObject* parent);
 
