@@ -8,27 +8,16 @@ RuleRowListModel::RuleRowListModel(QObject* parent) : QAbstractListModel(parent)
 {
 }
 
-RuleRowListModel::~RuleRowListModel()
-{
-    for (RuleRowModel* row : rows_) {
-        delete row;
-    }
-    for (const QPointer<RuleRowModel>& row : retired_) {
-        delete row.data();
-    }
-}
-
 void RuleRowListModel::replace(std::vector<RuleRowModel*> rows)
 {
     beginResetModel();
-    std::erase_if(retired_, [](const QPointer<RuleRowModel>& row) { return row.isNull(); });
     for (RuleRowModel* row : rows_) {
         row->deleteLater();
-        retired_.emplace_back(row);
     }
     rows_ = std::move(rows);
+    // Owned by the list: QML never takes over (and collects) a row that has a parent.
     for (RuleRowModel* row : rows_) {
-        row->setParent(nullptr);
+        row->setParent(this);
     }
     endResetModel();
     emit countChanged();

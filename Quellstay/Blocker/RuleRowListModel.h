@@ -3,15 +3,14 @@
 #include "Quellstay/Blocker/RuleRowModel.h"
 
 #include <QAbstractListModel>
-#include <QPointer>
 
 #include <vector>
 
 namespace qst {
 
-// A list of rule rows as QML shows it. The list is only ever replaced as a whole: a
-// new list of rules or words makes new rows, and the old rows are deleted once the event loop
-// comes back (a row may be the one whose switch started the change).
+// A list of rule rows as QML shows it, owning its rows. The list is only ever replaced as a
+// whole: a new list of rules or words makes new rows, and the old rows are deleted once the event
+// loop comes back (a row may be the one whose switch started the change).
 //
 // Roles: "row" (the row object), "rowId", "title", "description". Main thread only.
 class RuleRowListModel : public QAbstractListModel {
@@ -22,7 +21,6 @@ public:
     enum Role { RowRole = Qt::UserRole + 1, RowIdRole, TitleRole, DescriptionRole };
 
     explicit RuleRowListModel(QObject* parent = nullptr);
-    ~RuleRowListModel() override;
 
     // Takes the rows over and replaces the whole list with them.
     void replace(std::vector<RuleRowModel*> rows);
@@ -39,8 +37,6 @@ signals:
 
 private:
     std::vector<RuleRowModel*> rows_;
-    // Replaced rows waiting for their deferred deletion.
-    std::vector<QPointer<RuleRowModel>> retired_;
 };
 
 } // namespace qst
