@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Quellstay/Blocker/RuleRowModel.h"
+
+#include <QAbstractListModel>
+
+#include <vector>
+
+namespace qst {
+
+// A list of rule rows as QML shows it, owning its rows. The list is only ever replaced as a
+// whole: a new list of rules or words makes new rows, and the old rows are deleted once the event
+// loop comes back (a row may be the one whose switch started the change).
+//
+// Roles: "row" (the row object), "rowId", "title", "description". Main thread only.
+class RuleRowListModel : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role { RowRole = Qt::UserRole + 1, RowIdRole, TitleRole, DescriptionRole };
+
+    explicit RuleRowListModel(QObject* parent = nullptr);
+
+    // Takes the rows over and replaces the whole list with them.
+    void replace(std::vector<RuleRowModel*> rows);
+
+    int count() const { return static_cast<int>(rows_.size()); }
+    const std::vector<RuleRowModel*>& rows() const { return rows_; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void countChanged();
+
+private:
+    std::vector<RuleRowModel*> rows_;
+};
+
+} // namespace qst

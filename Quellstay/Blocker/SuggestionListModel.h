@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Quellstay/Stores/AppOrWebsiteSuggestionItem.h"
+
+#include <QAbstractListModel>
+
+#include <vector>
+
+namespace qst {
+
+// A list of the rule wizard's suggestions or chosen items as QML shows it. The list is replaced
+// as a whole; insert() keeps it free of equal items, as a set would.
+//
+// Roles: "itemId", "title" (the website, the application's name or the keyword), "kind" ("app",
+// "website", "keyword"), "image" (the picture's asset name; empty for an application that shows
+// its own icon), "bundleId". Main thread only.
+class SuggestionListModel : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role { ItemIdRole = Qt::UserRole + 1, TitleRole, KindRole, ImageRole, BundleIdRole };
+
+    explicit SuggestionListModel(QObject* parent = nullptr);
+
+    const std::vector<AppOrWebsiteSuggestionItem>& items() const { return items_; }
+    int count() const { return static_cast<int>(items_.size()); }
+    bool isEmpty() const { return items_.empty(); }
+    bool contains(const AppOrWebsiteSuggestionItem& item) const;
+
+    void replace(std::vector<AppOrWebsiteSuggestionItem> items);
+    // Appends the item unless an equal one is listed.
+    void insert(AppOrWebsiteSuggestionItem item);
+    void removeAt(int row);
+
+    // The text a row shows for `item`.
+    static QString title(const AppOrWebsiteSuggestionItem& item);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void countChanged();
+
+private:
+    std::vector<AppOrWebsiteSuggestionItem> items_;
+};
+
+} // namespace qst

@@ -1,0 +1,210 @@
+#include "BlockerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace qst {
+namespace {
+
+using namespace test;
+using Kind = SafeWallCoordinator::Mode::Kind;
+
+const std::string kDeactivateBlocking = "/trigger-blocker/deactivate/blocking";
+const std::string kDeactivateMonitoring = "/trigger-blocker/deactivate/monitoring";
+const std::string kDefaultWords = "/trigger-blocker/default/trigger/words";
+const std::string kSocial = switchedRuleJson("r1", "social.com", R"(["social.com"])");
+
+std::size_t countOf(const std::vector<std::string>& lines, const std::string& line)
+{
+    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+class BlockTabSwitchesTest : public BlockTabTest {
+protected:
+    void SetUp() override
+    {
+        BlockTabTest::SetUp();
+        loadStore(waitConfig(60));
+    }
+};
+
+TEST_F(BlockTabSwitchesTest, PlaySendsTheActivationOnceAndOnlyWhileInactive)
+{
+    fill(kBothOff, { kSocial });
+    EXPECT_FALSE(observer().isObserving());
+    service.respond("PATCH", kDeactivateBlocking, { 200, "" });
+    serveRefresh(R"({"user":"u-1","deactivated":{"monitoring":"2024-01-01"}})", { kSocial });
+
+    // Two quick taps: the second would switch the blocker off again.
+    viewModel->updateBlockerStatus(true);
+    viewModel->updateBlockerStatus(true);
+    waitForIdle();
+
+    EXPECT_EQ(countOf(requestLines(), "PATCH " + kDeactivateBlocking), 1u);
+    EXPECT_TRUE(observer().isObserving()) << "observation restarted with the blocker on";
+    EXPECT_TRUE(observer().isGlobalBlockerEnabled());
+
+    // Play while the blocker is active sends nothing.
+    service.clearRequests();
+    viewModel->updateBlockerStatus(true);
+    waitForIdle();
+    EXPECT_TRUE(requestLines().empty());
+    EXPECT_TRUE(gate.empty());
+}
+
+TEST_F(BlockTabSwitchesTest, AFailedActivationIsPublishedAndRestartsNothing)
+{
+    fill(kBothOff, {});
+    service.respond("PATCH", kDeactivateMonitoring,
+        { 503, R"({"code":"X","message":"Try later","path":"/","method":"PATCH","statusCode":503,"timestamp":"t"})" });
+    LogCapture log;
+
+    viewModel->updateMonitorStatus(true);
+    waitForIdle();
+
+    EXPECT_EQ(errorText(), "Try later");
+    EXPECT_FALSE(observer().isObserving());
+    LogHub::shared().flush();
+    EXPECT_TRUE(log.contains("error|Failed to activate global monitoring: Try later"));
+}
+
+TEST_F(BlockTabSwitchesTest, StopPassesTheGateAndRestartsAfterTheChange)
+{
+    fill(kBothActive, { kSocial });
+    viewModel->updateMonitorStatus(false);
+    ASSERT_EQ(gate.size(), 1u);
+    EXPECT_TRUE(requestLines().empty()) << "nothing is sent before the gate runs the change";
+
+    service.respond("PATCH", kDeactivateMonitoring, { 200, "" });
+    serveRefresh(
+        R"({"user":"u-1","defaultBlockers":{"words":{"blocking":""}},"deactivated":{"monitoring":"x"}})", { kSocial });
+    runAfterWait();
+
+    EXPECT_EQ(countOf(requestLines(), "PATCH " + kDeactivateMonitoring), 1u);
+    EXPECT_TRUE(observer().isObserving());
+    EXPECT_FALSE(observer().isGlobalMonitoringEnabled());
+    EXPECT_TRUE(observer().isGlobalBlockerEnabled());
+
+    // Stop while the monitor is off hands nothing over: the request would switch it back on.
+    gate.clear();
+    viewModel->updateMonitorStatus(false);
+    EXPECT_TRUE(gate.empty());
+}
+
+TEST_F(BlockTabSwitchesTest, TheStandardSwitchShowsWhatTheRefetchedConfigurationSays)
+{
+    // Blocking deactivated: the standard rule cannot be on, whatever the switch asked.
+    fill(kMonitorOnly, {});
+    service.respond("PATCH", kDefaultWords, { 200, "" });
+    serveRefresh(kMonitorOnly, {});
+
+    viewModel->setBlockAdultWebsitesAndAppsManaged(true);
+    waitForIdle();
+    EXPECT_EQ(bodyOf("PATCH", kDefaultWords), nlohmann::json({ { "blocking", true } }));
+    EXPECT_FALSE(viewModel->blockAdultWebsitesAndApps());
+
+    // Off goes through the gate and leaves the flag alone until the change has run.
+    fill(kBothActive, {});
+    ASSERT_TRUE(viewModel->monitorAdultWebsitesAndApps());
+    viewModel->setMonitorAdultWebsitesAndAppsManaged(false);
+    ASSERT_EQ(gate.size(), 1u);
+    EXPECT_TRUE(viewModel->monitorAdultWebsitesAndApps());
+    serveRefresh(R"({"user":"u-1","defaultBlockers":{"words":{"blocking":""}}})", {});
+    runAfterWait();
+    EXPECT_EQ(bodyOf("PATCH", kDefaultWords), nlohmann::json({ { "monitoring", false } }));
+    EXPECT_FALSE(viewModel->monitorAdultWebsitesAndApps());
+    EXPECT_FALSE(observer().isAdultMonitoringEnabled());
+}
+
+// A rule's Block switch, and what the row shows afterwards on each road.
+TEST_F(BlockTabSwitchesTest, RowSwitchesAlwaysEndShowingTheStoresState)
+{
+    const std::string ruleOff = switchedRuleJson("r1", "social.com", R"(["social.com"])", R"("blockerData":"b",)");
+    const std::string path = statusPath("appsAndWebsites", "r1", "t-r1");
+
+    // Switched on, the service agrees: the rebuilt row shows on, the engine restarts.
+    fill(kBothActive, { ruleOff });
+    service.respond("PATCH", path, { 200, "" });
+    serveRefresh(kBothActive, { kSocial });
+    viewModel->customAppOrWebsiteTriggers()[0]->setBlockToggle(true);
+    waitForIdle();
+    EXPECT_EQ(bodyOf("PATCH", path), nlohmann::json({ { "blocking", true } }));
+    EXPECT_TRUE(viewModel->customAppOrWebsiteTriggers()[0]->isBlocked());
+    ASSERT_EQ(observer().customTriggers().size(), 1u);
+    EXPECT_TRUE(observer().customTriggers()[0].trigger.blocking.has_value());
+
+    // Switched on, the service fails: the row shows off again and the error is published.
+    fill(kBothActive, { ruleOff });
+    service.respond("PATCH", path, failure(500));
+    viewModel->customAppOrWebsiteTriggers()[0]->setBlockToggle(true);
+    waitForIdle();
+    EXPECT_FALSE(viewModel->customAppOrWebsiteTriggers()[0]->isBlocked());
+    EXPECT_FALSE(errorText().empty());
+
+    // Switched off: the row shows on until the gate has run the change (a dismissed gate runs it
+    // never); after the change the engine no longer blocks the rule.
+    fill(kBothActive, { kSocial });
+    gate.clear();
+    auto* row = viewModel->customAppOrWebsiteTriggers()[0];
+    row->setBlockToggle(false);
+    ASSERT_EQ(gate.size(), 1u);
+    EXPECT_TRUE(row->isBlocked());
+    EXPECT_TRUE(requestLines().empty());
+    service.respond("PATCH", path, { 200, "" });
+    serveRefresh(kBothActive, { switchedRuleJson("r1", "social.com", R"(["social.com"])", R"("monitoring":"",)") });
+    runAfterWait();
+    EXPECT_EQ(bodyOf("PATCH", path), nlohmann::json({ { "blocking", false } }));
+    EXPECT_FALSE(viewModel->customAppOrWebsiteTriggers()[0]->isBlocked());
+    EXPECT_FALSE(observer().customTriggers()[0].trigger.blocking.has_value()) << "observation restarted";
+
+    // Switched off without a Safe Wall configuration: refused, the row shows on again.
+    fill(kBothActive, { kSocial });
+    store.setSafeWallConfig(std::nullopt);
+    gate.clear();
+    row = viewModel->customAppOrWebsiteTriggers()[0];
+    row->setBlockToggle(false);
+    EXPECT_TRUE(gate.empty());
+    EXPECT_TRUE(row->isBlocked());
+}
+
+TEST_F(BlockTabSwitchesTest, AWordSwitchAddressesTheWordsDocument)
+{
+    fill(kBothActive, {});
+    const std::string path = statusPath("words", "cw-1", "d-1");
+    service.respond("PATCH", path, { 200, "" });
+    serveRefresh(kBothActive, {});
+    ASSERT_EQ(viewModel->customWordsTriggers().size(), 1u);
+
+    viewModel->customWordsTriggers()[0]->setMonitorToggle(true);
+    waitForIdle();
+    EXPECT_EQ(bodyOf("PATCH", path), nlohmann::json({ { "monitoring", true } }));
+
+    // Without the document the switch has nowhere to go: nothing is sent, the row shows the store.
+    blockerStore.setCustomTriggerWordsModel(std::nullopt);
+    service.clearRequests();
+    auto* row = viewModel->customWordsTriggers()[0];
+    const bool before = row->isMonitored();
+    row->setMonitorToggle(!before);
+    waitForIdle();
+    EXPECT_TRUE(requestLines().empty());
+    EXPECT_EQ(row->isMonitored(), before);
+}
+
+TEST_F(BlockTabSwitchesTest, LoadingLastsWhileAnyOperationIsInFlight)
+{
+    fill(kBothOff, {});
+    service.respond("PATCH", kDeactivateBlocking, { 200, "" });
+    serveRefresh(kBothOff, {});
+
+    viewModel->updateBlockerStatus(true);
+    ASSERT_TRUE(viewModel->isLoading());
+    // Another store operation ending lowers the store's flag; the activation still runs.
+    blockerStore.setIsLoading(false);
+    EXPECT_TRUE(viewModel->isLoading());
+    waitForIdle();
+    EXPECT_FALSE(blockerStore.isLoading());
+}
+
+} // namespace
+} // namespace qst
