@@ -15,14 +15,9 @@
 #include "FakePushMessagingClient.h"
 #include "ManualScheduler.h"
 #include "OffscreenByDefault.h"
+#include "SignedInSession.h"
 
-#include "devservice/DevelopmentService.h"
-#include "QSTNetwork/LazyURL.h"
-#include "QSTNetwork/NetworkClient.h"
-#include "QSTRepository/Account/AuthAPIClient.h"
 #include "QSTRepository/Account/AuthenticationRepository.h"
-#include "QSTRepository/Account/PreferencesRepository.h"
-#include "QSTRepository/Account/UserRepository.h"
 #include "QSTRepository/Protection/BlockerRepository.h"
 #include "QSTRepository/Protection/SafeWallRepository.h"
 #include "QSTRepository/Protection/TriggerBlocksRepository.h"
@@ -38,7 +33,6 @@
 #include <QDir>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -86,22 +80,12 @@ private:
     PlaceholderViewFactory placeholders;
 };
 
-dev::DevServiceOptions serviceOptions()
-{
-    dev::DevServiceOptions options;
-    options.port = 0;
-    options.email = "tester@quellstay.test";
-    options.password = "correct horse battery";
-    return options;
-}
-
 class MainWindow : public ::testing::Test {
 protected:
-    dev::DevelopmentService service { serviceOptions() }; // before the client: its connections close first
-    NetworkClient network;
-    QTemporaryDir folder;
-    PreferencesRepository preferences { folder.filePath(QStringLiteral("preferences.ini")) };
-    UserRepository users { network, preferences };
+    SignedInSession session;
+    NetworkClient& network = session.network;
+    PreferencesRepository& preferences = session.preferences;
+    UserRepository& users = session.users;
     FakeKeychainRepository keychain;
     FakePushMessagingClient pushMessaging;
     AuthenticationRepository auth { network, users, keychain, pushMessaging };
@@ -128,12 +112,7 @@ protected:
 
     void SetUp() override
     {
-        qputenv("QUELLSTAY_API_BASE_URL", QByteArray::fromStdString(service.baseUrl()));
-        LazyURL::resetAll();
-        network.setDeviceId("3f6c2a8e-0d4b-4c55-9b1e-7a2f5e9c1d20");
-        AuthAPIClient signIn(network);
-        const UserResponse signedIn = await(signIn.signIn(serviceOptions().email, serviceOptions().password, false));
-        network.setAuthToken(signedIn.token.id);
+        session.signIn();
         installShell(engine);
         content = std::make_unique<MainWindowContent>(
             MainWindowContent::Dependencies { users, auth, blockerStore, safeWallStore, router, gateFlow,
@@ -151,8 +130,6 @@ protected:
     {
         coordinator.reset();
         drainEvents();
-        qunsetenv("QUELLSTAY_API_BASE_URL");
-        LazyURL::resetAll();
     }
 
     QQuickItem* root() const { return host->window()->rootObject(); }
@@ -189,8 +166,14 @@ TEST_F(MainWindow, TheCoordinatorShowsThePermissionsPageOrTheMainWindowInOneWind
     EXPECT_EQ(window->title(), QStringLiteral("Quellstay"));
     EXPECT_EQ(activeViews.back(), QSTActiveView::mainView);
     EXPECT_EQ(restarts, 1);
-    // The gate handler is in place, and the decisions' poll runs.
-    EXPECT_TRUE(static_cast<bool>(configureSafeWall.navigateToSafeWall));
+    // The gate handler is in place and opens the sheet over the content; the decisions' poll runs.
+    ASSERT_TRUE(static_cast<bool>(configureSafeWall.navigateToSafeWall));
+    configureSafeWall.navigateToSafeWall(SafeWallCoordinator::Mode::configureFromSettings());
+    EXPECT_TRUE(gateFlow.isPresented());
+    EXPECT_EQ(gateFlow.currentPage(), QStringLiteral("waitTime"));
+    EXPECT_TRUE(find<QQuickItem>("gateSheetHost")->isVisible());
+    gateFlow.cancel();
+    EXPECT_FALSE(find<QQuickItem>("gateSheetHost")->isVisible());
     EXPECT_TRUE(content->poller().isPolling());
 
     // Shown again ("Show" in the tray): the same window, a new page over the same view models.

@@ -8,20 +8,13 @@
 
 #include "Async.h"
 #include "ManualScheduler.h"
+#include "SignedInSession.h"
 
 #include "devservice/DevControlService.h"
-#include "devservice/DevelopmentService.h"
-#include "QSTNetwork/LazyURL.h"
-#include "QSTNetwork/NetworkClient.h"
-#include "QSTRepository/Account/AuthAPIClient.h"
-#include "QSTRepository/Account/PreferencesRepository.h"
-#include "QSTRepository/Account/UserRepository.h"
 #include "QSTRepository/Protection/SafeWallApprovalRequest.h"
 #include "QSTToolKit/PushRouter.h"
 
 #include <gtest/gtest.h>
-
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <sstream>
@@ -33,25 +26,13 @@ namespace {
 
 using dev::DevControlService;
 using dev::DevelopmentService;
-using dev::DevServiceOptions;
 using dev::LoopbackService;
-
-DevServiceOptions options()
-{
-    DevServiceOptions options;
-    options.port = 0;
-    options.email = "tester@quellstay.test";
-    options.password = "correct horse battery";
-    return options;
-}
 
 class DecisionPoll : public ::testing::Test {
 protected:
-    DevelopmentService service { options() }; // before the client: its connections close first
-    NetworkClient network;
-    QTemporaryDir folder;
-    PreferencesRepository preferences { folder.filePath(QStringLiteral("preferences.ini")) };
-    UserRepository users { network, preferences };
+    SignedInSession session;
+    DevelopmentService& service = session.service;
+    UserRepository& users = session.users;
     PushRouter router;
     ManualScheduler scheduler;
     RestrictRequestPoller poller { [this] { return users.refreshRestrictRequests(); }, router, scheduler };
@@ -68,23 +49,12 @@ protected:
 
     void SetUp() override
     {
-        qputenv("QUELLSTAY_API_BASE_URL", QByteArray::fromStdString(service.baseUrl()));
-        LazyURL::resetAll();
-        network.setDeviceId("3f6c2a8e-0d4b-4c55-9b1e-7a2f5e9c1d20");
-        AuthAPIClient auth(network);
-        const UserResponse signedIn = await(auth.signIn(options().email, options().password, false));
-        network.setAuthToken(signedIn.token.id);
+        session.signIn();
         QObject::connect(&viewModel, &MainTabBarViewModel::currentRequestChanged, [this] {
             if (viewModel.currentRequest()) {
                 cards.push_back(viewModel.currentRequest()->requestId);
             }
         });
-    }
-
-    void TearDown() override
-    {
-        qunsetenv("QUELLSTAY_API_BASE_URL");
-        LazyURL::resetAll();
     }
 
     // A log-out request that waits for the partner; its id.
