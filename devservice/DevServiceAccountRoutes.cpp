@@ -215,6 +215,45 @@ DevServiceModel::Response DevServiceModel::deleteRestrictRequest(Call& call)
     return answer(200, removed);
 }
 
+bool DevServiceModel::decideRestrictRequest(const std::string& requestId, bool approved)
+{
+    const std::lock_guard lock(mutex_);
+    for (auto& [email, account] : accounts_) {
+        for (Json& record : account.restrictRequests) {
+            if (record.value("requestId", std::string()) != requestId) {
+                continue;
+            }
+            if (record.contains("status")) {
+                return false;
+            }
+            record["status"] = approved ? "approved" : "rejected";
+            record["processed"] = now();
+            if (approved) {
+                record["approveAt"] = now();
+            }
+            note("restrict request " + requestId + (approved ? " approved" : " rejected") + " by the partner");
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> DevServiceModel::waitingRestrictRequests() const
+{
+    const std::lock_guard lock(mutex_);
+    std::vector<std::string> lines;
+    for (const auto& [email, account] : accounts_) {
+        for (const Json& record : account.restrictRequests) {
+            if (record.contains("status")) {
+                continue;
+            }
+            lines.push_back(record.value("requestId", std::string()) + " " + record.value("method", std::string()) + " "
+                + record.value("type", std::string()) + " " + email);
+        }
+    }
+    return lines;
+}
+
 DevServiceModel::Response DevServiceModel::requestLogOut(Call& call)
 {
     const std::string deviceId = call.request.header("device-id").value_or(std::string());

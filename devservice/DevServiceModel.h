@@ -42,6 +42,13 @@ public:
 
     void setNoteSink(NoteSink sink);
 
+    // The partner's decision on the restrict request `requestId` of any account: approved or
+    // rejected. False, and nothing changes, when no request has that id or it is decided already.
+    bool decideRestrictRequest(const std::string& requestId, bool approved);
+    // The restrict requests that wait for a partner, of every account, one line each:
+    // "<requestId> <method> <type> <e-mail address>".
+    std::vector<std::string> waitingRestrictRequests() const;
+
     // A copy of what the account with this e-mail address holds now; no value for an unknown one.
     std::optional<DevAccount> account(std::string_view email) const;
 

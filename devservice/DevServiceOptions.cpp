@@ -7,12 +7,12 @@ namespace qst::dev {
 
 namespace {
 
-int portNumber(const std::string& text)
+int portNumber(const std::string& name, const std::string& text)
 {
     int port = -1;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
     if (error != std::errc() || end != text.data() + text.size() || port < 0 || port > 65535) {
-        throw std::invalid_argument("--port needs a number from 0 to 65535, not \"" + text + "\"");
+        throw std::invalid_argument(name + " needs a number from 0 to 65535, not \"" + text + "\"");
     }
     return port;
 }
@@ -35,7 +35,7 @@ DevServiceOptions DevServiceOptions::parse(const std::vector<std::string>& argum
             options.help = true;
             continue;
         }
-        if (name != "--port" && name != "--email" && name != "--password") {
+        if (name != "--port" && name != "--control-port" && name != "--email" && name != "--password") {
             throw std::invalid_argument("unknown option \"" + name + "\"");
         }
         if (!hasValue) {
@@ -45,7 +45,9 @@ DevServiceOptions DevServiceOptions::parse(const std::vector<std::string>& argum
             value = arguments[++i];
         }
         if (name == "--port") {
-            options.port = portNumber(value);
+            options.port = portNumber(name, value);
+        } else if (name == "--control-port") {
+            options.controlPort = portNumber(name, value);
         } else if (name == "--email") {
             if (value.find('@') == std::string::npos) {
                 throw std::invalid_argument("--email needs an e-mail address, not \"" + value + "\"");
@@ -63,13 +65,15 @@ DevServiceOptions DevServiceOptions::parse(const std::vector<std::string>& argum
 
 std::string DevServiceOptions::usage()
 {
-    return "Usage: quellstay-devservice [--port N] [--email ADDRESS] [--password PASSWORD]\n"
+    return "Usage: quellstay-devservice [--port N] [--control-port N] [--email ADDRESS] [--password PASSWORD]\n"
            "\n"
            "Runs the Quellstay service in memory on 127.0.0.1 for development, with a demo account.\n"
            "\n"
            "  --port N             listen on port N (default "
         + std::to_string(kDefaultPort)
         + "; 0 picks a free port)\n"
+          "  --control-port N     the partner's control routes on port N (default: a free port):\n"
+          "                       GET /requests, POST /requests/<id>/approve, POST /requests/<id>/reject\n"
           "  --email ADDRESS      the demo account's e-mail address (default "
         + std::string(kDefaultEmail)
         + ")\n"

@@ -13,11 +13,13 @@ struct DevServiceOptions {
     static constexpr std::string_view kDefaultPassword = "quellstay-demo";
 
     int port = kDefaultPort; // 0: a free port
+    int controlPort = 0; // the partner's control routes; 0: a free port
     std::string email { kDefaultEmail };
     std::string password { kDefaultPassword };
     bool help = false;
 
-    // Reads "--port N", "--email E", "--password P" (also "--name=value") and "--help".
+    // Reads "--port N", "--control-port N", "--email E", "--password P" (also "--name=value") and
+    // "--help".
     // Fails with std::invalid_argument, whose message says what is wrong, for anything else.
     static DevServiceOptions parse(const std::vector<std::string>& arguments);
 

@@ -1,6 +1,7 @@
 // quellstay-devservice: the Quellstay service in memory on 127.0.0.1, for running the
 // application where the real service cannot be reached.
 
+#include "devservice/DevControlService.h"
 #include "devservice/DevelopmentService.h"
 
 #include <csignal>
@@ -57,6 +58,14 @@ int main(int argc, char** argv)
                   << (options.port != 0 ? " (is it in use? --port 0 picks a free one)" : "") << std::endl;
         return 1;
     }
+    // The partner's side: deciding the restrict requests that wait, on a port of its own.
+    std::optional<qst::dev::DevControlService> control;
+    try {
+        control.emplace(service->model(), options.controlPort);
+    } catch (const std::runtime_error& error) {
+        std::cerr << "quellstay-devservice: control port: " << error.what() << std::endl;
+        return 1;
+    }
     // A long run keeps no copy of the requests; each one is told on a line instead.
     service->server().setRecording(false);
     service->model().setNoteSink([](const std::string& line) { say("  " + line); });
@@ -70,10 +79,12 @@ int main(int argc, char** argv)
     say("base URL: " + service->baseUrl());
     say("e-mail:   " + options.email);
     say("password: " + options.password);
+    say("control:  " + control->baseUrl() + " (GET /requests; POST /requests/<id>/approve or /reject)");
     say("Run the application with QUELLSTAY_API_BASE_URL=" + service->baseUrl());
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
+    control->server().stop();
     service->server().stop();
     say(std::string("stopped on ") + (signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP"));
     return 0;

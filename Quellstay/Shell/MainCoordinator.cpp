@@ -1,16 +1,20 @@
 #include "Quellstay/Shell/MainCoordinator.h"
 
+#include "Quellstay/Main/MainWindowContent.h"
 #include "Quellstay/Shell/PermissionStore.h"
+
+#include <QTimer>
 
 namespace qst {
 
 MainCoordinator::MainCoordinator(std::unique_ptr<WindowHost> window, ShellViewFactory& views, Members members,
-    std::function<void()> restartObserving, ActiveViewRecorder setActiveView)
+    std::function<void()> restartObserving, ActiveViewRecorder setActiveView, MainWindowContent* mainContent)
     : window_(std::move(window)),
       views_(views),
       members_(members),
       restartObserving_(std::move(restartObserving)),
-      setActiveView_(std::move(setActiveView))
+      setActiveView_(std::move(setActiveView)),
+      mainContent_(mainContent)
 {
 }
 
@@ -26,16 +30,21 @@ void MainCoordinator::start()
 
 void MainCoordinator::showPermissionsWindow()
 {
-    window_->show(views_.permissionsPage([this] {
-        window_->close();
-        showMainWindow();
-    }));
+    // The main window takes the permissions page's place in the same window, once the page's
+    // handler that asks for it has returned.
+    window_->show(views_.permissionsPage([this] { QTimer::singleShot(0, &lifetime_, [this] { showMainWindow(); }); }));
     setActiveView_(QSTActiveView::permissionView);
 }
 
 void MainCoordinator::showMainWindow()
 {
-    window_->show(views_.mainPage());
+    if (mainContent_) {
+        if (window_->show(mainContent_->page())) {
+            mainContent_->contentDidAppear();
+        }
+    } else {
+        window_->show(views_.mainPage());
+    }
     if (restartObserving_) {
         restartObserving_();
     }

@@ -4,6 +4,8 @@
 #include "Quellstay/Shell/ShellViewFactory.h"
 #include "Quellstay/Shell/WindowHost.h"
 
+#include <QObject>
+
 #include <functional>
 #include <memory>
 
@@ -13,6 +15,7 @@ class AuthenticationRepositoryProtocol;
 class BlockActionNavigationFlow;
 class BlockerConfigStore;
 class ConfigureSafeWallViewModel;
+class MainWindowContent;
 class PermissionStore;
 class SafeWallConfigStore;
 class SafeWallRepositoryProtocol;
@@ -38,18 +41,20 @@ public:
         BlockActionNavigationFlow& blockActionNavigationFlow;
     };
 
-    // `restartObserving` restarts the engine with the current rules and switches.
+    // `restartObserving` restarts the engine with the current rules and switches. With
+    // `mainContent` the main window shows it; without, the view factory's main page.
     MainCoordinator(std::unique_ptr<WindowHost> window, ShellViewFactory& views, Members members,
-        std::function<void()> restartObserving, ActiveViewRecorder setActiveView);
+        std::function<void()> restartObserving, ActiveViewRecorder setActiveView,
+        MainWindowContent* mainContent = nullptr);
 
     // The main window when both Accessibility and Automation are granted, the permissions page
     // otherwise.
     void start();
     // Puts the permissions page into the window, records permissionView and brings it to the
-    // front. When the user finishes the page the window closes and the main window opens.
+    // front. When the user finishes the page the main window opens in the same window.
     void showPermissionsWindow();
-    // Puts a fresh main page into the window, restarts observation, records mainView and brings
-    // the window to the front.
+    // Puts a fresh main page into the window, lets the main content know it is on screen,
+    // restarts observation, records mainView and brings the window to the front.
     void showMainWindow();
     // Closes the window (log-out); the next show makes it again.
     void closeWindow();
@@ -63,6 +68,9 @@ private:
     Members members_;
     std::function<void()> restartObserving_;
     ActiveViewRecorder setActiveView_;
+    MainWindowContent* mainContent_;
+    // Ends what the coordinator deferred when it goes.
+    QObject lifetime_;
 };
 
 } // namespace qst

@@ -1,6 +1,7 @@
 #include "Quellstay/Shell/ShellQml.h"
 
 #include "Quellstay/Components/ComponentsQml.h"
+#include "Quellstay/Main/MainQml.h"
 #include "Quellstay/Shell/SplashVideoItem.h"
 #include "Quellstay/Shell/SplashViewModel.h"
 
@@ -16,6 +17,7 @@ void installShell(QQmlEngine& engine)
     }();
     (void)registered;
     installComponents(engine);
+    installMain(engine);
 }
 
 } // namespace qst

@@ -20,6 +20,7 @@
 #include "QSTRepository/Protection/TriggerBlocksRepository.h"
 #include "QSTToolKit/PushRouter.h"
 #include "Quellstay/Engine/GlobalWordsBlockerService.h"
+#include "Quellstay/Main/UnavailableRemoteNotificationRegistrar.h"
 #include "Quellstay/SafeWall/BlockActionNavigationFlow.h"
 #include "Quellstay/SafeWall/ConfigureSafeWallViewModel.h"
 #include "Quellstay/SafeWall/SafeWallWaitService.h"
@@ -158,6 +159,12 @@ std::unique_ptr<SafeWallWaitService> ShellStartupFactory::makeSafeWallWaitServic
     PreferencesRepositoryProtocol& preferences, const SafeWallActionCatalog& catalog)
 {
     return std::make_unique<SafeWallWaitService>(preferences, catalog, Clock::system(), Scheduler::main());
+}
+
+std::unique_ptr<RemoteNotificationRegistrar> ShellStartupFactory::makeRemoteNotificationRegistrar()
+{
+    // No remote-notification service on this desktop: decisions come by RestrictRequestPoller.
+    return std::make_unique<UnavailableRemoteNotificationRegistrar>();
 }
 
 std::unique_ptr<WindowHost> ShellStartupFactory::makeWindowHost()

@@ -48,6 +48,7 @@ public:
     std::unique_ptr<BlockActionNavigationFlow> makeBlockActionNavigationFlow() override;
     std::unique_ptr<SafeWallWaitService> makeSafeWallWaitService(
         PreferencesRepositoryProtocol& preferences, const SafeWallActionCatalog& catalog) override;
+    std::unique_ptr<RemoteNotificationRegistrar> makeRemoteNotificationRegistrar() override;
     std::unique_ptr<WindowHost> makeWindowHost() override;
     std::unique_ptr<QSTStatusBarManager> makeStatusBarManager(
         std::function<void()> onShowMainWindowAction, std::function<void()> onCheckForUpdateAction) override;

@@ -26,10 +26,12 @@ class DevicesRepositoryProtocol;
 class GlobalWordsBlockerService;
 class KeychainRepositoryProtocol;
 class MainCoordinator;
+class MainWindowContent;
 class NetworkClientProtocol;
 class ObservationRestarter;
 class PermissionStore;
 class QSTStatusBarManager;
+class RemoteNotificationRegistrar;
 class SafeWallActionCatalog;
 class SafeWallConfigStore;
 class SafeWallRepositoryProtocol;
@@ -93,6 +95,9 @@ public:
     AppUsageStatsStore& appUsageStatsStore();
     AuthCoordinator& authCoordinator();
     MainCoordinator& mainCoordinator();
+    // The main window's view models and page; its decisions and its poll are session state.
+    MainWindowContent& mainWindowContent();
+    RemoteNotificationRegistrar& remoteNotificationRegistrar();
     GlobalWordsBlockerService& globalWordsBlockerService();
     // Hands the protection store's rules and switches to the engine (the Blocker tab's restart).
     ObservationRestarter& observationRestarter();
@@ -161,6 +166,8 @@ private:
     std::unique_ptr<PermissionStore> permissionStore_;
     std::unique_ptr<AppUsageStatsStore> appUsageStatsStore_;
     std::unique_ptr<AuthCoordinator> authCoordinator_;
+    std::unique_ptr<RemoteNotificationRegistrar> remoteNotificationRegistrar_;
+    std::unique_ptr<MainWindowContent> mainWindowContent_;
     std::unique_ptr<MainCoordinator> mainCoordinator_;
     std::unique_ptr<GlobalWordsBlockerService> globalWordsBlockerService_;
     std::unique_ptr<ObservationRestarter> observationRestarter_;

@@ -31,6 +31,7 @@
 #include "QSTRepository/Protection/TriggerBlocksRepositoryProtocol.h"
 #include "QSTToolKit/PushRouter.h"
 #include "Quellstay/Engine/GlobalWordsBlockerService.h"
+#include "Quellstay/Main/RemoteNotificationRegistrar.h"
 #include "Quellstay/SafeWall/BlockActionNavigationFlow.h"
 #include "Quellstay/SafeWall/ConfigureSafeWallViewModel.h"
 #include "Quellstay/SafeWall/SafeWallWaitService.h"
@@ -414,6 +415,11 @@ public:
     {
         made.push_back("safeWallWaitService");
         return ShellStartupFactory::makeSafeWallWaitService(preferences, catalog);
+    }
+    std::unique_ptr<RemoteNotificationRegistrar> makeRemoteNotificationRegistrar() override
+    {
+        made.push_back("remoteNotificationRegistrar");
+        return ShellStartupFactory::makeRemoteNotificationRegistrar();
     }
     std::unique_ptr<WindowHost> makeWindowHost() override
     {

@@ -4,6 +4,7 @@
 
 #include "QSTRepository/Account/AuthenticationRepositoryProtocol.h"
 #include "QSTRepository/Account/UserRepositoryProtocol.h"
+#include "Quellstay/Main/MainWindowContent.h"
 #include "Quellstay/Shell/AuthCoordinator.h"
 #include "Quellstay/Shell/MainCoordinator.h"
 #include "Quellstay/Shell/PlaceholderViewFactory.h"
@@ -144,7 +145,7 @@ TEST_F(StartupFlow, MembersAreBuiltOnFirstReadInTheTablesOrderAndOnlyOnce)
     const std::vector<std::string> expected { "blockerRepository", "triggersBlocksRepository", "blockerConfigStore",
         "userRepository", "safeWallRepository", "safeWallConfigStore", "permissionStore", "activityRepository",
         "appUsageStatsStore", "globalWordsBlockerService", "keychainRepository", "authenticationRepository",
-        "configureSafeWallViewModel", "blockActionNavigationFlow", "windowHost" };
+        "configureSafeWallViewModel", "blockActionNavigationFlow", "remoteNotificationRegistrar", "windowHost" };
     EXPECT_EQ(factory.made, expected);
 
     // Reading again builds nothing; the coordinators' members are the ones already built.
@@ -392,8 +393,13 @@ TEST_F(StartupFlow, LogOutSignsOutInOrderAndKeepsTheDevice)
     startSignedIn();
     ASSERT_TRUE(isObserving());
     factory.preferencesStore.set(true, PreferenceKey::onboardingCompleted);
+    // The main window's first look for partners' decisions is done; a message arrives that the
+    // window has not taken up yet.
+    ASSERT_TRUE(test::waitUntil([&] { return !coordinator->mainWindowContent().poller().isFetching(); }));
+    factory.router.blockSignals(true);
     factory.router.route({ { QStringLiteral("link"), QStringLiteral("approved") },
         { QStringLiteral("request"), QStringLiteral("r-1") } });
+    factory.router.blockSignals(false);
     ASSERT_EQ(factory.router.processedMessages().size(), 1u);
     journal.clear();
 
@@ -413,6 +419,8 @@ TEST_F(StartupFlow, LogOutSignsOutInOrderAndKeepsTheDevice)
     EXPECT_TRUE(factory.router.processedMessages().empty());
     EXPECT_FALSE(coordinator->blockerConfigStore().blockerConfig().has_value());
     EXPECT_FALSE(coordinator->safeWallConfigStore().safeWallConfig().has_value());
+    // The look for partners' decisions ends with the session.
+    EXPECT_FALSE(coordinator->mainWindowContent().poller().isPolling());
 }
 
 TEST_F(StartupFlow, LogOutEndsAtTheWelcomeWindowWhenTheServiceFailsBothCalls)

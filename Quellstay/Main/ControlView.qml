@@ -1,0 +1,177 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import QtQuick.Controls.impl
+import QSTToolKit
+import Quellstay.Main
+
+// One control card: the header band (icon, title, status word, chevron) toggles the card; the
+// open card adds the description and the controls of the status (stop; play and stop; play;
+// "Retry").
+Item {
+    id: control
+
+    required property ControlViewModel card
+
+    implicitHeight: column.implicitHeight
+    height: implicitHeight
+    clip: true
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 10
+        color: "white"
+    }
+
+    Column {
+        id: column
+        width: parent.width
+
+        T.AbstractButton {
+            id: header
+            objectName: "cardHeader"
+            width: parent.width
+            implicitHeight: 56
+            leftPadding: 16
+            rightPadding: 16
+            topPadding: 8
+            bottomPadding: 8
+            onClicked: control.card.toggleExpanded()
+            Accessible.role: Accessible.Button
+            Accessible.name: control.card.title + ", " + control.card.statusWord
+                             + (control.card.isExpanded ? qsTr(", collapse") : qsTr(", expand"))
+
+            background: Rectangle {
+                objectName: "cardBand"
+                radius: 10
+                color: TKColor.named(control.card.bandColor)
+                // Square lower corners while the body hangs below.
+                Rectangle {
+                    visible: control.card.isExpanded
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    height: 10
+                    color: parent.color
+                }
+            }
+
+            contentItem: RowLayout {
+                spacing: 16
+
+                Item {
+                    Layout.preferredWidth: 24
+                    Layout.preferredHeight: 24
+                    Image {
+                        objectName: "cardIcon"
+                        anchors.centerIn: parent
+                        sourceSize: Qt.size(24, 24)
+                        source: TKImage.url(control.card.iconName)
+                    }
+                }
+
+                Text {
+                    objectName: "cardTitle"
+                    text: control.card.title
+                    font: TKFont.interMedium16
+                    color: TKColor.purple6
+                }
+
+                Item { Layout.fillWidth: true }
+
+                Text {
+                    objectName: "cardStatusWord"
+                    text: control.card.statusWord
+                    font: TKFont.interMedium12
+                    color: TKColor.named(control.card.statusColor)
+                }
+
+                Item {
+                    Layout.preferredWidth: 40
+                    Layout.preferredHeight: 40
+                    IconImage {
+                        objectName: "cardChevron"
+                        anchors.centerIn: parent
+                        sourceSize: Qt.size(16, 16)
+                        source: TKImage.url(control.card.isExpanded ? "chevron.up" : "chevron.down")
+                        color: TKColor.purple6
+                    }
+                }
+            }
+        }
+
+        RowLayout {
+            objectName: "cardBody"
+            visible: control.card.isExpanded
+            width: parent.width
+            spacing: 8
+
+            Text {
+                objectName: "cardDescription"
+                text: control.card.descriptionText
+                font: TKFont.interRegular12
+                color: TKColor.gray4
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.topMargin: 16
+                Layout.bottomMargin: 16
+            }
+
+            T.AbstractButton {
+                objectName: "playButton"
+                visible: control.card.showsPlay
+                Layout.preferredWidth: 40
+                Layout.preferredHeight: 40
+                onClicked: control.card.play()
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTr("Turn on %1").arg(control.card.title)
+                contentItem: Image {
+                    sourceSize: Qt.size(40, 40)
+                    source: TKImage.url("play-icon")
+                }
+            }
+
+            T.AbstractButton {
+                objectName: "stopButton"
+                visible: control.card.showsStop
+                Layout.preferredWidth: 40
+                Layout.preferredHeight: 40
+                onClicked: control.card.stop()
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTr("Turn off %1").arg(control.card.title)
+                contentItem: Image {
+                    sourceSize: Qt.size(40, 40)
+                    source: TKImage.url("stop-icon")
+                }
+            }
+
+            TKRoundedButton {
+                objectName: "retryButton"
+                visible: control.card.showsRetry
+                text: "Retry"
+                textFont: TKFont.interMedium12
+                foregroundColor: TKColor.purple6
+                backgroundColor: "transparent"
+                strokeColor: TKColor.purple6
+                stroke: 1
+                cornerRadius: 25
+                Layout.maximumWidth: 100
+                Layout.preferredHeight: 36
+                onClicked: control.card.retry()
+                Accessible.role: Accessible.Button
+                Accessible.name: "Retry"
+            }
+
+            Item { Layout.preferredWidth: 8 }
+        }
+    }
+
+    Rectangle {
+        objectName: "cardOutline"
+        anchors.fill: parent
+        radius: 10
+        color: "transparent"
+        border.width: 1
+        border.color: TKColor.gray3
+    }
+}

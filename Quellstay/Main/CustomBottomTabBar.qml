@@ -1,0 +1,121 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import QtQuick.Controls.impl
+import QSTToolKit
+
+// The main window's tab bar: "Home", "Block & Monitor" and "You", evenly spread on a white bar
+// with rounded top corners and a soft shadow above. A tab shows its selected icon on a pill while
+// selected; an index outside the tabs selects none.
+Item {
+    id: bar
+
+    property int selectedTab: 0
+    // A tab was picked.
+    signal tabSelected(int index)
+
+    readonly property var tabs: [
+        { title: qsTr("Home"), icon: "home-icon", selectedIcon: "home-icon-selected" },
+        { title: "Block & Monitor", icon: "guard-icon", selectedIcon: "guard-icon-selected" },
+        { title: qsTr("You"), icon: "you-icon", selectedIcon: "you-icon-selected" }
+    ]
+
+    implicitHeight: 12 + 32 + 4 + 16 + 8
+    height: implicitHeight
+
+    // The shadow: the bar's shape, 3 up, in "#7F93BD" at 20 %, softened by a second, wider pass.
+    Rectangle {
+        x: -2
+        y: -5
+        width: parent.width + 4
+        height: parent.height + 12
+        radius: 14
+        color: TKColor.named("#7F93BD")
+        opacity: 0.08
+    }
+    Rectangle {
+        y: -3
+        width: parent.width
+        height: parent.height + 12
+        radius: 12
+        color: TKColor.named("#7F93BD")
+        opacity: 0.2
+    }
+
+    Rectangle {
+        objectName: "tabBarBackground"
+        width: parent.width
+        height: parent.height + 12
+        radius: 12
+        color: "white"
+    }
+
+    // One tab: the icon on its 64 x 32 area (with the pill while selected) over the title.
+    component BottomTab: T.AbstractButton {
+        id: tab
+        required property int index
+        readonly property var tabData: bar.tabs[index]
+        readonly property bool selected: bar.selectedTab === index
+        readonly property color tint: selected ? TKColor.purple6 : TKColor.gray5
+        objectName: "tab" + index
+        implicitWidth: Math.max(64, caption.implicitWidth)
+        implicitHeight: column.implicitHeight
+        onClicked: bar.tabSelected(index)
+        Accessible.role: Accessible.PageTab
+        Accessible.name: tabData.title
+        Accessible.selectable: true
+        Accessible.selected: selected
+
+        contentItem: Column {
+            id: column
+            spacing: 4
+
+            Item {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 64
+                height: 32
+
+                Rectangle {
+                    objectName: "selectionPill"
+                    anchors.fill: parent
+                    visible: tab.selected
+                    radius: 16
+                    color: TKColor.backgroundMedium
+                }
+
+                IconImage {
+                    anchors.centerIn: parent
+                    width: 24
+                    height: 24
+                    sourceSize: Qt.size(24, 24)
+                    source: TKImage.url(tab.selected ? tab.tabData.selectedIcon : tab.tabData.icon)
+                    color: tab.tint
+                }
+            }
+
+            Text {
+                id: caption
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: tab.tabData.title
+                font: TKFont.interMedium12
+                color: tab.tint
+            }
+        }
+    }
+
+    // Spacer, tab, spacer, tab, spacer, tab, spacer: the spacers share the rest of the width.
+    RowLayout {
+        anchors.fill: parent
+        anchors.topMargin: 12
+        anchors.bottomMargin: 8
+        spacing: 0
+
+        Item { Layout.fillWidth: true }
+        BottomTab { index: 0 }
+        Item { Layout.fillWidth: true }
+        BottomTab { index: 1 }
+        Item { Layout.fillWidth: true }
+        BottomTab { index: 2 }
+        Item { Layout.fillWidth: true }
+    }
+}

@@ -1,0 +1,115 @@
+import QtQuick
+import QtQuick.Layouts
+import QSTToolKit
+import Quellstay.Main
+
+// The home tab: on a gradient from the level's tint, the status card (picture, title, subtitle)
+// on the left and the Blocker and Monitor cards on the right; only a spinner while the protection
+// configuration loads.
+Item {
+    id: home
+
+    required property HomeTabViewModel viewModel
+
+    Rectangle {
+        objectName: "homeGradient"
+        anchors.fill: parent
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: TKColor.named(home.viewModel.tintColor) }
+            GradientStop { position: 1; color: TKColor.gray1 }
+        }
+    }
+
+    MacOSProgressSpinner {
+        objectName: "homeSpinner"
+        anchors.centerIn: parent
+        visible: home.viewModel.isLoading
+        color: TKColor.gray6
+    }
+
+    Row {
+        objectName: "homeContent"
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.verticalCenterOffset: -5
+        visible: !home.viewModel.isLoading
+
+        Item {
+            width: 360
+            height: statusColumn.implicitHeight
+
+            Column {
+                id: statusColumn
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 8
+
+                Image {
+                    objectName: "statusImage"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 208
+                    height: 208
+                    sourceSize: Qt.size(208, 208)
+                    source: TKImage.url(home.viewModel.imageName)
+                    Accessible.role: Accessible.Graphic
+                    Accessible.name: home.viewModel.title
+                }
+
+                Column {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 267
+                    spacing: 6
+
+                    Text {
+                        objectName: "statusTitle"
+                        width: parent.width
+                        text: home.viewModel.title
+                        textFormat: Text.PlainText
+                        font: TKFont.poppinsSemiBold24
+                        color: TKColor.purple6
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: text
+                    }
+
+                    Text {
+                        objectName: "statusSubtitle"
+                        width: parent.width
+                        text: home.viewModel.subtitle
+                        textFormat: Text.PlainText
+                        font: TKFont.interRegular16
+                        color: TKColor.gray6
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+            }
+        }
+
+        Item {
+            width: 360
+            height: cards.implicitHeight
+
+            Column {
+                id: cards
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: parent.width - 32
+                spacing: 8
+
+                ControlView {
+                    objectName: "blockerCard"
+                    width: parent.width
+                    card: home.viewModel.blockerCard
+                }
+
+                ControlView {
+                    objectName: "monitorCard"
+                    width: parent.width
+                    card: home.viewModel.monitorCard
+                }
+            }
+        }
+    }
+}

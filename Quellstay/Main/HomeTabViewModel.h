@@ -1,0 +1,95 @@
+#pragma once
+
+#include "QSTRepository/Protection/BlockerAndMonitorSettings.h"
+#include "Quellstay/Main/ControlViewModel.h"
+#include "Quellstay/Main/HomeTabStrings.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+namespace qst {
+
+class BlockerConfigStore;
+
+// The home tab: how protected the user is, from the blocking (B) and monitoring (M) settings of
+// the protection configuration, and the Blocker and Monitor cards that start, stop or reload
+// them. It holds no data of its own but the two cards' open flags. Main thread only.
+class HomeTabViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The start-up coordinator makes the home tab's view model")
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(Level level READ level NOTIFY statusChanged)
+    // A name of the colour catalogue.
+    Q_PROPERTY(QString tintColor READ tintColor NOTIFY statusChanged)
+    Q_PROPERTY(QString imageName READ imageName NOTIFY statusChanged)
+    Q_PROPERTY(QString title READ title NOTIFY statusChanged)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY statusChanged)
+    Q_PROPERTY(qst::ControlViewModel* blockerCard READ blockerCard CONSTANT)
+    Q_PROPERTY(qst::ControlViewModel* monitorCard READ monitorCard CONSTANT)
+
+public:
+    enum class Level { protectedLevel, partlyProtected, unprotected };
+    Q_ENUM(Level)
+
+    // What the status card shows for a level.
+    struct Status {
+        Level level;
+        QString tintColor;
+        QString imageName;
+        QString title;
+        QString subtitle;
+    };
+
+    // What the cards' controls run: the Blocker tab's switches (a weakening change goes through
+    // the Safe Wall there) and the reload of the configuration.
+    struct Actions {
+        std::function<void(bool on)> updateBlockerStatus;
+        std::function<void(bool on)> updateMonitorStatus;
+        std::function<QCoro::Task<void>()> fetchConfig;
+    };
+
+    // With a store, the tab follows its settings and its loading flag.
+    explicit HomeTabViewModel(
+        BlockerConfigStore* store, Actions actions, HomeTabStrings strings = {}, QObject* parent = nullptr);
+
+    static Level levelFor(const std::optional<BlockerAndMonitorSettings>& blocking,
+        const std::optional<BlockerAndMonitorSettings>& monitoring);
+    static Status statusFor(const std::optional<BlockerAndMonitorSettings>& blocking,
+        const std::optional<BlockerAndMonitorSettings>& monitoring, const HomeTabStrings& strings);
+
+    void setSettings(
+        std::optional<BlockerAndMonitorSettings> blocking, std::optional<BlockerAndMonitorSettings> monitoring);
+    bool isLoading() const { return isLoading_; }
+    void setLoading(bool loading);
+
+    Level level() const { return status_.level; }
+    QString tintColor() const { return status_.tintColor; }
+    QString imageName() const { return status_.imageName; }
+    QString title() const { return status_.title; }
+    QString subtitle() const { return status_.subtitle; }
+    ControlViewModel* blockerCard() { return &blockerCard_; }
+    ControlViewModel* monitorCard() { return &monitorCard_; }
+
+signals:
+    void isLoadingChanged();
+    void statusChanged();
+
+private:
+    void retry();
+    QCoro::Task<void> fetchConfig();
+
+    Actions actions_;
+    HomeTabStrings strings_;
+    ControlViewModel blockerCard_;
+    ControlViewModel monitorCard_;
+    Status status_;
+    bool isLoading_ = false;
+};
+
+} // namespace qst

@@ -1,0 +1,24 @@
+#include "Quellstay/Main/MainQml.h"
+
+#include "Quellstay/Main/BlockerDataSync.h"
+#include "Quellstay/Main/ControlViewModel.h"
+#include "Quellstay/Main/HomeTabViewModel.h"
+#include "Quellstay/Main/MainTabBarViewModel.h"
+#include "Quellstay/SafeWall/SafeWallQml.h"
+
+#include <QQmlEngine>
+
+namespace qst {
+
+void installMain(QQmlEngine& engine)
+{
+    static const bool registered = [] {
+        qmlRegisterTypesAndRevisions<MainTabBarViewModel, BlockerDataSync, HomeTabViewModel, ControlViewModel>(
+            "Quellstay.Main", 1);
+        return true;
+    }();
+    (void)registered;
+    installSafeWall(engine);
+}
+
+} // namespace qst

@@ -1,0 +1,125 @@
+import QtQuick
+import QSTToolKit
+import Quellstay.Main
+import Quellstay.SafeWall
+
+// The main window's content (720 x 530): the header with its refresh button, the selected tab
+// over the bottom tab bar, the card of a partner's decision, the Safe Wall gate sheet and the
+// alert of the Blocker tab's errors. A new instance is made for every showing of the window; the
+// view models keep their state.
+Rectangle {
+    id: root
+
+    required property MainTabBarViewModel viewModel
+    required property HomeTabViewModel homeTab
+    required property BlockerDataSync sync
+    required property BlockActionNavigationFlow gateFlow
+    required property ErrorAlertPresenter errorAlert
+
+    // The gate sheet: a component made over the whole content while the flow presents the sheet
+    // (its root takes `flow`). The Safe Wall's sheet type goes here.
+    property Component gateSheet: null
+    readonly property Item gateSheetHost: gateSheetSlot
+
+    width: 720
+    height: 530
+    radius: 12
+    clip: true
+    color: TKColor.gray1
+    Accessible.role: Accessible.Pane
+    Accessible.name: "Quellstay"
+
+    TKWindowHeader {
+        id: header
+        anchors.fill: parent
+        color: TKColor.purple6
+        displayLogo: true
+        background: TKColor.gray1
+        mode: TKWindowHeader.Mode.Embed
+        showRefreshButton: true
+        onRefreshClicked: root.viewModel.refresh()
+
+        Item {
+            anchors.fill: parent
+
+            // The tab's content reaches 10 under the tab bar, behind its rounded corners.
+            Item {
+                id: tabArea
+                objectName: "tabArea"
+                width: parent.width
+                height: parent.height - tabBar.height + 10
+
+                Loader {
+                    id: tabLoader
+                    objectName: "tabContent"
+                    anchors.fill: parent
+                    sourceComponent: {
+                        switch (root.viewModel.selectedTab) {
+                        case 0: return homeTabComponent
+                        case 1: return blockTabComponent
+                        case 2: return youTabComponent
+                        default: return null
+                        }
+                    }
+                }
+            }
+
+            CustomBottomTabBar {
+                id: tabBar
+                objectName: "tabBar"
+                anchors.bottom: parent.bottom
+                width: parent.width
+                selectedTab: root.viewModel.selectedTab
+                onTabSelected: (index) => root.viewModel.selectedTab = index
+            }
+        }
+    }
+
+    Component {
+        id: homeTabComponent
+        HomeTabView {
+            viewModel: root.homeTab
+        }
+    }
+
+    Component {
+        id: blockTabComponent
+        TabPlaceholder {
+            title: "Block & Monitor"
+        }
+    }
+
+    Component {
+        id: youTabComponent
+        TabPlaceholder {
+            title: qsTr("You")
+        }
+    }
+
+    RestrictRequestStatusFloatingView {
+        objectName: "decisionCard"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.rightMargin: 10
+        anchors.bottomMargin: 95
+        viewModel: root.viewModel
+    }
+
+    Item {
+        id: gateSheetSlot
+        objectName: "gateSheetHost"
+        anchors.fill: parent
+        visible: root.gateFlow.isPresented
+
+        Loader {
+            anchors.fill: parent
+            active: root.gateSheet !== null && root.gateFlow.isPresented
+            sourceComponent: root.gateSheet
+        }
+    }
+
+    ErrorAlert {
+        presenter: root.errorAlert
+        buttonTitle: "OK"
+    }
+}

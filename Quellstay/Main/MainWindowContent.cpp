@@ -1,0 +1,77 @@
+#include "Quellstay/Main/MainWindowContent.h"
+
+#include "QSTRepository/Account/AuthenticationRepositoryProtocol.h"
+#include "QSTRepository/Account/UserRepositoryProtocol.h"
+#include "Quellstay/SafeWall/BlockActionNavigationFlow.h"
+#include "Quellstay/SafeWall/ConfigureSafeWallViewModel.h"
+#include "Quellstay/Shell/ShellViewFactory.h"
+#include "Quellstay/Stores/BlockerConfigStore.h"
+#include "Quellstay/Stores/SafeWallConfigStore.h"
+
+#include <QVariant>
+
+namespace qst {
+
+namespace {
+
+RestrictRequestSource restrictRequestsOf(UserRepositoryProtocol& users)
+{
+    return [&users] { return users.refreshRestrictRequests(); };
+}
+
+} // namespace
+
+MainWindowContent::MainWindowContent(Dependencies dependencies)
+    : dependencies_(std::move(dependencies)),
+      flow_(dependencies_.blockActionNavigationFlow),
+      sync_(BlockerDataSync::Steps { [this] { return dependencies_.blockerStore.fetchConfig(); },
+          [this] { return dependencies_.safeWallConfigStore.fetchConfig(); },
+          [this] {
+              if (dependencies_.restartObserving) {
+                  dependencies_.restartObserving();
+              }
+          } }),
+      poller_(restrictRequestsOf(dependencies_.userRepository), dependencies_.pushRouter, dependencies_.scheduler),
+      mainTabBarViewModel_(restrictRequestsOf(dependencies_.userRepository), dependencies_.pushRouter,
+          dependencies_.scheduler, dependencies_.onDidLogout, [this] { sync_.trigger(); }),
+      homeTabViewModel_(&dependencies_.blockerStore,
+          HomeTabViewModel::Actions { dependencies_.updateBlockerStatus, dependencies_.updateMonitorStatus,
+              [this] { return dependencies_.blockerStore.fetchConfig(); } }),
+      pushRegistration_(dependencies_.registrar, dependencies_.installTokenHandOver,
+          [this] { return dependencies_.authRepository.registerPushToken(); })
+{
+    // The header's refresh also looks for partners' decisions.
+    mainTabBarViewModel_.setOnRefresh([this] { poller_.pollNow(); });
+    ConfigureSafeWallViewModel& configureSafeWall = dependencies_.configureSafeWallViewModel;
+    addGateReceiver([&configureSafeWall](
+                        SafeWallGateHandler handler) { configureSafeWall.navigateToSafeWall = std::move(handler); });
+}
+
+void MainWindowContent::addGateReceiver(std::function<void(SafeWallGateHandler)> install)
+{
+    gateReceivers_.push_back(std::move(install));
+}
+
+ShellPage MainWindowContent::page()
+{
+    return ShellPage { QUrl(QString::fromLatin1(kPageUrl)),
+        {
+            { QStringLiteral("viewModel"), QVariant::fromValue(&mainTabBarViewModel_) },
+            { QStringLiteral("homeTab"), QVariant::fromValue(&homeTabViewModel_) },
+            { QStringLiteral("sync"), QVariant::fromValue(&sync_) },
+            { QStringLiteral("gateFlow"), QVariant::fromValue(&flow_) },
+            { QStringLiteral("errorAlert"), QVariant::fromValue(&errorAlert_) },
+        },
+        ShellViewFactory::kMainSize, QString::fromLatin1(kTitle) };
+}
+
+void MainWindowContent::contentDidAppear()
+{
+    for (const auto& install : gateReceivers_) {
+        install(flow_.gateHandler());
+    }
+    poller_.start();
+    pushRegistration_.registerRemoteNotification();
+}
+
+} // namespace qst

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "QSTShared/Scheduler.h"
+#include "QSTToolKit/Extensions/ErrorAlertPresenter.h"
+#include "Quellstay/Main/BlockerDataSync.h"
+#include "Quellstay/Main/HomeTabViewModel.h"
+#include "Quellstay/Main/MainTabBarViewModel.h"
+#include "Quellstay/Main/PushRegistration.h"
+#include "Quellstay/Main/RestrictRequestPoller.h"
+#include "Quellstay/SafeWall/SafeWallGateHandler.h"
+#include "Quellstay/Shell/ShellPage.h"
+
+#include <functional>
+#include <vector>
+
+namespace qst {
+
+class AuthenticationRepositoryProtocol;
+class BlockActionNavigationFlow;
+class BlockerConfigStore;
+class ConfigureSafeWallViewModel;
+class PushRouter;
+class RemoteNotificationRegistrar;
+class SafeWallConfigStore;
+class UserRepositoryProtocol;
+
+// What the main window is made of: its long-lived view models (tab selection and partners'
+// decisions, the data sync, the home tab, the decisions' poll, the push registration, the
+// error alert) and the page that shows them, made anew for every showing. Main thread only.
+class MainWindowContent {
+public:
+    static constexpr const char* kTitle = "Quellstay";
+    static constexpr const char* kPageUrl = "qrc:/Quellstay/Main/MainTabBarView.qml";
+
+    // Everything given must outlive the content.
+    struct Dependencies {
+        UserRepositoryProtocol& userRepository;
+        AuthenticationRepositoryProtocol& authRepository;
+        BlockerConfigStore& blockerStore;
+        SafeWallConfigStore& safeWallConfigStore;
+        PushRouter& pushRouter;
+        BlockActionNavigationFlow& blockActionNavigationFlow;
+        ConfigureSafeWallViewModel& configureSafeWallViewModel;
+        RemoteNotificationRegistrar& registrar;
+        Scheduler& scheduler;
+        std::function<void()> restartObserving;
+        std::function<void()> onDidLogout;
+        PushRegistration::InstallHandOver installTokenHandOver;
+        // The Blocker tab's switches, run by the home tab's cards.
+        std::function<void(bool)> updateBlockerStatus;
+        std::function<void(bool)> updateMonitorStatus;
+    };
+
+    explicit MainWindowContent(Dependencies dependencies);
+
+    // A new main page (720 x 530) over the view models.
+    ShellPage page();
+    // The page is on screen: the gate handler goes into every view model that guards weakening
+    // changes, the decisions' poll runs, and the push registration starts.
+    void contentDidAppear();
+
+    // Another view model that guards weakening changes: `install` receives the gate handler at
+    // every showing.
+    void addGateReceiver(std::function<void(SafeWallGateHandler)> install);
+
+    MainTabBarViewModel& mainTabBarViewModel() { return mainTabBarViewModel_; }
+    BlockerDataSync& sync() { return sync_; }
+    HomeTabViewModel& homeTabViewModel() { return homeTabViewModel_; }
+    RestrictRequestPoller& poller() { return poller_; }
+    PushRegistration& pushRegistration() { return pushRegistration_; }
+    // Where the Blocker tab's errors are shown, with "OK".
+    ErrorAlertPresenter& errorAlert() { return errorAlert_; }
+    BlockActionNavigationFlow& blockActionNavigationFlow() { return flow_; }
+
+private:
+    Dependencies dependencies_;
+    BlockActionNavigationFlow& flow_;
+    BlockerDataSync sync_;
+    RestrictRequestPoller poller_;
+    MainTabBarViewModel mainTabBarViewModel_;
+    HomeTabViewModel homeTabViewModel_;
+    PushRegistration pushRegistration_;
+    ErrorAlertPresenter errorAlert_;
+    std::vector<std::function<void(SafeWallGateHandler)>> gateReceivers_;
+};
+
+} // namespace qst

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "QSTRepository/Account/RestrictMeStatus.h"
+#include "QSTShared/Scheduler.h"
+#include "Quellstay/Main/RestrictRequestSource.h"
+#include "Quellstay/Shell/SessionScopedState.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace qst {
+
+class PushRouter;
+
+// Where no push service reaches the device, partners' decisions come by polling: while a session
+// exists the user's restrict requests are fetched every kInterval (and on demand, with each
+// refresh of the main window), and for every request whose decision is new since the previous
+// poll one request-status message goes to the push router, as a delivered push would. The first
+// poll of a session only takes note of the decisions already made. Log-out stops the polling.
+// Main thread only.
+class RestrictRequestPoller : public QObject, public SessionScopedState {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kInterval { 60000 };
+    // The "link" of the messages it hands the router.
+    static constexpr const char* kLink = "restrictRequest";
+
+    // `router` and `scheduler` must outlive the poller.
+    RestrictRequestPoller(
+        RestrictRequestSource restrictRequests, PushRouter& router, Scheduler& scheduler, QObject* parent = nullptr);
+    ~RestrictRequestPoller() override;
+
+    // Polls now and then every kInterval; nothing when already polling.
+    void start();
+    // Stops polling; a poll under way is dropped. The next start() takes note afresh.
+    void stop();
+    bool isPolling() const { return polling_; }
+    // A poll waits for the service's answer.
+    bool isFetching() const { return inFlight_; }
+    // A poll now, while polling (one at a time: nothing while one is under way).
+    void pollNow();
+
+    // Log-out.
+    void clearSessionState() override { stop(); }
+
+private:
+    QCoro::Task<void> poll();
+    void scheduleNext();
+
+    RestrictRequestSource restrictRequests_;
+    PushRouter& router_;
+    Scheduler& scheduler_;
+    bool polling_ = false;
+    bool inFlight_ = false;
+    // Bumped by stop(): a poll of an earlier session does not report.
+    std::uint64_t session_ = 0;
+    Scheduler::Token nextPoll_ = 0;
+    // The decision of each request at the previous poll; none before the first.
+    std::optional<std::map<std::string, std::optional<RestrictMeStatus>>> seen_;
+};
+
+} // namespace qst

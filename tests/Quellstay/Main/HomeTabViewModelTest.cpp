@@ -1,0 +1,154 @@
+// The home tab's level, texts and pictures from the blocking and monitoring settings, and the
+// control cards' words, colours, icons and controls by mode and status.
+
+#include "Quellstay/Main/HomeTabViewModel.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qst::test {
+namespace {
+
+using Settings = BlockerAndMonitorSettings;
+using S = Settings::Status;
+using Level = HomeTabViewModel::Level;
+using Card = ControlViewModel::Status;
+
+std::optional<Settings> with(S status)
+{
+    return Settings(status, {});
+}
+
+struct LevelCase {
+    const char* name;
+    std::optional<Settings> blocking;
+    std::optional<Settings> monitoring;
+    Level level;
+    const char* tint;
+    const char* image;
+    const char* title;
+    const char* subtitle;
+};
+
+TEST(HomeTab, TheLevelAndItsTextsFollowBlockingAndMonitoring)
+{
+    const char* compromised = "You’re compromised!";
+    const std::vector<LevelCase> cases {
+        { "both active", with(S::active), with(S::active), Level::protectedLevel, "#E6FFE7", "home-protected",
+            "You’re protected!", "You’re in a safe digital space." },
+        { "monitor off", with(S::active), with(S::inactive), Level::partlyProtected, "#FFF0DF", "home-compromised_2",
+            compromised, "Turn on Monitoring to help us keep you safe." },
+        { "blocker off", with(S::inactive), with(S::active), Level::partlyProtected, "#FFF0DF", "home-compromised_2",
+            compromised, "Turn on Blocker to help us keep you safe." },
+        // The part named is the one that is not running: a paused Blocker is it.
+        { "blocker paused", with(S::paused), with(S::active), Level::partlyProtected, "#FFF0DF", "home-compromised_2",
+            compromised, "Turn on Blocker to help us keep you safe." },
+        { "monitor paused", with(S::active), with(S::paused), Level::partlyProtected, "#FFF0DF", "home-compromised_2",
+            compromised, "Turn on Monitoring to help us keep you safe." },
+        { "monitor absent", with(S::active), std::nullopt, Level::partlyProtected, "#FFF0DF", "home-compromised_2",
+            compromised, "Turn on Monitoring to help us keep you safe." },
+        { "both off", with(S::inactive), with(S::inactive), Level::unprotected, "red1", "home-compromised", compromised,
+            "Turn on Blocker and Monitor to help us keep you safe." },
+        { "nothing loaded", std::nullopt, std::nullopt, Level::unprotected, "red1", "home-compromised", compromised,
+            "Turn on Blocker and Monitor to help us keep you safe." },
+    };
+    for (const LevelCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto status = HomeTabViewModel::statusFor(c.blocking, c.monitoring, HomeTabStrings {});
+        EXPECT_EQ(status.level, c.level);
+        EXPECT_EQ(status.tintColor.toStdString(), c.tint);
+        EXPECT_EQ(status.imageName.toStdString(), c.image);
+        EXPECT_EQ(status.title.toStdString(), c.title);
+        EXPECT_EQ(status.subtitle.toStdString(), c.subtitle);
+    }
+}
+
+TEST(HomeTab, TheCardsFollowTheSettingsAndRetryFetchesOncePerPress)
+{
+    int fetches = 0;
+    std::vector<std::string> switches;
+    HomeTabViewModel home(nullptr,
+        { [&](bool on) { switches.push_back(on ? "blocker on" : "blocker off"); },
+            [&](bool on) { switches.push_back(on ? "monitor on" : "monitor off"); },
+            [&]() -> QCoro::Task<void> {
+                ++fetches;
+                co_return;
+            } });
+
+    // Nothing loaded: both cards offer "Retry", each press fetches once.
+    EXPECT_EQ(home.blockerCard()->status(), Card::unavailable);
+    home.blockerCard()->retry();
+    home.monitorCard()->retry();
+    EXPECT_EQ(fetches, 2);
+
+    home.setSettings(with(S::active), with(S::paused));
+    EXPECT_EQ(home.blockerCard()->status(), Card::active);
+    EXPECT_EQ(home.monitorCard()->status(), Card::paused);
+    home.blockerCard()->play(); // not offered while active
+    home.blockerCard()->stop();
+    home.monitorCard()->play();
+    home.monitorCard()->retry(); // not offered while paused
+    EXPECT_EQ(switches, (std::vector<std::string> { "blocker off", "monitor on" }));
+    EXPECT_EQ(fetches, 2);
+
+    // A closed card's controls cannot be pressed.
+    home.monitorCard()->toggleExpanded();
+    home.monitorCard()->stop();
+    EXPECT_EQ(switches.size(), 2u);
+}
+
+struct CardCase {
+    ControlViewModel::Mode mode;
+    std::optional<Settings> settings;
+    const char* word;
+    const char* wordColor;
+    const char* band;
+    const char* icon;
+    bool play;
+    bool stop;
+    bool retry;
+};
+
+TEST(ControlCard, WordsColoursIconsAndControlsByModeAndStatus)
+{
+    using M = ControlViewModel::Mode;
+    const std::vector<CardCase> cases {
+        { M::blocker, with(S::active), "Active", "green6", "green1", "blocker-active", false, true, false },
+        { M::blocker, with(S::paused), "Paused", "orange5", "orange1", "blocker-paused", true, true, false },
+        { M::blocker, with(S::inactive), "Inactive", "red4", "red1", "blocker-inactive", true, false, false },
+        { M::blocker, with(S::unavailable), "Inactive", "red4", "red1", "blocker-inactive", false, false, true },
+        { M::blocker, std::nullopt, "Inactive", "red4", "red1", "blocker-inactive", false, false, true },
+        { M::monitor, with(S::active), "Active", "green6", "green1", "monitor-active", false, true, false },
+        // The Monitor shows its inactive picture while paused.
+        { M::monitor, with(S::paused), "Paused", "orange5", "orange1", "monitor-inactive", true, true, false },
+        { M::monitor, std::nullopt, "Inactive", "red4", "red1", "monitor-inactive", false, false, true },
+    };
+    for (const CardCase& c : cases) {
+        ControlViewModel card(c.mode);
+        card.setStatus(ControlViewModel::statusFor(c.settings));
+        SCOPED_TRACE(
+            card.title().toStdString() + " " + card.statusWord().toStdString() + " " + card.iconName().toStdString());
+        EXPECT_EQ(card.statusWord().toStdString(), c.word);
+        EXPECT_EQ(card.statusColor().toStdString(), c.wordColor);
+        EXPECT_EQ(card.bandColor().toStdString(), c.band);
+        EXPECT_EQ(card.iconName().toStdString(), c.icon);
+        EXPECT_EQ(card.showsPlay(), c.play);
+        EXPECT_EQ(card.showsStop(), c.stop);
+        EXPECT_EQ(card.showsRetry(), c.retry);
+    }
+
+    // Pressing the header flips the card once; an absent action does nothing.
+    ControlViewModel card(M::blocker);
+    card.setStatus(Card::inactive);
+    card.toggleExpanded();
+    EXPECT_FALSE(card.isExpanded());
+    card.toggleExpanded();
+    EXPECT_TRUE(card.isExpanded());
+    card.play();
+}
+
+} // namespace
+} // namespace qst::test

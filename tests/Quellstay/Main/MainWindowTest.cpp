@@ -1,0 +1,275 @@
+// The main window as the application shows it, against the development service: the main
+// coordinator's choice of page in its one window, a fresh page on every showing over view models
+// that live on, the gate handler installed at each showing, and pictures of every tab, every
+// protection level and the decision card in each status for a reviewer (build/screenshots/main).
+
+#include "Quellstay/Main/MainWindowContent.h"
+#include "Quellstay/Main/UnavailableRemoteNotificationRegistrar.h"
+#include "Quellstay/Shell/MainCoordinator.h"
+#include "Quellstay/Shell/PlaceholderViewFactory.h"
+#include "Quellstay/Shell/ShellQml.h"
+#include "Quellstay/Shell/TKWindowHost.h"
+
+#include "Async.h"
+#include "FakeKeychainRepository.h"
+#include "FakePushMessagingClient.h"
+#include "ManualScheduler.h"
+#include "OffscreenByDefault.h"
+#include "SignedInSession.h"
+
+#include "QSTRepository/Account/AuthenticationRepository.h"
+#include "QSTRepository/Protection/BlockerRepository.h"
+#include "QSTRepository/Protection/SafeWallRepository.h"
+#include "QSTRepository/Protection/TriggerBlocksRepository.h"
+#include "QSTToolKit/PushRouter.h"
+#include "Quellstay/SafeWall/BlockActionNavigationFlow.h"
+#include "Quellstay/SafeWall/ConfigureSafeWallViewModel.h"
+#include "Quellstay/Shell/PermissionStore.h"
+#include "Quellstay/Stores/BlockerConfigStore.h"
+#include "Quellstay/Stores/SafeWallConfigStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qst::test {
+namespace {
+
+using Settings = BlockerAndMonitorSettings;
+using S = Settings::Status;
+
+// Saves a picture where a reviewer finds it: the build folder's screenshots.
+void keep(const QImage& image, const QString& name)
+{
+    const QString folder = QStringLiteral(QST_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    EXPECT_TRUE(image.save(QDir(folder).filePath(name)));
+}
+
+class Permissions final : public PermissionStore {
+public:
+    bool accessibility = true;
+    bool automation = true;
+    bool isAXPermissionTrusted() const override { return accessibility; }
+    bool isAppleScriptPermissionsTrusted() const override { return automation; }
+    void setAppleScriptPermissionsTrusted(bool trusted) override { automation = trusted; }
+    QCoro::Task<bool> isAutomationProcessTrusted(bool) override { co_return automation; }
+};
+
+// The placeholder pages, keeping the permissions page's next action for the test to run.
+class Views final : public ShellViewFactory {
+public:
+    std::function<void()> permissionsNext;
+    ShellPage welcomePage() override { return placeholders.welcomePage(); }
+    ShellPage signInPage() override { return placeholders.signInPage(); }
+    ShellPage permissionsPage(std::function<void()> onNext) override
+    {
+        permissionsNext = std::move(onNext);
+        return placeholders.permissionsPage(permissionsNext);
+    }
+    ShellPage mainPage() override { return placeholders.mainPage(); }
+
+private:
+    PlaceholderViewFactory placeholders;
+};
+
+class MainWindow : public ::testing::Test {
+protected:
+    SignedInSession session;
+    NetworkClient& network = session.network;
+    PreferencesRepository& preferences = session.preferences;
+    UserRepository& users = session.users;
+    FakeKeychainRepository keychain;
+    FakePushMessagingClient pushMessaging;
+    AuthenticationRepository auth { network, users, keychain, pushMessaging };
+    BlockerRepository blockerRepository { network };
+    TriggerBlocksRepository triggersRepository { network };
+    SafeWallRepository safeWallRepository { network, preferences };
+    BlockerConfigStore blockerStore { blockerRepository, triggersRepository };
+    SafeWallConfigStore safeWallStore { users, safeWallRepository };
+    ConfigureSafeWallViewModel configureSafeWall { safeWallStore, safeWallRepository, users,
+        ConfigureSafeWallViewModel::SafeWallMode::settings, ConfigureSafeWallViewModel::Mode::fortress };
+    BlockActionNavigationFlow gateFlow;
+    PushRouter router;
+    ManualScheduler scheduler;
+    UnavailableRemoteNotificationRegistrar registrar;
+    Permissions permissions;
+    Views views;
+    int restarts = 0;
+    int logouts = 0;
+    std::unique_ptr<MainWindowContent> content;
+    QQmlEngine engine;
+    TKWindowHost* host = nullptr;
+    std::unique_ptr<MainCoordinator> coordinator;
+    std::vector<QSTActiveView> activeViews;
+
+    void SetUp() override
+    {
+        session.signIn();
+        installShell(engine);
+        content = std::make_unique<MainWindowContent>(
+            MainWindowContent::Dependencies { users, auth, blockerStore, safeWallStore, router, gateFlow,
+                configureSafeWall, registrar, scheduler, [this] { ++restarts; }, [this] { ++logouts; }, {}, {}, {} });
+        auto window = std::make_unique<TKWindowHost>(engine);
+        host = window.get();
+        coordinator = std::make_unique<MainCoordinator>(
+            std::move(window), views,
+            MainCoordinator::Members { blockerStore, safeWallStore, permissions, users, auth, safeWallRepository,
+                configureSafeWall, gateFlow },
+            [this] { ++restarts; }, [this](QSTActiveView view) { activeViews.push_back(view); }, content.get());
+    }
+
+    void TearDown() override
+    {
+        coordinator.reset();
+        drainEvents();
+    }
+
+    QQuickItem* root() const { return host->window()->rootObject(); }
+
+    template <typename T = QQuickItem> T* find(const char* name) const
+    {
+        return root()->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    QImage grab()
+    {
+        drainEvents();
+        return host->window()->grabWindow();
+    }
+};
+
+TEST_F(MainWindow, TheCoordinatorShowsThePermissionsPageOrTheMainWindowInOneWindow)
+{
+    // A missing permission: the permissions page, 720 x 480.
+    permissions.automation = false;
+    coordinator->start();
+    ASSERT_NE(host->window(), nullptr);
+    TKWindow* window = host->window();
+    EXPECT_EQ(window->size(), QSize(720, 480));
+    EXPECT_EQ(activeViews, std::vector<QSTActiveView> { QSTActiveView::permissionView });
+    EXPECT_EQ(restarts, 0);
+
+    // The page's next action: the main window, in the same window, once.
+    ASSERT_TRUE(views.permissionsNext);
+    views.permissionsNext();
+    ASSERT_TRUE(waitUntil([&] { return activeViews.size() == 2; }));
+    EXPECT_EQ(host->window(), window);
+    EXPECT_EQ(window->size(), QSize(720, 530));
+    EXPECT_EQ(window->title(), QStringLiteral("Quellstay"));
+    EXPECT_EQ(activeViews.back(), QSTActiveView::mainView);
+    EXPECT_EQ(restarts, 1);
+    // The gate handler is in place and opens the sheet over the content; the decisions' poll runs.
+    ASSERT_TRUE(static_cast<bool>(configureSafeWall.navigateToSafeWall));
+    configureSafeWall.navigateToSafeWall(SafeWallCoordinator::Mode::configureFromSettings());
+    EXPECT_TRUE(gateFlow.isPresented());
+    EXPECT_EQ(gateFlow.currentPage(), QStringLiteral("waitTime"));
+    EXPECT_TRUE(find<QQuickItem>("gateSheetHost")->isVisible());
+    gateFlow.cancel();
+    EXPECT_FALSE(find<QQuickItem>("gateSheetHost")->isVisible());
+    EXPECT_TRUE(content->poller().isPolling());
+
+    // Shown again ("Show" in the tray): the same window, a new page over the same view models.
+    QQuickItem* firstPage = root();
+    content->mainTabBarViewModel().setSelectedTab(2);
+    coordinator->showMainWindow();
+    EXPECT_EQ(host->window(), window);
+    EXPECT_NE(root(), firstPage);
+    EXPECT_EQ(root()->property("viewModel").value<QObject*>(), &content->mainTabBarViewModel());
+    EXPECT_EQ(content->mainTabBarViewModel().selectedTab(), 2);
+    EXPECT_EQ(restarts, 2);
+    EXPECT_EQ(activeViews.back(), QSTActiveView::mainView);
+
+    // Both permissions granted: the main window at once.
+    permissions.automation = true;
+    coordinator->start();
+    EXPECT_EQ(activeViews.back(), QSTActiveView::mainView);
+    EXPECT_EQ(restarts, 3);
+}
+
+TEST_F(MainWindow, TabsLevelsAndDecisionCardsAsAReviewerSeesThem)
+{
+    coordinator->showMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host->window()));
+    MainTabBarViewModel& tabs = content->mainTabBarViewModel();
+    HomeTabViewModel& home = content->homeTabViewModel();
+
+    // Each tab, picked on the tab bar.
+    const std::vector<QString> tabNames { QStringLiteral("home"), QStringLiteral("block-and-monitor"),
+        QStringLiteral("you") };
+    for (int index = 0; index < 3; ++index) {
+        auto* tab = find<QQuickItem>(QStringLiteral("tab%1").arg(index).toLatin1().constData());
+        ASSERT_NE(tab, nullptr);
+        QMetaObject::invokeMethod(tab, "clicked");
+        EXPECT_EQ(tabs.selectedTab(), index);
+        const QImage image = grab();
+        EXPECT_EQ(image.size(), QSize(720, 530));
+        keep(image, QStringLiteral("main-tab-%1.png").arg(tabNames[index]));
+    }
+    // A tab outside the three shows no content.
+    tabs.setSelectedTab(3);
+    drainEvents();
+    EXPECT_EQ(find<QQuickItem>("tabContent")->property("item").value<QObject*>(), nullptr);
+    tabs.setSelectedTab(0);
+
+    // The home tab at each level, and while loading.
+    struct Level {
+        QString name;
+        std::optional<Settings> blocking;
+        std::optional<Settings> monitoring;
+    };
+    const std::vector<Level> levels { { QStringLiteral("protected"), Settings(S::active, {}), Settings(S::active, {}) },
+        { QStringLiteral("partly"), Settings(S::paused, {}), Settings(S::active, {}) },
+        { QStringLiteral("unprotected"), std::nullopt, std::nullopt } };
+    for (const Level& level : levels) {
+        home.setSettings(level.blocking, level.monitoring);
+        const QImage image = grab();
+        EXPECT_EQ(find<QQuickItem>("statusTitle")->property("text").toString(), home.title());
+        keep(image, QStringLiteral("home-%1.png").arg(level.name));
+    }
+    home.blockerCard()->toggleExpanded();
+    keep(grab(), QStringLiteral("home-blocker-card-closed.png"));
+    home.blockerCard()->toggleExpanded();
+    home.setLoading(true);
+    keep(grab(), QStringLiteral("home-loading.png"));
+    EXPECT_FALSE(find<QQuickItem>("homeContent")->isVisible());
+    home.setLoading(false);
+
+    // The decision card with each of the demo account's decisions.
+    const auto requests = await(users.refreshRestrictRequests());
+    for (const RestrictRequest& request : requests) {
+        if (!request.status) {
+            continue;
+        }
+        router.route({ { QStringLiteral("link"), QStringLiteral("requests") },
+            { QStringLiteral("request"), QString::fromStdString(request.requestId) } });
+        ASSERT_TRUE(waitUntil([&] { return tabs.hasCurrentRequest(); }));
+        // Pictured once the sync it started has ended and the card has faded in.
+        auto* card = find<QQuickItem>("decisionCard");
+        ASSERT_NE(card, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !content->sync().isSyncing() && card->opacity() == 1.0; }));
+        const QImage image = grab();
+        EXPECT_EQ(find<QQuickItem>("decisionTitle")->property("text").toString(), tabs.cardTitle());
+        keep(image,
+            QStringLiteral("decision-%1.png")
+                .arg(*request.status == RestrictMeStatus::approved ? QStringLiteral("approved")
+                                                                   : QStringLiteral("rejected")));
+        // The close button takes it away.
+        auto* close = find<QQuickItem>("decisionCloseButton");
+        ASSERT_NE(close, nullptr);
+        QMetaObject::invokeMethod(close, "clicked");
+        EXPECT_FALSE(tabs.hasCurrentRequest());
+        ASSERT_TRUE(waitUntil([&] { return !content->sync().isSyncing(); }));
+    }
+    EXPECT_EQ(logouts, 0);
+}
+
+} // namespace
+} // namespace qst::test
