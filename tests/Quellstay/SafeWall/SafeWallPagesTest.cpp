@@ -13,6 +13,7 @@
 #include "OffscreenByDefault.h"
 #include "QmlScene.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QImage>
 #include <QQmlComponent>
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace qst {
@@ -170,12 +172,45 @@ protected:
         return alert && alert->property("visible").toBool();
     }
 
-    // Saves the window as safewall/<name>.png.
+    // The visible controls of the window that a person uses but that have no accessible name.
+    QStringList unnamedControls() const
+    {
+        QStringList unnamed;
+        std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+            if (!item->isVisible()) {
+                return;
+            }
+            if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item)) {
+                switch (accessible->role()) {
+                case QAccessible::Button:
+                case QAccessible::RadioButton:
+                case QAccessible::MenuItem:
+                case QAccessible::ComboBox:
+                case QAccessible::EditableText:
+                    if (accessible->text(QAccessible::Name).isEmpty()) {
+                        unnamed << item->objectName() + QStringLiteral(" (") + item->metaObject()->className()
+                                + QStringLiteral(")");
+                    }
+                    break;
+                default:
+                    break;
+                }
+            }
+            for (QQuickItem* child : item->childItems()) {
+                visit(child);
+            }
+        };
+        visit(window.contentItem());
+        return unnamed;
+    }
+
+    // Saves the window as safewall/<name>.png, once every control on it has a name.
     void picture(const QString& name)
     {
         test::drainEvents();
         const QImage image = window.grabWindow();
         ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(unnamedControls().join(QStringLiteral(", ")).toStdString(), "") << name.toStdString();
         const QDir folder(picturesFolder());
         ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
         EXPECT_TRUE(image.save(folder.filePath(name + QStringLiteral(".png"))));
