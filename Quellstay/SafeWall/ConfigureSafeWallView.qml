@@ -14,7 +14,13 @@ Item {
     implicitWidth: 560
     implicitHeight: 420
 
+    // Each time the page appears it shows the stored settings again.
     Component.onCompleted: page.viewModel.reload()
+    onVisibleChanged: {
+        if (visible) {
+            page.viewModel.reload()
+        }
+    }
 
     MacOSProgressSpinner {
         objectName: "settingsSpinner"

@@ -332,9 +332,10 @@ TEST_F(SafeWallPagesTest, TheApprovalRoadSendsTheRequestAndOkayCloses)
     loadStore(SafeWallConfig("sw-1", SafeWallConfig::UnlockRule::partnerApprove, std::nullopt, "p-2"),
         { test::partnerJson("p-1", "Ann Example", "+15550100"), test::partnerJson("p-2", "Bob Example") });
     std::vector<SafeWallApprovalRequest> requests;
-    flow.openGate(Mode::requestApproval([&requests](SafeWallApprovalRequest request) -> QCoro::Task<void> {
+    test::Latch sending;
+    flow.openGate(Mode::requestApproval([&requests, &sending](SafeWallApprovalRequest request) -> QCoro::Task<void> {
         requests.push_back(std::move(request));
-        co_return;
+        co_await sending.wait();
     }));
     showSheet();
 
@@ -379,7 +380,14 @@ TEST_F(SafeWallPagesTest, TheApprovalRoadSendsTheRequestAndOkayCloses)
     EXPECT_EQ(approval->approvalMessage(), QStringLiteral("  I need it for work  "));
     picture(QStringLiteral("approval-message"));
 
+    // While the request runs the page is a spinner: nothing can be pressed twice.
     ASSERT_TRUE(click(QStringLiteral("confirmButton")));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(visible(QStringLiteral("messageSpinner")));
+    EXPECT_FALSE(click(QStringLiteral("confirmButton")));
+    EXPECT_FALSE(click(QStringLiteral("cancelButton")));
+    picture(QStringLiteral("approval-sending"));
+    sending.open();
     ASSERT_TRUE(test::waitUntil([&] { return pageName() == QStringLiteral("approvalMessageSentView"); }));
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].reason, "I need it for work");
@@ -459,6 +467,18 @@ TEST_F(SafeWallSettingsPageTest, ChoosesTheGateAndTheWaitAndSaves)
     ASSERT_TRUE(test::waitUntil([&] { return !safeWallRepository.calls.empty() && !settings->isLoading(); }));
     EXPECT_EQ(safeWallRepository.calls.back().method, "update");
     EXPECT_EQ(safeWallRepository.calls.back().waitTime, 360);
+    ASSERT_TRUE(test::waitUntil([&] { return settings->bannerData() && visible(QStringLiteral("saveButton")); }));
+    // The banner fades in over the top of the page.
+    ASSERT_TRUE(test::waitUntil([&] {
+        QQuickItem* slot = find(QStringLiteral("bannerSlot"));
+        return slot && slot->opacity() >= 1.0;
+    }));
+    picture(QStringLiteral("settings-saved"));
+    settings->clearBanner();
+    ASSERT_TRUE(test::waitUntil([&] {
+        QQuickItem* slot = find(QStringLiteral("bannerSlot"));
+        return !slot || !slot->isVisible() || slot->opacity() <= 0.0;
+    }));
 
     ASSERT_TRUE(click(QStringLiteral("fortressRow")));
     EXPECT_TRUE(settings->isFortressSelected());
