@@ -57,7 +57,9 @@ Rectangle {
             Layout.topMargin: 12
             Layout.minimumHeight: 60
             implicitHeight: contentHeight
-            Basic.ScrollBar.vertical: Basic.ScrollBar { policy: Basic.ScrollBar.AsNeeded }
+            Basic.ScrollBar.vertical: Basic.ScrollBar {
+                policy: partnerList.contentHeight > partnerList.height ? Basic.ScrollBar.AlwaysOn : Basic.ScrollBar.AsNeeded
+            }
             Accessible.role: Accessible.List
             Accessible.name: page.strings.requestApprovalTitle
 

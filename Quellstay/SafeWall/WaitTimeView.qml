@@ -27,7 +27,9 @@ Rectangle {
         contentWidth: width
         contentHeight: Math.max(height, column.implicitHeight + 16)
         boundsBehavior: Flickable.StopAtBounds
-        Basic.ScrollBar.vertical: Basic.ScrollBar { policy: Basic.ScrollBar.AsNeeded }
+        Basic.ScrollBar.vertical: Basic.ScrollBar {
+            policy: scroller.contentHeight > scroller.height ? Basic.ScrollBar.AlwaysOn : Basic.ScrollBar.AsNeeded
+        }
 
         ColumnLayout {
             id: column

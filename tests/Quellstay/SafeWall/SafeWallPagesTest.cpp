@@ -415,10 +415,21 @@ TEST_F(SafeWallPagesTest, AnEmptyPartnerListOffersRetry)
     EXPECT_FALSE(visible(QStringLiteral("partnerList")));
     picture(QStringLiteral("partner-list-empty"));
 
-    servePartners({ test::partnerJson("p-1", "Ann Example") });
+    // A long list scrolls inside the tallest sheet.
+    std::vector<std::string> partners;
+    for (int i = 1; i <= 8; ++i) {
+        partners.push_back(test::partnerJson("p-" + std::to_string(i), "Partner " + std::to_string(i)));
+    }
+    servePartners(partners);
     ASSERT_TRUE(click(QStringLiteral("retryButton")));
     ASSERT_TRUE(test::waitUntil([&] { return visible(QStringLiteral("partnerList")); }));
     EXPECT_FALSE(visible(QStringLiteral("emptyPartners")));
+    window.grabWindow();
+    EXPECT_EQ(pageSize().height(), 456);
+    QQuickItem* list = find(QStringLiteral("partnerList"));
+    EXPECT_GE(list->height(), 60);
+    EXPECT_GT(list->property("contentHeight").toReal(), list->height());
+    picture(QStringLiteral("partner-list-long"));
 
     ASSERT_TRUE(click(QStringLiteral("cancelButton")));
     EXPECT_FALSE(sheetShown());
