@@ -1,0 +1,138 @@
+import QtQuick
+import QtQuick.Layouts
+import QSTToolKit
+import Quellstay.SafeWall
+
+// The Safe Wall settings page: partner approval ("Fortress Mode", offered while the user has a
+// partner) or a wait ("Guarded Mode") of a chosen length, saved with "Save". Whether a save goes
+// out at once or through the gate is the model's business.
+Item {
+    id: page
+
+    required property ConfigureSafeWallViewModel viewModel
+
+    implicitWidth: 560
+    implicitHeight: 420
+
+    // Each time the page appears it shows the stored settings again.
+    Component.onCompleted: page.viewModel.reload()
+    onVisibleChanged: {
+        if (visible) {
+            page.viewModel.reload()
+        }
+    }
+
+    MacOSProgressSpinner {
+        objectName: "settingsSpinner"
+        anchors.centerIn: parent
+        visible: page.viewModel.isLoading
+        running: visible
+        color: TKColor.gray6
+    }
+
+    TKBanner {
+        objectName: "settingsBanner"
+        anchors.fill: parent
+        visible: !page.viewModel.isLoading
+        presenter: page.viewModel.banner
+        alignment: Qt.AlignTop
+
+        Item {
+            anchors.fill: parent
+
+            ColumnLayout {
+                objectName: "settingsContent"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 24
+                spacing: 8
+
+                OptionRow {
+                    objectName: "fortressRow"
+                    visible: page.viewModel.hasPartners
+                    icon: "shake-icon"
+                    title: "Fortress Mode"
+                    subtitle: "Approval from partner"
+                    isSelected: page.viewModel.isFortressSelected
+                    onClicked: page.viewModel.isFortressSelected = true
+                    Layout.fillWidth: true
+                }
+
+                Rectangle {
+                    objectName: "fortressDivider"
+                    visible: page.viewModel.hasPartners
+                    color: TKColor.gray3
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 1
+                }
+
+                OptionRow {
+                    objectName: "guardedRow"
+                    icon: "clock-icon"
+                    title: "Guarded Mode"
+                    subtitle: "Make me wait"
+                    isSelected: !page.viewModel.isFortressSelected
+                    onClicked: page.viewModel.isFortressSelected = false
+                    Layout.fillWidth: true
+                }
+
+                BorderedTextField {
+                    id: timeField
+                    objectName: "timeField"
+                    visible: !page.viewModel.isFortressSelected
+                    type: BorderedTextField.Type.Button
+                    text: page.viewModel.selectedTimeText
+                    textPlaceholder: ""
+                    header: "Time"
+                    textFont: TKFont.interRegular16
+                    textColor: TKColor.purple6
+                    headerFont: TKFont.nsInterMedium12
+                    headerColor: TKColor.purple6
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    Layout.topMargin: 4
+                    Accessible.role: Accessible.ComboBox
+                    Accessible.name: "Time"
+                    Accessible.description: text
+                    onClicked: waitTimes.visible ? waitTimes.close() : waitTimes.open()
+
+                    WaitTimeSelectionPopup {
+                        id: waitTimes
+                        objectName: "waitTimeList"
+                        y: timeField.height
+                        width: timeField.width
+                        model: page.viewModel.waitTimes
+                        onSuggestionSelected: row => page.viewModel.chooseWaitTime(row)
+                    }
+                }
+            }
+
+            TKRoundedButton {
+                objectName: "saveButton"
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: 16
+                width: 120
+                height: 40
+                stroke: 2
+                cornerRadius: 25
+                text: "Save"
+                foregroundColor: TKColor.purple6
+                backgroundColor: TKColor.backgroundMedium
+                strokeColor: TKColor.purple6
+                textFont: TKFont.interMedium16Alt
+                onClicked: page.viewModel.saveSelection()
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+            }
+        }
+    }
+
+    ErrorAlert {
+        objectName: "settingsAlert"
+        presenter: page.viewModel.errorAlert
+        buttonTitle: "OK"
+    }
+}

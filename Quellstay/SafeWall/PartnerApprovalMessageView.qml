@@ -1,0 +1,91 @@
+import QtQuick
+import QtQuick.Layouts
+import QSTToolKit
+import Quellstay.SafeWall
+
+// The reason page of the gate's partner road: the user writes why the change is wanted and
+// confirms, which sends the approval request.
+Rectangle {
+    id: page
+
+    required property var strings
+    required property PartnerApprovalViewModel viewModel
+
+    implicitWidth: 576
+    implicitHeight: 300
+    color: TKColor.backgroundMedium
+
+    MacOSProgressSpinner {
+        objectName: "messageSpinner"
+        anchors.centerIn: parent
+        visible: page.viewModel.isLoading
+        running: visible
+        color: TKColor.gray6
+    }
+
+    ColumnLayout {
+        objectName: "messageContent"
+        visible: !page.viewModel.isLoading
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.topMargin: 16
+        spacing: 0
+
+        GatePageHeader {
+            icon: "warning-icon"
+            title: page.strings.requestApprovalTitle
+            description: page.strings.requestApprovalMessageSubTitle
+            Layout.fillWidth: true
+        }
+
+        BorderedTextField {
+            id: reasonField
+            objectName: "reasonField"
+            type: BorderedTextField.Type.TextField
+            text: page.viewModel.approvalMessage
+            onTextChanged: page.viewModel.approvalMessage = text
+            textPlaceholder: page.strings.messagePlaceholder
+            header: ""
+            textFont: TKFont.interRegular16
+            textColor: TKColor.purple6
+            headerFont: TKFont.nsInterMedium12
+            headerColor: TKColor.purple6
+            Layout.fillWidth: true
+            Layout.topMargin: 12
+            Layout.bottomMargin: 8
+            Accessible.role: Accessible.EditableText
+            Accessible.name: page.strings.messagePlaceholder
+        }
+
+        Item { Layout.fillHeight: true }
+
+        RowLayout {
+            spacing: 0
+            Layout.fillWidth: true
+            Layout.preferredHeight: 60
+
+            Item { Layout.fillWidth: true }
+
+            GatePageButton {
+                objectName: "confirmButton"
+                text: page.strings.confirmButtonTitle
+                textColor: TKColor.gray5
+                onClicked: page.viewModel.sendApprovalRequest()
+            }
+
+            GatePageButton {
+                objectName: "cancelButton"
+                text: page.strings.cancelButtonTitle
+                textColor: TKColor.purple6
+                onClicked: page.viewModel.cancel()
+            }
+        }
+    }
+
+    ErrorAlert {
+        objectName: "messageAlert"
+        presenter: page.viewModel.errorAlert
+        buttonTitle: "OK"
+    }
+}

@@ -1,0 +1,128 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls.Basic as Basic
+import QtQuick.Controls.impl
+import QSTToolKit
+import Quellstay.SafeWall
+
+// The first page of the gate's partner road: the user picks the partner who is to approve the
+// change. An empty list offers a retry; "Continue" goes on to the reason page.
+Rectangle {
+    id: page
+
+    required property var strings
+    required property PartnerApprovalViewModel viewModel
+    // The filing this page was opened for.
+    required property string modeId
+
+    implicitWidth: 576
+    implicitHeight: content.implicitHeight + content.anchors.topMargin
+    color: TKColor.backgroundMedium
+
+    MacOSProgressSpinner {
+        objectName: "partnerSpinner"
+        anchors.centerIn: parent
+        visible: page.viewModel.isLoading
+        running: visible
+        color: TKColor.gray6
+    }
+
+    ColumnLayout {
+        id: content
+        objectName: "partnerContent"
+        visible: !page.viewModel.isLoading
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.topMargin: 16
+        spacing: 0
+
+        GatePageHeader {
+            icon: "warning-icon"
+            title: page.strings.requestApprovalTitle
+            description: page.strings.requestApprovalSubTitle
+            Layout.fillWidth: true
+        }
+
+        ListView {
+            id: partnerList
+            objectName: "partnerList"
+            visible: page.viewModel.hasPartners
+            model: page.viewModel.partners
+            spacing: 8
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.topMargin: 12
+            Layout.minimumHeight: 60
+            implicitHeight: contentHeight
+            Basic.ScrollBar.vertical: Basic.ScrollBar {
+                policy: partnerList.contentHeight > partnerList.height ? Basic.ScrollBar.AlwaysOn : Basic.ScrollBar.AsNeeded
+            }
+            Accessible.role: Accessible.List
+            Accessible.name: page.strings.requestApprovalTitle
+
+            delegate: PartnerRow {
+                width: partnerList.width
+                onClicked: page.viewModel.selectPartner(partnerId)
+            }
+        }
+
+        ColumnLayout {
+            objectName: "emptyPartners"
+            visible: !page.viewModel.hasPartners
+            spacing: 4
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.topMargin: 12
+
+            Text {
+                objectName: "emptyPartnersText"
+                text: page.strings.apListEmptyTitle
+                font: TKFont.interRegular14
+                color: TKColor.red3
+                horizontalAlignment: Text.AlignHCenter
+                Layout.fillWidth: true
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+
+            GatePageButton {
+                objectName: "retryButton"
+                text: page.strings.retryButtonTitle
+                textColor: TKColor.gray5
+                Layout.alignment: Qt.AlignHCenter
+                onClicked: page.viewModel.retry()
+            }
+        }
+
+        RowLayout {
+            spacing: 0
+            Layout.fillWidth: true
+            Layout.preferredHeight: 60
+
+            Item { Layout.fillWidth: true }
+
+            GatePageButton {
+                objectName: "continueButton"
+                text: page.strings.continueButtonTitle
+                textColor: TKColor.gray5
+                onClicked: page.viewModel.continueToMessage(page.modeId)
+            }
+
+            GatePageButton {
+                objectName: "cancelButton"
+                text: page.strings.cancelButtonTitle
+                textColor: TKColor.purple6
+                onClicked: page.viewModel.cancel()
+            }
+        }
+    }
+
+    ErrorAlert {
+        objectName: "partnerAlert"
+        presenter: page.viewModel.errorAlert
+        buttonTitle: "OK"
+    }
+}

@@ -1,0 +1,61 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import QtQuick.Controls.impl
+import QSTToolKit
+
+// One partner of the gate's partner list: a radio mark, the partner's name and, for the primary
+// partner, "Primary". A click selects the partner. Reads the row's roles of the partner list.
+T.AbstractButton {
+    id: row
+
+    required property string partnerId
+    required property string fullName
+    required property bool isSelected
+    required property bool isPrimary
+
+    implicitHeight: 52
+    leftPadding: 32
+    rightPadding: 32
+
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: row.fullName
+    Accessible.checkable: true
+    Accessible.checked: row.isSelected
+
+    background: Rectangle {
+        radius: 16
+        color: TKColor.backgroundLight
+    }
+
+    contentItem: RowLayout {
+        spacing: 12
+
+        IconImage {
+            objectName: "radioMark"
+            source: TKImage.url(row.isSelected ? "largecircle.fill.circle" : "circle")
+            sourceSize: Qt.size(22, 22)
+            color: row.isSelected ? TKColor.purple6 : TKColor.gray4
+            Layout.alignment: Qt.AlignVCenter
+        }
+
+        Text {
+            objectName: "partnerName"
+            text: row.fullName
+            font: TKFont.interMedium16
+            color: TKColor.gray5
+            elide: Text.ElideRight
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
+        }
+
+        Text {
+            objectName: "primaryLabel"
+            visible: row.isPrimary
+            text: qsTr("Primary")
+            font: TKFont.interMedium14
+            color: TKColor.purple4
+            Layout.alignment: Qt.AlignVCenter
+        }
+    }
+}

@@ -1,0 +1,519 @@
+// The gate's sheet and the Safe Wall settings page, drawn offscreen and driven by clicks: each
+// page at its size, each button reaching its model, and every page and state saved as a picture
+// under the build folder (safewall/) for review.
+
+#include "Quellstay/SafeWall/ConfigureSafeWallViewModel.h"
+#include "Quellstay/SafeWall/PartnerApprovalViewModel.h"
+#include "Quellstay/SafeWall/SafeWallMessages.h"
+#include "Quellstay/SafeWall/SafeWallQml.h"
+#include "Quellstay/SafeWall/TimerViewModel.h"
+
+#include "SafeWallTestSupport.h"
+
+#include "OffscreenByDefault.h"
+#include "QmlScene.h"
+
+#include <QAccessible>
+#include <QDir>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace qst {
+namespace {
+
+using namespace std::chrono_literals;
+using Mode = SafeWallCoordinator::Mode;
+
+// Where the pictures go: $QST_SAFEWALL_PICTURES_DIR, else the build folder's safewall/.
+QString picturesFolder()
+{
+    return qEnvironmentVariable("QST_SAFEWALL_PICTURES_DIR", QStringLiteral(QST_SAFEWALL_PICTURES_DIR));
+}
+
+// A guarded action that counts its runs, or fails with a message.
+struct CountingAction {
+    int runs = 0;
+    std::optional<std::string> failWith;
+
+    QCoro::Task<void> run()
+    {
+        ++runs;
+        if (failWith) {
+            throw SessionError::serverError(*failWith);
+        }
+        co_return;
+    }
+};
+
+class SafeWallPagesTest : public test::SafeWallTest {
+protected:
+    QQmlEngine engine;
+    QQuickWindow window;
+    // The models of the sheet's presentation; released after the pages that show them.
+    std::unique_ptr<TimerViewModel> timer;
+    std::unique_ptr<PartnerApprovalViewModel> approval;
+    std::unique_ptr<QQuickItem> root;
+
+    void SetUp() override
+    {
+        test::SafeWallTest::SetUp();
+        installSafeWall(engine);
+        window.setColor(Qt::white);
+    }
+
+    void TearDown() override
+    {
+        root.reset();
+        test::drainEvents();
+        test::SafeWallTest::TearDown();
+    }
+
+    // Shows `qml` (an item) in a window of `size`, with `properties` given on creation.
+    void show(const QByteArray& qml, const QVariantMap& properties, QSize size)
+    {
+        QQmlComponent component(&engine);
+        component.setData(qml, QUrl(QStringLiteral("qrc:/SafeWallPagesTest.qml")));
+        ASSERT_EQ(component.status(), QQmlComponent::Ready) << component.errorString().toStdString();
+        root.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties)));
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        root->setParentItem(window.contentItem());
+        root->setSize(size);
+        window.resize(size);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.grabWindow();
+    }
+
+    // The sheet over an empty window, with new models for this presentation.
+    void showSheet()
+    {
+        root.reset();
+        timer = std::make_unique<TimerViewModel>(flow, store, *waits, clock, scheduler);
+        approval = std::make_unique<PartnerApprovalViewModel>(flow, store);
+        show(R"(
+            import QtQuick
+            import Quellstay.SafeWall
+            Item {
+                id: host
+                required property BlockActionNavigationFlow flow
+                required property TimerViewModel timer
+                required property PartnerApprovalViewModel approval
+                GateSheet {
+                    objectName: "gateSheet"
+                    flow: host.flow
+                    timerViewModel: host.timer
+                    partnerApprovalViewModel: host.approval
+                }
+            }
+        )",
+            { { "flow", QVariant::fromValue(&flow) }, { "timer", QVariant::fromValue(timer.get()) },
+                { "approval", QVariant::fromValue(approval.get()) } },
+            QSize(760, 560));
+    }
+
+    QQuickItem* find(const QString& objectName) const
+    {
+        return test::QmlScene::findItem(window.contentItem(), objectName);
+    }
+
+    QObject* sheet() const { return root->findChild<QObject*>(QStringLiteral("gateSheet")); }
+    bool sheetShown() const { return sheet()->property("visible").toBool(); }
+
+    // The page the sheet shows and the size it shows it at.
+    QString pageName() const
+    {
+        auto* loader = find(QStringLiteral("pageLoader"));
+        auto* item = loader ? loader->property("item").value<QQuickItem*>() : nullptr;
+        return item ? item->objectName() : QString();
+    }
+    QSize pageSize() const
+    {
+        auto* content = find(QStringLiteral("sheetContent"));
+        return content ? content->size().toSize() : QSize();
+    }
+
+    // Clicks the visible item named `objectName`; false when there is none to click.
+    bool click(const QString& objectName)
+    {
+        window.grabWindow();
+        QQuickItem* item = find(objectName);
+        if (!item || !item->isVisible() || !item->isEnabled()) {
+            return false;
+        }
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+        test::drainEvents();
+        return true;
+    }
+
+    QString text(const QString& objectName) const
+    {
+        QQuickItem* item = find(objectName);
+        return item ? item->property("text").toString() : QString();
+    }
+
+    bool visible(const QString& objectName) const
+    {
+        QQuickItem* item = find(objectName);
+        return item && item->isVisible();
+    }
+
+    bool alertShown(const QString& objectName) const
+    {
+        QObject* alert = root->findChild<QObject*>(objectName);
+        return alert && alert->property("visible").toBool();
+    }
+
+    // The visible controls of the window that a person uses but that have no accessible name.
+    QStringList unnamedControls() const
+    {
+        QStringList unnamed;
+        std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+            if (!item->isVisible()) {
+                return;
+            }
+            if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item)) {
+                switch (accessible->role()) {
+                case QAccessible::Button:
+                case QAccessible::RadioButton:
+                case QAccessible::MenuItem:
+                case QAccessible::ComboBox:
+                case QAccessible::EditableText:
+                    if (accessible->text(QAccessible::Name).isEmpty()) {
+                        unnamed << item->objectName() + QStringLiteral(" (") + item->metaObject()->className()
+                                + QStringLiteral(")");
+                    }
+                    break;
+                default:
+                    break;
+                }
+            }
+            for (QQuickItem* child : item->childItems()) {
+                visit(child);
+            }
+        };
+        visit(window.contentItem());
+        return unnamed;
+    }
+
+    // Saves the window as safewall/<name>.png, once every control on it has a name.
+    void picture(const QString& name)
+    {
+        test::drainEvents();
+        const QImage image = window.grabWindow();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(unnamedControls().join(QStringLiteral(", ")).toStdString(), "") << name.toStdString();
+        const QDir folder(picturesFolder());
+        ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+        EXPECT_TRUE(image.save(folder.filePath(name + QStringLiteral(".png"))));
+    }
+
+    QUuid guardTimer(CountingAction& action)
+    {
+        return flow.openGate(
+            Mode::timer(store.safeWallConfig().value_or(SafeWallConfig {}), [&action] { return action.run(); }));
+    }
+};
+
+TEST_F(SafeWallPagesTest, TheWaitRoadRunsThroughTheSheetAndOnlyTheWaitRunsTheAction)
+{
+    loadStore(test::waitConfig(60));
+    CountingAction action;
+    guardTimer(action);
+    showSheet();
+
+    ASSERT_TRUE(sheetShown());
+    EXPECT_EQ(pageName(), QStringLiteral("waitTimeView"));
+    EXPECT_EQ(pageSize(), QSize(480, 268));
+    EXPECT_TRUE(text(QStringLiteral("waitDescription")).contains(QStringLiteral("waiting for 1 hour.")));
+    picture(QStringLiteral("wait-time"));
+
+    ASSERT_TRUE(click(QStringLiteral("startCountdownButton")));
+    EXPECT_EQ(pageName(), QStringLiteral("countdownView"));
+    EXPECT_EQ(pageSize(), QSize(480, 339));
+    scheduler.advance(1s);
+    const auto tiles = [&] {
+        return find(QStringLiteral("hoursTile"))->property("value").toString() + ":"
+            + find(QStringLiteral("minutesTile"))->property("value").toString() + ":"
+            + find(QStringLiteral("secondsTile"))->property("value").toString();
+    };
+    EXPECT_EQ(tiles(), QStringLiteral("00:59:59"));
+    EXPECT_EQ(text(QStringLiteral("countdownSubheader")), SafeWallStrings {}.countdownSubheaderKeepOpenText);
+    picture(QStringLiteral("countdown"));
+
+    ASSERT_TRUE(click(QStringLiteral("continueInBackgroundButton")));
+    EXPECT_FALSE(sheetShown());
+    EXPECT_EQ(action.runs, 0) << "hiding the sheet runs nothing";
+
+    scheduler.advance(3599s);
+    test::drainEvents();
+    EXPECT_EQ(action.runs, 1) << "the wait ran out in the background";
+    scheduler.advance(10s);
+    test::drainEvents();
+    EXPECT_EQ(action.runs, 1);
+}
+
+TEST_F(SafeWallPagesTest, CancelOnEitherWaitPageDropsTheChange)
+{
+    loadStore(test::waitConfig(180));
+    for (const bool afterStart : { false, true }) {
+        SCOPED_TRACE(afterStart ? "on the countdown page" : "on the wait page");
+        CountingAction action;
+        guardTimer(action);
+        showSheet();
+        if (afterStart) {
+            ASSERT_TRUE(click(QStringLiteral("startCountdownButton")));
+            EXPECT_EQ(find(QStringLiteral("hoursTile"))->property("value").toString(), QStringLiteral("03"));
+        }
+        ASSERT_TRUE(click(QStringLiteral("cancelButton")));
+        EXPECT_FALSE(sheetShown());
+        scheduler.advance(4h);
+        test::drainEvents();
+        EXPECT_EQ(action.runs, 0);
+        root.reset();
+    }
+}
+
+TEST_F(SafeWallPagesTest, TheWaitPagesShowWhyAWaitCannotStartOrRun)
+{
+    struct Case {
+        const char* picture;
+        std::optional<SafeWallConfig> config;
+        std::string_view expected;
+    };
+    const Case cases[] = {
+        { "wait-time-unknown", test::waitConfig(std::nullopt), SafeWallMessages::noWaitKnown },
+        { "wait-time-self-accountable",
+            SafeWallConfig("sw-1", SafeWallConfig::UnlockRule::selfAccountable, std::nullopt, std::nullopt),
+            SafeWallMessages::selfAccountable },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        loadStore(c.config);
+        CountingAction action;
+        flow.openGate(c.config->unlockRule == SafeWallConfig::UnlockRule::selfAccountable
+                ? Mode::configureFromSettings()
+                : Mode::timer(*c.config, [&action] { return action.run(); }));
+        showSheet();
+        EXPECT_EQ(pageName(), QStringLiteral("waitTimeView"));
+        EXPECT_EQ(text(QStringLiteral("waitDescription")), SafeWallMessages::text(c.expected));
+        EXPECT_FALSE(click(QStringLiteral("startCountdownButton"))) << "no countdown to start";
+        picture(QString::fromLatin1(c.picture));
+        scheduler.advance(2s);
+        EXPECT_EQ(action.runs, 0);
+        root.reset();
+    }
+
+    // A failing action shows its error on the countdown page.
+    loadStore(test::waitConfig(60));
+    CountingAction failing;
+    failing.failWith = "Could not turn the blocker off";
+    guardTimer(failing);
+    showSheet();
+    ASSERT_TRUE(click(QStringLiteral("startCountdownButton")));
+    scheduler.advance(3601s);
+    test::drainEvents();
+    EXPECT_EQ(failing.runs, 1);
+    EXPECT_TRUE(sheetShown());
+    EXPECT_TRUE(alertShown(QStringLiteral("countdownAlert")));
+    picture(QStringLiteral("countdown-failed"));
+}
+
+TEST_F(SafeWallPagesTest, TheApprovalRoadSendsTheRequestAndOkayCloses)
+{
+    loadStore(SafeWallConfig("sw-1", SafeWallConfig::UnlockRule::partnerApprove, std::nullopt, "p-2"),
+        { test::partnerJson("p-1", "Ann Example", "+15550100"), test::partnerJson("p-2", "Bob Example") });
+    std::vector<SafeWallApprovalRequest> requests;
+    test::Latch sending;
+    flow.openGate(Mode::requestApproval([&requests, &sending](SafeWallApprovalRequest request) -> QCoro::Task<void> {
+        requests.push_back(std::move(request));
+        co_await sending.wait();
+    }));
+    showSheet();
+
+    EXPECT_EQ(pageName(), QStringLiteral("partnerApprovalView"));
+    EXPECT_EQ(pageSize().width(), 576);
+    EXPECT_GE(pageSize().height(), 280);
+    EXPECT_LE(pageSize().height(), 456);
+    EXPECT_FALSE(visible(QStringLiteral("emptyPartners")));
+
+    // Continue with no partner picked: the alert says so, the page stays.
+    ASSERT_TRUE(click(QStringLiteral("continueButton")));
+    EXPECT_TRUE(alertShown(QStringLiteral("partnerAlert")));
+    picture(QStringLiteral("partner-list-no-selection"));
+    ASSERT_TRUE(click(QStringLiteral("alertButton")));
+    EXPECT_FALSE(alertShown(QStringLiteral("partnerAlert")));
+
+    // The second row, then continue.
+    const auto partnerRow = [&](const QString& id) -> QQuickItem* {
+        QQuickItem* list = find(QStringLiteral("partnerList"));
+        for (QQuickItem* row : list->property("contentItem").value<QQuickItem*>()->childItems()) {
+            if (row->property("partnerId").toString() == id) {
+                return row;
+            }
+        }
+        return nullptr;
+    };
+    QQuickItem* bob = partnerRow(QStringLiteral("p-2"));
+    ASSERT_TRUE(bob);
+    EXPECT_TRUE(bob->property("isPrimary").toBool());
+    QTest::mouseClick(&window, Qt::LeftButton, {}, bob->mapToScene(QPointF(40, bob->height() / 2)).toPoint());
+    test::drainEvents();
+    EXPECT_EQ(approval->selectedPartnerId(), QStringLiteral("p-2"));
+    ASSERT_TRUE(partnerRow(QStringLiteral("p-2")));
+    EXPECT_TRUE(partnerRow(QStringLiteral("p-2"))->property("isSelected").toBool());
+    EXPECT_FALSE(partnerRow(QStringLiteral("p-1"))->property("isSelected").toBool());
+    picture(QStringLiteral("partner-list"));
+
+    ASSERT_TRUE(click(QStringLiteral("continueButton")));
+    EXPECT_EQ(pageName(), QStringLiteral("approvalMessageView"));
+    EXPECT_EQ(pageSize(), QSize(576, 300));
+    find(QStringLiteral("reasonField"))->setProperty("text", QStringLiteral("  I need it for work  "));
+    EXPECT_EQ(approval->approvalMessage(), QStringLiteral("  I need it for work  "));
+    picture(QStringLiteral("approval-message"));
+
+    // While the request runs the page is a spinner: nothing can be pressed twice.
+    ASSERT_TRUE(click(QStringLiteral("confirmButton")));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(visible(QStringLiteral("messageSpinner")));
+    EXPECT_FALSE(click(QStringLiteral("confirmButton")));
+    EXPECT_FALSE(click(QStringLiteral("cancelButton")));
+    picture(QStringLiteral("approval-sending"));
+    sending.open();
+    ASSERT_TRUE(test::waitUntil([&] { return pageName() == QStringLiteral("approvalMessageSentView"); }));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].reason, "I need it for work");
+    EXPECT_EQ(requests[0].recipient.id, "p-2");
+    EXPECT_EQ(pageSize(), QSize(576, 328));
+    picture(QStringLiteral("approval-sent"));
+
+    ASSERT_TRUE(click(QStringLiteral("okayButton")));
+    EXPECT_FALSE(sheetShown());
+    EXPECT_EQ(requests.size(), 1u);
+}
+
+TEST_F(SafeWallPagesTest, AnEmptyPartnerListOffersRetry)
+{
+    loadStore(SafeWallConfig("sw-1", SafeWallConfig::UnlockRule::partnerApprove, std::nullopt, std::nullopt), {});
+    int runs = 0;
+    flow.openGate(Mode::requestApproval([&runs](SafeWallApprovalRequest) -> QCoro::Task<void> {
+        ++runs;
+        co_return;
+    }));
+    showSheet();
+
+    EXPECT_GE(pageSize().height(), 280);
+    EXPECT_TRUE(visible(QStringLiteral("emptyPartnersText")));
+    EXPECT_FALSE(visible(QStringLiteral("partnerList")));
+    picture(QStringLiteral("partner-list-empty"));
+
+    // A long list scrolls inside the tallest sheet.
+    std::vector<std::string> partners;
+    for (int i = 1; i <= 8; ++i) {
+        partners.push_back(test::partnerJson("p-" + std::to_string(i), "Partner " + std::to_string(i)));
+    }
+    servePartners(partners);
+    ASSERT_TRUE(click(QStringLiteral("retryButton")));
+    ASSERT_TRUE(test::waitUntil([&] { return visible(QStringLiteral("partnerList")); }));
+    EXPECT_FALSE(visible(QStringLiteral("emptyPartners")));
+    window.grabWindow();
+    EXPECT_EQ(pageSize().height(), 456);
+    QQuickItem* list = find(QStringLiteral("partnerList"));
+    EXPECT_GE(list->height(), 60);
+    EXPECT_GT(list->property("contentHeight").toReal(), list->height());
+    picture(QStringLiteral("partner-list-long"));
+
+    ASSERT_TRUE(click(QStringLiteral("cancelButton")));
+    EXPECT_FALSE(sheetShown());
+    EXPECT_EQ(runs, 0);
+}
+
+class SafeWallSettingsPageTest : public SafeWallPagesTest {
+protected:
+    std::unique_ptr<ConfigureSafeWallViewModel> settings;
+
+    void showSettings()
+    {
+        settings = std::make_unique<ConfigureSafeWallViewModel>(store, safeWallRepository, userRepository,
+            ConfigureSafeWallViewModel::SafeWallMode::settings, ConfigureSafeWallViewModel::Mode::fortress);
+        show(R"(
+            import QtQuick
+            import Quellstay.SafeWall
+            ConfigureSafeWallView {}
+        )",
+            { { "viewModel", QVariant::fromValue(settings.get()) } }, QSize(560, 420));
+        test::drainEvents();
+    }
+};
+
+TEST_F(SafeWallSettingsPageTest, ChoosesTheGateAndTheWaitAndSaves)
+{
+    loadStore(test::waitConfig(45), { test::partnerJson("p-1", "Ann Example") });
+    showSettings();
+    ASSERT_TRUE(test::waitUntil([&] { return !settings->isLoading(); }));
+
+    EXPECT_TRUE(visible(QStringLiteral("fortressRow")));
+    EXPECT_TRUE(visible(QStringLiteral("timeField")));
+    EXPECT_EQ(text(QStringLiteral("timeField")), QStringLiteral("45 minutes"));
+    picture(QStringLiteral("settings-guarded"));
+
+    ASSERT_TRUE(click(QStringLiteral("timeField")));
+    EXPECT_TRUE(visible(QStringLiteral("waitTimeList")) || visible(QStringLiteral("waitTimeItem0")));
+    picture(QStringLiteral("settings-time-list"));
+    ASSERT_TRUE(click(QStringLiteral("waitTimeItem2")));
+    EXPECT_EQ(settings->selectedTime(), 360);
+    EXPECT_FALSE(visible(QStringLiteral("waitTimeItem0")));
+    EXPECT_EQ(text(QStringLiteral("timeField")), QStringLiteral("6 hours"));
+
+    // Lengthening the wait goes out at once.
+    ASSERT_TRUE(click(QStringLiteral("saveButton")));
+    ASSERT_TRUE(test::waitUntil([&] { return !safeWallRepository.calls.empty() && !settings->isLoading(); }));
+    EXPECT_EQ(safeWallRepository.calls.back().method, "update");
+    EXPECT_EQ(safeWallRepository.calls.back().waitTime, 360);
+    ASSERT_TRUE(test::waitUntil([&] { return settings->bannerData() && visible(QStringLiteral("saveButton")); }));
+    // The banner fades in over the top of the page.
+    ASSERT_TRUE(test::waitUntil([&] {
+        QQuickItem* slot = find(QStringLiteral("bannerSlot"));
+        return slot && slot->opacity() >= 1.0;
+    }));
+    picture(QStringLiteral("settings-saved"));
+    settings->clearBanner();
+    ASSERT_TRUE(test::waitUntil([&] {
+        QQuickItem* slot = find(QStringLiteral("bannerSlot"));
+        return !slot || !slot->isVisible() || slot->opacity() <= 0.0;
+    }));
+
+    ASSERT_TRUE(click(QStringLiteral("fortressRow")));
+    EXPECT_TRUE(settings->isFortressSelected());
+    EXPECT_FALSE(visible(QStringLiteral("timeField")));
+    picture(QStringLiteral("settings-fortress"));
+}
+
+TEST_F(SafeWallSettingsPageTest, WithoutPartnersOnlyTheWaitIsOffered)
+{
+    loadStore(std::nullopt, {});
+    showSettings();
+    ASSERT_TRUE(test::waitUntil([&] { return !settings->isLoading(); }));
+
+    EXPECT_FALSE(visible(QStringLiteral("fortressRow")));
+    EXPECT_FALSE(visible(QStringLiteral("fortressDivider")));
+    EXPECT_TRUE(visible(QStringLiteral("timeField")));
+    EXPECT_EQ(text(QStringLiteral("timeField")), QStringLiteral("1 hour"));
+    picture(QStringLiteral("settings-no-partner"));
+
+    ASSERT_TRUE(click(QStringLiteral("saveButton")));
+    ASSERT_TRUE(test::waitUntil([&] { return !safeWallRepository.calls.empty() && !settings->isLoading(); }));
+    EXPECT_EQ(safeWallRepository.calls.back().method, "create");
+    EXPECT_EQ(safeWallRepository.calls.back().unlockRule, SafeWallConfig::UnlockRule::timePassed);
+}
+
+} // namespace
+} // namespace qst
