@@ -2,6 +2,7 @@
 
 #include "Quellstay/Main/BlockerDataSync.h"
 #include "Quellstay/Main/ControlViewModel.h"
+#include "Quellstay/Main/GateSheetModels.h"
 #include "Quellstay/Main/HomeTabViewModel.h"
 #include "Quellstay/Main/MainTabBarViewModel.h"
 #include "Quellstay/SafeWall/SafeWallQml.h"
@@ -13,8 +14,8 @@ namespace qst {
 void installMain(QQmlEngine& engine)
 {
     static const bool registered = [] {
-        qmlRegisterTypesAndRevisions<MainTabBarViewModel, BlockerDataSync, HomeTabViewModel, ControlViewModel>(
-            "Quellstay.Main", 1);
+        qmlRegisterTypesAndRevisions<MainTabBarViewModel, BlockerDataSync, HomeTabViewModel, ControlViewModel,
+            GateSheetModels>("Quellstay.Main", 1);
         return true;
     }();
     (void)registered;

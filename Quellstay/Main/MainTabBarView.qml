@@ -16,9 +16,10 @@ Rectangle {
     required property BlockActionNavigationFlow gateFlow
     required property ErrorAlertPresenter errorAlert
 
-    // The gate sheet: a component made over the whole content while the flow presents the sheet
-    // (its root takes `flow`). The Safe Wall's sheet type goes here.
-    property Component gateSheet: null
+    // The gate sheet's view models, new for every presentation; without them no sheet is shown.
+    property GateSheetModels gateModels: null
+    // The gate sheet: a component made over the whole content while the flow presents the sheet.
+    property Component gateSheet: gateModels ? safeWallGateSheet : null
     readonly property Item gateSheetHost: gateSheetSlot
 
     width: 720
@@ -93,6 +94,15 @@ Rectangle {
         id: youTabComponent
         TabPlaceholder {
             title: qsTr("You")
+        }
+    }
+
+    Component {
+        id: safeWallGateSheet
+        GateSheet {
+            flow: root.gateFlow
+            timerViewModel: root.gateModels.timerViewModel
+            partnerApprovalViewModel: root.gateModels.partnerApprovalViewModel
         }
     }
 

@@ -42,6 +42,10 @@ MainWindowContent::MainWindowContent(Dependencies dependencies)
 {
     // The header's refresh also looks for partners' decisions.
     mainTabBarViewModel_.setOnRefresh([this] { poller_.pollNow(); });
+    if (dependencies_.safeWallWaits && dependencies_.clock) {
+        gateSheetModels_ = std::make_unique<GateSheetModels>(flow_, dependencies_.safeWallConfigStore,
+            *dependencies_.safeWallWaits, *dependencies_.clock, dependencies_.scheduler);
+    }
     ConfigureSafeWallViewModel& configureSafeWall = dependencies_.configureSafeWallViewModel;
     addGateReceiver([&configureSafeWall](
                         SafeWallGateHandler handler) { configureSafeWall.navigateToSafeWall = std::move(handler); });
@@ -61,6 +65,7 @@ ShellPage MainWindowContent::page()
             { QStringLiteral("sync"), QVariant::fromValue(&sync_) },
             { QStringLiteral("gateFlow"), QVariant::fromValue(&flow_) },
             { QStringLiteral("errorAlert"), QVariant::fromValue(&errorAlert_) },
+            { QStringLiteral("gateModels"), QVariant::fromValue(gateSheetModels_.get()) },
         },
         ShellViewFactory::kMainSize, QString::fromLatin1(kTitle) };
 }

@@ -3,6 +3,7 @@
 #include "QSTShared/Scheduler.h"
 #include "QSTToolKit/Extensions/ErrorAlertPresenter.h"
 #include "Quellstay/Main/BlockerDataSync.h"
+#include "Quellstay/Main/GateSheetModels.h"
 #include "Quellstay/Main/HomeTabViewModel.h"
 #include "Quellstay/Main/MainTabBarViewModel.h"
 #include "Quellstay/Main/PushRegistration.h"
@@ -11,6 +12,7 @@
 #include "Quellstay/Shell/ShellPage.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace qst {
@@ -18,10 +20,12 @@ namespace qst {
 class AuthenticationRepositoryProtocol;
 class BlockActionNavigationFlow;
 class BlockerConfigStore;
+class Clock;
 class ConfigureSafeWallViewModel;
 class PushRouter;
 class RemoteNotificationRegistrar;
 class SafeWallConfigStore;
+class SafeWallWaitService;
 class UserRepositoryProtocol;
 
 // What the main window is made of: its long-lived view models (tab selection and partners'
@@ -49,6 +53,9 @@ public:
         // The Blocker tab's switches, run by the home tab's cards.
         std::function<void(bool)> updateBlockerStatus;
         std::function<void(bool)> updateMonitorStatus;
+        // The gate's sheet is shown over the content where both are given.
+        SafeWallWaitService* safeWallWaits = nullptr;
+        const Clock* clock = nullptr;
     };
 
     explicit MainWindowContent(Dependencies dependencies);
@@ -71,6 +78,8 @@ public:
     // Where the Blocker tab's errors are shown, with "OK".
     ErrorAlertPresenter& errorAlert() { return errorAlert_; }
     BlockActionNavigationFlow& blockActionNavigationFlow() { return flow_; }
+    // The gate sheet's view models; none without the wait service and the clock.
+    GateSheetModels* gateSheetModels() { return gateSheetModels_.get(); }
 
 private:
     Dependencies dependencies_;
@@ -81,6 +90,7 @@ private:
     HomeTabViewModel homeTabViewModel_;
     PushRegistration pushRegistration_;
     ErrorAlertPresenter errorAlert_;
+    std::unique_ptr<GateSheetModels> gateSheetModels_;
     std::vector<std::function<void(SafeWallGateHandler)>> gateReceivers_;
 };
 

@@ -24,6 +24,8 @@
 #include "QSTToolKit/PushRouter.h"
 #include "Quellstay/SafeWall/BlockActionNavigationFlow.h"
 #include "Quellstay/SafeWall/ConfigureSafeWallViewModel.h"
+#include "Quellstay/SafeWall/SafeWallActionCatalog.h"
+#include "Quellstay/SafeWall/SafeWallWaitService.h"
 #include "Quellstay/Shell/PermissionStore.h"
 #include "Quellstay/Stores/BlockerConfigStore.h"
 #include "Quellstay/Stores/SafeWallConfigStore.h"
@@ -31,10 +33,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -192,6 +196,68 @@ TEST_F(MainWindow, TheCoordinatorShowsThePermissionsPageOrTheMainWindowInOneWind
     coordinator->start();
     EXPECT_EQ(activeViews.back(), QSTActiveView::mainView);
     EXPECT_EQ(restarts, 3);
+}
+
+TEST_F(MainWindow, TheGateSheetShowsOverTheMainWindowWithNewModelsForEachFiling)
+{
+    // The application's content: the wait service and the clock given, so the sheet is wired in.
+    // (No wait is started here: the clock of the application will do.)
+    const Clock& clock = Clock::system();
+    SafeWallActionCatalog catalog;
+    SafeWallWaitService waits { preferences, catalog, clock, scheduler };
+    coordinator.reset();
+    content = std::make_unique<MainWindowContent>(
+        MainWindowContent::Dependencies { users, auth, blockerStore, safeWallStore, router, gateFlow, configureSafeWall,
+            registrar, scheduler, [this] { ++restarts; }, [this] { ++logouts; }, {}, {}, {}, &waits, &clock });
+    auto window = std::make_unique<TKWindowHost>(engine);
+    host = window.get();
+    coordinator = std::make_unique<MainCoordinator>(
+        std::move(window), views,
+        MainCoordinator::Members {
+            blockerStore, safeWallStore, permissions, users, auth, safeWallRepository, configureSafeWall, gateFlow },
+        [this] { ++restarts; }, [this](QSTActiveView view) { activeViews.push_back(view); }, content.get());
+    coordinator->showMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host->window()));
+    GateSheetModels* models = content->gateSheetModels();
+    ASSERT_NE(models, nullptr);
+
+    // A filing opens the Safe Wall's sheet on its first page, bound to a new pair of models.
+    const QPointer<TimerViewModel> firstTimer = models->timerViewModel();
+    ASSERT_TRUE(static_cast<bool>(configureSafeWall.navigateToSafeWall));
+    configureSafeWall.navigateToSafeWall(SafeWallCoordinator::Mode::configureFromSettings());
+    ASSERT_TRUE(gateFlow.isPresented());
+    EXPECT_NE(models->timerViewModel(), firstTimer.data());
+    // The sheet is a popup in the window's overlay: looked for in the scene, not under the page.
+    const auto shown = [&](const QString& name) -> QQuickItem* {
+        std::function<QQuickItem*(QQuickItem*)> search = [&](QQuickItem* item) -> QQuickItem* {
+            if (item->objectName() == name && item->isVisible()) {
+                return item;
+            }
+            for (QQuickItem* child : item->childItems()) {
+                if (QQuickItem* found = search(child)) {
+                    return found;
+                }
+            }
+            return nullptr;
+        };
+        return search(host->window()->contentItem());
+    };
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("waitTimeView")) != nullptr; }));
+    QQuickItem* sheet = shown(QStringLiteral("sheetContent"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(QSizeF(sheet->width(), sheet->height()), QSizeF(480, 268));
+    keep(grab(), QStringLiteral("main-gate-sheet.png"));
+
+    // Closed and filed again: the sheet goes, and comes back over another pair.
+    const QPointer<TimerViewModel> secondTimer = models->timerViewModel();
+    gateFlow.cancel();
+    EXPECT_FALSE(find<QQuickItem>("gateSheetHost")->isVisible());
+    configureSafeWall.navigateToSafeWall(SafeWallCoordinator::Mode::configureFromSettings());
+    EXPECT_NE(models->timerViewModel(), secondTimer.data());
+    drainEvents();
+    // The pair of an earlier filing is let go.
+    EXPECT_TRUE(secondTimer.isNull());
+    gateFlow.cancel();
 }
 
 TEST_F(MainWindow, TabsLevelsAndDecisionCardsAsAReviewerSeesThem)
