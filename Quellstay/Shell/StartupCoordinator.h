@@ -19,6 +19,7 @@ class AppUsageStatsStore;
 class AuthCoordinator;
 class AuthenticationRepositoryProtocol;
 class BlockActionNavigationFlow;
+class BlockTabViewModel;
 class BlockerConfigStore;
 class BlockerRepositoryProtocol;
 class ConfigureSafeWallViewModel;
@@ -108,6 +109,8 @@ public:
     // The Safe Wall's waits; those kept by an earlier run are taken up once the signed-in user's
     // stores are filled, and log-out cancels them all.
     SafeWallWaitService& safeWallWaitService();
+    // The "Block & Monitor" tab's view model; the home tab's play and stop run through it.
+    BlockTabViewModel& blockTabViewModel();
     SplashViewModel& splashViewModel() { return *splashViewModel_; }
     // None until start().
     QSTStatusBarManager* statusBarManager() const { return statusBarManager_.get(); }
@@ -175,6 +178,7 @@ private:
     std::unique_ptr<BlockActionNavigationFlow> blockActionNavigationFlow_;
     std::unique_ptr<SafeWallActionCatalog> safeWallActionCatalog_;
     std::unique_ptr<SafeWallWaitService> safeWallWaitService_;
+    std::unique_ptr<BlockTabViewModel> blockTabViewModel_;
     std::unique_ptr<QSTStatusBarManager> statusBarManager_;
     std::unique_ptr<SplashViewModel> splashViewModel_;
 

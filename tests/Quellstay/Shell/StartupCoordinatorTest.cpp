@@ -2,8 +2,10 @@
 
 #include "ShellTestSupport.h"
 
+#include "QSTNetwork/SessionError.h"
 #include "QSTRepository/Account/AuthenticationRepositoryProtocol.h"
 #include "QSTRepository/Account/UserRepositoryProtocol.h"
+#include "Quellstay/Blocker/BlockTabViewModel.h"
 #include "Quellstay/Main/MainWindowContent.h"
 #include "Quellstay/Shell/AuthCoordinator.h"
 #include "Quellstay/Shell/MainCoordinator.h"
@@ -145,7 +147,9 @@ TEST_F(StartupFlow, MembersAreBuiltOnFirstReadInTheTablesOrderAndOnlyOnce)
     const std::vector<std::string> expected { "blockerRepository", "triggersBlocksRepository", "blockerConfigStore",
         "userRepository", "safeWallRepository", "safeWallConfigStore", "permissionStore", "activityRepository",
         "appUsageStatsStore", "globalWordsBlockerService", "keychainRepository", "authenticationRepository",
-        "configureSafeWallViewModel", "blockActionNavigationFlow", "remoteNotificationRegistrar", "windowHost" };
+        "configureSafeWallViewModel", "blockActionNavigationFlow", "remoteNotificationRegistrar",
+        // the main window's gate sheet shows the waits
+        "safeWallWaitService", "windowHost" };
     EXPECT_EQ(factory.made, expected);
 
     // Reading again builds nothing; the coordinators' members are the ones already built.
@@ -259,6 +263,24 @@ TEST_F(StartupFlow, AHomeUserGetsTheProtectionDataAndObservationStarts)
     EXPECT_TRUE(isObserving());
     EXPECT_TRUE(log.contains("info|👀 Observation started"));
     EXPECT_TRUE(log.contains("error|🚀 User with id u-1 started an app version: " + Bundle::main().versionString()));
+}
+
+TEST_F(StartupFlow, TheHomeTabsSwitchesRunThroughTheBlockerTabBehindTheGate)
+{
+    startSignedIn();
+    MainWindowContent& content = coordinator->mainWindowContent();
+    BlockTabViewModel& blockTab = coordinator->blockTabViewModel();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return content.homeTabViewModel().blockerCard()->status() == ControlViewModel::Status::active; }));
+    // Stopping the active Blocker on the home tab weakens protection: the gate opens, nothing is sent.
+    content.homeTabViewModel().blockerCard()->stop();
+    EXPECT_TRUE(coordinator->blockActionNavigationFlow().isPresented());
+    coordinator->blockActionNavigationFlow().cancel();
+    // The tab's errors are shown in the main window's alert, once.
+    blockTab.errorAlert()->setError(std::make_exception_ptr(SessionError::serverError("Could not save")));
+    ASSERT_TRUE(content.errorAlert().isPresented());
+    EXPECT_TRUE(content.errorAlert().title().contains(QStringLiteral("Could not save")));
+    EXPECT_FALSE(blockTab.errorAlert()->isPresented());
 }
 
 TEST_F(StartupFlow, ARefusedSessionIsLoggedAndKept)
