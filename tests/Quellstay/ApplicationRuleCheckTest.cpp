@@ -27,7 +27,13 @@ protected:
         }
     }
 
-    ApplicationRuleCheck& check() { return *observer().applicationRuleCheck(); }
+    ApplicationRuleCheck& check() { return checks().applicationRuleCheck; }
+
+    // The check on the application in front with no window on screen.
+    bool checkWithoutWindows()
+    {
+        return runCheck([this](TickContext& tick) { return check().checkApplication(tick); }, WindowList {});
+    }
 };
 
 TEST_F(ApplicationRules, RuleNamesAndTheDisplayNameCompareWithoutRegardToCase)
@@ -229,10 +235,8 @@ TEST_F(ApplicationRules, AnApplicationRuleInForceEndsTheTickWhateverItsWindowsOr
     const auto installWithKeywordProbes = [&] {
         ApplicationRuleCheck& appCheck = check();
         ObserverChecks checks;
-        checks.checkApplication = [&appCheck](const WindowList& windows, const RunningApplication& application) {
-            return appCheck.checkApplication(windows, application);
-        };
-        checks.checkKeywords = [&](const WindowList&, const RunningApplication&, const std::vector<WordModel>&, int) {
+        checks.checkApplication = [&appCheck](TickContext& tick) { return appCheck.checkApplication(tick); };
+        checks.checkKeywords = [&](TickContext&) {
             ran.append(QStringLiteral("keywords"));
             return false;
         };
@@ -292,7 +296,7 @@ TEST_F(ApplicationRules, RulesOutOfForceOrSwitchedOffAreNotLookedAt)
     TriggerBlockModel timedWithoutWindows = appRule("timed", { "sketch pad" });
     timedWithoutWindows.timeframe = TimeframeEnum::duringCertainTime;
     start({ switchedOff, timedWithoutWindows });
-    EXPECT_FALSE(check().checkApplication(QList<QVariantMap> {}, *workspace.front));
+    EXPECT_FALSE(checkWithoutWindows());
     tick();
     EXPECT_EQ(shield(), nullptr);
     EXPECT_TRUE(store.buckets().empty());
@@ -304,7 +308,7 @@ TEST_F(ApplicationRules, ThisApplicationAndTheDeveloperToolsAreNeverChecked)
         workspace.displayNames.insert(id, QStringLiteral("Sketch Pad"));
         front(id);
         start({ appRule("r1", { "sketch pad" }) });
-        EXPECT_FALSE(check().checkApplication(QList<QVariantMap> {}, *workspace.front));
+        EXPECT_FALSE(checkWithoutWindows());
         tick();
         EXPECT_TRUE(observer().blockedViews().containers().empty());
     }
@@ -312,7 +316,7 @@ TEST_F(ApplicationRules, ThisApplicationAndTheDeveloperToolsAreNeverChecked)
     workspace.displayNames.remove(editor);
     front(editor);
     start({ appRule("r1", { "" }) });
-    EXPECT_FALSE(check().checkApplication(QList<QVariantMap> {}, *workspace.front));
+    EXPECT_FALSE(checkWithoutWindows());
 }
 
 TEST_F(ApplicationRules, CloseEndsTheApplicationAndItsQuitTakesTheShields)
@@ -328,7 +332,7 @@ TEST_F(ApplicationRules, CloseEndsTheApplicationAndItsQuitTakesTheShields)
     EXPECT_EQ(shield(), nullptr);
 
     workspace.acceptsTermination = false;
-    check().closeAppBlocker(*workspace.front, editor, QStringLiteral("40"));
+    ApplicationRuleCheck::closeAppBlocker(workspace, *workspace.front, editor);
     EXPECT_TRUE(
         logs.contains("warning|It looks like app is terminated already, you have to manually cleanup everything."));
 }
