@@ -225,6 +225,8 @@ TEST_F(UsageHistory, DamagedFileIsLoggedMovedAsideAndTheStoreStartsEmpty)
         R"([{"appName":"a","blockerId":7},[]])",
         R"([{"appName":"a","blockerId":"r"},{"timeInMS":1}])", // samples not an array
         QByteArray(),
+        // Nested far too deep to be read safely.
+        "[{\"appName\":\"a\",\"blockerId\":\"r\"}," + QByteArray(100'000, '[') + QByteArray(100'000, ']') + "]",
     };
     for (std::size_t i = 0; i < damaged.size(); ++i) {
         SCOPED_TRACE(i);
