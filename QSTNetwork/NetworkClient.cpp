@@ -5,6 +5,7 @@
 #include "QSTNetwork/SessionError.h"
 #include "QSTNetwork/URLError.h"
 #include "QSTNetwork/UserUnauthorizedNotifier.h"
+#include "QSTShared/SecretRedactor.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -156,7 +157,14 @@ NetworkClient::NetworkClient(QNetworkAccessManager* manager)
 {
 }
 
-NetworkClient::~NetworkClient() = default;
+NetworkClient::~NetworkClient()
+{
+    const std::lock_guard lock(mutex_);
+    if (authToken_) {
+        SecretRedactor::forgetSecret(*authToken_);
+    }
+    SecretRedactor::forgetSecret(deviceId_);
+}
 
 ApiEnv NetworkClient::apiEnv()
 {
@@ -177,18 +185,29 @@ std::string NetworkClient::platform() const
 void NetworkClient::setAuthToken(std::string token)
 {
     const std::lock_guard lock(mutex_);
+    // The live token is masked in every log record and printed line, whatever form it appears in.
+    SecretRedactor::registerSecret(token);
+    if (authToken_) {
+        SecretRedactor::forgetSecret(*authToken_);
+    }
     authToken_ = std::move(token);
 }
 
 void NetworkClient::clearAuthToken()
 {
     const std::lock_guard lock(mutex_);
+    if (authToken_) {
+        SecretRedactor::forgetSecret(*authToken_);
+    }
     authToken_.reset();
 }
 
 void NetworkClient::setDeviceId(std::string deviceId)
 {
     const std::lock_guard lock(mutex_);
+    // The device identifier goes with every request that asks for it, as a credential does.
+    SecretRedactor::registerSecret(deviceId);
+    SecretRedactor::forgetSecret(deviceId_);
     deviceId_ = std::move(deviceId);
 }
 

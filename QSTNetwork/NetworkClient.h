@@ -16,7 +16,9 @@ namespace qst {
 // client headers, sends with a 60 s transfer time-out, and maps the answer: the body bytes on
 // success, SessionError for error answers, URLError for transport failures and for answers larger
 // than 16 MB (which are not read). It logs nothing (the token and headers never reach a log),
-// caches nothing and never retries.
+// caches nothing and never retries. The access token it holds and the device identifier are
+// registered with the SecretRedactor, so that no log record or printed line shows them, until the
+// token is cleared (log-out) or replaced.
 class NetworkClient : public NetworkClientProtocol {
 public:
     // A request ready to send: the request with its headers, the method and the encoded body.

@@ -6,6 +6,7 @@
 
 #include "Async.h"
 #include "FakeService.h"
+#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <QNetworkAccessManager>
@@ -165,6 +166,28 @@ TEST_F(NetworkClientTest, ClearedTokenIsNoLongerSent)
     client.clearAuthToken();
     send("GET", "/me", std::nullopt, true);
     EXPECT_FALSE(service.lastRequest().hasHeader("Authorization"));
+}
+
+TEST_F(NetworkClientTest, TheLiveTokenAndTheDeviceIdAreMaskedInTheLogsUntilLogOut)
+{
+    const std::string token = "eq4Lk2Vb9Xr7Tz1Mn0Pq";
+    const std::string deviceId = "0c6a3f2e-8f7b-4d1a-9c3e-5b2a7d9e1f00";
+    test::LogCapture logs;
+    client.setAuthToken("an-earlier-token-0001");
+    client.setAuthToken(token);
+    client.setDeviceId(deviceId);
+    QST_LOG_INFO("Cookie: session={}; x-auth: {}", token, token);
+    QST_LOG_ERROR("the token {} was refused for device {}", token, deviceId);
+    EXPECT_TRUE(logs.contains("info|Cookie: session=<redacted>; x-auth: <redacted>"));
+    EXPECT_TRUE(logs.contains("error|the token <redacted> was refused for device <redacted>"));
+    // The replaced token is no longer the client's secret.
+    QST_LOG_INFO("earlier an-earlier-token-0001");
+    EXPECT_TRUE(logs.contains("info|earlier an-earlier-token-0001"));
+
+    // Log-out: the token is forgotten; the device identifier stays.
+    client.clearAuthToken();
+    QST_LOG_INFO("after log-out {} on {}", token, deviceId);
+    EXPECT_TRUE(logs.contains("info|after log-out " + token + " on <redacted>"));
 }
 
 TEST_F(NetworkClientTest, DeviceIdReadsBack)
