@@ -96,6 +96,14 @@ std::optional<quint32> AtSpiWindowLocator::windowOf(qint64 processIdentifier, co
     return bestMatch(candidatesOf(processIdentifier), extents);
 }
 
+QList<AtSpiWindowLocator::Candidate> AtSpiWindowLocator::windowsOf(qint64 processIdentifier)
+{
+    if (processIdentifier <= 0 || !ensureConnected()) {
+        return {};
+    }
+    return candidatesOf(processIdentifier);
+}
+
 std::optional<quint32> AtSpiWindowLocator::bestMatch(const QList<Candidate>& candidates, const QRect& extents)
 {
     for (const Candidate& candidate : candidates) {

@@ -29,6 +29,8 @@ std::string_view preferenceKeyRawValue(PreferenceKey key)
         return "lastHandledEvent";
     case PreferenceKey::onboardingCompleted:
         return "onboardingCompleted";
+    case PreferenceKey::safeWallPendingWaits:
+        return "safeWallPendingWaits";
     }
     return {};
 }

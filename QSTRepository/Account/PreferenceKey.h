@@ -21,10 +21,12 @@ enum class PreferenceKey {
     shouldOpenParentApp,
     lastHandledEvent,
     onboardingCompleted,
+    // The Safe Wall waits that have started and not yet run (Quellstay/SafeWall/PendingWait).
+    safeWallPendingWaits,
 };
 
 // Every key, in case order.
-inline constexpr std::array<PreferenceKey, 12> kAllPreferenceKeys {
+inline constexpr std::array<PreferenceKey, 13> kAllPreferenceKeys {
     PreferenceKey::firstLaunch,
     PreferenceKey::screenTimeAppSelection,
     PreferenceKey::thresholdReached,
@@ -37,6 +39,7 @@ inline constexpr std::array<PreferenceKey, 12> kAllPreferenceKeys {
     PreferenceKey::shouldOpenParentApp,
     PreferenceKey::lastHandledEvent,
     PreferenceKey::onboardingCompleted,
+    PreferenceKey::safeWallPendingWaits,
 };
 
 std::string_view preferenceKeyRawValue(PreferenceKey key);

@@ -4,12 +4,27 @@
 
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSurfaceFormat>
 
 namespace qst {
 
 TKWindow::TKWindow()
 {
+    setUp();
+}
+
+TKWindow::TKWindow(QQmlEngine* engine) : QQuickView(engine, nullptr)
+{
+    setUp();
+}
+
+void TKWindow::setUp()
+{
     setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
+    // A clear ground, so that rounded pages show rounded corners where a compositor blends them.
+    QSurfaceFormat surface = format();
+    surface.setAlphaBufferSize(8);
+    setFormat(surface);
     setColor(Qt::transparent);
     setResizeMode(QQuickView::SizeRootObjectToView);
     resize(720, 480);

@@ -15,13 +15,19 @@ namespace qst {
 class TKWindow : public QQuickView {
     Q_OBJECT
 public:
+    // A window with a QML engine of its own.
     TKWindow();
+    // A window whose content `engine` makes (not owned; it must outlive the window), so that
+    // the application's windows share one engine.
+    explicit TKWindow(QQmlEngine* engine);
     ~TKWindow() override;
 
 protected:
     bool event(QEvent* event) override;
 
 private:
+    void setUp();
+
     // A background drag that the window system did not take over: where it started.
     std::optional<QPointF> dragStart_;
     QPoint dragWindowStart_;

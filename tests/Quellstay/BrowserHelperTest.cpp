@@ -4,6 +4,7 @@
 
 #include "FakeAppleScriptRunner.h"
 #include "FakeApplicationLocator.h"
+#include "FakeBrowserAccess.h"
 #include "FakeWorkspace.h"
 
 #include <gtest/gtest.h>
@@ -468,18 +469,115 @@ TEST_F(Browsers, InstalledBrowsersFollowTheSupportedOrder)
     locator.installed.insert(QStringLiteral("com.vivaldi.Vivaldi"), QStringLiteral("/Applications/Vivaldi.app"));
     locator.installed.insert(firefox, QStringLiteral("/Applications/Firefox.app"));
     locator.installed.insert(safari, QStringLiteral("/Applications/Safari.app"));
-    locator.installed.insert(
-        QStringLiteral("firefox-esr"), QStringLiteral("/usr/share/applications/firefox-esr.desktop"));
     EXPECT_EQ(helper.installedBrowsers(), QStringList({ safari, firefox, QStringLiteral("com.vivaldi.Vivaldi") }));
+
+    // On Linux the desktop ids of the same table, in its order; Chromium comes last.
+    locator.installed.clear();
+    for (const char* id : { "chromium", "firefox-esr", "google-chrome", "org.mozilla.firefox" }) {
+        locator.installed.insert(QString::fromUtf8(id), QStringLiteral("/usr/share/applications/x.desktop"));
+    }
+    EXPECT_EQ(helper.installedBrowsers(),
+        QStringList(
+            { QStringLiteral("google-chrome"), firefox, QStringLiteral("firefox-esr"), QStringLiteral("chromium") }));
 }
 
-// Linux applications carry desktop-file ids: its browsers are ordinary applications there.
-TEST_F(Browsers, LinuxBrowsersAreNotSupportedBrowsers)
+// ---- Linux: the browsers' desktop ids, through the browser access
+
+TEST(SupportedBrowsers, DesktopIdsNameTheirBrowsers)
 {
-    EXPECT_TRUE(BrowserHelper::isSupportedBrowser(firefox));
-    for (const char* bundleId : { "firefox-esr", "firefox", "chromium", "google-chrome", "com.apple.safari" }) {
-        EXPECT_FALSE(BrowserHelper::isSupportedBrowser(QString::fromUtf8(bundleId))) << bundleId;
+    const struct {
+        const char* id;
+        const char* browser;
+        BrowserTree tree;
+    } cases[] = {
+        { "firefox-esr", "Firefox", BrowserTree::gecko },
+        { "firefox", "Firefox", BrowserTree::gecko },
+        { "org.mozilla.firefox", "Firefox", BrowserTree::gecko },
+        { "chromium", "Chromium", BrowserTree::chromium },
+        { "org.chromium.Chromium", "Chromium", BrowserTree::chromium },
+        { "google-chrome", "Google Chrome", BrowserTree::chromium },
+        { "brave-browser", "Brave Browser", BrowserTree::chromium },
+        { "microsoft-edge", "Microsoft Edge", BrowserTree::chromium },
+        { "com.apple.Safari", "Safari", BrowserTree::none },
+    };
+    for (const auto& c : cases) {
+        const SupportedBrowser* browser = SupportedBrowsers::find(QString::fromUtf8(c.id));
+        ASSERT_TRUE(browser) << c.id;
+        EXPECT_EQ(browser->name, QLatin1StringView(c.browser)) << c.id;
+        EXPECT_EQ(browser->tree, c.tree) << c.id;
+        EXPECT_TRUE(BrowserHelper::isSupportedBrowser(QString::fromUtf8(c.id))) << c.id;
     }
+    for (const char* id : { "", "Firefox-esr", "firefox-esr.desktop", "com.apple.safari", "gedit", "chromium-" }) {
+        EXPECT_FALSE(SupportedBrowsers::find(QString::fromUtf8(id))) << id;
+        EXPECT_FALSE(BrowserHelper::isSupportedBrowser(QString::fromUtf8(id))) << id;
+    }
+    // The macOS identifiers keep their order at the head of the table.
+    for (std::size_t i = 0; i < BrowserHelper::supportedBrowserBundleIds.size(); ++i) {
+        EXPECT_EQ(SupportedBrowsers::all()[i].bundleId, BrowserHelper::supportedBrowserBundleIds[i]);
+    }
+}
+
+class LinuxBrowsers : public Browsers {
+protected:
+    void browserInFront(const QString& id) { workspace.front = FakeWorkspace::app(700, id, QStringLiteral("Browser")); }
+
+    test::FakeBrowserAccess access;
+    BrowserHelper linuxHelper { runner, workspace, locator, out, &access };
+};
+
+TEST_F(LinuxBrowsers, TheFrontBrowsersAddressAndTitlesComeFromTheAccess)
+{
+    browserInFront(QStringLiteral("firefox-esr"));
+    access.address = BrowserAccess::Result<QString>::success(QStringLiteral("http://news.test/a"));
+    access.titles = BrowserAccess::Result<QStringList>::success({ QStringLiteral("Other") });
+    EXPECT_EQ(linuxHelper.activeTabURL(QStringLiteral("firefox-esr")), QStringLiteral("http://news.test/a"));
+    EXPECT_EQ(linuxHelper.tabTitles(), QStringList { QStringLiteral("Other") });
+    ASSERT_EQ(access.asked.size(), 2);
+    EXPECT_EQ(access.asked[0].process, 700);
+    EXPECT_EQ(access.asked[0].tree, BrowserTree::gecko);
+    EXPECT_TRUE(runner.scripts.isEmpty());
+
+    // A browser that is not in front has no front window to read; no other tab is no list.
+    EXPECT_EQ(linuxHelper.activeTabURL(QStringLiteral("chromium")), std::nullopt);
+    access.titles = BrowserAccess::Result<QStringList>::success({});
+    EXPECT_EQ(linuxHelper.tabTitles(), std::nullopt);
+    EXPECT_EQ(access.asked.size(), 3);
+}
+
+TEST_F(LinuxBrowsers, FailuresGiveNothingAndArePrintedOncePerBrowserAndReason)
+{
+    browserInFront(QStringLiteral("chromium"));
+    access.address = BrowserAccess::Result<QString>::failed(QStringLiteral("Chromium is not on the accessibility bus"));
+    for (int tick = 0; tick < 3; ++tick) {
+        EXPECT_EQ(linuxHelper.activeTabURL(QStringLiteral("chromium")), std::nullopt);
+    }
+    access.titles = BrowserAccess::Result<QStringList>::failed(QStringLiteral("Chromium publishes no tabs"));
+    EXPECT_EQ(linuxHelper.tabTitles(), std::nullopt);
+    EXPECT_EQ(linuxHelper.tabTitles(), std::nullopt);
+    EXPECT_EQ(printed(),
+        QStringList({ QStringLiteral("Browser access error: Chromium is not on the accessibility bus"),
+            QStringLiteral("Browser access error: Chromium publishes no tabs") }));
+}
+
+TEST_F(LinuxBrowsers, ClosingPassesTheSitesTabsToTheAccess)
+{
+    access.tabs = { QStringLiteral("http://news.test/a"), QStringLiteral("https://m.news.test/b"),
+        QStringLiteral("http://renews.test/c"), QStringLiteral("http://evil.example/?news.test"),
+        QStringLiteral("http://other.test/") };
+    EXPECT_EQ(linuxHelper.closeTabs(QStringLiteral("news.test"), QStringLiteral("chromium"), 812), 2);
+    EXPECT_EQ(access.tabs,
+        QStringList({ QStringLiteral("http://renews.test/c"), QStringLiteral("http://evil.example/?news.test"),
+            QStringLiteral("http://other.test/") }));
+    ASSERT_EQ(access.closing.size(), 1);
+    EXPECT_EQ(access.closing[0].process, 812);
+    EXPECT_EQ(access.closing[0].tree, BrowserTree::chromium);
+
+    // Without a process, the browser in front; an empty text closes nothing.
+    browserInFront(QStringLiteral("chromium"));
+    EXPECT_EQ(linuxHelper.closeTabs(QStringLiteral("other.test"), QStringLiteral("chromium")), 1);
+    EXPECT_EQ(access.closing.last().process, 700);
+    EXPECT_EQ(linuxHelper.closeTabs(QString(), QStringLiteral("chromium"), 812), 0);
+    EXPECT_EQ(access.closing.size(), 2);
 }
 
 } // namespace

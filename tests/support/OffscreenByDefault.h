@@ -6,7 +6,11 @@
 // (QT_QPA_PLATFORM=xcb) draws offscreen too when there is none, rather than let Qt abort before
 // the first test: its tests then skip and say why.
 
+#include <QGuiApplication>
 #include <QtGlobal>
+
+#include <optional>
+#include <string>
 
 namespace qst::test {
 
@@ -17,5 +21,17 @@ inline const bool offscreenByDefault = [] {
     }
     return true;
 }();
+
+// Why a test that needs the X server cannot run here; none when Qt runs on X:
+//
+//   if (const auto reason = test::withoutX11()) { GTEST_SKIP() << *reason; }
+inline std::optional<std::string> withoutX11()
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        return std::nullopt;
+    }
+    return "needs an X server: DISPLAY is unset or Qt runs on \"" + QGuiApplication::platformName().toStdString()
+        + "\" (scripts/test starts Xvfb)";
+}
 
 } // namespace qst::test

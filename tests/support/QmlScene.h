@@ -56,9 +56,28 @@ public:
     // returns the picture.
     QImage settle() { return window.grabWindow(); }
 
+    // The object named `objectName`: a child of the window's content, or an item anywhere in the
+    // scene (delegates of views and repeaters are items of the scene without being children).
     template <typename T = QQuickItem> T* find(const QString& objectName) const
     {
-        return window.contentItem()->findChild<T*>(objectName);
+        if (T* child = window.contentItem()->findChild<T*>(objectName)) {
+            return child;
+        }
+        return qobject_cast<T*>(findItem(window.contentItem(), objectName));
+    }
+
+    // The item named `objectName` in the item tree below `root` (not `root` itself).
+    static QQuickItem* findItem(const QQuickItem* root, const QString& objectName)
+    {
+        for (QQuickItem* child : root->childItems()) {
+            if (child->objectName() == objectName) {
+                return child;
+            }
+            if (QQuickItem* found = findItem(child, objectName)) {
+                return found;
+            }
+        }
+        return nullptr;
     }
 
     // The centre of an item in window coordinates.

@@ -101,6 +101,13 @@ public:
         return active.empty() ? XCB_NONE : active.front();
     }
 
+    // The process that owns the window, as its _NET_WM_PID says; 0 when it says nothing.
+    qint64 pidOf(xcb_window_t window) const
+    {
+        const auto pid = values(window, "_NET_WM_PID");
+        return pid.empty() ? 0 : qint64(pid.front());
+    }
+
     // _NET_CLIENT_LIST_STACKING, bottom to top.
     std::vector<xcb_window_t> clientStacking() const
     {

@@ -25,9 +25,8 @@ class X11Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-            GTEST_SKIP() << "needs an X server: DISPLAY is unset or Qt runs on \""
-                         << QGuiApplication::platformName().toStdString() << "\" (scripts/test starts Xvfb)";
+        if (const auto reason = withoutX11()) {
+            GTEST_SKIP() << *reason;
         }
         ASSERT_TRUE(probe.ok());
         ASSERT_TRUE(folder.isValid());

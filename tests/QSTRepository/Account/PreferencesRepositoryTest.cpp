@@ -99,7 +99,7 @@ TEST(PreferenceKey, RawValues)
     EXPECT_FALSE(preferenceKeyFromRawValue("").has_value());
     EXPECT_EQ(preferenceKeyRawValue(PreferenceKey::safeWallConfiguration), "safeWallConfiguration");
     EXPECT_EQ(kAllPreferenceKeys.front(), PreferenceKey::firstLaunch);
-    EXPECT_EQ(kAllPreferenceKeys.back(), PreferenceKey::onboardingCompleted);
+    EXPECT_EQ(kAllPreferenceKeys.back(), PreferenceKey::safeWallPendingWaits);
 }
 
 } // namespace

@@ -36,9 +36,8 @@ class EngineEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-            GTEST_SKIP() << "needs an X server: DISPLAY is unset or Qt runs on \""
-                         << QGuiApplication::platformName().toStdString() << "\" (scripts/test starts Xvfb)";
+        if (const auto reason = withoutX11()) {
+            GTEST_SKIP() << *reason;
         }
         ASSERT_TRUE(probe.ok());
         ASSERT_TRUE(dataHome.isValid() && usageFolder.isValid());

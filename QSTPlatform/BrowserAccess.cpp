@@ -1,0 +1,7 @@
+#include "QSTPlatform/BrowserAccess.h"
+
+namespace qst {
+
+BrowserAccess::~BrowserAccess() = default;
+
+} // namespace qst

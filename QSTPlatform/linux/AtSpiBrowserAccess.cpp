@@ -1,0 +1,824 @@
+#include "QSTPlatform/linux/AtSpiBrowserAccess.h"
+
+#include "QSTShared/Log.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QRect>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <algorithm>
+
+namespace qst {
+
+using namespace std::chrono_literals;
+using namespace atspi;
+
+namespace {
+
+// AT-SPI roles (AtspiRole) of what is looked for.
+constexpr quint32 rolePageTab = 37;
+constexpr quint32 rolePageTabList = 38;
+constexpr quint32 rolePushButton = 43;
+constexpr quint32 roleDocumentWeb = 95;
+
+// Collection match types and the canonical order (AtspiCollectionMatchType, AtspiCollectionSortOrder).
+constexpr qint32 matchAll = 1;
+constexpr qint32 matchAny = 2;
+constexpr quint32 sortCanonical = 1;
+
+// Elements taken from one answer, at most.
+constexpr int maximumElements = 2'000;
+// Pages looked at when the shown one is searched for, at most (a page's frames are pages too).
+constexpr int pagesLookedAt = 8;
+// Tab lists of one window, at most (Chromium keeps a hidden second one).
+constexpr int tabListsLookedAt = 4;
+// Windows looked at, at most.
+constexpr qsizetype windowsLookedAt = 64;
+// How long a browser that is not on the bus is not looked for again, and how long a window
+// without tab lists (a pop-up) is not searched again.
+constexpr std::chrono::milliseconds registryInterval = 2s;
+constexpr std::chrono::milliseconds noTabListsInterval = 10s;
+constexpr std::chrono::milliseconds noPageInterval = 3s;
+// Windows lower than this are not the browser's front window (a pop-up or a dialog is).
+constexpr int minimumWindowHeight = 190;
+
+QString applicationName(const RunningApplication& browser)
+{
+    return browser.localizedName.value_or(browser.bundleIdentifier.value_or(QStringLiteral("the browser")));
+}
+
+// The targets of every relation of an "a(ua(so))" answer.
+QList<AccessibilityElement> relationTargets(const QDBusMessage& reply)
+{
+    QList<AccessibilityElement> targets;
+    if (reply.signature() != QLatin1String("a(ua(so))") || reply.arguments().size() != 1) {
+        return targets;
+    }
+    const QVariant argument = reply.arguments().constFirst();
+    if (argument.userType() != qMetaTypeId<QDBusArgument>()) {
+        return targets;
+    }
+    const QDBusArgument relations = argument.value<QDBusArgument>();
+    relations.beginArray();
+    while (!relations.atEnd()) {
+        uint type = 0;
+        relations.beginStructure();
+        relations >> type;
+        relations.beginArray();
+        while (!relations.atEnd()) {
+            QString server;
+            QDBusObjectPath path;
+            relations.beginStructure();
+            relations >> server >> path;
+            relations.endStructure();
+            if (targets.size() < maximumElements && path.path() != nullPath && isUniqueName(server)
+                && isObjectPath(path.path())) {
+                targets.append({ server, path.path() });
+            }
+        }
+        relations.endArray();
+        relations.endStructure();
+    }
+    relations.endArray();
+    return targets;
+}
+
+// A set of AT-SPI numbers (roles, states) as the bit words of a match rule.
+QList<qint32> bits(const QList<quint32>& numbers, int words)
+{
+    QList<qint32> set(words, 0);
+    for (const quint32 number : numbers) {
+        if (number / 32 < quint32(words)) {
+            set[qsizetype(number / 32)] = qint32(quint32(set[qsizetype(number / 32)]) | (1u << (number % 32)));
+        }
+    }
+    return set;
+}
+
+QVariant name()
+{
+    return QStringLiteral("Name");
+}
+
+// A tab's title as Chromium names the tab: the page's title, then what the tab shows of its state
+// (" - Memory usage - 22.1 MB", " - Audio playing"), which is left out.
+QString chromiumTabTitle(const QString& name)
+{
+    static const QRegularExpression states(
+        QStringLiteral("( - (Memory usage - .*|Audio playing|Tab muted|Network error|Crashed|Pinned|Recording|"
+                       "Camera recording|Microphone recording|Screen sharing|Sharing window|Bluetooth device connected|"
+                       "USB device connected|Serial port connected|HID device connected|Picture in picture))+$"));
+    QString title = name;
+    title.remove(states);
+    return title;
+}
+
+} // namespace
+
+struct AtSpiBrowserAccess::Reply {
+    bool ok = false;
+    // The element asked about is gone, or its application.
+    bool gone = false;
+    QDBusMessage message;
+};
+
+AtSpiBrowserAccess::AtSpiBrowserAccess(const Clock& clock, Limits limits)
+    : clock_(clock), limits_(limits), bus_(clock, QStringLiteral("browsers' tabs cannot be read"))
+{
+}
+
+AtSpiBrowserAccess::~AtSpiBrowserAccess() = default;
+
+std::optional<QString> AtSpiBrowserAccess::addressFromBar(const QString& text)
+{
+    const QString address = text.trimmed();
+    if (address.isEmpty()) {
+        return std::nullopt;
+    }
+    // "scheme://…", or one of the schemes written without slashes.
+    static const QRegularExpression withScheme(
+        QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*://|(about|data|blob|javascript|mailto|view-source|file):)"));
+    if (withScheme.match(address).hasMatch()) {
+        return address;
+    }
+    return QStringLiteral("http://") + address;
+}
+
+void AtSpiBrowserAccess::forgetFound()
+{
+    windows_.clear();
+    frames_.clear();
+    keptAddress_.reset();
+    keptTitles_.reset();
+}
+
+bool AtSpiBrowserAccess::isQuiet(const QString& server) const
+{
+    const auto until = quietUntil_.constFind(server);
+    return until != quietUntil_.constEnd() && clock_.now() < *until;
+}
+
+void AtSpiBrowserAccess::catchUp()
+{
+    if (bus_.get() && bus_.generation() != generation_) {
+        // Paths found over another connection may name other elements now.
+        generation_ = bus_.generation();
+        processes_.clear();
+        servers_.clear();
+        awakened_.clear();
+        departed_.clear();
+        forgetFound();
+    }
+    for (const QString& server : std::as_const(departed_)) {
+        forgetServer(server);
+    }
+    departed_.clear();
+    const Clock::TimePoint now = clock_.now();
+    quietUntil_.removeIf([&](const auto& entry) { return now >= entry.value(); });
+}
+
+void AtSpiBrowserAccess::forgetServer(const QString& server)
+{
+    if (const auto process = processes_.constFind(server); process != processes_.constEnd()) {
+        servers_.remove(*process);
+    }
+    processes_.remove(server);
+    awakened_.remove(server);
+    windows_.removeIf([&](const auto& entry) { return entry.key().first == server; });
+    frames_.removeIf([&](const auto& entry) { return entry.key().first == server; });
+}
+
+std::optional<QDBusPendingCall> AtSpiBrowserAccess::send(const QString& server, const QString& path,
+    const QString& interface, const QString& member, const QVariantList& arguments, std::chrono::milliseconds timeout)
+{
+    if (isQuiet(server)) {
+        return std::nullopt;
+    }
+    QDBusConnection* connection = bus_.get();
+    if (!connection) {
+        return std::nullopt;
+    }
+    QDBusMessage request = QDBusMessage::createMethodCall(server, path, interface, member);
+    request.setArguments(arguments);
+    return connection->asyncCall(request, int(timeout.count()));
+}
+
+AtSpiBrowserAccess::Reply AtSpiBrowserAccess::receive(std::optional<QDBusPendingCall> pending, const QString& server)
+{
+    if (!pending) {
+        return {};
+    }
+    // Waits on the bus's own thread, without running this thread's event loop.
+    pending->waitForFinished();
+    QDBusMessage reply = pending->reply();
+    if (reply.type() == QDBusMessage::ReplyMessage) {
+        return { true, false, std::move(reply) };
+    }
+    switch (QDBusError(reply).type()) {
+    case QDBusError::NoReply:
+    case QDBusError::Timeout:
+    case QDBusError::TimedOut:
+        // Busy or hung: left alone for a while.
+        quietUntil_.insert(server, clock_.now() + limits_.quietPeriod);
+        return {};
+    case QDBusError::ServiceUnknown:
+        // The browser has quit: forgotten before the next question (not now, while what was
+        // found of it is in use).
+        departed_.insert(server);
+        return { false, true, {} };
+    case QDBusError::UnknownObject:
+        return { false, true, {} };
+    default:
+        if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
+            departed_.insert(server);
+            return { false, true, {} };
+        }
+        return {};
+    }
+}
+
+AtSpiBrowserAccess::Reply AtSpiBrowserAccess::call(const QString& server, const QString& path, const QString& interface,
+    const QString& member, const QVariantList& arguments)
+{
+    return receive(send(server, path, interface, member, arguments, limits_.callTimeout), server);
+}
+
+AtSpiBrowserAccess::Reply AtSpiBrowserAccess::search(const QString& server, const QString& path,
+    const QList<quint32>& roles, quint32 state, const QMap<QString, QString>& attributes, int count, bool descend)
+{
+    // The bridge that Firefox and Chromium publish through compares a set of roles or of
+    // attributes correctly only with "any", and empty sets with "all".
+    QDBusArgument rule;
+    rule.beginStructure();
+    rule << bits(state ? QList<quint32> { state } : QList<quint32> {}, 2) << matchAll;
+    rule << attributes << (attributes.isEmpty() ? matchAll : matchAny);
+    rule << bits(roles, 4) << (roles.isEmpty() ? matchAll : matchAny);
+    rule << QStringList() << matchAll << false;
+    rule.endStructure();
+    const QVariantList arguments { QVariant::fromValue(rule), QVariant::fromValue(sortCanonical),
+        QVariant::fromValue(qint32(count)), QVariant::fromValue(descend) };
+    return receive(
+        send(server, path, collectionInterface, QStringLiteral("GetMatches"), arguments, limits_.searchTimeout),
+        server);
+}
+
+BrowserAccess::Result<QString> AtSpiBrowserAccess::serverOf(const RunningApplication& browser, BrowserTree tree)
+{
+    const qint64 process = browser.processIdentifier;
+    if (process <= 0 || process == QCoreApplication::applicationPid()) {
+        return Result<QString>::failed(QStringLiteral("no browser process"));
+    }
+    if (!bus_.get()) {
+        return Result<QString>::failed(QStringLiteral("the accessibility bus is not reachable"));
+    }
+    if (const auto known = servers_.constFind(process); known != servers_.constEnd()) {
+        return Result<QString>::success(*known);
+    }
+    const Clock::TimePoint now = clock_.now();
+    const QString notOnBus = applicationName(browser)
+        + QStringLiteral(" is not on the accessibility bus: it publishes its tabs only when started while the "
+                         "accessibility bus is on");
+    if (registryReadAt_ && now >= *registryReadAt_ && now - *registryReadAt_ < registryInterval) {
+        return Result<QString>::failed(notOnBus);
+    }
+    registryReadAt_ = now;
+
+    const Reply listed = call(registryService, rootPath, accessibleInterface, QStringLiteral("GetChildren"));
+    const std::optional<QList<AccessibilityElement>> applications
+        = listed.ok ? elementList(listed.message, maximumElements) : std::nullopt;
+    if (!applications) {
+        return Result<QString>::failed(QStringLiteral("the accessibility registry does not answer"));
+    }
+    // Applications that left the bus are forgotten; the process of every one not met before is
+    // asked, all at once.
+    QSet<QString> present;
+    for (const AccessibilityElement& application : *applications) {
+        present.insert(application.server);
+    }
+    for (const QString& server : processes_.keys()) {
+        if (!present.contains(server)) {
+            forgetServer(server);
+        }
+    }
+    QList<std::pair<QString, std::optional<QDBusPendingCall>>> asked;
+    for (const AccessibilityElement& application : *applications) {
+        if (!processes_.contains(application.server)) {
+            asked.append({ application.server,
+                send(busService, busPath, busService, QStringLiteral("GetConnectionUnixProcessID"),
+                    { application.server }, limits_.callTimeout) });
+        }
+    }
+    for (auto& [server, pending] : asked) {
+        const Reply reply = receive(std::move(pending), busService);
+        if (const std::optional<uint> owner = reply.ok ? single<uint>(reply.message, "u") : std::nullopt) {
+            processes_.insert(server, qint64(*owner));
+        }
+    }
+    for (const AccessibilityElement& application : *applications) {
+        if (processes_.value(application.server) == process) {
+            servers_.insert(process, application.server);
+            if (tree == BrowserTree::chromium && !awakened_.contains(application.server)) {
+                // Chromium fills its tree for the first client that asks for the application's
+                // attributes.
+                awakened_.insert(application.server);
+                call(application.server, rootPath, accessibleInterface, QStringLiteral("GetAttributes"));
+            }
+            return Result<QString>::success(application.server);
+        }
+    }
+    return Result<QString>::failed(notOnBus);
+}
+
+QList<QString> AtSpiBrowserAccess::frames(const QString& server)
+{
+    const Reply reply = call(server, rootPath, accessibleInterface, QStringLiteral("GetChildren"));
+    QList<QString> paths;
+    if (const auto children = reply.ok ? elementList(reply.message, int(windowsLookedAt)) : std::nullopt) {
+        for (const AccessibilityElement& child : *children) {
+            if (child.server == server) {
+                paths.append(child.path);
+            }
+        }
+    }
+    return paths;
+}
+
+BrowserAccess::Result<QString> AtSpiBrowserAccess::frontFrame(const QString& server, qint64 process)
+{
+    const QList<AtSpiWindowLocator::Candidate> candidates = windowLocator_.windowsOf(process);
+    const auto front
+        = std::find_if(candidates.cbegin(), candidates.cend(), [](const AtSpiWindowLocator::Candidate& candidate) {
+              return candidate.client.height() >= minimumWindowHeight;
+          });
+    if (front == candidates.cend()) {
+        return Result<QString>::failed(QStringLiteral("the browser has no window"));
+    }
+    const std::pair<QString, quint32> key { server, front->window };
+    if (const auto known = frames_.constFind(key); known != frames_.constEnd()) {
+        return Result<QString>::success(*known);
+    }
+    // Which frame is that window: their extents, asked at once.
+    const QList<QString> paths = frames(server);
+    QList<std::optional<QDBusPendingCall>> pending;
+    for (const QString& path : paths) {
+        pending.append(send(server, path, componentInterface, QStringLiteral("GetExtents"),
+            { QVariant::fromValue(uint(0)) }, limits_.callTimeout));
+    }
+    std::optional<QString> found;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const Reply reply = receive(std::move(pending[i]), server);
+        const std::optional<QRect> bounds = reply.ok ? extents(reply.message) : std::nullopt;
+        if (!found && bounds && bounds->width() > 0 && bounds->height() > 0
+            && AtSpiWindowLocator::bestMatch(candidates, *bounds) == front->window) {
+            found = paths[i];
+        }
+    }
+    if (!found) {
+        return Result<QString>::failed(QStringLiteral("the browser's front window is not on the accessibility bus"));
+    }
+    frames_.insert(key, *found);
+    return Result<QString>::success(*found);
+}
+
+AtSpiBrowserAccess::Window& AtSpiBrowserAccess::window(const QString& server, const QString& frame)
+{
+    Window& known = windows_[{ server, frame }];
+    known.frame = frame;
+    return known;
+}
+
+std::optional<QString> AtSpiBrowserAccess::pageAddress(const QString& server, const QString& path)
+{
+    const Reply reply = call(server, path, documentInterface, QStringLiteral("GetAttributes"));
+    const std::optional<QMap<QString, QString>> attributes = reply.ok ? stringMap(reply.message) : std::nullopt;
+    if (!attributes) {
+        return std::nullopt;
+    }
+    // Firefox names it "DocURL", Chromium "URI".
+    for (const QString& key : { QStringLiteral("DocURL"), QStringLiteral("URI") }) {
+        const QString address = attributes->value(key).trimmed();
+        if (!address.isEmpty()) {
+            return address;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::pair<AccessibilityElement, QString>> AtSpiBrowserAccess::shownPage(
+    const QString& server, Window& window, BrowserTree tree)
+{
+    if (window.page) {
+        // The page found before, while its parent still holds it and it is still shown: the
+        // three asked at once.
+        const AccessibilityElement page = *window.page;
+        std::optional<QDBusPendingCall> parent = send(
+            server, window.pageParent, accessibleInterface, QStringLiteral("GetChildren"), {}, limits_.callTimeout);
+        std::optional<QDBusPendingCall> states
+            = send(server, page.path, accessibleInterface, QStringLiteral("GetState"), {}, limits_.callTimeout);
+        std::optional<QDBusPendingCall> attributes
+            = send(server, page.path, documentInterface, QStringLiteral("GetAttributes"), {}, limits_.callTimeout);
+        const Reply siblings = receive(std::move(parent), server);
+        const Reply stateReply = receive(std::move(states), server);
+        const Reply attributeReply = receive(std::move(attributes), server);
+        const auto children = siblings.ok ? elementList(siblings.message, maximumElements) : std::nullopt;
+        const auto bits = stateReply.ok ? stateSet(stateReply.message) : std::nullopt;
+        const auto pageAttributes = attributeReply.ok ? stringMap(attributeReply.message) : std::nullopt;
+        // Chromium's page is the one its parent holds; Firefox keeps every tab's page in its
+        // place and shows one.
+        const bool shown = tree == BrowserTree::chromium || (bits && hasState(*bits, stateShowing));
+        if (children && children->contains(page) && bits && shown && !hasState(*bits, stateDefunct) && pageAttributes) {
+            for (const QString& key : { QStringLiteral("DocURL"), QStringLiteral("URI") }) {
+                const QString address = pageAttributes->value(key).trimmed();
+                if (!address.isEmpty()) {
+                    return std::pair { page, address };
+                }
+            }
+        }
+        window.page.reset();
+    }
+
+    // A window that showed no page a moment ago is not searched again at once: a browser whose
+    // window is covered (by a shield) says that nothing in it is showing.
+    const Clock::TimePoint now = clock_.now();
+    if (window.noPageUntil && now < *window.noPageUntil) {
+        return std::nullopt;
+    }
+    const Reply found = search(server, window.frame, { roleDocumentWeb }, stateShowing, {}, pagesLookedAt, true);
+    const auto pages = found.ok ? elementList(found.message, pagesLookedAt) : std::nullopt;
+    window.noPageUntil = now + noPageInterval;
+    if (!pages) {
+        return std::nullopt;
+    }
+    // The first page in tree order is the tab's own; pages inside it come after.
+    for (const AccessibilityElement& page : *pages) {
+        if (page.server != server) {
+            continue;
+        }
+        const std::optional<QString> address = pageAddress(server, page.path);
+        if (!address) {
+            continue;
+        }
+        const Reply parentReply = call(server, page.path, propertiesInterface, QStringLiteral("Get"),
+            { accessibleInterface, QStringLiteral("Parent") });
+        const std::optional<AccessibilityElement> parent
+            = parentReply.ok ? elementReference(parentReply.message) : std::nullopt;
+        if (!parent || parent->server != server) {
+            continue;
+        }
+        window.page = page;
+        window.pageParent = parent->path;
+        window.noPageUntil.reset();
+        return std::pair { page, *address };
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> AtSpiBrowserAccess::barAddress(const QString& server, Window& window, BrowserTree tree)
+{
+    if (!window.addressBar) {
+        const QMap<QString, QString> marks = tree == BrowserTree::gecko
+            ? QMap<QString, QString> { { QStringLiteral("id"), QStringLiteral("urlbar-input") } }
+            : QMap<QString, QString> { { QStringLiteral("class"), QStringLiteral("OmniboxViewViews") } };
+        const Reply found = search(server, window.frame, {}, 0, marks, 1, true);
+        const auto bars = found.ok ? elementList(found.message, 1) : std::nullopt;
+        if (!bars || bars->isEmpty() || bars->constFirst().server != server) {
+            return std::nullopt;
+        }
+        window.addressBar = bars->constFirst().path;
+    }
+    const Reply text = call(server, *window.addressBar, textInterface, QStringLiteral("GetText"),
+        { QVariant::fromValue(qint32(0)), QVariant::fromValue(qint32(-1)) });
+    const std::optional<QString> shown = text.ok ? single<QString>(text.message, "s") : std::nullopt;
+    if (!shown) {
+        // Gone or not answering: found again next time.
+        window.addressBar.reset();
+        return std::nullopt;
+    }
+    return addressFromBar(*shown);
+}
+
+BrowserAccess::Result<QString> AtSpiBrowserAccess::readActiveTabURL(const RunningApplication& browser, BrowserTree tree)
+{
+    const Result<QString> server = serverOf(browser, tree);
+    if (!server.value) {
+        return server;
+    }
+    const Result<QString> frame = frontFrame(*server.value, browser.processIdentifier);
+    if (!frame.value) {
+        return frame;
+    }
+    Window& front = window(*server.value, *frame.value);
+    if (const auto page = shownPage(*server.value, front, tree)) {
+        return Result<QString>::success(page->second);
+    }
+    if (const std::optional<QString> bar = barAddress(*server.value, front, tree)) {
+        return Result<QString>::success(*bar);
+    }
+    if (isQuiet(*server.value)) {
+        return Result<QString>::failed(applicationName(browser) + QStringLiteral(" does not answer"));
+    }
+    return Result<QString>::failed(applicationName(browser) + QStringLiteral(" publishes no address"));
+}
+
+BrowserAccess::Result<QString> AtSpiBrowserAccess::activeTabURL(const RunningApplication& browser, BrowserTree tree)
+{
+    const Clock::TimePoint now = clock_.now();
+    if (keptAddress_ && keptAddress_->process == browser.processIdentifier && now >= keptAddress_->at
+        && now - keptAddress_->at < limits_.answerLifetime) {
+        return keptAddress_->answer;
+    }
+    catchUp();
+    Result<QString> answer = readActiveTabURL(browser, tree);
+    keptAddress_ = Kept<QString> { browser.processIdentifier, now, answer };
+    return answer;
+}
+
+QList<AtSpiBrowserAccess::Tab> AtSpiBrowserAccess::tabsOf(
+    const QString& server, Window& window, BrowserTree tree, bool searchAgain)
+{
+    const Clock::TimePoint now = clock_.now();
+    if (!window.tabLists) {
+        if (!searchAgain && window.noTabListsUntil && now < *window.noTabListsUntil) {
+            return {};
+        }
+        // Hidden lists too: a window under a shield may say that nothing in it is showing.
+        const Reply found = search(server, window.frame, { rolePageTabList }, 0, {}, tabListsLookedAt, true);
+        const auto lists = found.ok ? elementList(found.message, tabListsLookedAt) : std::nullopt;
+        if (!lists || lists->isEmpty()) {
+            window.noTabListsUntil = now + noTabListsInterval;
+            return {};
+        }
+        QList<QString> paths;
+        for (const AccessibilityElement& list : *lists) {
+            if (list.server == server) {
+                paths.append(list.path);
+            }
+        }
+        window.tabLists = paths;
+    }
+
+    // The tabs of every list, then the title and states of every tab, each round asked at once.
+    QList<QString> tabPaths;
+    for (const QString& list : *window.tabLists) {
+        const Reply reply = search(server, list, { rolePageTab }, 0, {}, 0, true);
+        const auto tabs = reply.ok ? elementList(reply.message, maximumElements) : std::nullopt;
+        if (!tabs) {
+            // A list that is gone: the lists are searched again next time.
+            window.tabLists.reset();
+            break;
+        }
+        for (const AccessibilityElement& tab : *tabs) {
+            if (tab.server == server) {
+                tabPaths.append(tab.path);
+            }
+        }
+    }
+    QList<std::pair<std::optional<QDBusPendingCall>, std::optional<QDBusPendingCall>>> asked;
+    for (const QString& path : tabPaths) {
+        asked.append({ send(server, path, propertiesInterface, QStringLiteral("Get"), { accessibleInterface, name() },
+                           limits_.callTimeout),
+            send(server, path, accessibleInterface, QStringLiteral("GetState"), {}, limits_.callTimeout) });
+    }
+    QList<Tab> tabs;
+    for (qsizetype i = 0; i < tabPaths.size(); ++i) {
+        const Reply title = receive(std::move(asked[i].first), server);
+        const Reply states = receive(std::move(asked[i].second), server);
+        const std::optional<QString> text = title.ok ? stringVariant(title.message) : std::nullopt;
+        const std::optional<quint64> set = states.ok ? stateSet(states.message) : std::nullopt;
+        if (text && set && !hasState(*set, stateDefunct)) {
+            tabs.append({ tabPaths[i], tree == BrowserTree::chromium ? chromiumTabTitle(*text) : *text, *set });
+        }
+    }
+    return tabs;
+}
+
+BrowserAccess::Result<QStringList> AtSpiBrowserAccess::tabTitles(const RunningApplication& browser, BrowserTree tree)
+{
+    const Clock::TimePoint now = clock_.now();
+    if (keptTitles_ && keptTitles_->process == browser.processIdentifier && now >= keptTitles_->at
+        && now - keptTitles_->at < limits_.titlesLifetime) {
+        return keptTitles_->answer;
+    }
+    catchUp();
+    const auto keep = [&](Result<QStringList> answer) {
+        keptTitles_ = Kept<QStringList> { browser.processIdentifier, now, answer };
+        return answer;
+    };
+    const Result<QString> server = serverOf(browser, tree);
+    if (!server.value) {
+        return keep(Result<QStringList>::failed(server.failure));
+    }
+    const Result<QString> front = frontFrame(*server.value, browser.processIdentifier);
+    if (!front.value) {
+        return keep(Result<QStringList>::failed(front.failure));
+    }
+    QList<QString> order { *front.value };
+    for (const QString& frame : frames(*server.value)) {
+        if (frame != *front.value) {
+            order.append(frame);
+        }
+    }
+    std::optional<QString> activeTitle;
+    QList<Tab> all;
+    for (const QString& frame : order) {
+        const QList<Tab> tabs = tabsOf(*server.value, window(*server.value, frame), tree, frame == *front.value);
+        if (frame == *front.value) {
+            for (const Tab& tab : tabs) {
+                if (hasState(tab.states, stateSelected)) {
+                    activeTitle = tab.title;
+                    break;
+                }
+            }
+        }
+        all.append(tabs);
+    }
+    if (all.isEmpty()) {
+        return keep(Result<QStringList>::failed(applicationName(browser) + QStringLiteral(" publishes no tabs")));
+    }
+    QStringList titles;
+    for (const Tab& tab : all) {
+        if (!activeTitle || tab.title != *activeTitle) {
+            titles.append(tab.title);
+        }
+    }
+    return keep(Result<QStringList>::success(titles));
+}
+
+std::optional<QString> AtSpiBrowserAccess::tabPageAddress(const QString& server, const Tab& tab)
+{
+    // Firefox relates each tab to the panel that holds its page.
+    const Reply relations = call(server, tab.path, accessibleInterface, QStringLiteral("GetRelationSet"));
+    if (!relations.ok) {
+        return std::nullopt;
+    }
+    for (const AccessibilityElement& target : relationTargets(relations.message)) {
+        if (target.server != server) {
+            continue;
+        }
+        const Reply found = search(server, target.path, { roleDocumentWeb }, 0, {}, 1, true);
+        const auto pages = found.ok ? elementList(found.message, 1) : std::nullopt;
+        if (pages && !pages->isEmpty() && pages->constFirst().server == server) {
+            return pageAddress(server, pages->constFirst().path);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> AtSpiBrowserAccess::closeButtonOf(const QString& server, const QString& tab)
+{
+    const Reply listed = call(server, tab, accessibleInterface, QStringLiteral("GetChildren"));
+    const auto children = listed.ok ? elementList(listed.message, maximumElements) : std::nullopt;
+    if (!children) {
+        return std::nullopt;
+    }
+    for (const AccessibilityElement& child : *children) {
+        if (child.server != server) {
+            continue;
+        }
+        const Reply role = call(server, child.path, accessibleInterface, QStringLiteral("GetRole"));
+        if (!role.ok || single<uint>(role.message, "u") != rolePushButton) {
+            continue;
+        }
+        const Reply attributes = call(server, child.path, accessibleInterface, QStringLiteral("GetAttributes"));
+        const auto marks = attributes.ok ? stringMap(attributes.message) : std::nullopt;
+        // Firefox's "tab-close-button close-icon", Chromium's "TabCloseButton".
+        if (marks && marks->value(QStringLiteral("class")).contains(QLatin1String("close"), Qt::CaseInsensitive)) {
+            return child.path;
+        }
+    }
+    return std::nullopt;
+}
+
+bool AtSpiBrowserAccess::waitFor(const std::function<bool()>& condition) const
+{
+    // A short wait for the browser to carry out an action; the user has just asked for it.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (condition()) {
+            return true;
+        }
+        QThread::msleep(20);
+    }
+    return condition();
+}
+
+bool AtSpiBrowserAccess::listedTab(const QString& server, const Window& window, const QString& tab)
+{
+    if (!window.tabLists) {
+        return false;
+    }
+    for (const QString& list : *window.tabLists) {
+        const Reply reply = search(server, list, { rolePageTab }, 0, {}, 0, true);
+        const auto tabs = reply.ok ? elementList(reply.message, maximumElements) : std::nullopt;
+        if (tabs && tabs->contains(AccessibilityElement { server, tab })) {
+            return true;
+        }
+    }
+    return false;
+}
+
+BrowserAccess::Result<int> AtSpiBrowserAccess::closeTabs(
+    const RunningApplication& browser, BrowserTree tree, const std::function<bool(const QString&)>& matches)
+{
+    catchUp();
+    const Result<QString> serverResult = serverOf(browser, tree);
+    if (!serverResult.value) {
+        return Result<int>::failed(serverResult.failure);
+    }
+    const QString server = *serverResult.value;
+    keptAddress_.reset();
+    keptTitles_.reset();
+
+    // The address of a tab now: Firefox relates every tab to the panel that holds its page
+    // (while its tabs change, not always); Chromium publishes the active tab's page only.
+    const auto addressOf = [&](Window& window, const Tab& tab) -> std::optional<QString> {
+        if (tree == BrowserTree::gecko) {
+            if (std::optional<QString> address = tabPageAddress(server, tab)) {
+                return address;
+            }
+        }
+        if (!hasState(tab.states, stateSelected)) {
+            return std::nullopt;
+        }
+        if (const auto page = shownPage(server, window, tree)) {
+            return page->second;
+        }
+        return barAddress(server, window, tree);
+    };
+
+    int closed = 0;
+    for (const QString& frame : frames(server)) {
+        Window& window = this->window(server, frame);
+        const QList<Tab> tabs = tabsOf(server, window, tree, true);
+        // From the last to the first, so that no tab still to be looked at moves.
+        for (auto tab = tabs.crbegin(); tab != tabs.crend(); ++tab) {
+            const std::optional<QString> address = addressOf(window, *tab);
+            if (!address || !matches(*address)) {
+                continue;
+            }
+            // Read again right before closing: a tab that changed in between stays.
+            const Reply states = call(server, tab->path, accessibleInterface, QStringLiteral("GetState"));
+            const std::optional<quint64> now = states.ok ? stateSet(states.message) : std::nullopt;
+            // (Chromium's address is the shown page's: the tab must still be the one shown.)
+            if (!now || hasState(*now, stateDefunct)
+                || (tree != BrowserTree::gecko && hasState(*now, stateSelected) != hasState(tab->states, stateSelected))
+                || addressOf(window, *tab) != address) {
+                continue;
+            }
+            // Counted once the tab is gone. Firefox lets a click on the close button of a tab in
+            // the background pass now and then: the tab is then made the active one (its own
+            // action) and its button, found anew, clicked again.
+            const auto gone = [&] {
+                const Reply again = call(server, tab->path, accessibleInterface, QStringLiteral("GetState"));
+                const std::optional<quint64> bits = again.ok ? stateSet(again.message) : std::nullopt;
+                return again.gone || (bits && hasState(*bits, stateDefunct)) || !listedTab(server, window, tab->path);
+            };
+            const auto selected = [&] {
+                const Reply again = call(server, tab->path, accessibleInterface, QStringLiteral("GetState"));
+                const std::optional<quint64> bits = again.ok ? stateSet(again.message) : std::nullopt;
+                return bits && hasState(*bits, stateSelected);
+            };
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                if (attempt == 1 && !selected()) {
+                    call(server, tab->path, actionInterface, QStringLiteral("DoAction"),
+                        { QVariant::fromValue(qint32(0)) });
+                    waitFor(selected);
+                }
+                const std::optional<QString> button = closeButtonOf(server, tab->path);
+                if (!button) {
+                    break;
+                }
+                const Reply done = call(
+                    server, *button, actionInterface, QStringLiteral("DoAction"), { QVariant::fromValue(qint32(0)) });
+                if (done.ok && single<bool>(done.message, "b").value_or(false) && waitFor(gone)) {
+                    ++closed;
+                    break;
+                }
+            }
+        }
+        // The tab that was active goes on being so, when it stays open.
+        if (closed > 0) {
+            for (const Tab& tab : tabs) {
+                if (hasState(tab.states, stateSelected)) {
+                    const Reply states = call(server, tab.path, accessibleInterface, QStringLiteral("GetState"));
+                    const std::optional<quint64> now = states.ok ? stateSet(states.message) : std::nullopt;
+                    if (now && !hasState(*now, stateDefunct) && !hasState(*now, stateSelected)) {
+                        call(server, tab.path, actionInterface, QStringLiteral("DoAction"),
+                            { QVariant::fromValue(qint32(0)) });
+                    }
+                }
+            }
+        }
+        // What the window shows changes with its tabs.
+        window.page.reset();
+    }
+    return Result<int>::success(closed);
+}
+
+} // namespace qst

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "QSTPlatform/AccessibilityElement.h"
+#include "QSTPlatform/BrowserAccess.h"
+#include "QSTPlatform/linux/AtSpiProtocol.h"
+#include "QSTPlatform/linux/AtSpiWindowLocator.h"
+#include "QSTShared/Clock.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QVariantList>
+
+#include <chrono>
+#include <optional>
+#include <utility>
+
+class QDBusMessage;
+class QDBusPendingCall;
+
+namespace qst {
+
+// Reaches Firefox and the Chromium family over the accessibility bus (AT-SPI), as they publish
+// themselves there:
+//
+//   Firefox: a frame per window; the address bar is an element with the attribute
+//   "id:urlbar-input" whose text is the whole address; every tab's page is a "document web"
+//   whose document attribute "DocURL" is its address, the active one "showing"; the tabs are
+//   "page tab"s of a "page tab list", the active one "selected", each pointing by a relation to
+//   the panel that holds its page, with a "push button" child of class "tab-close-button".
+//
+//   Chromium: the address bar is an "entry" of class "OmniboxViewViews" whose text leaves the
+//   scheme out; only the active tab's page is published, a "document web" whose attribute "URI"
+//   is its address; pages left behind keep answering, "showing", with their old address, but
+//   their parent no longer lists them; each tab has a "push button" child of class
+//   "TabCloseButton".
+//
+// The active tab's address is its page's address, and the address bar's text only where no page
+// is published: while the user types, or while a slow page loads, the bar holds something else.
+//
+// Cost: what was found in a window (its frame, its page, its address bar, its tab lists) is kept
+// by path and re-read with one request each, all sent at once; the tree is searched again only
+// when a kept path stops answering or no longer holds (another tab, another page). The answers of
+// one moment are kept for `answerLifetime`, so that the checks of one tick share one read; the
+// other tabs' titles, a request per tab, for `titlesLifetime` (they only tell the word checks
+// which safe words another tab shows).
+//
+// Publishing: both publish their tree only while the session's accessibility bus is switched on
+// ("IsEnabled"); Chromium checks it once at start and then fills its tree for the first client
+// that asks for the application's attributes, which this class does for every Chromium-family
+// browser it meets.
+//
+// Time: every request waits at most `callTimeout` (a search `searchTimeout`); a browser that lets
+// one time out is not asked again for `quietPeriod`. This process is never asked. Main thread
+// only.
+class AtSpiBrowserAccess final : public BrowserAccess {
+public:
+    struct Limits {
+        std::chrono::milliseconds callTimeout;
+        std::chrono::milliseconds searchTimeout;
+        std::chrono::milliseconds quietPeriod;
+        std::chrono::milliseconds answerLifetime;
+        std::chrono::milliseconds titlesLifetime;
+    };
+    static constexpr Limits defaultLimits { std::chrono::milliseconds(150), std::chrono::milliseconds(1000),
+        std::chrono::milliseconds(5000), std::chrono::milliseconds(300), std::chrono::milliseconds(5000) };
+
+    explicit AtSpiBrowserAccess(const Clock& clock = Clock::system(), Limits limits = defaultLimits);
+    ~AtSpiBrowserAccess() override;
+    AtSpiBrowserAccess(const AtSpiBrowserAccess&) = delete;
+    AtSpiBrowserAccess& operator=(const AtSpiBrowserAccess&) = delete;
+
+    Result<QString> activeTabURL(const RunningApplication& browser, BrowserTree tree) override;
+    Result<QStringList> tabTitles(const RunningApplication& browser, BrowserTree tree) override;
+    Result<int> closeTabs(const RunningApplication& browser, BrowserTree tree,
+        const std::function<bool(const QString&)>& matches) override;
+
+    // Forgets every path found and every answer kept: the next read searches the trees again.
+    void forgetFound();
+
+    // An address as the address bar shows it, made whole: a bar that leaves the scheme out shows
+    // "news.test/page" for "http://news.test/page". None for an empty bar.
+    static std::optional<QString> addressFromBar(const QString& text);
+
+private:
+    struct Reply;
+    // What was found in one window (a frame of the browser's application).
+    struct Window {
+        QString frame;
+        std::optional<AccessibilityElement> page;
+        QString pageParent;
+        std::optional<Clock::TimePoint> noPageUntil;
+        std::optional<QString> addressBar;
+        std::optional<QList<QString>> tabLists;
+        std::optional<Clock::TimePoint> noTabListsUntil;
+    };
+    struct Tab {
+        QString path;
+        QString title;
+        quint64 states = 0;
+    };
+    template <typename T> struct Kept {
+        qint64 process = 0;
+        Clock::TimePoint at;
+        Result<T> answer;
+    };
+
+    std::optional<QDBusPendingCall> send(const QString& server, const QString& path, const QString& interface,
+        const QString& member, const QVariantList& arguments, std::chrono::milliseconds timeout);
+    Reply receive(std::optional<QDBusPendingCall> pending, const QString& server);
+    Reply call(const QString& server, const QString& path, const QString& interface, const QString& member,
+        const QVariantList& arguments = {});
+    Reply search(const QString& server, const QString& path, const QList<quint32>& roles, quint32 state,
+        const QMap<QString, QString>& attributes, int count, bool descend);
+
+    // The browser's connection on the bus; the failure when it has none.
+    Result<QString> serverOf(const RunningApplication& browser, BrowserTree tree);
+    Result<QString> frontFrame(const QString& server, qint64 process);
+    QList<QString> frames(const QString& server);
+    Window& window(const QString& server, const QString& frame);
+
+    // The page the window shows and its address.
+    std::optional<std::pair<AccessibilityElement, QString>> shownPage(
+        const QString& server, Window& window, BrowserTree tree);
+    std::optional<QString> pageAddress(const QString& server, const QString& path);
+    std::optional<QString> barAddress(const QString& server, Window& window, BrowserTree tree);
+    Result<QString> readActiveTabURL(const RunningApplication& browser, BrowserTree tree);
+
+    // The tabs of the window. A window found without tabs (a pop-up) is searched again only after a
+    // while, unless `searchAgain`.
+    QList<Tab> tabsOf(const QString& server, Window& window, BrowserTree tree, bool searchAgain);
+    // The address of the page of a tab, where the browser relates the tab to its page (Firefox).
+    std::optional<QString> tabPageAddress(const QString& server, const Tab& tab);
+    std::optional<QString> closeButtonOf(const QString& server, const QString& tab);
+    bool listedTab(const QString& server, const Window& window, const QString& tab);
+    // Whether `condition` holds within a second, looked at every 20 ms.
+    bool waitFor(const std::function<bool()>& condition) const;
+
+    bool isQuiet(const QString& server) const;
+    // Forgets what is void: everything after a new connection, what was found of browsers that
+    // quit. Called before each question, never while its findings are in use.
+    void catchUp();
+    void forgetServer(const QString& server);
+
+    const Clock& clock_;
+    const Limits limits_;
+    atspi::Connection bus_;
+    quint64 generation_ = 0;
+    AtSpiWindowLocator windowLocator_;
+
+    QHash<QString, qint64> processes_;
+    QHash<qint64, QString> servers_;
+    std::optional<Clock::TimePoint> registryReadAt_;
+    QSet<QString> awakened_;
+    QHash<QString, Clock::TimePoint> quietUntil_;
+    QSet<QString> departed_;
+    // Keyed by application connection and frame path.
+    QHash<std::pair<QString, QString>, Window> windows_;
+    // Keyed by application connection and X window.
+    QHash<std::pair<QString, quint32>, QString> frames_;
+    std::optional<Kept<QString>> keptAddress_;
+    std::optional<Kept<QStringList>> keptTitles_;
+};
+
+} // namespace qst

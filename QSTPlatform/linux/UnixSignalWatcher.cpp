@@ -1,0 +1,82 @@
+#include "QSTPlatform/linux/UnixSignalWatcher.h"
+
+#include "QSTShared/Log.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace qst {
+
+namespace {
+
+// [0] is written by the handler, [1] read by the event loop.
+int socketPair[2] = { -1, -1 };
+
+extern "C" void writeSignalNumber(int signalNumber)
+{
+    const int savedErrno = errno;
+    const unsigned char byte = static_cast<unsigned char>(signalNumber);
+    // Nothing to do when the socket is full: a signal is already waiting to be read.
+    [[maybe_unused]] const ssize_t written = ::write(socketPair[0], &byte, 1);
+    errno = savedErrno;
+}
+
+} // namespace
+
+UnixSignalWatcher::UnixSignalWatcher(std::initializer_list<int> signalNumbers, QObject* parent)
+    : QObject(parent), signals_(signalNumbers)
+{
+    if (socketPair[0] != -1) {
+        QST_LOG_ERROR("Termination signals are already watched");
+        return;
+    }
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, socketPair) != 0) {
+        QST_LOG_ERROR("Termination signals cannot be watched: {}", std::strerror(errno));
+        socketPair[0] = socketPair[1] = -1;
+        return;
+    }
+    struct sigaction action { };
+    action.sa_handler = writeSignalNumber;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signalNumber : signals_) {
+        if (::sigaction(signalNumber, &action, nullptr) != 0) {
+            QST_LOG_ERROR("No handler for signal {}: {}", signalNumber, std::strerror(errno));
+        }
+    }
+    notifier_ = std::make_unique<QSocketNotifier>(socketPair[1], QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &UnixSignalWatcher::readSignals);
+}
+
+UnixSignalWatcher::~UnixSignalWatcher()
+{
+    if (!notifier_) {
+        return;
+    }
+    struct sigaction action { };
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (const int signalNumber : signals_) {
+        ::sigaction(signalNumber, &action, nullptr);
+    }
+    notifier_.reset();
+    ::close(socketPair[0]);
+    ::close(socketPair[1]);
+    socketPair[0] = socketPair[1] = -1;
+}
+
+void UnixSignalWatcher::readSignals()
+{
+    unsigned char byte = 0;
+    while (::read(socketPair[1], &byte, 1) == 1) {
+        emit received(byte);
+    }
+}
+
+} // namespace qst

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+class QSocketNotifier;
+
+namespace qst {
+
+// Turns termination signals (SIGTERM, SIGINT, SIGHUP) into a Qt signal on the main thread. The
+// signal handler only writes the signal number to a socket pair, which is safe in a handler; the
+// event loop reads it and emits received(). One watcher per process.
+class UnixSignalWatcher : public QObject {
+    Q_OBJECT
+public:
+    // Installs handlers for `signalNumbers`. Fails (isWatching() false, logged) when the socket pair
+    // cannot be made or a handler cannot be installed.
+    explicit UnixSignalWatcher(std::initializer_list<int> signalNumbers, QObject* parent = nullptr);
+    ~UnixSignalWatcher() override;
+
+    UnixSignalWatcher(const UnixSignalWatcher&) = delete;
+    UnixSignalWatcher& operator=(const UnixSignalWatcher&) = delete;
+
+    bool isWatching() const { return notifier_ != nullptr; }
+
+signals:
+    void received(int signalNumber);
+
+private:
+    void readSignals();
+
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::vector<int> signals_;
+};
+
+} // namespace qst

@@ -1,0 +1,189 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import QtQuick.Controls.impl
+import QSTToolKit
+
+// The application's one text input: a thin rounded border with an optional caption set into its
+// top edge (the border opens behind it). Three kinds: a text field; a secure field, masked, with
+// an eye button that shows the text in clear and masks it again; and a button that looks like a
+// field, showing `text` and a menu icon, that emits clicked().
+//
+// `text` follows the typing; keep the owner's value with a binding and onTextChanged:
+//
+//   BorderedTextField {
+//       header: strings.emailHeader
+//       textPlaceholder: strings.emailPlaceholder
+//       text: viewModel.email
+//       onTextChanged: viewModel.email = text
+//   }
+//
+// A secure field's text is a secret: it is never logged, never offered to input-method
+// prediction or learning, and cannot be copied out while masked.
+Item {
+    id: field
+
+    enum Type { TextField, SecureTextField, Button }
+
+    property alias text: input.text
+    property string textPlaceholder
+    // The caption in the top border; empty for none.
+    property string header
+    property font textFont: TKFont.interRegular14
+    // The colour of the text, and the accent of the input.
+    property color textColor: TKColor.gray6
+    property font headerFont: TKFont.nsInterMedium12
+    property color headerColor: TKColor.gray5
+    // The standard grey of the border line.
+    property color borderColor: Qt.rgba(0.5, 0.5, 0.5, 1)
+    property int type: BorderedTextField.Type.TextField
+    // Whether a secure field shows its text in clear; only the eye button changes it.
+    property bool isPasswordVisible: false
+
+    // A button field was clicked.
+    signal clicked()
+
+    readonly property bool isSecure: type === BorderedTextField.Type.SecureTextField
+    readonly property bool isButton: type === BorderedTextField.Type.Button
+    readonly property bool isMasked: isSecure && !isPasswordVisible
+    // The standard grey of placeholders.
+    readonly property color placeholderColor: Qt.rgba(0.5, 0.5, 0.5, 1)
+
+    implicitWidth: 280
+    implicitHeight: Math.max(input.implicitHeight, isButton ? 24 : 0) + 24
+
+    // The field box: the content with 12 points of padding, 42 on the trailing side.
+    Item {
+        id: box
+        objectName: "fieldBox"
+        anchors.fill: parent
+        clip: true
+
+        TextInput {
+            id: input
+            objectName: "fieldInput"
+            visible: !field.isButton
+            enabled: !field.isButton
+            x: 12
+            width: box.width - 12 - 42
+            anchors.verticalCenter: parent.verticalCenter
+            font: field.textFont
+            color: field.textColor
+            selectionColor: Qt.rgba(field.textColor.r, field.textColor.g, field.textColor.b, 0.3)
+            selectedTextColor: field.textColor
+            clip: true
+            echoMode: field.isMasked ? TextInput.Password : TextInput.Normal
+            inputMethodHints: field.isSecure
+                ? Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase | (field.isMasked ? Qt.ImhHiddenText : Qt.ImhNone)
+                : Qt.ImhNone
+            Accessible.role: Accessible.EditableText
+            Accessible.name: field.header !== "" ? field.header : field.textPlaceholder
+            Accessible.passwordEdit: field.isSecure
+
+            Text {
+                objectName: "fieldPlaceholder"
+                anchors.fill: parent
+                verticalAlignment: Text.AlignVCenter
+                horizontalAlignment: Text.AlignLeft
+                text: field.textPlaceholder
+                font: field.textFont
+                color: field.placeholderColor
+                elide: Text.ElideRight
+                opacity: input.text.length === 0 ? 1 : 0
+            }
+        }
+
+        T.AbstractButton {
+            id: menuButton
+            objectName: "fieldMenuButton"
+            visible: field.isButton
+            enabled: field.isButton
+            anchors.fill: parent
+            leftPadding: 12
+            rightPadding: 42
+            topPadding: 12
+            bottomPadding: 12
+            onClicked: field.clicked()
+            Accessible.role: Accessible.ComboBox
+            Accessible.name: field.header !== "" ? field.header : field.text
+            Accessible.description: field.text
+
+            contentItem: RowLayout {
+                spacing: 8
+
+                Text {
+                    objectName: "fieldButtonText"
+                    text: field.text
+                    font: field.textFont
+                    color: field.textColor
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignVCenter
+                }
+
+                IconImage {
+                    objectName: "fieldMenuIcon"
+                    source: TKImage.url("menu-icon")
+                    sourceSize: Qt.size(24, 24)
+                    Layout.preferredWidth: 24
+                    Layout.preferredHeight: 24
+                    Layout.alignment: Qt.AlignVCenter
+                }
+            }
+
+            // Nearly invisible, so that the whole row answers clicks.
+            background: Rectangle {
+                color: Qt.rgba(1, 1, 1, 0.0001)
+            }
+        }
+
+        T.AbstractButton {
+            id: eyeButton
+            objectName: "fieldEyeButton"
+            visible: field.isSecure
+            enabled: field.isSecure
+            width: 24
+            height: 24
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            onClicked: field.isPasswordVisible = !field.isPasswordVisible
+            Accessible.role: Accessible.Button
+            Accessible.name: field.isPasswordVisible ? qsTr("Hide password") : qsTr("Show password")
+
+            contentItem: IconImage {
+                objectName: "fieldEyeIcon"
+                readonly property string symbol: field.isPasswordVisible ? "eye" : "eye.slash"
+                source: TKImage.url(symbol)
+                sourceSize: Qt.size(24, 24)
+                fillMode: Image.PreserveAspectFit
+                color: TKColor.gray4
+            }
+        }
+    }
+
+    BorderedTextFieldBorder {
+        id: border
+        objectName: "fieldBorder"
+        anchors.fill: parent
+        header: field.header
+        headerFont: field.headerFont
+        color: field.borderColor
+    }
+
+    // The caption, its vertical centre on the top border line. It wraps where it was measured, at
+    // 500 points, so that the gap fits its first line.
+    Text {
+        objectName: "fieldCaption"
+        visible: field.header !== ""
+        x: 12
+        y: -border.headerSize.height / 2
+        width: Math.min(implicitWidth, leftPadding + rightPadding + 500)
+        leftPadding: 6
+        rightPadding: 6
+        text: field.header
+        font: field.headerFont
+        color: field.headerColor
+        wrapMode: Text.Wrap
+    }
+}

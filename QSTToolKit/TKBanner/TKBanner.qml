@@ -1,0 +1,184 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import QtQuick.Controls.impl
+import QSTToolKit
+
+// A screen's content with its banner floating over it, placed by `alignment`. The banner shows
+// while the presenter holds data; it fades in from the bottom edge and closes itself 5 s after
+// it came into view, at once on its close button, or on a tap anywhere on it.
+//
+//   TKBanner {
+//       anchors.fill: parent
+//       presenter: viewModel.banner
+//       alignment: Qt.AlignTop
+//       ConfigureSafeWallPage { anchors.fill: parent }
+//   }
+Item {
+    id: host
+
+    property TKBannerPresenter presenter: null
+    // Qt.AlignTop, Qt.AlignVCenter or Qt.AlignBottom (the banner spans the width).
+    property int alignment: Qt.AlignTop
+
+    default property alias content: contentArea.data
+
+    readonly property bool shown: presenter !== null && presenter.isShown
+
+    // What the banner shows; kept while it fades out after its data is gone.
+    property bool shownHasTitle: false
+    property string shownTitle
+    property string shownDetail
+    property color shownColor: "transparent"
+
+    function keepShownData() {
+        if (!shown) {
+            return
+        }
+        shownHasTitle = presenter.hasTitle
+        shownTitle = presenter.title
+        shownDetail = presenter.detail
+        shownColor = presenter.backgroundColor
+    }
+
+    // The banner is in view while it has data and its screen is shown: a screen that is covered
+    // (hidden) or left (destroyed) takes it out of view, which cancels its self-dismissal.
+    readonly property bool inView: shown && visible
+
+    onShownChanged: keepShownData()
+    onPresenterChanged: keepShownData()
+    onInViewChanged: {
+        if (inView) {
+            presenter.didAppear()
+        } else if (presenter) {
+            presenter.didDisappear()
+        }
+    }
+    Component.onCompleted: {
+        keepShownData()
+        if (inView) {
+            presenter.didAppear()
+        }
+    }
+    Component.onDestruction: {
+        if (inView) {
+            presenter.didDisappear()
+        }
+    }
+
+    Connections {
+        target: host.presenter
+        function onDataChanged() { host.keepShownData() }
+    }
+
+    Item {
+        id: contentArea
+        anchors.fill: parent
+    }
+
+    Item {
+        id: slot
+        objectName: "bannerSlot"
+        z: 1
+        x: 16
+        width: host.width - 32
+        height: body.height
+        y: host.alignment & Qt.AlignBottom ? host.height - height - 16
+            : host.alignment & Qt.AlignVCenter ? (host.height - height) / 2
+            : 16
+        opacity: host.shown ? 1 : 0
+        visible: opacity > 0
+
+        Behavior on opacity { NumberAnimation { duration: 500; easing.type: Easing.InOutQuad } }
+
+        transform: Translate {
+            y: host.shown ? 0 : host.height - slot.y
+            Behavior on y { NumberAnimation { duration: 500; easing.type: Easing.InOutQuad } }
+        }
+
+        // A soft shadow all round: black at a third of full strength, fading over 20 points.
+        Repeater {
+            model: 10
+            Rectangle {
+                required property int index
+                readonly property real spread: 2 * (index + 1)
+                x: -spread
+                y: -spread
+                width: body.width + 2 * spread
+                height: body.height + 2 * spread
+                radius: 4 + spread
+                color: "black"
+                opacity: 0.33 / 10 * (1 - index / 10)
+            }
+        }
+
+        Rectangle {
+            id: body
+            objectName: "bannerBody"
+            width: parent.width
+            height: row.implicitHeight + 20
+            radius: 4
+            color: host.shownColor
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: host.shownHasTitle ? host.shownTitle + ": " + host.shownDetail : host.shownDetail
+
+            TapHandler {
+                onTapped: host.presenter.dismiss()
+            }
+
+            RowLayout {
+                id: row
+                x: 10
+                y: 10
+                width: parent.width - 20
+                spacing: 8
+
+                Column {
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignVCenter
+                    padding: 16
+                    spacing: 2
+
+                    Text {
+                        objectName: "bannerTitle"
+                        visible: host.shownHasTitle
+                        width: parent.width - 32
+                        text: host.shownTitle
+                        font: TKFont.font("Inter-Regular_Bold", 13)
+                        color: "white"
+                        wrapMode: Text.Wrap
+                    }
+
+                    Text {
+                        objectName: "bannerDetail"
+                        width: parent.width - 32
+                        text: host.shownDetail
+                        font: TKFont.interRegular14
+                        color: "white"
+                        horizontalAlignment: Text.AlignLeft
+                        wrapMode: Text.Wrap
+                    }
+                }
+
+                T.AbstractButton {
+                    objectName: "bannerCloseButton"
+                    Layout.preferredWidth: 48
+                    Layout.preferredHeight: 48
+                    Layout.alignment: Qt.AlignVCenter
+                    onClicked: host.presenter.close()
+                    Accessible.role: Accessible.Button
+                    Accessible.name: qsTr("Close")
+
+                    contentItem: Item {
+                        IconImage {
+                            anchors.centerIn: parent
+                            source: TKImage.url("close-icon")
+                            sourceSize: Qt.size(24, 24)
+                            color: "white"
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

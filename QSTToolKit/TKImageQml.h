@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QObject>
+#include <QUrl>
+
+namespace qst {
+
+// The TKImage singleton of QML: TKImage.url("close-icon").
+class TKImageQml : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE QUrl url(const QString& name) const;
+};
+
+} // namespace qst

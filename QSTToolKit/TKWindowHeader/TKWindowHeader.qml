@@ -1,0 +1,164 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import QtQuick.Controls.impl
+import QSTToolKit
+
+// The title bar of the application's borderless windows, around a screen's content: the logo, an
+// optional refresh button, and the minimise and close buttons, which act on the key window. A
+// press on the bar's background lets the window system move the window.
+//
+// Embed stacks the bar (and its divider) above the content; Overlay lays it over the top edge
+// of the content, which keeps its full size.
+//
+//   TKWindowHeader {
+//       anchors.fill: parent
+//       mode: TKWindowHeader.Mode.Embed
+//       showRefreshButton: true
+//       onRefreshClicked: viewModel.syncAllBlockerData()
+//       MainTabBarView { anchors.fill: parent }
+//   }
+Item {
+    id: header
+
+    enum Mode { Embed, Overlay }
+
+    // The colour of the minimise and close symbols.
+    property color color: TKColor.purple6
+    // Shows the logo, and the divider under the bar.
+    property bool displayLogo: true
+    property color background: TKColor.gray1
+    property int mode: TKWindowHeader.Mode.Embed
+    property bool showRefreshButton: false
+    // What the buttons and the drag act on: the application's windows unless replaced.
+    property WindowHeaderActions actions: WindowHeaderActions { }
+
+    // The refresh button was clicked.
+    signal refreshClicked()
+    // The close button has closed the key window.
+    signal closed()
+
+    default property alias content: contentArea.data
+
+    readonly property bool isOverlay: mode === TKWindowHeader.Mode.Overlay
+
+    Connections {
+        target: header.actions
+        function onClosed() { header.closed() }
+    }
+
+    Item {
+        id: contentArea
+        objectName: "windowHeaderContent"
+        y: header.isOverlay ? 0 : barStack.height
+        width: header.width
+        height: header.height - y
+    }
+
+    Column {
+        id: barStack
+        objectName: "windowHeaderBarStack"
+        width: header.width
+        z: 1
+
+        Rectangle {
+            id: bar
+            objectName: "windowHeaderBar"
+            width: parent.width
+            height: 40
+            color: header.background
+
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.LeftButton
+                // Where the window system cannot move the window, the press goes on to the
+                // window, which moves itself.
+                onPressed: (mouse) => { mouse.accepted = header.actions.startSystemMove(header.Window.window) }
+            }
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 16
+                anchors.rightMargin: 16
+                spacing: 12
+
+                Image {
+                    objectName: "headerLogo"
+                    visible: header.displayLogo
+                    source: TKImage.url("HeaderLogo")
+                    Layout.alignment: Qt.AlignVCenter
+                    Accessible.role: Accessible.Graphic
+                    Accessible.name: "Quellstay"
+                }
+
+                Item {
+                    Layout.fillWidth: true
+                }
+
+                T.AbstractButton {
+                    objectName: "refreshButton"
+                    visible: header.showRefreshButton
+                    Layout.preferredWidth: 24
+                    Layout.preferredHeight: 24
+                    Layout.alignment: Qt.AlignVCenter
+                    onClicked: header.refreshClicked()
+                    Accessible.role: Accessible.Button
+                    Accessible.name: qsTr("Refresh")
+
+                    contentItem: IconImage {
+                        source: TKImage.url("refresh-icon")
+                        sourceSize: Qt.size(24, 24)
+                        fillMode: Image.PreserveAspectFit
+                        color: TKColor.gray4
+                    }
+                }
+
+                T.AbstractButton {
+                    objectName: "minimizeButton"
+                    Layout.preferredWidth: 32
+                    Layout.preferredHeight: 32
+                    Layout.alignment: Qt.AlignVCenter
+                    onClicked: header.actions.minimize()
+                    Accessible.role: Accessible.Button
+                    Accessible.name: qsTr("Minimize")
+
+                    contentItem: Item {
+                        IconImage {
+                            anchors.centerIn: parent
+                            source: TKImage.url("minus")
+                            sourceSize: Qt.size(14, 14)
+                            color: header.color
+                        }
+                    }
+                }
+
+                T.AbstractButton {
+                    objectName: "closeButton"
+                    Layout.preferredWidth: 32
+                    Layout.preferredHeight: 32
+                    Layout.alignment: Qt.AlignVCenter
+                    onClicked: header.actions.close()
+                    Accessible.role: Accessible.Button
+                    Accessible.name: qsTr("Close")
+
+                    contentItem: Item {
+                        IconImage {
+                            anchors.centerIn: parent
+                            source: TKImage.url("xmark")
+                            sourceSize: Qt.size(14, 14)
+                            color: header.color
+                        }
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            objectName: "windowHeaderDivider"
+            visible: header.displayLogo
+            width: parent.width
+            height: 1
+            color: TKColor.lightGray2
+        }
+    }
+}

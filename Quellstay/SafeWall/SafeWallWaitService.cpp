@@ -1,0 +1,335 @@
+#include "Quellstay/SafeWall/SafeWallWaitService.h"
+
+#include "Quellstay/SafeWall/SafeWallActionCatalog.h"
+
+#include "QSTRepository/Account/PreferenceKey.h"
+#include "QSTRepository/Account/PreferencesRepositoryProtocol.h"
+#include "QSTShared/Log.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace qst {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A long wait is armed in steps, each re-reading the clock: no timer needs a delay beyond what
+// the event loop can hold, a changed clock is seen within the minute, and a coarse timer is late
+// by seconds at the most.
+constexpr std::chrono::milliseconds kLongestTimerStep = 1min;
+
+std::int64_t toMilliseconds(Clock::TimePoint time)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+}
+
+Clock::TimePoint fromMilliseconds(std::int64_t milliseconds)
+{
+    return Clock::TimePoint(
+        std::chrono::duration_cast<Clock::TimePoint::duration>(std::chrono::milliseconds(milliseconds)));
+}
+
+std::string idText(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toStdString();
+}
+
+} // namespace
+
+SafeWallWaitService::SafeWallWaitService(PreferencesRepositoryProtocol& preferences,
+    const SafeWallActionCatalog& catalog, const Clock& clock, Scheduler& scheduler, QObject* parent)
+    : QObject(parent), preferences_(preferences), catalog_(catalog), clock_(clock), scheduler_(scheduler)
+{
+}
+
+SafeWallWaitService::~SafeWallWaitService()
+{
+    for (auto& [id, wait] : waits_) {
+        scheduler_.cancel(wait.timer);
+    }
+}
+
+bool SafeWallWaitService::start(const QUuid& id, SafeWallCoordinator::Mode::TimerAction action,
+    std::optional<SafeWallActionRecord> record, Clock::TimePoint deadline)
+{
+    if (id.isNull() || !action || waits_.count(id) != 0) {
+        return false;
+    }
+    Wait& wait = waits_[id];
+    wait.action = std::move(action);
+    wait.deadline = deadline;
+    wait.kept = record.has_value();
+    if (record) {
+        keep(PendingWait { idText(id), std::move(*record), toMilliseconds(deadline) });
+    }
+    QST_LOG_INFO("Safe Wall wait {} started{}.", idText(id), wait.kept ? "" : " (this run only)");
+    emit stateChanged(id, State::waiting);
+    arm(id);
+    return true;
+}
+
+SafeWallWaitService::State SafeWallWaitService::state(const QUuid& id) const
+{
+    const auto found = waits_.find(id);
+    return found == waits_.end() ? State::none : found->second.state;
+}
+
+std::optional<Clock::TimePoint> SafeWallWaitService::deadline(const QUuid& id) const
+{
+    const auto found = waits_.find(id);
+    if (found == waits_.end()) {
+        return std::nullopt;
+    }
+    return found->second.deadline;
+}
+
+bool SafeWallWaitService::isKept(const QUuid& id) const
+{
+    const auto found = waits_.find(id);
+    return found != waits_.end() && found->second.kept;
+}
+
+std::optional<QString> SafeWallWaitService::failure(const QUuid& id) const
+{
+    const auto found = waits_.find(id);
+    return found == waits_.end() ? std::nullopt : found->second.failure;
+}
+
+SafeWallWaitService::RunResult SafeWallWaitService::runIfDue(const QUuid& id)
+{
+    const auto found = waits_.find(id);
+    if (found == waits_.end()) {
+        return RunResult::unknown;
+    }
+    switch (found->second.state) {
+    case State::running:
+        return RunResult::running;
+    case State::succeeded:
+        return RunResult::succeeded;
+    case State::cancelled:
+    case State::none:
+        return RunResult::cancelled;
+    case State::waiting:
+    case State::failed:
+        break;
+    }
+    if (clock_.now() < found->second.deadline) {
+        return RunResult::notDue;
+    }
+    runNow(id);
+    return RunResult::started;
+}
+
+bool SafeWallWaitService::cancel(const QUuid& id)
+{
+    const auto found = waits_.find(id);
+    if (found == waits_.end() || (found->second.state != State::waiting && found->second.state != State::failed)) {
+        return false;
+    }
+    Wait& wait = found->second;
+    scheduler_.cancel(wait.timer);
+    wait.timer = 0;
+    wait.action = nullptr;
+    if (wait.kept) {
+        drop(id);
+    }
+    QST_LOG_INFO("Safe Wall wait {} cancelled.", idText(id));
+    setState(id, wait, State::cancelled);
+    return true;
+}
+
+void SafeWallWaitService::cancelAll()
+{
+    std::vector<QUuid> ids;
+    for (const auto& [id, wait] : waits_) {
+        ids.push_back(id);
+    }
+    for (const QUuid& id : ids) {
+        cancel(id);
+    }
+    preferences_.setData(PreferenceKey::safeWallPendingWaits, std::nullopt);
+}
+
+void SafeWallWaitService::restore()
+{
+    const Clock::TimePoint now = clock_.now();
+    std::vector<PendingWait> kept = keptWaits();
+    std::vector<PendingWait> usable;
+    for (PendingWait& wait : kept) {
+        const QUuid id = QUuid::fromString(QString::fromStdString(wait.id));
+        if (id.isNull()) {
+            QST_LOG_ERROR("Dropped a kept Safe Wall wait with the unreadable id \"{}\".", wait.id);
+            continue;
+        }
+        if (!catalog_.contains(wait.action.kind)) {
+            QST_LOG_ERROR("Dropped the kept Safe Wall wait {}: no action of kind \"{}\".", wait.id, wait.action.kind);
+            continue;
+        }
+        usable.push_back(std::move(wait));
+    }
+    if (usable.size() != kept.size()) {
+        write(usable);
+    }
+
+    std::stable_sort(usable.begin(), usable.end(),
+        [](const PendingWait& left, const PendingWait& right) { return left.deadline < right.deadline; });
+    for (const PendingWait& record : usable) {
+        const QUuid id = QUuid::fromString(QString::fromStdString(record.id));
+        if (waits_.count(id) != 0) {
+            continue;
+        }
+        Wait& wait = waits_[id];
+        const SafeWallActionCatalog& catalog = catalog_;
+        wait.action = [&catalog, action = record.action] { return catalog.run(action); };
+        wait.deadline = fromMilliseconds(record.deadline);
+        wait.kept = true;
+        const bool due = wait.deadline <= now;
+        QST_LOG_INFO("Safe Wall wait {} ({}) taken up: {}.", record.id, record.action.kind,
+            due ? "its deadline has passed" : "waiting on");
+        emit stateChanged(id, State::waiting);
+        if (due) {
+            runNow(id);
+        } else {
+            arm(id);
+        }
+    }
+}
+
+std::vector<PendingWait> SafeWallWaitService::keptWaits() const
+{
+    const std::optional<QByteArray> stored = preferences_.data(PreferenceKey::safeWallPendingWaits);
+    if (!stored) {
+        return {};
+    }
+    Json list;
+    try {
+        list = parseJson(*stored);
+    } catch (const std::exception& error) {
+        QST_LOG_ERROR("The kept Safe Wall waits cannot be read: {}", error.what());
+        return {};
+    }
+    if (!list.is_array()) {
+        QST_LOG_ERROR("The kept Safe Wall waits are not a list.");
+        return {};
+    }
+    std::vector<PendingWait> waits;
+    for (const Json& item : list) {
+        try {
+            waits.push_back(decodeJson<PendingWait>(item));
+        } catch (const JsonDecodeError& error) {
+            QST_LOG_ERROR("Skipped a kept Safe Wall wait that cannot be read: {}", error.what());
+        }
+    }
+    return waits;
+}
+
+void SafeWallWaitService::arm(const QUuid& id)
+{
+    Wait& wait = waits_.at(id);
+    scheduler_.cancel(wait.timer);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(wait.deadline - clock_.now());
+    const auto step = std::clamp(left, std::chrono::milliseconds(0), kLongestTimerStep);
+    wait.timer = scheduler_.schedule(step, [this, id] { onTimer(id); });
+}
+
+void SafeWallWaitService::onTimer(const QUuid& id)
+{
+    const auto found = waits_.find(id);
+    if (found == waits_.end() || found->second.state != State::waiting) {
+        return;
+    }
+    found->second.timer = 0;
+    if (clock_.now() < found->second.deadline) {
+        arm(id);
+        return;
+    }
+    runNow(id);
+}
+
+void SafeWallWaitService::runNow(const QUuid& id)
+{
+    Wait& wait = waits_.at(id);
+    scheduler_.cancel(wait.timer);
+    wait.timer = 0;
+    // Off the store before it runs: an end of the process from here on never runs it twice.
+    if (wait.kept) {
+        drop(id);
+        wait.kept = false;
+    }
+    wait.failure.reset();
+    setState(id, wait, State::running);
+    QST_LOG_INFO("Safe Wall wait {} has passed: running its action.", idText(id));
+    execute(id, wait.action);
+}
+
+QCoro::Task<void> SafeWallWaitService::execute(QUuid id, SafeWallCoordinator::Mode::TimerAction action)
+{
+    const QPointer<SafeWallWaitService> self(this);
+    std::optional<QString> failure;
+    try {
+        co_await action();
+    } catch (const std::exception& error) {
+        failure = QString::fromStdString(error.what());
+    } catch (...) {
+        failure = QStringLiteral("The change could not be sent.");
+    }
+    if (self) {
+        self->finish(id, std::move(failure));
+    }
+}
+
+void SafeWallWaitService::finish(const QUuid& id, std::optional<QString> failure)
+{
+    const auto found = waits_.find(id);
+    if (found == waits_.end()) {
+        return;
+    }
+    Wait& wait = found->second;
+    if (failure) {
+        QST_LOG_ERROR("The action of Safe Wall wait {} failed: {}", idText(id), failure->toStdString());
+        wait.failure = std::move(failure);
+        setState(id, wait, State::failed);
+        return;
+    }
+    QST_LOG_INFO("The action of Safe Wall wait {} succeeded.", idText(id));
+    wait.action = nullptr;
+    setState(id, wait, State::succeeded);
+}
+
+void SafeWallWaitService::setState(const QUuid& id, Wait& wait, State state)
+{
+    wait.state = state;
+    emit stateChanged(id, state);
+}
+
+void SafeWallWaitService::keep(const PendingWait& wait)
+{
+    std::vector<PendingWait> waits = keptWaits();
+    std::erase_if(waits, [&](const PendingWait& other) { return other.id == wait.id; });
+    waits.push_back(wait);
+    write(waits);
+}
+
+void SafeWallWaitService::drop(const QUuid& id)
+{
+    std::vector<PendingWait> waits = keptWaits();
+    const std::string text = idText(id);
+    std::erase_if(waits, [&](const PendingWait& other) { return other.id == text; });
+    write(waits);
+}
+
+void SafeWallWaitService::write(const std::vector<PendingWait>& waits)
+{
+    if (waits.empty()) {
+        preferences_.setData(PreferenceKey::safeWallPendingWaits, std::nullopt);
+        return;
+    }
+    preferences_.set(waits, PreferenceKey::safeWallPendingWaits);
+}
+
+} // namespace qst

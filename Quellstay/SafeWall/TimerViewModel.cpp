@@ -1,0 +1,301 @@
+#include "Quellstay/SafeWall/TimerViewModel.h"
+
+#include "Quellstay/SafeWall/BlockActionNavigationFlow.h"
+#include "Quellstay/SafeWall/CountdownTiles.h"
+#include "Quellstay/SafeWall/SafeWallMessages.h"
+#include "Quellstay/SafeWall/SafeWallWaitTime.h"
+#include "Quellstay/Stores/SafeWallConfigStore.h"
+
+#include "QSTShared/Log.h"
+
+#include <algorithm>
+
+namespace qst {
+
+namespace {
+
+using namespace std::chrono_literals;
+using Mode = SafeWallCoordinator::Mode;
+using State = SafeWallWaitService::State;
+
+} // namespace
+
+TimerViewModel::TimerViewModel(BlockActionNavigationFlow& flow, SafeWallConfigStore& store, SafeWallWaitService& waits,
+    const Clock& clock, Scheduler& scheduler, QObject* parent)
+    : QObject(parent), flow_(flow), store_(store), waits_(waits), clock_(clock), scheduler_(scheduler)
+{
+    connect(&store_, &SafeWallConfigStore::safeWallConfigChanged, this, &TimerViewModel::waitChanged);
+    connect(&waits_, &SafeWallWaitService::stateChanged, this, &TimerViewModel::onWaitStateChanged);
+}
+
+TimerViewModel::~TimerViewModel()
+{
+    stopTick();
+    QST_LOG_DEBUG("☠️ TimerViewModel deinit call");
+}
+
+std::optional<QString> TimerViewModel::waitTimeLabel() const
+{
+    return SafeWallWaitTime::label(store_.safeWallConfig());
+}
+
+double TimerViewModel::waitSeconds() const
+{
+    const auto& config = store_.safeWallConfig();
+    const auto length = SafeWallWaitTime::length(config ? config->waitTime : std::nullopt);
+    return length ? static_cast<double>(length->count()) : 0.0;
+}
+
+void TimerViewModel::startCountdown(const QString& modeId)
+{
+    startCountdown(QUuid::fromString(modeId));
+}
+
+void TimerViewModel::startCountdown(const QUuid& modeId)
+{
+    if (isCountdownStarted_) {
+        return;
+    }
+    modeId_ = modeId;
+    const State state = waits_.state(modeId);
+    if (state != State::none && state != State::cancelled) {
+        follow(modeId);
+        return;
+    }
+    const Mode* mode = flow_.mode(modeId);
+    if (!mode) {
+        setError(SafeWallMessages::text(SafeWallMessages::unexpectedNavigationMode));
+        return;
+    }
+    if (mode->kind() == Mode::Kind::configureFromSettings) {
+        setError(SafeWallMessages::text(SafeWallMessages::selfAccountable));
+        return;
+    }
+    if (mode->kind() != Mode::Kind::timer) {
+        setError(SafeWallMessages::text(SafeWallMessages::invalidModeForApproval));
+        return;
+    }
+    const auto& config = store_.safeWallConfig();
+    const auto length = SafeWallWaitTime::length(config ? config->waitTime : std::nullopt);
+    if (!length) {
+        setError(SafeWallMessages::text(SafeWallMessages::noWaitKnown));
+        return;
+    }
+    const Clock::TimePoint deadline = clock_.now() + *length;
+    if (!waits_.start(modeId, *mode->timerAction(), *mode->timerRecord(), deadline)) {
+        setError(SafeWallMessages::text(SafeWallMessages::unexpectedNavigationMode));
+        return;
+    }
+    follow(modeId);
+}
+
+void TimerViewModel::follow(const QUuid& id)
+{
+    deadline_ = waits_.deadline(id);
+    isKept_ = waits_.isKept(id);
+    isCountdownStarted_ = true;
+    const auto& path = flow_.path();
+    const bool countdownShown
+        = !path.empty() && path.back().kind == BlockActionNavigationDestination::Kind::countdownView;
+    if (flow_.presentedModeId() == id && !countdownShown) {
+        flow_.append(BlockActionNavigationDestination::countdownView());
+    }
+    emit countdownChanged();
+    updateTimeRemaining();
+    setLoading(waits_.state(id) == State::running);
+    if (const auto failure = waits_.failure(id); failure && waits_.state(id) == State::failed) {
+        setError(*failure);
+    }
+    armTick();
+}
+
+void TimerViewModel::completeWait()
+{
+    if (!modeId_) {
+        setError(SafeWallMessages::text(SafeWallMessages::unexpectedNavigationMode));
+        return;
+    }
+    const QUuid id = *modeId_;
+    if (waits_.state(id) == State::none) {
+        // Nothing has started: say why, run nothing.
+        const Mode* mode = flow_.mode(id);
+        if (!mode) {
+            setError(SafeWallMessages::text(SafeWallMessages::unexpectedNavigationMode));
+        } else if (mode->kind() == Mode::Kind::configureFromSettings) {
+            setError(SafeWallMessages::text(SafeWallMessages::selfAccountable));
+        } else if (mode->kind() != Mode::Kind::timer) {
+            setError(SafeWallMessages::text(SafeWallMessages::invalidModeForApproval));
+        } else {
+            setError(SafeWallMessages::text(SafeWallMessages::waitNotPassed));
+        }
+        return;
+    }
+    switch (waits_.runIfDue(id)) {
+    case SafeWallWaitService::RunResult::started:
+        break;
+    case SafeWallWaitService::RunResult::notDue:
+        setError(SafeWallMessages::text(SafeWallMessages::waitNotPassed));
+        break;
+    case SafeWallWaitService::RunResult::running:
+        setError(SafeWallMessages::text(SafeWallMessages::alreadyRunning));
+        break;
+    case SafeWallWaitService::RunResult::succeeded:
+        setError(SafeWallMessages::text(SafeWallMessages::alreadySent));
+        break;
+    case SafeWallWaitService::RunResult::cancelled:
+        setError(SafeWallMessages::text(SafeWallMessages::cancelled));
+        break;
+    case SafeWallWaitService::RunResult::unknown:
+        setError(SafeWallMessages::text(SafeWallMessages::unexpectedNavigationMode));
+        break;
+    }
+}
+
+void TimerViewModel::continueInBackground()
+{
+    flow_.dismiss(modeId_.value_or(flow_.presentedModeId()));
+}
+
+void TimerViewModel::cancel()
+{
+    const QUuid id = modeId_.value_or(flow_.presentedModeId());
+    if (!waits_.cancel(id) && waits_.state(id) == State::running) {
+        QST_LOG_WARNING("The Safe Wall action was already running when its wait was cancelled.");
+    }
+    stopTick();
+    flow_.cancel(id);
+}
+
+QString TimerViewModel::hoursTile() const
+{
+    return CountdownTiles::text(CountdownTiles::of(timeRemaining_).hours);
+}
+
+QString TimerViewModel::minutesTile() const
+{
+    return CountdownTiles::text(CountdownTiles::of(timeRemaining_).minutes);
+}
+
+QString TimerViewModel::secondsTile() const
+{
+    return CountdownTiles::text(CountdownTiles::of(timeRemaining_).seconds);
+}
+
+QString TimerViewModel::waitDescription() const
+{
+    const auto& config = store_.safeWallConfig();
+    if (config && config->unlockRule == SafeWallConfig::UnlockRule::selfAccountable) {
+        return SafeWallMessages::text(SafeWallMessages::selfAccountable);
+    }
+    const auto label = waitTimeLabel();
+    if (!label) {
+        return SafeWallMessages::text(SafeWallMessages::noWaitKnown);
+    }
+    return QStringLiteral("To complete this change, you\u2019ll need to pass your Safe Wall by waiting for %1.\n\n"
+                          "Take a moment to breathe and consider your decision.")
+        .arg(*label);
+}
+
+bool TimerViewModel::canStartCountdown() const
+{
+    const auto& config = store_.safeWallConfig();
+    return config && config->unlockRule != SafeWallConfig::UnlockRule::selfAccountable && waitTimeLabel().has_value();
+}
+
+QString TimerViewModel::countdownSubheader() const
+{
+    return isKept_ ? strings_.countdownSubheaderText : strings_.countdownSubheaderKeepOpenText;
+}
+
+void TimerViewModel::setStrings(const SafeWallStrings& strings)
+{
+    strings_ = strings;
+    emit countdownChanged();
+}
+
+void TimerViewModel::updateTimeRemaining()
+{
+    if (!deadline_) {
+        return;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline_ - clock_.now());
+    timeRemaining_ = std::max<double>(0.0, static_cast<double>(left.count()) / 1000.0);
+    emit timeRemainingChanged();
+}
+
+void TimerViewModel::armTick()
+{
+    stopTick();
+    if (!deadline_ || !modeId_ || waits_.state(*modeId_) != State::waiting) {
+        return;
+    }
+    // The next whole second of the countdown, so that the tiles change as the seconds pass.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline_ - clock_.now());
+    auto delay = left.count() > 0 ? left % 1000 : std::chrono::milliseconds(0);
+    if (left.count() > 0 && delay.count() == 0) {
+        delay = 1000ms;
+    }
+    tick_ = scheduler_.schedule(delay, [this] {
+        tick_ = 0;
+        onTick();
+    });
+}
+
+void TimerViewModel::stopTick()
+{
+    if (tick_ != 0) {
+        scheduler_.cancel(tick_);
+        tick_ = 0;
+    }
+}
+
+void TimerViewModel::onTick()
+{
+    updateTimeRemaining();
+    if (modeId_ && waits_.state(*modeId_) == State::waiting && timeRemaining_ <= 0) {
+        completeWait();
+    }
+    armTick();
+}
+
+void TimerViewModel::onWaitStateChanged(const QUuid& id, State state)
+{
+    if (!modeId_ || id != *modeId_ || !isCountdownStarted_) {
+        return;
+    }
+    switch (state) {
+    case State::running:
+        setLoading(true);
+        break;
+    case State::succeeded:
+        updateTimeRemaining();
+        setLoading(false);
+        // Closes the sheet only while it still shows this filing.
+        flow_.dismiss(id);
+        break;
+    case State::failed:
+        setLoading(false);
+        setError(waits_.failure(id).value_or(SafeWallMessages::text(SafeWallMessages::unknownFailure)));
+        break;
+    case State::cancelled:
+        stopTick();
+        setLoading(false);
+        break;
+    case State::none:
+    case State::waiting:
+        break;
+    }
+}
+
+void TimerViewModel::setError(const QString& error)
+{
+    errorAlert_.setError(SafeWallMessages::error(error.toStdString()));
+}
+
+void TimerViewModel::setLoading(bool isLoading)
+{
+    isLoading_ = isLoading;
+    emit isLoadingChanged(isLoading_);
+}
+
+} // namespace qst

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Quellstay/Shell/QSTActiveView.h"
+#include "Quellstay/Shell/ShellViewFactory.h"
+#include "Quellstay/Shell/WindowHost.h"
+
+#include <functional>
+#include <memory>
+
+namespace qst {
+
+class AuthenticationRepositoryProtocol;
+class BlockActionNavigationFlow;
+class BlockerConfigStore;
+class ConfigureSafeWallViewModel;
+class PermissionStore;
+class SafeWallConfigStore;
+class SafeWallRepositoryProtocol;
+class UserRepositoryProtocol;
+
+// Owner of the window that a signed-in user with completed onboarding works in: the permissions
+// page (720 x 480) while a permission is missing, the main window (720 x 530) once both are
+// granted. Every show puts a fresh page into the window; the view models keep their state. Main
+// thread only.
+class MainCoordinator {
+public:
+    using ActiveViewRecorder = std::function<void(QSTActiveView)>;
+
+    // What the window's pages are made from; all must outlive the coordinator.
+    struct Members {
+        BlockerConfigStore& blockerStore;
+        SafeWallConfigStore& safeWallConfigStore;
+        PermissionStore& permissionsStore;
+        UserRepositoryProtocol& userRepository;
+        AuthenticationRepositoryProtocol& authRepository;
+        SafeWallRepositoryProtocol& safeWallRepository;
+        ConfigureSafeWallViewModel& configureSafeWallViewModel;
+        BlockActionNavigationFlow& blockActionNavigationFlow;
+    };
+
+    // `restartObserving` restarts the engine with the current rules and switches.
+    MainCoordinator(std::unique_ptr<WindowHost> window, ShellViewFactory& views, Members members,
+        std::function<void()> restartObserving, ActiveViewRecorder setActiveView);
+
+    // The main window when both Accessibility and Automation are granted, the permissions page
+    // otherwise.
+    void start();
+    // Puts the permissions page into the window, records permissionView and brings it to the
+    // front. When the user finishes the page the window closes and the main window opens.
+    void showPermissionsWindow();
+    // Puts a fresh main page into the window, restarts observation, records mainView and brings
+    // the window to the front.
+    void showMainWindow();
+    // Closes the window (log-out); the next show makes it again.
+    void closeWindow();
+
+    WindowHost& window() { return *window_; }
+    const Members& members() const { return members_; }
+
+private:
+    std::unique_ptr<WindowHost> window_;
+    ShellViewFactory& views_;
+    Members members_;
+    std::function<void()> restartObserving_;
+    ActiveViewRecorder setActiveView_;
+};
+
+} // namespace qst

@@ -1,0 +1,28 @@
+import QtQuick
+import QSTToolKit
+
+// A plain page that names its window, until the screen itself is built.
+Rectangle {
+    id: page
+
+    required property string title
+
+    color: TKColor.backgroundLight
+    radius: 12
+    Accessible.role: Accessible.Pane
+    Accessible.name: page.title
+
+    Column {
+        anchors.centerIn: parent
+        spacing: 12
+
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: page.title
+            font: TKFont.poppinsSemiBold24
+            color: TKColor.gray6
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+}

@@ -1,0 +1,21 @@
+#include "Quellstay/Shell/ShellQml.h"
+
+#include "Quellstay/Components/ComponentsQml.h"
+#include "Quellstay/Shell/SplashVideoItem.h"
+#include "Quellstay/Shell/SplashViewModel.h"
+
+#include <QQmlEngine>
+
+namespace qst {
+
+void installShell(QQmlEngine& engine)
+{
+    static const bool registered = [] {
+        qmlRegisterTypesAndRevisions<SplashViewModel, SplashVideoItem>("Quellstay.Shell", 1);
+        return true;
+    }();
+    (void)registered;
+    installComponents(engine);
+}
+
+} // namespace qst

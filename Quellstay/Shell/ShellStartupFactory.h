@@ -1,0 +1,74 @@
+#pragma once
+
+#include "Quellstay/Shell/PlaceholderViewFactory.h"
+#include "Quellstay/Shell/StartupFactory.h"
+
+#include <memory>
+
+class QQmlEngine;
+
+namespace qst {
+
+class DeviceModelName;
+class PushMessagingClientProtocol;
+
+// The objects of the application on a Linux desktop: the HTTP client of the service, the
+// keychain over the Secret Service, the repositories and stores, the engine over the X server
+// and the accessibility bus, windows whose pages the application's one QML engine makes, the
+// tray icon, and the placeholder pages of the screens still to come.
+class ShellStartupFactory : public StartupFactory {
+public:
+    // Everything given must outlive the factory, and the factory everything it makes.
+    ShellStartupFactory(
+        QQmlEngine& engine, PushMessagingClientProtocol& pushMessaging, const DeviceModelName& modelName);
+    ~ShellStartupFactory() override;
+
+    std::unique_ptr<NetworkClientProtocol> makeNetworkClient() override;
+    std::unique_ptr<SplashPlayer> makeSplashPlayer() override;
+    std::unique_ptr<KeychainRepositoryProtocol> makeKeychainRepository() override;
+    std::unique_ptr<UserRepositoryProtocol> makeUserRepository(NetworkClientProtocol& network) override;
+    std::unique_ptr<AuthenticationRepositoryProtocol> makeAuthenticationRepository(NetworkClientProtocol& network,
+        UserRepositoryProtocol& userRepository, KeychainRepositoryProtocol& keychain) override;
+    std::unique_ptr<ActivityRepositoryProtocol> makeActivityRepository(NetworkClientProtocol& network) override;
+    std::unique_ptr<BlockerRepositoryProtocol> makeBlockerRepository(NetworkClientProtocol& network) override;
+    std::unique_ptr<TriggerBlocksRepositoryProtocol> makeTriggerBlocksRepository(
+        NetworkClientProtocol& network) override;
+    std::unique_ptr<SafeWallRepositoryProtocol> makeSafeWallRepository(NetworkClientProtocol& network) override;
+    std::unique_ptr<DevicesRepositoryProtocol> makeDevicesRepository(NetworkClientProtocol& network) override;
+    std::unique_ptr<BlockerConfigStore> makeBlockerConfigStore(
+        BlockerRepositoryProtocol& blockerRepository, TriggerBlocksRepositoryProtocol& triggersRepository) override;
+    std::unique_ptr<SafeWallConfigStore> makeSafeWallConfigStore(
+        UserRepositoryProtocol& userRepository, SafeWallRepositoryProtocol& safeWallRepository) override;
+    std::unique_ptr<PermissionStore> makePermissionStore() override;
+    std::unique_ptr<AppUsageStatsStore> makeAppUsageStatsStore() override;
+    std::unique_ptr<GlobalWordsBlockerService> makeGlobalWordsBlockerService(
+        ActivityRepositoryProtocol& activityRepository, AppUsageStatsStore& appUsageStatsStore) override;
+    std::unique_ptr<ConfigureSafeWallViewModel> makeConfigureSafeWallViewModel(SafeWallConfigStore& store,
+        SafeWallRepositoryProtocol& safeWallRepository, UserRepositoryProtocol& users) override;
+    std::unique_ptr<BlockActionNavigationFlow> makeBlockActionNavigationFlow() override;
+    std::unique_ptr<SafeWallWaitService> makeSafeWallWaitService(
+        PreferencesRepositoryProtocol& preferences, const SafeWallActionCatalog& catalog) override;
+    std::unique_ptr<WindowHost> makeWindowHost() override;
+    std::unique_ptr<QSTStatusBarManager> makeStatusBarManager(
+        std::function<void()> onShowMainWindowAction, std::function<void()> onCheckForUpdateAction) override;
+    ShellViewFactory& viewFactory() override;
+    PreferencesRepositoryProtocol& preferences() override;
+    AppsInfoStore& appsInfoStore() override;
+    PushRouter& pushRouter() override;
+
+protected:
+    PushMessagingClientProtocol& pushMessaging() { return pushMessaging_; }
+    const DeviceModelName& modelName() const { return modelName_; }
+
+private:
+    // What the engine reads the desktop through; made with the engine.
+    struct EnginePlatform;
+
+    QQmlEngine& engine_;
+    PushMessagingClientProtocol& pushMessaging_;
+    const DeviceModelName& modelName_;
+    PlaceholderViewFactory views_;
+    std::unique_ptr<EnginePlatform> enginePlatform_;
+};
+
+} // namespace qst

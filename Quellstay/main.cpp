@@ -1,0 +1,80 @@
+// The Quellstay application: a tray icon, a splash, and the windows of the start-up flow.
+
+#include "QSTNetwork/KeychainRepository.h"
+#include "QSTNetwork/SecretServiceItemStore.h"
+#include "QSTPlatform/linux/DownloadPageUpdater.h"
+#include "QSTPlatform/linux/JsonHostedServicesClient.h"
+#include "QSTPlatform/linux/LinuxDeviceModelName.h"
+#include "QSTPlatform/linux/LinuxPushMessagingClient.h"
+#include "QSTPlatform/linux/LinuxUserNotificationCenter.h"
+#include "QSTPlatform/linux/UnixSignalWatcher.h"
+#include "QSTShared/Log.h"
+#include "QSTShared/LogHub.h"
+#include "QSTShared/RollingFileSink.h"
+#include "QSTShared/SystemLogSink.h"
+#include "QSTToolKit/PushRouter.h"
+#include "Quellstay/Shell/AppDelegate.h"
+#include "Quellstay/Shell/ShellQml.h"
+#include "Quellstay/Shell/ShellStartupFactory.h"
+#include "Quellstay/Shell/StartupCoordinator.h"
+
+#include <QApplication>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <csignal>
+
+int main(int argc, char** argv)
+{
+    using namespace qst;
+
+    // Flat pages and a painted splash: the software scene graph draws them without loading a GL
+    // driver into the process.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // Raster only, also where Qt Multimedia turns video frames into images: otherwise it makes an
+    // OpenGL context for that, and the GL driver stays in memory for the life of the process.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+
+    // Widgets for the tray icon's menu.
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quellstay"));
+    QApplication::setDesktopFileName(QStringLiteral("quellstay"));
+    // The application lives in the tray: closing its last window does not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // SIGTERM (the session ends, a service manager stops it), SIGINT and SIGHUP end the event
+    // loop, so that everything is taken down in order and the logs are written out.
+    UnixSignalWatcher terminations({ SIGTERM, SIGINT, SIGHUP });
+    QObject::connect(&terminations, &UnixSignalWatcher::received, &application, [](int signalNumber) {
+        QST_LOG_INFO("Signal {} received: quitting", signalNumber);
+        QCoreApplication::quit();
+    });
+
+    QQmlEngine engine;
+    installShell(engine);
+
+    LinuxPushMessagingClient pushMessaging;
+    LinuxDeviceModelName deviceModel;
+    ShellStartupFactory factory(engine, pushMessaging, deviceModel);
+    StartupCoordinator startupCoordinator(factory);
+
+    LinuxUserNotificationCenter notificationCenter;
+    JsonHostedServicesClient hostedServices;
+    KeychainRepository deviceKeychain(std::make_shared<SecretServiceItemStore>());
+    DownloadPageUpdater updater;
+    AppDelegate delegate(startupCoordinator,
+        AppDelegate::Platform {
+            notificationCenter, hostedServices, pushMessaging, deviceKeychain, updater, deviceModel },
+        AppDelegate::Logging { LogHub::shared(), SystemLogSink::shared(), std::make_shared<RollingFileSink>() },
+        PushRouter::shared());
+
+    // The launch runs once the event loop is up.
+    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+    const int status = QApplication::exec();
+    QST_LOG_INFO("Quellstay quits");
+    // Windows closed just before the end go now, while the engine that made their pages lives.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    LogHub::shared().flush();
+    return status;
+}

@@ -1,0 +1,63 @@
+# shellcheck shell=bash
+# The private desktop session that scripts/test and scripts/run --headless run in: a session bus
+# of its own with a throw-away HOME and an unlocked keyring, and an X server on a free display
+# with a window manager and a tray host. Sourced, not run.
+#
+#   qst_session_enter MARKER COMMAND...  runs COMMAND (normally the calling script again) inside
+#                                        a private session bus with a throw-away HOME, MARKER=1 set
+#                                        in its environment, and exits with its status
+#   qst_session_start                    inside that bus: unlocks a new keyring, starts Xvfb,
+#                                        openbox and trayer, exports DISPLAY; they are stopped
+#                                        when the script exits
+#   qst_session_pids                     the processes stopped at exit; a script may add its own
+
+qst_session_enter() {
+  local marker=$1
+  shift
+  qst_session_home=$(mktemp -d)
+  trap 'rm -rf "$qst_session_home"' EXIT
+  mkdir -m 700 "$qst_session_home/run"
+  HOME="$qst_session_home" XDG_RUNTIME_DIR="$qst_session_home/run" XDG_CONFIG_HOME="$qst_session_home/.config" \
+    XDG_DATA_HOME="$qst_session_home/.local/share" XDG_CACHE_HOME="$qst_session_home/.cache" \
+    env "$marker=1" dbus-run-session -- "$@"
+  exit $?
+}
+
+qst_session_pids=()
+
+qst_session_stop() {
+  local pid
+  for pid in "${qst_session_pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${qst_session_pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+}
+
+qst_session_start() {
+  trap qst_session_stop EXIT
+
+  # The keyring: a login keyring made and unlocked with a throw-away password.
+  printf '%s' "quellstay-test" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+
+  # An X server on a free display, a window manager and a tray host.
+  local display_file="$HOME/display"
+  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$display_file" >/dev/null 2>&1 &
+  qst_session_pids+=($!)
+  local _
+  for _ in $(seq 1 200); do
+    [ -s "$display_file" ] && break
+    sleep 0.05
+  done
+  if [ ! -s "$display_file" ]; then
+    echo "Xvfb did not start" >&2
+    exit 1
+  fi
+  DISPLAY=":$(head -n1 "$display_file")"
+  export DISPLAY
+  openbox >/dev/null 2>&1 &
+  qst_session_pids+=($!)
+  trayer --edge top --align right --widthtype request --height 24 --SetDockType true >/dev/null 2>&1 &
+  qst_session_pids+=($!)
+}

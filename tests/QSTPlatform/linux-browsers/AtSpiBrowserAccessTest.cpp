@@ -1,0 +1,205 @@
+#include "AccessibilityBusSwitch.h"
+#include "Async.h"
+#include "browsers/TestBrowser.h"
+#include "FakeService.h"
+#include "OffscreenByDefault.h"
+
+#include "QSTPlatform/linux/AtSpiBrowserAccess.h"
+
+#include <QGuiApplication>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+
+namespace qst {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TestBrowser;
+
+// A page of the fake service: its title and a line of text.
+std::string page(const char* title)
+{
+    return std::string("<!doctype html><html><head><title>") + title + "</title></head><body><h1>" + title
+        + "</h1><p>Some words about " + title + ".</p></body></html>";
+}
+
+class BrowserAccessTest : public ::testing::TestWithParam<TestBrowser::Kind> {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+            GTEST_SKIP() << "needs an X server (scripts/test starts Xvfb)";
+        }
+        if (!TestBrowser::isInstalled(GetParam())) {
+            GTEST_SKIP() << TestBrowser::programName(GetParam()).toStdString()
+                         << " is not installed (scripts/install-deps installs it)";
+        }
+        saved = test::AccessibilityBusSwitch::get();
+        if (!saved) {
+            GTEST_SKIP() << "no accessibility bus launcher on the session bus";
+        }
+        ASSERT_TRUE(test::AccessibilityBusSwitch::set(true));
+        for (const char* name : { "Alpha", "Beta", "Gamma", "Delta" }) {
+            fake.respond("GET", std::string("/") + name + ".html",
+                { .status = 200, .body = page(name), .contentType = "text/html" });
+        }
+    }
+
+    void TearDown() override
+    {
+        browser.reset();
+        if (saved) {
+            test::AccessibilityBusSwitch::set(*saved);
+        }
+    }
+
+    // The address of `name`'s page on `host`, served by the fake service on 127.0.0.1.
+    QString address(const char* host, const char* name) const
+    {
+        return QStringLiteral("http://%1:%2/%3.html")
+            .arg(QLatin1String(host))
+            .arg(fake.port())
+            .arg(QLatin1String(name));
+    }
+
+    RunningApplication application() const
+    {
+        return { browser->pid(), TestBrowser::desktopId(GetParam()), TestBrowser::applicationName(GetParam()) };
+    }
+
+    BrowserTree tree() const
+    {
+        return GetParam() == TestBrowser::Kind::firefox ? BrowserTree::gecko : BrowserTree::chromium;
+    }
+
+    TestBrowser& start(const QStringList& addresses)
+    {
+        browser = std::make_unique<TestBrowser>(GetParam());
+        EXPECT_TRUE(browser->start(addresses));
+        return *browser;
+    }
+
+    // Waits until the access reads `expected` as the active tab's address.
+    ::testing::AssertionResult addressBecomes(const QString& expected, std::chrono::milliseconds bound = 60s)
+    {
+        BrowserAccess::Result<QString> last;
+        if (test::waitUntil(
+                [&] {
+                    last = access.activeTabURL(application(), tree());
+                    return last.value == expected;
+                },
+                bound)) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure()
+            << "last read: " << last.value.value_or(QString()).toStdString() << " " << last.failure.toStdString();
+    }
+
+    test::FakeService fake;
+    AtSpiBrowserAccess access;
+    std::unique_ptr<TestBrowser> browser;
+    std::optional<bool> saved;
+};
+
+TEST_P(BrowserAccessTest, ReadsTheActiveTabAndTheOtherTabsTitlesAndFollowsTheActiveTab)
+{
+    start({ address("news.test", "Alpha"), address("other.test", "Beta"), address("third.test", "Gamma") });
+    ASSERT_TRUE(addressBecomes(address("news.test", "Alpha")));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            return access.tabTitles(application(), tree()).value
+                == QStringList({ QStringLiteral("Beta"), QStringLiteral("Gamma") });
+        },
+        30s))
+        << access.tabTitles(application(), tree()).value.value_or(QStringList()).join(u'|').toStdString();
+
+    ASSERT_TRUE(browser->switchTo(QStringLiteral("Gamma")));
+    EXPECT_TRUE(addressBecomes(address("third.test", "Gamma"), 20s));
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            return access.tabTitles(application(), tree()).value
+                == QStringList({ QStringLiteral("Alpha"), QStringLiteral("Beta") });
+        },
+        20s));
+
+    ASSERT_TRUE(browser->switchTo(QStringLiteral("Alpha")));
+    EXPECT_TRUE(addressBecomes(address("news.test", "Alpha"), 20s));
+}
+
+TEST_P(BrowserAccessTest, ClosesTheTabsOfAHostAndItsSubdomainsOnly)
+{
+    // Firefox publishes every tab's page, Chromium the active one's only: its other tab of the
+    // site stays until it is the active one.
+    const bool everyTab = GetParam() == TestBrowser::Kind::firefox;
+    start({ address("news.test", "Alpha"), address("m.news.test", "Beta"), address("renews.test", "Gamma"),
+        address("other.test", "Delta") });
+    ASSERT_TRUE(addressBecomes(address("news.test", "Alpha")));
+    const QStringList all { QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma"),
+        QStringLiteral("Delta") };
+    ASSERT_TRUE(test::waitUntil([&] { return browser->tabNames() == all; }, 30s));
+
+    const auto onNewsTest = [](const QString& text) {
+        const QString host = QUrl(text).host();
+        return host == QLatin1String("news.test") || host.endsWith(QLatin1String(".news.test"));
+    };
+    const BrowserAccess::Result<int> closed = access.closeTabs(application(), tree(), onNewsTest);
+    ASSERT_TRUE(closed.value) << closed.failure.toStdString();
+    EXPECT_EQ(*closed.value, everyTab ? 2 : 1);
+    const QStringList left = everyTab
+        ? QStringList { QStringLiteral("Gamma"), QStringLiteral("Delta") }
+        : QStringList { QStringLiteral("Beta"), QStringLiteral("Gamma"), QStringLiteral("Delta") };
+    EXPECT_TRUE(test::waitUntil([&] { return browser->tabNames() == left; }, 20s))
+        << browser->tabNames().value_or(QStringList()).join(u'|').toStdString();
+    EXPECT_TRUE(browser->isRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, BrowserAccessTest,
+    ::testing::Values(TestBrowser::Kind::firefox, TestBrowser::Kind::chromium),
+    [](const ::testing::TestParamInfo<TestBrowser::Kind>& info) {
+        return TestBrowser::applicationName(info.param).toStdString();
+    });
+
+// Chromium looks at the accessibility bus's switch once, when it starts.
+TEST(BrowserAccessChromium, ABrowserStartedWithTheBusOffIsNotReachable)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")
+        || !TestBrowser::isInstalled(TestBrowser::Kind::chromium)) {
+        GTEST_SKIP() << "needs an X server and chromium";
+    }
+    const std::optional<bool> saved = test::AccessibilityBusSwitch::get();
+    if (!saved) {
+        GTEST_SKIP() << "no accessibility bus launcher on the session bus";
+    }
+    ASSERT_TRUE(test::AccessibilityBusSwitch::set(false));
+    test::FakeService fake;
+    fake.respond("GET", "/Alpha.html", { .status = 200, .body = page("Alpha"), .contentType = "text/html" });
+    auto browser = std::make_unique<TestBrowser>(TestBrowser::Kind::chromium);
+    ASSERT_TRUE(browser->start({ QStringLiteral("http://news.test:%1/Alpha.html").arg(fake.port()) }));
+    // Its window is up: its first page has loaded.
+    ASSERT_TRUE(test::waitUntil([&] { return fake.requestCount() > 0; }, 60s));
+    ASSERT_TRUE(test::AccessibilityBusSwitch::set(true));
+
+    AtSpiBrowserAccess access;
+    const RunningApplication application { browser->pid(), QStringLiteral("chromium"), QStringLiteral("Chromium") };
+    BrowserAccess::Result<QString> read;
+    // Given time to show up had it noticed the switch.
+    test::waitUntil(
+        [&] {
+            read = access.activeTabURL(application, BrowserTree::chromium);
+            return read.value.has_value();
+        },
+        5s);
+    EXPECT_FALSE(read.value);
+    EXPECT_EQ(read.failure,
+        QStringLiteral("Chromium is not on the accessibility bus: it publishes its tabs only when started while the "
+                       "accessibility bus is on"));
+    browser.reset();
+    test::AccessibilityBusSwitch::set(*saved);
+}
+
+} // namespace
+} // namespace qst

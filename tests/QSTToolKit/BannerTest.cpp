@@ -1,0 +1,178 @@
+#include "QSTToolKit/TKBanner/TKBannerPresenter.h"
+#include "QSTToolKit/TKColor.h"
+#include "QSTToolKit/ToolKitQml.h"
+
+#include "Async.h"
+#include "ManualScheduler.h"
+#include "OffscreenByDefault.h"
+#include "QmlScene.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace qst {
+namespace {
+
+using namespace std::chrono_literals;
+
+const TKBannerData saved { "Saved", "Your Safe Wall settings are saved.", BannerType::success };
+
+class BannerPresenter : public ::testing::Test {
+protected:
+    test::ManualScheduler scheduler;
+    TKBannerPresenter presenter { scheduler };
+};
+
+TEST_F(BannerPresenter, ABannerLeftAloneGoesFiveSecondsAfterItCameIntoView)
+{
+    presenter.setData(saved);
+    scheduler.advance(1s);
+    presenter.didAppear();
+    scheduler.advance(4999ms);
+    EXPECT_TRUE(presenter.isShown());
+    scheduler.advance(1ms);
+    EXPECT_FALSE(presenter.isShown());
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
+TEST_F(BannerPresenter, CloseHidesAtOnceAndNothingHappensAtFiveSeconds)
+{
+    presenter.setData(saved);
+    presenter.didAppear();
+    scheduler.advance(2s);
+    QSignalSpy changed(&presenter, &TKBannerPresenter::dataChanged);
+    presenter.close();
+    EXPECT_FALSE(presenter.isShown());
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+    // A later banner is not cut short by the first one's plan.
+    presenter.setData(TKBannerData { std::nullopt, "Another", BannerType::info });
+    scheduler.advance(3s);
+    EXPECT_TRUE(presenter.isShown());
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(BannerPresenter, ATapHidesAndLeavingTheViewCancelsThePlan)
+{
+    presenter.setData(saved);
+    presenter.didAppear();
+    presenter.dismiss();
+    EXPECT_FALSE(presenter.isShown());
+    EXPECT_TRUE(presenter.isScheduled());
+    presenter.didDisappear();
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
+TEST_F(BannerPresenter, LeavingTheScreenKeepsTheBannerForItsNextAppearance)
+{
+    presenter.setData(saved);
+    presenter.didAppear();
+    scheduler.advance(3s);
+    presenter.didDisappear();
+    scheduler.advance(10s);
+    EXPECT_TRUE(presenter.isShown());
+    presenter.didAppear();
+    scheduler.advance(5s);
+    EXPECT_FALSE(presenter.isShown());
+}
+
+TEST_F(BannerPresenter, ReplacingTheBannerWhileShownKeepsTheFirstAppearancesPlan)
+{
+    presenter.setData(saved);
+    presenter.didAppear();
+    scheduler.advance(3s);
+    presenter.setData(TKBannerData { std::nullopt, "Changed in place", BannerType::error });
+    scheduler.advance(2s);
+    EXPECT_FALSE(presenter.isShown());
+}
+
+TEST(BannerType, EachTypeHasItsBackground)
+{
+    EXPECT_EQ(bannerBackground(BannerType::info), QColor(67, 154, 215));
+    EXPECT_EQ(bannerBackground(BannerType::warning), QColor(255, 204, 0));
+    EXPECT_EQ(bannerBackground(BannerType::success), TKColor::green6());
+    EXPECT_EQ(bannerBackground(BannerType::error), QColor(255, 59, 48));
+}
+
+class BannerView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        installToolKit(scene.engine);
+        host = scene.load(R"(
+            import QtQuick
+            import QSTToolKit
+            TKBanner {
+                width: 480; height: 320
+                alignment: Qt.AlignTop
+                Rectangle { objectName: "content"; anchors.fill: parent; color: "white" }
+            })");
+        ASSERT_TRUE(host);
+        host->setProperty("presenter", QVariant::fromValue(&presenter));
+    }
+
+    QQuickItem* slot() const { return scene.find("bannerSlot"); }
+
+    test::ManualScheduler scheduler;
+    TKBannerPresenter presenter { scheduler };
+    test::QmlScene scene { QSize(480, 320) };
+    QQuickItem* host = nullptr;
+};
+
+TEST_F(BannerView, ComingIntoViewPlansTheClearingAndTheCloseButtonHidesAtOnce)
+{
+    EXPECT_FALSE(slot()->isVisible());
+    presenter.setData(TKBannerData { std::nullopt, "Only a detail", BannerType::warning });
+    EXPECT_EQ(scheduler.pendingCount(), 1u);
+    ASSERT_TRUE(test::waitUntil([&] { return slot()->opacity() == 1.0; }));
+    scene.settle();
+    EXPECT_FALSE(scene.find("bannerTitle")->isVisible());
+    EXPECT_EQ(scene.find("bannerDetail")->property("text").toString(), QStringLiteral("Only a detail"));
+    EXPECT_EQ(scene.find("bannerBody")->property("color").value<QColor>(), QColor(255, 204, 0));
+    EXPECT_EQ(scene.find("bannerDetail")->property("color").value<QColor>(), QColor(Qt::white));
+    EXPECT_EQ(slot()->y(), 16.0);
+
+    QTest::mouseClick(&scene.window, Qt::LeftButton, {}, test::QmlScene::centreOf(scene.find("bannerCloseButton")));
+    EXPECT_FALSE(presenter.isShown());
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+    EXPECT_TRUE(test::waitUntil([&] { return !slot()->isVisible(); }));
+}
+
+TEST_F(BannerView, ATapOnTheBannerHidesItAndItsDisappearanceCancelsThePlan)
+{
+    presenter.setData(saved);
+    ASSERT_TRUE(test::waitUntil([&] { return slot()->opacity() == 1.0; }));
+    scene.settle();
+    EXPECT_TRUE(scene.find("bannerTitle")->isVisible());
+    QQuickItem* detail = scene.find("bannerDetail");
+    QTest::mouseClick(&scene.window, Qt::LeftButton, {}, test::QmlScene::centreOf(detail));
+    EXPECT_FALSE(presenter.isShown());
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
+TEST_F(BannerView, ACoveredScreenTakesTheBannerOutOfViewUntilItIsShownAgain)
+{
+    presenter.setData(saved);
+    scheduler.advance(3s);
+    host->setVisible(false);
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+    scheduler.advance(10s);
+    EXPECT_TRUE(presenter.isShown());
+    host->setVisible(true);
+    scheduler.advance(4s);
+    EXPECT_TRUE(presenter.isShown());
+    scheduler.advance(1s);
+    EXPECT_FALSE(presenter.isShown());
+}
+
+TEST_F(BannerView, LeavingTheScreenWhileShownCancelsThePlan)
+{
+    presenter.setData(saved);
+    EXPECT_EQ(scheduler.pendingCount(), 1u);
+    delete host;
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+    EXPECT_TRUE(presenter.isShown());
+}
+
+} // namespace
+} // namespace qst

@@ -1,0 +1,395 @@
+#include "QSTToolKit/CustomTabBar/CustomTabBarModel.h"
+#include "QSTToolKit/StandardRuleRow/BlockMonitorRule.h"
+#include "QSTToolKit/TKColor.h"
+#include "QSTToolKit/TKWindowHeader/WindowHeaderActions.h"
+#include "QSTToolKit/ToolKitQml.h"
+
+#include "Async.h"
+#include "FakeWindowControls.h"
+#include "OffscreenByDefault.h"
+#include "QmlScene.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace qst {
+namespace {
+
+class Components : public ::testing::Test {
+protected:
+    void SetUp() override { installToolKit(scene.engine); }
+
+    QQuickItem* load(const char* body) { return scene.load(QByteArray("import QtQuick\nimport QSTToolKit\n") + body); }
+
+    void click(const char* objectName)
+    {
+        QQuickItem* item = scene.find(QString::fromLatin1(objectName));
+        ASSERT_TRUE(item) << objectName;
+        QTest::mouseClick(&scene.window, Qt::LeftButton, {}, test::QmlScene::centreOf(item));
+    }
+
+    QRectF sceneRect(const char* objectName) const
+    {
+        QQuickItem* item = scene.find(QString::fromLatin1(objectName));
+        return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+    }
+
+    test::QmlScene scene { QSize(640, 480) };
+};
+
+// --- RuleRow
+
+TEST_F(Components, RuleRowFlipsOnlyThroughItsOwnerAndLeavesTheSwitchesAlone)
+{
+    QQuickItem* root = load(R"(
+        Item {
+            width: 600; height: 400
+            property var rule
+            property bool expanded: true
+            property bool blocks: false
+            property bool monitors: true
+            property int blockRequests: 0
+            RuleRow {
+                objectName: "row"
+                width: 600
+                rule: parent.rule
+                isExpanded: parent.expanded
+                onExpandedToggled: (value) => parent.expanded = value
+                blockToggle: parent.blocks
+                // The owner refuses: the switch must go on showing the owner's value.
+                onBlockToggled: (value) => parent.blockRequests++
+                monitorToggle: parent.monitors
+                onMonitorToggled: (value) => parent.monitors = value
+            }
+        })");
+    ASSERT_TRUE(root);
+    root->setProperty(
+        "rule", QVariant::fromValue(BlockMonitorRule { "Adult Websites & Apps", "Blocks adult content." }));
+    scene.settle();
+
+    // Created expanded: description and purple border at once.
+    EXPECT_TRUE(scene.find("ruleDescription")->isVisible());
+    EXPECT_EQ(scene.find("ruleDescription")->property("text").toString(), QStringLiteral("Blocks adult content."));
+    QObject* border = scene.find("ruleBorder")->property("border").value<QObject*>();
+    EXPECT_EQ(border->property("color").value<QColor>(), TKColor::purple6());
+    EXPECT_EQ(scene.find("headerBackground")->property("color").value<QColor>(), TKColor::backgroundLight());
+    EXPECT_TRUE(scene.find("ruleChevron")->property("source").toString().endsWith("chevron.up.svg"));
+    const qreal expandedHeight = scene.find("row")->height();
+
+    click("ruleTitleButton");
+    EXPECT_FALSE(root->property("expanded").toBool());
+    scene.settle();
+    EXPECT_FALSE(scene.find("ruleDescription")->isVisible());
+    EXPECT_EQ(border->property("color").value<QColor>().alpha(), 0);
+    EXPECT_TRUE(scene.find("ruleChevron")->property("source").toString().endsWith("chevron.down.svg"));
+    EXPECT_LT(scene.find("row")->height(), expandedHeight);
+    click("ruleTitleButton");
+    EXPECT_TRUE(root->property("expanded").toBool());
+    EXPECT_FALSE(root->property("blocks").toBool());
+    EXPECT_TRUE(root->property("monitors").toBool());
+
+    click("blockSwitch");
+    EXPECT_EQ(root->property("blockRequests").toInt(), 1);
+    EXPECT_FALSE(scene.find("blockSwitch")->property("checked").toBool());
+    click("monitorSwitch");
+    EXPECT_FALSE(root->property("monitors").toBool());
+    EXPECT_FALSE(scene.find("monitorSwitch")->property("checked").toBool());
+    EXPECT_TRUE(root->property("expanded").toBool());
+}
+
+TEST_F(Components, RuleRowKeepsALongTitleOnOneLineAndItsSwitchesAtTheTrailingEdge)
+{
+    QQuickItem* row = load(R"(
+        RuleRow {
+            width: 420
+            isExpanded: true
+            rule: ({ title: "A rule whose name is much too long to fit beside its switches", description: "" })
+        })");
+    ASSERT_TRUE(row);
+    scene.settle();
+    const QRectF title = sceneRect("ruleTitleButton");
+    EXPECT_GE(title.width(), 150.0);
+    EXPECT_EQ(scene.find("ruleTitle")->property("lineCount").toInt(), 1);
+    EXPECT_TRUE(scene.find("ruleTitle")->property("truncated").toBool());
+    // Each switch is centred in its 60-point slot; the slots end 16 points inside the frame.
+    const QRectF monitor = sceneRect("monitorSwitch");
+    const QRectF block = sceneRect("blockSwitch");
+    // (Centred items snap to whole pixels.)
+    EXPECT_NEAR(monitor.center().x(), 16 + 420 - 32 - 16 - 30, 0.5);
+    EXPECT_NEAR(block.center().x(), monitor.center().x() - 60 - 8, 0.5);
+    EXPECT_LE(title.right(), block.left());
+    // An empty description still takes its 24-point padding while expanded.
+    EXPECT_GE(scene.find("ruleDescription")->height(), 48.0);
+}
+
+// --- Window and page headers
+
+class WindowHeader : public Components {
+protected:
+    QQuickItem* loadHeader(const char* properties)
+    {
+        QQuickItem* header = load(QByteArray(R"(
+            TKWindowHeader {
+                width: 600; height: 300
+                property int refreshes: 0
+                property int closes: 0
+                onRefreshClicked: refreshes++
+                onClosed: closes++
+                Rectangle { objectName: "content"; anchors.fill: parent; color: "white" }
+                )")
+            + properties + "\n}");
+        if (header) {
+            header->property("actions").value<WindowHeaderActions*>()->setControls(controls);
+            scene.settle();
+        }
+        return header;
+    }
+
+    test::FakeWindowControls controls;
+};
+
+TEST_F(WindowHeader, EmbedStacksTheBarAndDividerAboveTheContentAndItsButtonsAct)
+{
+    QQuickItem* header = loadHeader("showRefreshButton: true");
+    ASSERT_TRUE(header);
+    EXPECT_EQ(sceneRect("windowHeaderBar"), QRectF(0, 0, 600, 40));
+    EXPECT_TRUE(scene.find("windowHeaderDivider")->isVisible());
+    EXPECT_EQ(sceneRect("windowHeaderContent"), QRectF(0, 41, 600, 259));
+    EXPECT_TRUE(scene.find("headerLogo")->isVisible());
+    EXPECT_EQ(sceneRect("headerLogo").left(), 16.0);
+    EXPECT_EQ(sceneRect("closeButton"), QRectF(600 - 16 - 32, 4, 32, 32));
+    EXPECT_EQ(sceneRect("minimizeButton").right() + 12, sceneRect("closeButton").left());
+    EXPECT_EQ(sceneRect("refreshButton").size(), QSizeF(24, 24));
+
+    click("refreshButton");
+    click("minimizeButton");
+    EXPECT_EQ(controls.calls, (std::vector<std::string> { "minimize" }));
+    EXPECT_EQ(header->property("refreshes").toInt(), 1);
+
+    // The close action runs after the window is closed.
+    bool closedAfterClose = false;
+    WindowHeaderActions* actions = header->property("actions").value<WindowHeaderActions*>();
+    QObject::connect(
+        actions, &WindowHeaderActions::closed, [&] { closedAfterClose = controls.calls.back() == "close"; });
+    click("closeButton");
+    EXPECT_TRUE(closedAfterClose);
+    EXPECT_EQ(header->property("closes").toInt(), 1);
+}
+
+TEST_F(WindowHeader, OverlayLeavesTheContentItsFullSizeAndHidesWhatIsNotAsked)
+{
+    QQuickItem* header
+        = loadHeader("mode: TKWindowHeader.Mode.Overlay; displayLogo: false; background: \"transparent\"");
+    ASSERT_TRUE(header);
+    EXPECT_EQ(sceneRect("windowHeaderContent"), QRectF(0, 0, 600, 300));
+    EXPECT_FALSE(scene.find("headerLogo")->isVisible());
+    EXPECT_FALSE(scene.find("windowHeaderDivider")->isVisible());
+    EXPECT_FALSE(scene.find("refreshButton")->isVisible());
+    // No gap where the refresh button would be.
+    EXPECT_EQ(sceneRect("minimizeButton").left(), 600 - 16 - 32 - 12 - 32);
+    EXPECT_EQ(scene.find("windowHeaderBarStack")->height(), 40.0);
+}
+
+TEST_F(WindowHeader, APressOnTheBarLetsTheWindowSystemMoveTheWindow)
+{
+    ASSERT_TRUE(loadHeader(""));
+    QTest::mousePress(&scene.window, Qt::LeftButton, {}, QPoint(300, 20));
+    QTest::mouseRelease(&scene.window, Qt::LeftButton, {}, QPoint(300, 20));
+    EXPECT_EQ(controls.calls, (std::vector<std::string> { "move" }));
+    EXPECT_EQ(controls.movedWindow, &scene.window);
+}
+
+TEST_F(Components, NavigationHeaderHangsThePageUnderABandOfSixtyPoints)
+{
+    QQuickItem* header = load(R"(
+        TKNavigationHeader {
+            width: 400; height: 300
+            property int backs: 0
+            title: "A page title that is far longer than the band is wide, so it must be cut"
+            onBackClicked: backs++
+        })");
+    ASSERT_TRUE(header);
+    scene.settle();
+    EXPECT_EQ(sceneRect("navigationBand"), QRectF(0, 0, 400, 60));
+    EXPECT_EQ(sceneRect("backButton").size(), QSizeF(40, 40));
+    EXPECT_EQ(sceneRect("navigationContent"), QRectF(0, 61, 400, 239));
+    EXPECT_EQ(scene.find("navigationTitle")->property("lineCount").toInt(), 1);
+    click("backButton");
+    EXPECT_EQ(header->property("backs").toInt(), 1);
+}
+
+// --- Bordered text field
+
+TEST_F(Components, TextFieldShowsItsPlaceholderOnlyWhileEmpty)
+{
+    QQuickItem* field = load(R"(
+        BorderedTextField { x: 20; y: 20; width: 300; textPlaceholder: "Search" })");
+    ASSERT_TRUE(field);
+    QQuickItem* input = scene.find("fieldInput");
+    EXPECT_EQ(scene.find("fieldPlaceholder")->opacity(), 1.0);
+    input->forceActiveFocus();
+    QTest::keyClick(&scene.window, Qt::Key_A);
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("a"));
+    EXPECT_EQ(scene.find("fieldPlaceholder")->opacity(), 0.0);
+    EXPECT_EQ(sceneRect("fieldInput").left(), 32.0);
+    EXPECT_EQ(sceneRect("fieldInput").right(), 20 + 300 - 42.0);
+    EXPECT_FALSE(scene.find("fieldCaption")->isVisible());
+    EXPECT_EQ(scene.find("fieldBorder")->property("gapEnd").toReal(), 0.0);
+}
+
+TEST_F(Components, SecureFieldStartsMaskedAndItsEyeShowsAndMasksTheSameText)
+{
+    QQuickItem* field = load(R"(
+        BorderedTextField {
+            x: 20; y: 20; width: 300
+            header: "Password"
+            text: "Secret1!"
+            type: BorderedTextField.Type.SecureTextField
+        })");
+    ASSERT_TRUE(field);
+    QQuickItem* input = scene.find("fieldInput");
+    QObject* eye = scene.find("fieldEyeIcon");
+    const int password = 2; // TextInput.Password
+    const int normal = 0;
+    EXPECT_EQ(input->property("echoMode").toInt(), password);
+    EXPECT_EQ(eye->property("symbol").toString(), QStringLiteral("eye.slash"));
+    const auto hints = Qt::InputMethodHints(input->property("inputMethodHints").toInt());
+    EXPECT_TRUE(hints.testFlag(Qt::ImhSensitiveData));
+    EXPECT_TRUE(hints.testFlag(Qt::ImhNoPredictiveText));
+    EXPECT_TRUE(hints.testFlag(Qt::ImhHiddenText));
+
+    click("fieldEyeButton");
+    EXPECT_EQ(input->property("echoMode").toInt(), normal);
+    EXPECT_EQ(eye->property("symbol").toString(), QStringLiteral("eye"));
+    EXPECT_TRUE(Qt::InputMethodHints(input->property("inputMethodHints").toInt()).testFlag(Qt::ImhSensitiveData));
+    click("fieldEyeButton");
+    EXPECT_EQ(input->property("echoMode").toInt(), password);
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("Secret1!"));
+}
+
+TEST_F(Components, ButtonFieldShowsItsTextAndMenuIconAndReportsClicks)
+{
+    QQuickItem* field = load(R"(
+        BorderedTextField {
+            x: 20; y: 20; width: 300
+            property int clicks: 0
+            textPlaceholder: "never shown"
+            type: BorderedTextField.Type.Button
+            onClicked: clicks++
+        })");
+    ASSERT_TRUE(field);
+    scene.settle();
+    EXPECT_FALSE(scene.find("fieldInput")->isVisible());
+    EXPECT_FALSE(scene.find("fieldPlaceholder")->isVisible());
+    EXPECT_EQ(sceneRect("fieldMenuIcon").size(), QSizeF(24, 24));
+    EXPECT_EQ(sceneRect("fieldMenuIcon").right(), 20 + 300 - 42.0);
+    // A click on the gap between the text and the icon counts too.
+    QTest::mouseClick(&scene.window, Qt::LeftButton, {}, QPoint(200, 20 + int(field->height() / 2)));
+    EXPECT_EQ(field->property("clicks").toInt(), 1);
+}
+
+// --- Tab bar
+
+TEST(CustomTabBarModel, HasOneTilePerTitleAndSelectsOnlyExistingTiles)
+{
+    CustomTabBarModel model;
+    QSignalSpy selected(&model, &CustomTabBarModel::selectedIndexChanged);
+    model.setTitles({ "Devices", "Partners" });
+    model.setIcons({ "devices", "partners", "extra" });
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.data(model.index(1), CustomTabBarModel::IconRole).toString(), QStringLiteral("partners"));
+    EXPECT_EQ(model.selectedIndex(), 0);
+    EXPECT_TRUE(model.data(model.index(0), CustomTabBarModel::SelectedRole).toBool());
+
+    model.select(2);
+    model.select(-1);
+    model.select(0);
+    EXPECT_EQ(selected.count(), 0);
+    model.select(1);
+    EXPECT_EQ(model.selectedIndex(), 1);
+    EXPECT_FALSE(model.data(model.index(0), CustomTabBarModel::SelectedRole).toBool());
+    EXPECT_EQ(selected.count(), 1);
+
+    model.setIcons({ "only-one" });
+    EXPECT_EQ(model.data(model.index(1), CustomTabBarModel::IconRole).toString(), QString());
+}
+
+TEST_F(Components, TabBarBuildsThePageOfTheSelectedTileAndEvenWithoutTiles)
+{
+    QQuickItem* bar = load(R"(
+        CustomTabBar {
+            width: 600; height: 400
+            titles: []
+            icons: []
+            content: Component {
+                Rectangle { required property int tabIndex; objectName: "page" + tabIndex }
+            }
+        })");
+    ASSERT_TRUE(bar);
+    scene.settle();
+    EXPECT_TRUE(scene.find("page0"));
+    EXPECT_EQ(sceneRect("page0").width(), 600 - 8.0);
+}
+
+TEST_F(Components, TabBarRebuildsThePageOnlyWhenAnotherTileIsClicked)
+{
+    QQuickItem* bar = load(R"(
+        CustomTabBar {
+            width: 600; height: 400
+            titles: ["One", "Two"]
+            icons: ["eye", "eye"]
+            content: Component {
+                Rectangle { required property int tabIndex; objectName: "page" + tabIndex }
+            }
+        })");
+    ASSERT_TRUE(bar);
+    scene.settle();
+    QQuickItem* first = scene.find("page0");
+    ASSERT_TRUE(first);
+    click("tile0");
+    EXPECT_EQ(scene.find("page0"), first);
+    click("tile1");
+    test::drainEvents();
+    EXPECT_FALSE(scene.find("page0"));
+    EXPECT_TRUE(scene.find("page1"));
+    EXPECT_EQ(bar->property("selectedIndex").toInt(), 1);
+}
+
+// --- Option row and spinner
+
+TEST_F(Components, OptionRowReportsClicksAndShowsWhatItIsGiven)
+{
+    QQuickItem* row = load(R"(
+        OptionRow {
+            width: 400
+            property int clicks: 0
+            title: "Block"
+            icon: "eye"
+            isSelected: true
+            showDivider: true
+            onClicked: clicks++
+        })");
+    ASSERT_TRUE(row);
+    scene.settle();
+    EXPECT_FALSE(scene.find("optionSubtitle")->isVisible());
+    EXPECT_TRUE(scene.find("radioMark")->property("source").toString().endsWith("largecircle.fill.circle.svg"));
+    click("optionButton");
+    EXPECT_EQ(row->property("clicks").toInt(), 1);
+    EXPECT_TRUE(row->property("isSelected").toBool());
+    EXPECT_EQ(scene.find("optionIcon")->property("color").value<QColor>(), TKColor::purple6());
+}
+
+TEST_F(Components, SpinnerTurnsInItsColourAtTheStandardSize)
+{
+    QQuickItem* spinner = load(R"(MacOSProgressSpinner { color: TKColor.green6 })");
+    ASSERT_TRUE(spinner);
+    EXPECT_EQ(spinner->width(), 32.0);
+    QObject* impl = scene.find("spinner");
+    ASSERT_TRUE(impl);
+    EXPECT_EQ(impl->property("pen").value<QColor>(), TKColor::green6());
+    EXPECT_TRUE(impl->property("running").toBool());
+}
+
+} // namespace
+} // namespace qst

@@ -1,0 +1,343 @@
+// The wait road of the gate end to end: a guarded action opens the gate, the countdown runs on
+// the manual clock, and the action runs once when the wait has passed; hiding, cancelling and
+// refusals around it.
+
+#include "Quellstay/SafeWall/SafeWallMessages.h"
+#include "Quellstay/SafeWall/TimerViewModel.h"
+
+#include "QSTNetwork/URLError.h"
+
+#include "SafeWallTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace qst {
+namespace {
+
+using namespace std::chrono_literals;
+using Mode = SafeWallCoordinator::Mode;
+using State = SafeWallWaitService::State;
+
+// A guarded action that counts its runs; it can be held half-way or made to fail.
+struct CountingAction {
+    int runs = 0;
+    std::optional<std::string> failWith;
+    // Fail as the transport does (an error that does not describe itself to the user).
+    bool failInTransport = false;
+    test::Latch* latch = nullptr;
+
+    Mode::TimerAction action()
+    {
+        return [this] { return run(); };
+    }
+
+    QCoro::Task<void> run()
+    {
+        ++runs;
+        if (latch) {
+            co_await latch->wait();
+        }
+        if (failWith) {
+            if (failInTransport) {
+                throw URLError(URLError::Code::timedOut, *failWith);
+            }
+            throw SessionError::serverError(*failWith);
+        }
+    }
+};
+
+QCoro::Task<void> nothing()
+{
+    co_return;
+}
+
+QString message(std::string_view text)
+{
+    return SafeWallMessages::text(text);
+}
+
+class TimerRoadTest : public test::SafeWallTest {
+protected:
+    CountingAction counter;
+
+    std::unique_ptr<TimerViewModel> makeModel()
+    {
+        return std::make_unique<TimerViewModel>(flow, store, *waits, clock, scheduler);
+    }
+
+    // Guards the counting action under the store's configuration, as a guarding view model does.
+    QUuid guard()
+    {
+        return flow.openGate(Mode::timer(store.safeWallConfig().value_or(SafeWallConfig {}), counter.action()));
+    }
+};
+
+TEST_F(TimerRoadTest, TheActionRunsOnceWhenTheWaitHasPassed)
+{
+    loadStore(test::waitConfig(60));
+    const QUuid id = guard();
+    auto model = makeModel();
+    EXPECT_TRUE(model->canStartCountdown());
+    EXPECT_EQ(model->waitDescription(),
+        QStringLiteral("To complete this change, you\u2019ll need to pass your Safe Wall by waiting for 1 hour.\n\n"
+                       "Take a moment to breathe and consider your decision."));
+    EXPECT_EQ(model->waitSeconds(), 3600.0);
+
+    model->startCountdown(id);
+    EXPECT_EQ(flow.currentPage(), QStringLiteral("countdownView"));
+    EXPECT_EQ(flow.currentPageHeight(), 339);
+    EXPECT_EQ(model->timeRemaining(), 3600.0);
+    EXPECT_EQ(model->hoursTile() + ":" + model->minutesTile() + ":" + model->secondsTile(), "01:00:00");
+
+    scheduler.advance(1s);
+    EXPECT_EQ(model->hoursTile() + ":" + model->minutesTile() + ":" + model->secondsTile(), "00:59:59");
+    scheduler.advance(3598s);
+    EXPECT_EQ(model->timeRemaining(), 1.0);
+    EXPECT_EQ(counter.runs, 0) << "not before the wait has passed";
+    EXPECT_TRUE(flow.isPresented());
+
+    scheduler.advance(1s);
+    EXPECT_EQ(counter.runs, 1);
+    EXPECT_EQ(model->secondsTile(), QStringLiteral("00"));
+    EXPECT_FALSE(model->isLoading());
+    EXPECT_EQ(model->error(), QString());
+    EXPECT_FALSE(flow.isPresented()) << "success closes the sheet";
+
+    scheduler.advance(24h);
+    model->completeWait();
+    EXPECT_EQ(counter.runs, 1) << "a second completion runs nothing";
+    EXPECT_EQ(model->error(), message(SafeWallMessages::alreadySent));
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+
+    model.reset();
+    EXPECT_TRUE(log.contains("debug|☠️ TimerViewModel deinit call"));
+}
+
+TEST_F(TimerRoadTest, ContinueInBackgroundOnlyHidesTheSheet)
+{
+    loadStore(test::waitConfig(60));
+    const QUuid id = guard();
+    auto model = makeModel();
+    model->startCountdown(id);
+    scheduler.advance(10s);
+
+    model->continueInBackground();
+    EXPECT_FALSE(flow.isPresented());
+    EXPECT_EQ(counter.runs, 0);
+    EXPECT_EQ(waits->state(id), State::waiting);
+
+    // The sheet's models go with the sheet; the wait goes on.
+    model.reset();
+    scheduler.advance(3589s);
+    EXPECT_EQ(counter.runs, 0);
+    scheduler.advance(1s);
+    EXPECT_EQ(counter.runs, 1);
+    scheduler.advance(10h);
+    EXPECT_EQ(counter.runs, 1);
+    EXPECT_EQ(waits->state(id), State::succeeded);
+}
+
+TEST_F(TimerRoadTest, CancelRunsNothingEver)
+{
+    loadStore(test::waitConfig(60));
+
+    // On the countdown page.
+    const QUuid counting = guard();
+    auto model = makeModel();
+    model->startCountdown(counting);
+    scheduler.advance(100s);
+    model->cancel();
+    EXPECT_FALSE(flow.isPresented());
+    EXPECT_EQ(flow.mode(counting), nullptr);
+    EXPECT_EQ(waits->state(counting), State::cancelled);
+    scheduler.advance(48h);
+    model->completeWait();
+    EXPECT_EQ(model->error(), message(SafeWallMessages::cancelled));
+    auto again = makeModel();
+    again->startCountdown(counting);
+    EXPECT_EQ(again->error(), message(SafeWallMessages::unexpectedNavigationMode));
+
+    // On the wait page, before any countdown.
+    const QUuid waiting = guard();
+    auto fresh = makeModel();
+    fresh->cancel();
+    EXPECT_FALSE(flow.isPresented());
+    EXPECT_EQ(flow.mode(waiting), nullptr);
+    fresh->startCountdown(waiting);
+    EXPECT_EQ(fresh->error(), message(SafeWallMessages::unexpectedNavigationMode));
+
+    scheduler.advance(48h);
+    EXPECT_EQ(counter.runs, 0);
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
+TEST_F(TimerRoadTest, AnEarlierFilingNeverClosesTheSheetOfALaterOne)
+{
+    loadStore(test::waitConfig(60));
+    const QUuid first = guard();
+    auto firstModel = makeModel();
+    firstModel->startCountdown(first);
+    firstModel->continueInBackground();
+
+    CountingAction other;
+    const QUuid second = flow.openGate(Mode::timer(*store.safeWallConfig(), other.action()));
+    auto secondModel = makeModel();
+
+    // A stale cancel leaves the later sheet alone.
+    const QUuid third = guard();
+    auto staleModel = makeModel();
+    staleModel->startCountdown(third);
+    const QUuid fourth = flow.openGate(Mode::timer(*store.safeWallConfig(), other.action()));
+    staleModel->cancel();
+    EXPECT_TRUE(flow.isPresented());
+    EXPECT_EQ(flow.presentedModeId(), fourth);
+
+    scheduler.advance(3600s);
+    EXPECT_EQ(counter.runs, 1) << "the background wait ran, the cancelled one did not";
+    EXPECT_TRUE(flow.isPresented()) << "the earlier success left the later sheet up";
+    EXPECT_EQ(flow.presentedModeId(), fourth);
+    EXPECT_EQ(other.runs, 0);
+    EXPECT_EQ(waits->state(second), State::none);
+}
+
+TEST_F(TimerRoadTest, NoWaitKnownRefusesWithAClearMessage)
+{
+    struct Row {
+        const char* name;
+        std::optional<SafeWallConfig> config;
+    };
+    const Row rows[] {
+        { "no configuration", std::nullopt },
+        { "no wait time", test::waitConfig(std::nullopt) },
+        { "a wait of 0", test::waitConfig(0) },
+        { "a negative wait", test::waitConfig(-30) },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        store.setSafeWallConfig(row.config);
+        const QUuid id = guard();
+        auto model = makeModel();
+        EXPECT_FALSE(model->canStartCountdown());
+        EXPECT_FALSE(model->waitTimeLabel().has_value());
+        EXPECT_EQ(model->waitSeconds(), 0.0);
+        EXPECT_EQ(model->waitDescription(), message(SafeWallMessages::noWaitKnown));
+
+        model->startCountdown(id);
+        EXPECT_EQ(model->error(), message(SafeWallMessages::noWaitKnown));
+        EXPECT_FALSE(model->isCountdownStarted());
+        EXPECT_EQ(flow.currentPage(), QStringLiteral("waitTime"));
+        EXPECT_EQ(waits->state(id), State::none);
+        scheduler.advance(24h);
+        EXPECT_EQ(counter.runs, 0);
+    }
+}
+
+TEST_F(TimerRoadTest, TheSelfAccountableRoadSaysToChangeTheSettings)
+{
+    loadStore(SafeWallConfig("sw-1", SafeWallConfig::UnlockRule::selfAccountable, 60, std::nullopt));
+    const QUuid id = flow.openGate(Mode::configureFromSettings());
+    auto model = makeModel();
+    EXPECT_FALSE(model->canStartCountdown());
+    EXPECT_EQ(model->waitDescription(), message(SafeWallMessages::selfAccountable));
+    model->startCountdown(id);
+    EXPECT_EQ(model->error(), message(SafeWallMessages::selfAccountable));
+    model->clearError();
+    model->completeWait();
+    EXPECT_EQ(model->error(), message(SafeWallMessages::selfAccountable));
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+
+    // An approval filing on the wait road.
+    const QUuid approval = flow.openGate(Mode::requestApproval([](SafeWallApprovalRequest) { return nothing(); }));
+    auto other = makeModel();
+    other->startCountdown(approval);
+    EXPECT_EQ(other->error(), message(SafeWallMessages::invalidModeForApproval));
+}
+
+TEST_F(TimerRoadTest, FailuresShowOnTheCountdownPage)
+{
+    loadStore(test::waitConfig(1));
+    counter.failWith = "Oops something happened";
+    const QUuid id = guard();
+    auto model = makeModel();
+    model->startCountdown(id);
+    scheduler.advance(60s);
+    EXPECT_EQ(counter.runs, 1);
+    EXPECT_EQ(model->error(), QStringLiteral("Oops something happened"));
+    EXPECT_FALSE(model->isLoading());
+    EXPECT_TRUE(flow.isPresented());
+    EXPECT_EQ(flow.currentPage(), QStringLiteral("countdownView"));
+
+    // A transport failure shows too.
+    counter.failWith = "The request timed out.";
+    counter.failInTransport = true;
+    model->clearError();
+    model->completeWait();
+    EXPECT_EQ(counter.runs, 2);
+    EXPECT_EQ(model->error(), QStringLiteral("The request timed out."));
+
+    // Tried again by hand, it may now succeed: once.
+    counter.failWith.reset();
+    model->clearError();
+    model->completeWait();
+    EXPECT_EQ(counter.runs, 3);
+    EXPECT_FALSE(flow.isPresented());
+    model->completeWait();
+    EXPECT_EQ(counter.runs, 3);
+}
+
+TEST_F(TimerRoadTest, ASecondCompletionIsRefusedWhileTheActionRuns)
+{
+    loadStore(test::waitConfig(1));
+    test::Latch latch;
+    counter.latch = &latch;
+    const QUuid id = guard();
+    auto model = makeModel();
+    model->startCountdown(id);
+
+    model->completeWait();
+    EXPECT_EQ(model->error(), message(SafeWallMessages::waitNotPassed));
+    EXPECT_EQ(counter.runs, 0);
+
+    scheduler.advance(60s);
+    EXPECT_EQ(counter.runs, 1);
+    EXPECT_TRUE(model->isLoading());
+    model->completeWait();
+    EXPECT_EQ(model->error(), message(SafeWallMessages::alreadyRunning));
+    model->continueInBackground();
+    scheduler.advance(1h);
+    EXPECT_EQ(counter.runs, 1);
+
+    latch.open();
+    ASSERT_TRUE(test::waitUntil([&] { return waits->state(id) == State::succeeded; }));
+    EXPECT_EQ(counter.runs, 1);
+    EXPECT_FALSE(model->isLoading());
+}
+
+TEST_F(TimerRoadTest, CompletingBeforeAnyCountdownRunsNothing)
+{
+    loadStore(test::waitConfig(60));
+    guard();
+    auto model = makeModel();
+    model->completeWait();
+    EXPECT_EQ(model->error(), message(SafeWallMessages::unexpectedNavigationMode));
+    EXPECT_EQ(counter.runs, 0);
+}
+
+TEST_F(TimerRoadTest, TheCountdownSaysWhetherTheApplicationMayBeClosed)
+{
+    loadStore(test::waitConfig(60));
+    catalog.add("test", [this](Json) { return counter.run(); });
+
+    const QUuid kept = flow.openGate(catalog.timerMode(*store.safeWallConfig(), { "test", Json::object() }));
+    auto keptModel = makeModel();
+    keptModel->startCountdown(kept);
+    EXPECT_EQ(keptModel->countdownSubheader(), SafeWallStrings {}.countdownSubheaderText);
+
+    const QUuid inProcess = guard();
+    auto inProcessModel = makeModel();
+    inProcessModel->startCountdown(inProcess);
+    EXPECT_EQ(inProcessModel->countdownSubheader(), SafeWallStrings {}.countdownSubheaderKeepOpenText);
+}
+
+} // namespace
+} // namespace qst

@@ -1,0 +1,125 @@
+#include "Quellstay/Shell/QSTStatusBarManager.h"
+
+#include "LogCapture.h"
+#include "OffscreenByDefault.h"
+
+#include "QSTNetwork/NetworkClient.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+#include <gtest/gtest.h>
+
+namespace qst {
+namespace {
+
+struct Counts {
+    int show = 0;
+    int update = 0;
+    int quit = 0;
+};
+
+QSTStatusBarManager::Desktop desktop(Counts& counts, bool trayAvailable = true)
+{
+    return { [trayAvailable] { return trayAvailable; }, [&counts] { ++counts.quit; } };
+}
+
+TEST(QSTStatusBarManager, TheMenuHasItsFiveEntriesInOrder)
+{
+    Counts counts;
+    const Bundle noVersion;
+    QSTStatusBarManager manager([] {}, [] {}, desktop(counts), noVersion);
+    ASSERT_NE(manager.statusBarItem(), nullptr);
+    EXPECT_EQ(manager.statusBarItem()->contextMenu(), manager.menu());
+    EXPECT_FALSE(manager.statusBarItem()->icon().isNull());
+
+    const QList<QAction*> actions = manager.menu()->actions();
+    ASSERT_EQ(actions.size(), 5);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Quellstay 0.0.0 (0) Prod"));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("Check for updates..."));
+    EXPECT_EQ(actions[2]->text(), QStringLiteral("Show"));
+    EXPECT_TRUE(actions[3]->isSeparator());
+    EXPECT_EQ(actions[4]->text(), QStringLiteral("Quit"));
+    EXPECT_EQ(actions[4]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    for (int index : { 0, 1, 2 }) {
+        EXPECT_TRUE(actions[index]->shortcut().isEmpty());
+    }
+}
+
+TEST(QSTStatusBarManager, EachEntryRunsItsActionAndTheVersionLineNone)
+{
+    Counts counts;
+    QSTStatusBarManager manager([&] { ++counts.show; }, [&] { ++counts.update; }, desktop(counts));
+    const QList<QAction*> actions = manager.menu()->actions();
+
+    actions[0]->trigger();
+    EXPECT_EQ(counts.show + counts.update + counts.quit, 0);
+    actions[1]->trigger();
+    EXPECT_EQ(counts.update, 1);
+    actions[2]->trigger();
+    EXPECT_EQ(counts.show, 1);
+    actions[4]->trigger();
+    EXPECT_EQ(counts.quit, 1);
+    EXPECT_EQ(counts.update, 1);
+    EXPECT_EQ(counts.show, 1);
+
+    // Entries whose action is not set do nothing.
+    Counts none;
+    QSTStatusBarManager empty(nullptr, nullptr, desktop(none));
+    for (QAction* action : empty.menu()->actions()) {
+        action->trigger();
+    }
+    EXPECT_EQ(none.quit, 1);
+}
+
+TEST(QSTStatusBarManager, TheVersionLineNamesTheEnvironmentWhenTheMenuIsBuilt)
+{
+    const Bundle bundle({ { QStringLiteral("CFBundleShortVersionString"), QStringLiteral("2.1") },
+        { QStringLiteral("CFBundleVersion"), QStringLiteral("57") } });
+    EXPECT_EQ(QSTStatusBarManager::versionLine(bundle, ApiEnv::prod), QStringLiteral("Quellstay 2.1 (57) Prod"));
+    EXPECT_EQ(QSTStatusBarManager::versionLine(bundle, ApiEnv::dev), QStringLiteral("Quellstay 2.1 (57) Dev"));
+    EXPECT_EQ(QSTStatusBarManager::versionLine(bundle, ApiEnv::stage), QStringLiteral("Quellstay 2.1 (57) Stage"));
+
+    NetworkClient::setApiEnv(ApiEnv::stage);
+    Counts counts;
+    QSTStatusBarManager manager([] {}, [] {}, desktop(counts), bundle);
+    NetworkClient::setApiEnv(ApiEnv::prod);
+    EXPECT_EQ(manager.menu()->actions().front()->text(), QStringLiteral("Quellstay 2.1 (57) Stage"));
+}
+
+TEST(QSTStatusBarManager, WithoutATrayItSaysSoOnceAndShowsTheActiveWindow)
+{
+    test::LogCapture log;
+    Counts counts;
+    QSTStatusBarManager manager([&] { ++counts.show; }, [] {}, desktop(counts, false));
+    EXPECT_EQ(counts.show, 1);
+    int warnings = 0;
+    for (const std::string& line : log.lines()) {
+        warnings += line.rfind("warning|⚠️ No system tray", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(warnings, 1);
+}
+
+TEST(QSTStatusBarManager, TheIconIsOneColourDarkOnLightPanelsAndLightOnDarkOnes)
+{
+    for (const bool dark : { false, true }) {
+        const QImage image = QSTStatusBarManager::trayIcon(dark).pixmap(QSize(32, 32)).toImage();
+        ASSERT_FALSE(image.isNull());
+        int opaque = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() == 255) {
+                    ++opaque;
+                    EXPECT_EQ(pixel.rgb(), dark ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+                }
+            }
+        }
+        EXPECT_GT(opaque, 100) << "the mark is drawn";
+        EXPECT_LT(opaque, 32 * 32 / 2) << "on a transparent ground";
+    }
+}
+
+} // namespace
+} // namespace qst

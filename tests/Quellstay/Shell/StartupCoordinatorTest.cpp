@@ -1,0 +1,440 @@
+#include "Quellstay/Shell/StartupCoordinator.h"
+
+#include "ShellTestSupport.h"
+
+#include "QSTRepository/Account/AuthenticationRepositoryProtocol.h"
+#include "QSTRepository/Account/UserRepositoryProtocol.h"
+#include "Quellstay/Shell/AuthCoordinator.h"
+#include "Quellstay/Shell/MainCoordinator.h"
+#include "Quellstay/Shell/PlaceholderViewFactory.h"
+#include "Quellstay/Shell/SplashViewModel.h"
+#include "Quellstay/Stores/BlockerConfigStore.h"
+#include "Quellstay/Stores/SafeWallConfigStore.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace qst {
+namespace {
+
+using test::Journal;
+
+const std::string kSplash = StartupCoordinator::kSplashTitle;
+const std::string kWelcome = PlaceholderViewFactory::kWelcomeTitle;
+const std::string kSignIn = PlaceholderViewFactory::kSignInTitle;
+const std::string kPermissions = PlaceholderViewFactory::kPermissionsTitle;
+const std::string kMain = PlaceholderViewFactory::kMainTitle;
+
+const std::string kDeviceId = "5f0c4a53-0d9e-4b59-9a53-0c4f9a1e7d21";
+
+// The protection configuration with blocking on, and the Safe Wall's, in one answer (both stores
+// read "/trigger-blocker/configs").
+const std::string kConfigs = R"({"user":"u-1","defaultBlockers":{"words":{"blocking":"","monitoring":"x"}},
+    "deactivated":{"monitoring":"2024-01-01"},
+    "safeWall":{"_id":"sw-1","unlockRule":"partnerApprove","primaryPartner":"p-1","waitTime":180}})";
+
+std::string userJson(const std::string& onboarding)
+{
+    return R"({"__v":1,"_id":"u-1","created":"2024-03-05T10:20:30.123Z","email":"jane@example.org","emotions":[],
+        "firstName":"Jane","isOnBoardingDone":")"
+        + onboarding + R"(","journey":"j","knownTriggers2":[],"lastName":"Doe","monitoringStatus":"active",
+        "otherTriggers":[],"rapidUninstalled":false,"timeZone":"Europe/Berlin","why":"family"})";
+}
+
+std::string errorBody(const std::string& message, int status)
+{
+    return R"({"statusCode":)" + std::to_string(status) + R"(,"message":")" + message
+        + R"(","path":"/user/info","method":"GET","timestamp":"2024-05-01T10:00:00.000Z"})";
+}
+
+class StartupFlow : public ::testing::Test {
+protected:
+    test::FakeService service; // first: its connections close before it stops
+    Journal journal;
+    QQmlEngine engine;
+    test::FakePushMessagingClient push;
+    test::TestStartupFactory factory { journal, engine, push };
+    test::ManualScheduler scheduler;
+    test::LogCapture log;
+    std::unique_ptr<StartupCoordinator> coordinator;
+
+    void SetUp() override
+    {
+        qputenv("QUELLSTAY_API_BASE_URL", QByteArray::fromStdString(service.baseUrl()));
+        LazyURL::resetAll();
+        push.standing = test::FakePushMessagingClient::failure("no push service");
+        factory.keychainItems.deviceId = kDeviceId;
+        service.respondToOthers({ 200, "{}" });
+        service.respond("GET", "/trigger-blocker/configs", { 200, kConfigs });
+        service.respond("GET", "/trigger-blocks/user-trigger-blocks", { 200, "[]" });
+        service.respond("GET", "/partner-notification", { 200, "[]" });
+        coordinator = std::make_unique<StartupCoordinator>(factory, scheduler);
+    }
+
+    void TearDown() override
+    {
+        coordinator.reset();
+        test::drainEvents();
+        qunsetenv("QUELLSTAY_API_BASE_URL");
+        LazyURL::resetAll();
+    }
+
+    void storeSession() { factory.keychainItems.accessToken = "tok-abc"; }
+    void serveUser(const std::string& onboarding = "OnboardingProgress.home")
+    {
+        service.respond("GET", "/user/info", { 200, userJson(onboarding) });
+    }
+
+    // The titles of the windows on screen.
+    std::vector<std::string> openWindows() const
+    {
+        std::vector<std::string> titles;
+        for (const auto& window : factory.windows) {
+            if (window->open) {
+                titles.push_back(window->page.title.toStdString());
+            }
+        }
+        return titles;
+    }
+
+    bool waitForWindows(const std::vector<std::string>& titles)
+    {
+        return test::waitUntil([&] { return openWindows() == titles; });
+    }
+
+    bool requested(const std::string& method, const std::string& path) const
+    {
+        const auto requests = service.requests();
+        return std::any_of(requests.begin(), requests.end(),
+            [&](const auto& request) { return request.method == method && request.path == path; });
+    }
+
+    bool isObserving() { return coordinator->globalWordsBlockerService().globalWindowObserver().isObserving(); }
+
+    // What the sign-in screens do after a successful sign-in: close their window, store the
+    // session and report the user.
+    void signIn()
+    {
+        serveUser();
+        storeSession();
+        coordinator->authCoordinator().closeWindow();
+        coordinator->authenticationRepository().restoreSession();
+        coordinator->authCoordinator().userDidAuthorize()("u-1");
+    }
+
+    // Signs in as at start, up to the main window.
+    void startSignedIn()
+    {
+        storeSession();
+        serveUser();
+        coordinator->start(nullptr);
+        ASSERT_TRUE(waitForWindows({ kMain }));
+    }
+};
+
+// ---- the composition root
+
+TEST_F(StartupFlow, MembersAreBuiltOnFirstReadInTheTablesOrderAndOnlyOnce)
+{
+    EXPECT_EQ(factory.made, std::vector<std::string> { "networkClient" });
+    factory.made.clear();
+
+    coordinator->mainCoordinator();
+    const std::vector<std::string> expected { "blockerRepository", "triggersBlocksRepository", "blockerConfigStore",
+        "userRepository", "safeWallRepository", "safeWallConfigStore", "permissionStore", "activityRepository",
+        "appUsageStatsStore", "globalWordsBlockerService", "keychainRepository", "authenticationRepository",
+        "configureSafeWallViewModel", "blockActionNavigationFlow", "windowHost" };
+    EXPECT_EQ(factory.made, expected);
+
+    // Reading again builds nothing; the coordinators' members are the ones already built.
+    coordinator->mainCoordinator();
+    coordinator->blockerConfigStore();
+    coordinator->authenticationRepository();
+    EXPECT_EQ(factory.made, expected);
+    EXPECT_EQ(&coordinator->mainCoordinator().members().blockerStore, &coordinator->blockerConfigStore());
+    EXPECT_EQ(&coordinator->mainCoordinator().members().userRepository, &coordinator->userRepository());
+
+    // The sign-in coordinator reads the three members it needs, all built already.
+    factory.made.clear();
+    coordinator->authCoordinator();
+    EXPECT_EQ(factory.made, std::vector<std::string> { "windowHost" });
+    EXPECT_EQ(&coordinator->authCoordinator().keychainRepository(), &coordinator->keychainRepository());
+}
+
+TEST_F(StartupFlow, EveryRepositorySharesTheOneNetworkClientAndTheOneUserRepository)
+{
+    // The authentication repository first, then the Safe Wall store: one user repository.
+    coordinator->authenticationRepository();
+    coordinator->safeWallConfigStore();
+    coordinator->devicesRepository();
+    coordinator->activityRepository();
+    coordinator->blockerConfigStore();
+    EXPECT_EQ(std::count(factory.made.begin(), factory.made.end(), "userRepository"), 1);
+    ASSERT_EQ(factory.networksGiven.size(), 7u);
+    for (const NetworkClientProtocol* network : factory.networksGiven) {
+        EXPECT_EQ(network, &coordinator->networkClient());
+    }
+
+    // A fresh coordinator shows the splash as its screen and has no tray icon yet.
+    EXPECT_EQ(coordinator->activeView(), QSTActiveView::splashView);
+    EXPECT_EQ(coordinator->statusBarManager(), nullptr);
+}
+
+// ---- routing
+
+struct Route {
+    const char* name;
+    bool storedSession;
+    // The answer of "/user/info": 200 with this onboarding progress, or an error status.
+    int userStatus;
+    std::string onboarding;
+    bool accessibility;
+    bool automation;
+    bool refreshLeavesNoCurrentUser;
+    std::string window;
+    QSTActiveView active;
+};
+
+class Routing : public StartupFlow, public ::testing::WithParamInterface<Route> { };
+
+TEST_P(Routing, OpensTheWindowOfTheSituation)
+{
+    const Route& route = GetParam();
+    factory.refreshLeavesNoCurrentUser = route.refreshLeavesNoCurrentUser;
+    if (route.storedSession) {
+        storeSession();
+    }
+    if (route.userStatus == 200) {
+        serveUser(route.onboarding);
+    } else {
+        service.respond("GET", "/user/info", { route.userStatus, errorBody("Unauthorized", route.userStatus) });
+    }
+    coordinator->permissionStore();
+    factory.permissions->accessibility = route.accessibility;
+    factory.permissions->automation = route.automation;
+
+    coordinator->start(nullptr);
+    ASSERT_TRUE(waitForWindows({ route.window })) << route.name;
+    EXPECT_EQ(coordinator->activeView(), route.active) << route.name;
+    // The splash was shown first and is gone; the tray icon is there.
+    EXPECT_EQ(journal.front(), "show " + kSplash);
+    EXPECT_NE(coordinator->statusBarManager(), nullptr);
+    EXPECT_EQ(factory.permissions->automationChecks, 1);
+    EXPECT_EQ(requested("GET", "/user/info"), route.storedSession) << route.name;
+    // No failure signs the user out: a stored session stays stored.
+    EXPECT_EQ(factory.keychainItems.accessToken.has_value(), route.storedSession) << route.name;
+    EXPECT_FALSE(coordinator->isRetryScheduled());
+}
+
+INSTANTIATE_TEST_SUITE_P(StartupCoordinator, Routing,
+    ::testing::Values(Route { "no stored session", false, 200, "OnboardingProgress.home", true, true, false, kWelcome,
+                          QSTActiveView::welcomeView },
+        Route { "session refused", true, 401, "", true, true, false, kWelcome, QSTActiveView::welcomeView },
+        Route { "service error", true, 500, "", true, true, false, kWelcome, QSTActiveView::welcomeView },
+        Route { "home, permissions granted", true, 200, "OnboardingProgress.home", true, true, false, kMain,
+            QSTActiveView::mainView },
+        Route { "home, no Accessibility", true, 200, "OnboardingProgress.home", false, true, false, kPermissions,
+            QSTActiveView::permissionView },
+        Route { "home, no Automation", true, 200, "OnboardingProgress.home", true, false, false, kPermissions,
+            QSTActiveView::permissionView },
+        Route { "onboarding not finished", true, 200, "OnboardingProgress.why_statement", true, true, false, kWelcome,
+            QSTActiveView::welcomeView },
+        Route { "refresh leaves no current user", true, 200, "OnboardingProgress.home", true, true, true, kWelcome,
+            QSTActiveView::welcomeView }),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+        return name;
+    });
+
+TEST_F(StartupFlow, AHomeUserGetsTheProtectionDataAndObservationStarts)
+{
+    startSignedIn();
+    EXPECT_TRUE(requested("GET", "/partner-notification"));
+    EXPECT_TRUE(requested("GET", "/trigger-blocks/user-trigger-blocks"));
+    ASSERT_TRUE(coordinator->blockerConfigStore().blockingSettings().has_value());
+    EXPECT_TRUE(isObserving());
+    EXPECT_TRUE(log.contains("info|👀 Observation started"));
+    EXPECT_TRUE(log.contains("error|🚀 User with id u-1 started an app version: " + Bundle::main().versionString()));
+}
+
+TEST_F(StartupFlow, ARefusedSessionIsLoggedAndKept)
+{
+    storeSession();
+    service.respond("GET", "/user/info", { 401, errorBody("Unauthorized", 401) });
+    coordinator->start(nullptr);
+    ASSERT_TRUE(waitForWindows({ kWelcome }));
+    EXPECT_TRUE(log.contains("error|Failed to refresh user data during startup: Unauthorized"));
+    EXPECT_EQ(factory.keychainItems.accessToken, "tok-abc");
+}
+
+TEST_F(StartupFlow, AnUnreachableServiceKeepsTheSessionAndTheSplashAndTriesAgainWithBackoff)
+{
+    storeSession();
+    serveUser();
+    coordinator->networkClient();
+    factory.network->unreachable = 7;
+
+    coordinator->start(nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return coordinator->isRetryScheduled(); }));
+    EXPECT_EQ(openWindows(), std::vector<std::string> { kSplash });
+    EXPECT_EQ(coordinator->activeView(), QSTActiveView::splashView);
+    EXPECT_EQ(coordinator->splashViewModel().statusText().toStdString(), StartupCoordinator::kUnreachableText);
+    EXPECT_EQ(factory.keychainItems.accessToken, "tok-abc");
+
+    // 2 s, doubling to at most 60 s.
+    std::vector<long> delays;
+    for (int attempt = 0; attempt < 7; ++attempt) {
+        ASSERT_TRUE(test::waitUntil([&] { return coordinator->isRetryScheduled(); }));
+        ASSERT_EQ(scheduler.pendingCount(), 1u);
+        const auto delay = scheduler.pendingDelays().front();
+        delays.push_back(delay.count());
+        scheduler.advance(delay);
+    }
+    EXPECT_EQ(delays, (std::vector<long> { 2000, 4000, 8000, 16000, 32000, 60000, 60000 }));
+
+    // The service answers again: the flow routes as usual and the line goes.
+    ASSERT_TRUE(waitForWindows({ kMain }));
+    EXPECT_EQ(coordinator->activeView(), QSTActiveView::mainView);
+    EXPECT_TRUE(coordinator->splashViewModel().statusText().isEmpty());
+    EXPECT_FALSE(coordinator->isRetryScheduled());
+}
+
+TEST_F(StartupFlow, ASignInRunsTheSameRefreshAndRouting)
+{
+    coordinator->start(nullptr);
+    ASSERT_TRUE(waitForWindows({ kWelcome }));
+
+    signIn();
+    ASSERT_TRUE(waitForWindows({ kMain }));
+    EXPECT_EQ(coordinator->activeView(), QSTActiveView::mainView);
+}
+
+// ---- "Show"
+
+TEST_F(StartupFlow, ShowBringsBackTheWindowOfEachActiveScreen)
+{
+    struct Case {
+        QSTActiveView active;
+        std::vector<std::string> windows;
+    };
+    const std::vector<Case> cases { { QSTActiveView::welcomeView, { kWelcome } },
+        { QSTActiveView::authView, { kSignIn } }, { QSTActiveView::permissionView, { kPermissions } },
+        { QSTActiveView::mainView, { kMain } } };
+    coordinator->blockerConfigStore();
+    for (const Case& item : cases) {
+        coordinator->authCoordinator().closeWindow();
+        coordinator->mainCoordinator().closeWindow();
+        coordinator->setActiveView(item.active);
+        coordinator->reopenActiveView();
+        EXPECT_EQ(openWindows(), item.windows) << activeViewName(item.active);
+        EXPECT_EQ(coordinator->activeView(), item.active);
+    }
+    // The main window shows at once; the refreshed data comes after.
+    EXPECT_TRUE(test::waitUntil([&] { return requested("GET", "/partner-notification"); }));
+}
+
+TEST_F(StartupFlow, ShowWhileTheSplashIsUpOnlyBringsTheSplashForward)
+{
+    coordinator->showSplashWindow();
+    const std::size_t before = journal.size();
+    coordinator->reopenActiveView();
+    EXPECT_EQ(journal.size(), before);
+    EXPECT_EQ(factory.windows.front()->raises, 1);
+    EXPECT_FALSE(factory.windows.front()->destroyed);
+    EXPECT_EQ(openWindows(), std::vector<std::string> { kSplash });
+}
+
+// ---- the Safe Wall's waits
+
+// A wait kept by an earlier run, for a change of the Safe Wall settings, due at `deadline` (ms
+// since 1970).
+void keepWait(PreferencesRepositoryProtocol& preferences, std::int64_t deadline)
+{
+    const Json waits
+        = Json::parse(R"([{"id":"6c0e4c1a-3a43-4d1e-9f0e-6b7a3c2d1e0f","deadline":)" + std::to_string(deadline)
+            + R"(,"action":{"kind":"safeWallSettings","arguments":{"unlockRule":"timePassed","waitTime":60}}}])");
+    preferences.setData(PreferenceKey::safeWallPendingWaits, QByteArray::fromStdString(waits.dump()));
+}
+
+TEST_F(StartupFlow, AWaitKeptByAnEarlierRunThatIsDueRunsOnceTheStoresAreUp)
+{
+    keepWait(factory.preferencesStore, 1000);
+    startSignedIn();
+    ASSERT_TRUE(test::waitUntil([&] { return requested("PATCH", "/trigger-blocker/configs"); }));
+    // After the protection data, before the window.
+    const auto patch = std::find(journal.begin(), journal.end(), "PATCH /trigger-blocker/configs");
+    const auto partners = std::find(journal.begin(), journal.end(), "GET /partner-notification");
+    EXPECT_LT(partners, patch);
+    EXPECT_TRUE(coordinator->safeWallWaitService().keptWaits().empty());
+}
+
+TEST_F(StartupFlow, LogOutCancelsTheWaitsOfTheSession)
+{
+    const auto inAnHour = std::chrono::duration_cast<std::chrono::milliseconds>(
+        (std::chrono::system_clock::now() + std::chrono::hours(1)).time_since_epoch());
+    keepWait(factory.preferencesStore, inAnHour.count());
+    startSignedIn();
+    ASSERT_EQ(coordinator->safeWallWaitService().keptWaits().size(), 1u);
+    test::await(coordinator->logout());
+    EXPECT_TRUE(coordinator->safeWallWaitService().keptWaits().empty());
+    EXPECT_FALSE(requested("PATCH", "/trigger-blocker/configs"));
+}
+
+// ---- log-out
+
+TEST_F(StartupFlow, LogOutSignsOutInOrderAndKeepsTheDevice)
+{
+    test::JournalingSessionState decisions(journal);
+    coordinator->addSessionState(decisions);
+    startSignedIn();
+    ASSERT_TRUE(isObserving());
+    factory.preferencesStore.set(true, PreferenceKey::onboardingCompleted);
+    factory.router.route({ { QStringLiteral("link"), QStringLiteral("approved") },
+        { QStringLiteral("request"), QStringLiteral("r-1") } });
+    ASSERT_EQ(factory.router.processedMessages().size(), 1u);
+    journal.clear();
+
+    test::await(coordinator->logout());
+
+    const Journal expected { "close " + kMain, "POST /activity/changeServiceStatus/new",
+        "PUT /v1/devices/" + kDeviceId + "/inactive", "keychain deleteAccessToken", "network clearAuthToken",
+        "session state cleared", "show " + kWelcome };
+    EXPECT_EQ(journal, expected);
+    EXPECT_EQ(openWindows(), std::vector<std::string> { kWelcome });
+    EXPECT_EQ(coordinator->activeView(), QSTActiveView::welcomeView);
+    EXPECT_FALSE(factory.keychainItems.accessToken.has_value());
+    EXPECT_EQ(factory.keychainItems.deviceId, kDeviceId);
+    EXPECT_EQ(factory.network->authorization(), std::nullopt);
+    EXPECT_FALSE(factory.preferencesStore.data(PreferenceKey::onboardingCompleted).has_value());
+    EXPECT_FALSE(isObserving());
+    EXPECT_TRUE(factory.router.processedMessages().empty());
+    EXPECT_FALSE(coordinator->blockerConfigStore().blockerConfig().has_value());
+    EXPECT_FALSE(coordinator->safeWallConfigStore().safeWallConfig().has_value());
+}
+
+TEST_F(StartupFlow, LogOutEndsAtTheWelcomeWindowWhenTheServiceFailsBothCalls)
+{
+    startSignedIn();
+    service.respond("POST", "/activity/changeServiceStatus/new", { 500, "" });
+    service.respond("PUT", "/v1/devices/" + kDeviceId + "/inactive", { 503, "" });
+
+    test::await(coordinator->logout());
+
+    EXPECT_EQ(openWindows(), std::vector<std::string> { kWelcome });
+    EXPECT_FALSE(factory.keychainItems.accessToken.has_value());
+    EXPECT_EQ(factory.network->authorization(), std::nullopt);
+    EXPECT_FALSE(isObserving());
+
+    // Signing in again reuses what was built: no second main coordinator.
+    factory.made.clear();
+    signIn();
+    ASSERT_TRUE(waitForWindows({ kMain }));
+    EXPECT_TRUE(factory.made.empty());
+    EXPECT_TRUE(isObserving());
+}
+
+} // namespace
+} // namespace qst

@@ -1,0 +1,115 @@
+// The real quellstay binary on the X server that scripts/test starts (openbox, trayer), against
+// the fake service and the session's keyring.
+
+#include "AccessibilityBusSwitch.h"
+#include "Async.h"
+#include "FakeService.h"
+#include "OffscreenByDefault.h"
+#include "QuellstayProcess.h"
+#include "X11Probe.h"
+
+#include "QSTNetwork/KeychainRepository.h"
+#include "QSTNetwork/SecretServiceItemStore.h"
+
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+namespace qst::test {
+namespace {
+
+class ApplicationEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const auto reason = withoutX11()) {
+            GTEST_SKIP() << *reason;
+        }
+        ASSERT_TRUE(probe.ok());
+        service.respondToOthers({ 200, "{}" });
+        keychain.deleteAccessToken();
+    }
+
+    void TearDown() override
+    {
+        keychain.deleteAccessToken();
+        if (savedAccessibility) {
+            AccessibilityBusSwitch::set(*savedAccessibility);
+        }
+    }
+
+    bool waitFor(const std::function<bool()>& condition)
+    {
+        return waitUntil([&] { return condition() || !app.isRunning(); }, std::chrono::seconds(30)) && app.isRunning();
+    }
+
+    // Ends the application with SIGTERM: it must quit cleanly within 2 s, its log written out.
+    // Returns the log.
+    QString terminateWithin2s()
+    {
+        const std::optional<qint64> took = app.terminate(2000);
+        EXPECT_TRUE(took.has_value()) << "still running 2 s after SIGTERM";
+        EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.process().exitCode(), 0);
+        const QString log = app.logText();
+        EXPECT_TRUE(log.contains(QStringLiteral("Signal 15 received: quitting")));
+        return log;
+    }
+
+    FakeService service;
+    X11Probe probe;
+    KeychainRepository keychain { std::make_shared<SecretServiceItemStore>() };
+    QuellstayProcess app { QStringLiteral(QST_APP_BINARY) };
+    std::optional<bool> savedAccessibility;
+};
+
+TEST_F(ApplicationEndToEnd, WithoutASessionTheWelcomeWindowMapsAndTheTrayIconDocks)
+{
+    ASSERT_TRUE(app.start(service.baseUrl()));
+    ASSERT_TRUE(waitFor([&] { return app.windowTitled(probe, QStringLiteral("Welcome to Quellstay")).has_value(); }))
+        << "no welcome window; log:\n"
+        << app.logText().toStdString();
+    ASSERT_TRUE(waitFor([&] { return app.isTrayIconDocked(probe); })) << "the tray icon did not dock";
+    // The splash has gone, and the user was never asked for.
+    EXPECT_FALSE(app.windowTitled(probe, QStringLiteral("Quellstay is starting")).has_value());
+    for (const auto& request : service.requests()) {
+        EXPECT_NE(request.path, "/user/info");
+    }
+    const QString log = terminateWithin2s();
+    EXPECT_TRUE(log.contains(QStringLiteral("🚀 Quellstay started")));
+    EXPECT_TRUE(log.contains(QStringLiteral("API env: prod")));
+}
+
+TEST_F(ApplicationEndToEnd, WithASessionTheMainWindowMapsAndObservationStarts)
+{
+    // Permissions are granted while the accessibility bus is on.
+    savedAccessibility = AccessibilityBusSwitch::get();
+    if (!savedAccessibility) {
+        GTEST_SKIP() << "no accessibility bus launcher on the session bus";
+    }
+    ASSERT_TRUE(AccessibilityBusSwitch::set(true));
+    keychain.saveAccessToken("e2e-token");
+    ASSERT_EQ(keychain.getAccessToken(), "e2e-token") << "the keyring does not keep items";
+    serveHomeUser(service);
+
+    ASSERT_TRUE(app.start(service.baseUrl()));
+    ASSERT_TRUE(waitFor([&] { return app.windowTitled(probe, QStringLiteral("Quellstay")).has_value(); }))
+        << "no main window; log:\n"
+        << app.logText().toStdString();
+    ASSERT_TRUE(waitFor([&] { return app.isTrayIconDocked(probe); }));
+
+    bool authorised = false;
+    for (const auto& request : service.requests()) {
+        if (request.path == "/user/info") {
+            authorised = request.header("authorization") == "Bearer e2e-token";
+        }
+    }
+    EXPECT_TRUE(authorised);
+    // The main window restarted observation; the log says so once it is written out.
+    const QString log = terminateWithin2s();
+    EXPECT_TRUE(log.contains(QStringLiteral("👀 Observation started"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("e2e-token"))) << "the token reached the log";
+}
+
+} // namespace
+} // namespace qst::test

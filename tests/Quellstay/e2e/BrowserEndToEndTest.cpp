@@ -1,0 +1,197 @@
+#include "browsers/TestBrowser.h"
+#include "EngineEndToEndFixture.h"
+
+#include "QSTPlatform/linux/AtSpiAccessibilityReader.h"
+
+#include <chrono>
+
+namespace qst {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TestBrowser;
+
+std::string page(const char* title, const char* text)
+{
+    return std::string("<!doctype html><html><head><title>") + title + "</title></head><body><h1>" + title + "</h1><p>"
+        + text + "</p></body></html>";
+}
+
+TriggerBlockModel siteRule(const char* site)
+{
+    TriggerBlockModel rule;
+    rule.id = "site-rule";
+    rule.trigger.blocking = "blocking";
+    rule.trigger.triggers.siteUrls = { site };
+    rule.situation = SituationEnum::openApps;
+    rule.timeframe = TimeframeEnum::anytime;
+    return rule;
+}
+
+// A real browser in front of the engine on the X server, its pages served by the fake service.
+class BrowserEndToEnd : public test::EngineEndToEnd, public ::testing::WithParamInterface<TestBrowser::Kind> {
+protected:
+    void SetUp() override
+    {
+        test::EngineEndToEnd::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        if (!TestBrowser::isInstalled(GetParam())) {
+            GTEST_SKIP() << TestBrowser::programName(GetParam()).toStdString()
+                         << " is not installed (scripts/install-deps installs it)";
+        }
+        fake.respond("GET", "/Alpha.html",
+            { .status = 200, .body = page("Alpha", "News of the day."), .contentType = "text/html" });
+        fake.respond(
+            "GET", "/Beta.html", { .status = 200, .body = page("Beta", "Other things."), .contentType = "text/html" });
+        fake.respond("GET", "/Gamma.html",
+            { .status = 200, .body = page("Gamma", "Renewed things."), .contentType = "text/html" });
+        fake.respond("GET", "/Word.html",
+            { .status = 200,
+                .body = page("Word", "Somewhere here stands xyzzytrigger in plain text."),
+                .contentType = "text/html" });
+    }
+
+    void TearDown() override
+    {
+        engine.reset();
+        browser.reset();
+        test::EngineEndToEnd::TearDown();
+    }
+
+    QString address(const char* host, const char* name) const
+    {
+        return QStringLiteral("http://%1:%2/%3.html")
+            .arg(QLatin1String(host))
+            .arg(fake.port())
+            .arg(QLatin1String(name));
+    }
+
+    QString bundleId() const { return TestBrowser::desktopId(GetParam()); }
+
+    // The browser with these tabs in front; its front window, or none when the test already failed.
+    std::optional<xcb_window_t> browserInFront(const QStringList& addresses)
+    {
+        browser = std::make_unique<TestBrowser>(GetParam());
+        if (!browser->start(addresses)) {
+            ADD_FAILURE() << "the browser did not start";
+            return std::nullopt;
+        }
+        std::optional<xcb_window_t> window;
+        test::waitUntil(
+            [&] {
+                const xcb_window_t active = probe.activeWindow();
+                if (active != XCB_NONE && probe.pidOf(active) == browser->pid()) {
+                    window = active;
+                }
+                return window.has_value();
+            },
+            60s);
+        if (!window) {
+            ADD_FAILURE() << "the browser's window did not become active";
+        }
+        return window;
+    }
+
+    // The shield over the browser's window, once a tick has put it there.
+    TKBlockerWindow* shieldOver(xcb_window_t window)
+    {
+        TKBlockerWindow* shield = nullptr;
+        test::waitUntil(
+            [&] {
+                const BlockerViewContainer* container
+                    = engine->observer().blockedViews().find(QString::number(window), bundleId());
+                shield = container ? container->window.get() : nullptr;
+                return shield != nullptr;
+            },
+            90s);
+        return shield;
+    }
+
+    // Waits until the shield lies on the window: over its visible part, inside its frame (a
+    // browser that draws its own frame keeps a border of shadow around it, which is not covered).
+    ::testing::AssertionResult waitUntilOver(xcb_window_t shield, xcb_window_t window)
+    {
+        std::optional<QRect> covered;
+        std::optional<QRect> frame;
+        if (test::waitUntil(
+                [&] {
+                    covered = probe.outerFrame(shield);
+                    frame = probe.outerFrame(window);
+                    return probe.isViewable(shield) && covered && frame && frame->contains(*covered)
+                        && covered->width() >= frame->width() - 16 && covered->height() >= frame->height() - 16;
+                },
+                20s)) {
+            return ::testing::AssertionSuccess();
+        }
+        const QRect a = covered.value_or(QRect());
+        const QRect b = frame.value_or(QRect());
+        return ::testing::AssertionFailure()
+            << "shield at " << a.x() << "," << a.y() << " " << a.width() << "x" << a.height() << ", window at " << b.x()
+            << "," << b.y() << " " << b.width() << "x" << b.height();
+    }
+
+    AtSpiAccessibilityReader reader;
+    std::unique_ptr<TestBrowser> browser;
+};
+
+TEST_P(BrowserEndToEnd, AWebsiteRuleShieldsTheBrowserAndCloseClosesThatSitesTabOnly)
+{
+    const std::optional<xcb_window_t> window = browserInFront(
+        { address("news.test", "Alpha"), address("other.test", "Beta"), address("renews.test", "Gamma") });
+    ASSERT_TRUE(window);
+    makeEngine(reader);
+    startObserving({ siteRule("news.test") });
+    ASSERT_TRUE(engine->observer().isObserving());
+    const auto front = engine->workspace().frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->bundleIdentifier, bundleId());
+
+    // The browser publishes its tabs a few seconds after its window shows.
+    TKBlockerWindow* shield = shieldOver(*window);
+    ASSERT_TRUE(shield) << "no shield over the browser";
+    ASSERT_TRUE(waitUntilOver(idOf(shield), *window));
+    EXPECT_EQ(engine->observer().blockedViews().containers().front().blockedURL, QStringLiteral("news.test"));
+
+    // The shield is drawn and has settled before the user reaches for its button.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shield));
+    const int seen = ticks;
+    ASSERT_TRUE(test::waitUntil([&] { return ticks >= seen + 2; }, 20s));
+    pressClose(*shield);
+    // news.test's tab is closed; another host's tab and one whose host merely holds the rule's
+    // host (renews.test) stay open.
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            return browser->tabNames() == QStringList({ QStringLiteral("Beta"), QStringLiteral("Gamma") });
+        },
+        20s))
+        << browser->tabNames().value_or(QStringList()).join(u'|').toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return engine->observer().blockedViews().containers().empty(); }, 20s));
+    EXPECT_TRUE(browser->isRunning());
+}
+
+TEST_P(BrowserEndToEnd, ATriggerWordInThePageIsShielded)
+{
+    const std::optional<xcb_window_t> window = browserInFront({ address("plain.test", "Word") });
+    ASSERT_TRUE(window);
+    makeEngine(reader);
+    startObserving({}, { WordModel { "word-xyzzy", "xyzzytrigger" } });
+    ASSERT_TRUE(engine->observer().isObserving());
+
+    // The browser publishes its tabs a few seconds after its window shows.
+    TKBlockerWindow* shield = shieldOver(*window);
+    ASSERT_TRUE(shield) << "no shield over the browser";
+    ASSERT_TRUE(waitUntilOver(idOf(shield), *window));
+    // The shield knows the page it covers.
+    EXPECT_EQ(engine->observer().blockedViews().containers().front().blockedURL, address("plain.test", "Word"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, BrowserEndToEnd,
+    ::testing::Values(TestBrowser::Kind::firefox, TestBrowser::Kind::chromium),
+    [](const ::testing::TestParamInfo<TestBrowser::Kind>& info) {
+        return TestBrowser::applicationName(info.param).toStdString();
+    });
+
+} // namespace
+} // namespace qst

@@ -1,0 +1,206 @@
+#pragma once
+
+// The real quellstay binary in a process of its own, on the test's X server and session bus,
+// pointed at a fake service, with data and settings folders of its own. Reads what the X server
+// says of it (its windows by title, its tray icon docked in the tray host) and what /proc says
+// (processor time, resident memory). For the end-to-end tests and the start-up benchmark.
+//
+// Header-only, so that QSTTestSupport does not depend on xcb.
+
+#include "FakeService.h"
+#include "X11Probe.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+namespace qst::test {
+
+// Scripts `service` as the service answers a signed-in user who has finished onboarding and has
+// blocking on; every other route answers "{}".
+inline void serveHomeUser(FakeService& service)
+{
+    service.respondToOthers({ 200, "{}" });
+    service.respond("GET", "/user/info",
+        { 200, R"({"__v":1,"_id":"u-home","created":"2024-03-05T10:20:30.123Z","email":"jane@example.org",
+            "emotions":[],"firstName":"Jane","isOnBoardingDone":"OnboardingProgress.home","journey":"j",
+            "knownTriggers2":[],"lastName":"Doe","monitoringStatus":"active","otherTriggers":[],
+            "rapidUninstalled":false,"timeZone":"Europe/Berlin","why":"family"})" });
+    service.respond("GET", "/trigger-blocker/configs",
+        { 200, R"({"user":"u-home","defaultBlockers":{"words":{"blocking":"","monitoring":"x"}},
+            "safeWall":{"_id":"sw-1","unlockRule":"timePassed","waitTime":60}})" });
+    service.respond("GET", "/trigger-blocks/user-trigger-blocks", { 200, "[]" });
+    service.respond("GET", "/partner-notification", { 200, "[]" });
+}
+
+class QuellstayProcess {
+public:
+    // `cacheHome`: the cache folder (the GStreamer registry lives there); one of its own when empty,
+    // so that each process starts cold.
+    explicit QuellstayProcess(QString binary, QString cacheHome = {})
+        : binary_(std::move(binary)), cacheHome_(std::move(cacheHome))
+    {
+    }
+
+    ~QuellstayProcess()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+
+    QuellstayProcess(const QuellstayProcess&) = delete;
+    QuellstayProcess& operator=(const QuellstayProcess&) = delete;
+
+    // Starts the binary against the service at `baseUrl`; false when it does not start.
+    bool start(const std::string& baseUrl)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QUELLSTAY_API_BASE_URL"), QString::fromStdString(baseUrl));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), folder_.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder_.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"),
+            cacheHome_.isEmpty() ? folder_.filePath(QStringLiteral("cache")) : cacheHome_);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        started_.start();
+        process_.start(binary_, {});
+        return process_.waitForStarted(10000);
+    }
+
+    qint64 pid() const { return process_.processId(); }
+    bool isRunning() const { return process_.state() == QProcess::Running; }
+    // Milliseconds since start().
+    qint64 elapsed() const { return started_.elapsed(); }
+    QProcess& process() { return process_; }
+
+    // A viewable top-level window of the process titled `title`.
+    std::optional<xcb_window_t> windowTitled(const X11Probe& probe, const QString& title) const
+    {
+        for (const uint32_t window : probe.values(probe.root(), "_NET_CLIENT_LIST")) {
+            if (isOurs(probe, window) && probe.isViewable(window) && titleOf(probe, window) == title) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Whether a window of the process sits, viewable, inside another client's window: its tray
+    // icon embedded by the tray host (XEmbed). Its own windows are managed clients or children of
+    // the root; menus are children of the root.
+    bool isTrayIconDocked(const X11Probe& probe) const { return holdsEmbeddedWindow(probe, probe.root(), 0); }
+
+    // Sends SIGTERM and waits up to `bound` ms for the end; the time it took, or none.
+    std::optional<qint64> terminate(int bound)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        ::kill(pid_t(pid()), SIGTERM);
+        if (!process_.waitForFinished(bound)) {
+            return std::nullopt;
+        }
+        return timer.elapsed();
+    }
+
+    // Everything the process has written to its log files so far.
+    QString logText() const
+    {
+        QString text;
+        const QDir logs(folder_.filePath(QStringLiteral("data/Quellstay/Logs")));
+        for (const QString& name : logs.entryList({ QStringLiteral("*.log") }, QDir::Files, QDir::Name)) {
+            QFile file(logs.filePath(name));
+            if (file.open(QIODevice::ReadOnly)) {
+                text += QString::fromUtf8(file.readAll());
+            }
+        }
+        return text;
+    }
+
+    // The process's processor time (user and system) in clock ticks, from /proc.
+    std::optional<long long> cpuTicks() const
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid()));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            return std::nullopt;
+        }
+        const QByteArray line = stat.readAll();
+        // Fields after the command name, which ends at the last ')'.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13) {
+            return std::nullopt;
+        }
+        return fields[11].toLongLong() + fields[12].toLongLong();
+    }
+
+    // The resident set size in KiB, from /proc.
+    std::optional<long long> residentKiB() const
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid()));
+        if (!status.open(QIODevice::ReadOnly)) {
+            return std::nullopt;
+        }
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:")) {
+                return line.mid(6).trimmed().split(' ').front().toLongLong();
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    bool isOurs(const X11Probe& probe, xcb_window_t window) const
+    {
+        const auto pids = probe.values(window, "_NET_WM_PID");
+        return !pids.empty() && qint64(pids.front()) == pid();
+    }
+
+    static QString titleOf(const X11Probe& probe, xcb_window_t window)
+    {
+        const QString name = QString::fromUtf8(probe.text(window, probe.atom("_NET_WM_NAME")).toLatin1());
+        return name.isEmpty() ? probe.text(window, XCB_ATOM_WM_NAME) : name;
+    }
+
+    bool holdsEmbeddedWindow(const X11Probe& probe, xcb_window_t window, int depth) const
+    {
+        if (depth > 8) {
+            return false;
+        }
+        auto* reply = xcb_query_tree_reply(probe.connection(), xcb_query_tree(probe.connection(), window), nullptr);
+        if (!reply) {
+            return false;
+        }
+        const xcb_window_t* children = xcb_query_tree_children(reply);
+        const std::vector<xcb_window_t> list(children, children + xcb_query_tree_children_length(reply));
+        std::free(reply);
+        for (const xcb_window_t child : list) {
+            if (window != probe.root() && isOurs(probe, child) && probe.isViewable(child) && !probe.isClient(child)) {
+                return true;
+            }
+            if (!isOurs(probe, child) && holdsEmbeddedWindow(probe, child, depth + 1)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    QString binary_;
+    QString cacheHome_;
+    QTemporaryDir folder_;
+    QProcess process_;
+    QElapsedTimer started_;
+};
+
+} // namespace qst::test

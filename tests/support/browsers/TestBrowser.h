@@ -1,0 +1,257 @@
+#pragma once
+
+// A real browser for tests on the X server that scripts/test starts: Firefox ESR or Chromium
+// from Debian's packages, with a throw-away profile, every host name resolved to 127.0.0.1 (so
+// that pages of the fake service are reached under names such as news.test, and nothing leaves
+// the machine), first-run pages, updates, sync and background fetching turned off. Ended with
+// the object, with every process it started.
+//
+// What each needs to publish its tree on the accessibility bus (checked on Firefox ESR 153 and
+// Chromium 156):
+//  - Firefox: the bus's "IsEnabled" switched on, before or after its start; GNOME_ACCESSIBILITY=1
+//    would force it. Its tree shows up a few seconds after its window.
+//  - Chromium: the bus's "IsEnabled" on when it starts (it does not look again later), and then a
+//    client that asks for the application's attributes; --force-renderer-accessibility would
+//    publish the pages at once. Running as root needs --no-sandbox, and on a session with a
+//    keyring --password-store=basic, or a keyring prompt holds up every page.
+//
+// The shape of their trees, as seen there, is written down in AtSpiBrowserAccess.h.
+//
+// Header-only; the test program links QSTPlatform for the accessibility bus helpers.
+
+#include "Async.h"
+
+#include "QSTPlatform/linux/AtSpiProtocol.h"
+
+#include <QDBusConnection>
+#include <QDBusPendingCall>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <optional>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace qst::test {
+
+class TestBrowser {
+public:
+    enum class Kind { firefox, chromium };
+
+    static QString programName(Kind kind)
+    {
+        return kind == Kind::firefox ? QStringLiteral("firefox-esr") : QStringLiteral("chromium");
+    }
+    // The desktop id of the browser's Debian package.
+    static QString desktopId(Kind kind) { return programName(kind); }
+    static QString applicationName(Kind kind)
+    {
+        return kind == Kind::firefox ? QStringLiteral("Firefox") : QStringLiteral("Chromium");
+    }
+    static bool isInstalled(Kind kind) { return !QStandardPaths::findExecutable(programName(kind)).isEmpty(); }
+
+    explicit TestBrowser(Kind kind) : kind_(kind) { }
+
+    ~TestBrowser()
+    {
+        if (process_.state() == QProcess::NotRunning) {
+            return;
+        }
+        // The browser leads a process group of its own: its helper processes end with it.
+        const pid_t group = pid_t(process_.processId());
+        ::kill(-group, SIGTERM);
+        if (!process_.waitForFinished(10'000)) {
+            ::kill(-group, SIGKILL);
+            process_.waitForFinished(10'000);
+        }
+    }
+
+    TestBrowser(const TestBrowser&) = delete;
+    TestBrowser& operator=(const TestBrowser&) = delete;
+
+    // Starts the browser with one tab per address, the first one active.
+    bool start(const QStringList& addresses)
+    {
+        if (!profile_.isValid()) {
+            return false;
+        }
+        QStringList arguments;
+        if (kind_ == Kind::firefox) {
+            QFile prefs(profile_.filePath(QStringLiteral("user.js")));
+            if (!prefs.open(QIODevice::WriteOnly)) {
+                return false;
+            }
+            prefs.write(firefoxPreferences);
+            prefs.close();
+            arguments << QStringLiteral("--profile") << profile_.path() << QStringLiteral("--no-remote")
+                      << QStringLiteral("--new-instance");
+        } else {
+            arguments << QStringLiteral("--no-sandbox") << (QStringLiteral("--user-data-dir=") + profile_.path())
+                      << QStringLiteral("--no-first-run") << QStringLiteral("--no-default-browser-check")
+                      << QStringLiteral("--disable-gpu") << QStringLiteral("--password-store=basic")
+                      << QStringLiteral("--disable-background-networking")
+                      << QStringLiteral("--disable-component-update") << QStringLiteral("--disable-sync")
+                      << QStringLiteral("--disable-default-apps") << QStringLiteral("--disable-dev-shm-usage")
+                      << QStringLiteral("--disable-features=HttpsUpgrades,Translate,MediaRouter")
+                      << QStringLiteral("--host-resolver-rules=MAP * 127.0.0.1");
+        }
+        arguments << addresses;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MOZ_CRASHREPORTER_DISABLE"), QStringLiteral("1"));
+        environment.remove(QStringLiteral("GNOME_ACCESSIBILITY"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        process_.setProcessEnvironment(environment);
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.setStandardErrorFile(QProcess::nullDevice());
+        process_.setChildProcessModifier([] { ::setsid(); });
+        process_.start(programName(kind_), arguments);
+        return process_.waitForStarted(20'000);
+    }
+
+    qint64 pid() const { return process_.processId(); }
+    bool isRunning() const { return process_.state() != QProcess::NotRunning; }
+
+    // The names and states of the browser's tabs, front window first, as the accessibility bus
+    // shows them; none while it shows none.
+    struct Tab {
+        QString server;
+        QString path;
+        QString name;
+        bool selected = false;
+    };
+    std::optional<QList<Tab>> tabs()
+    {
+        QDBusConnection* bus = bus_.get();
+        if (!bus) {
+            return std::nullopt;
+        }
+        const std::optional<QString> server = serverOf(*bus);
+        if (!server) {
+            return std::nullopt;
+        }
+        // Every page tab of the application, in tree order.
+        QDBusArgument rule;
+        rule.beginStructure();
+        rule << QList<qint32> { 0, 0 } << qint32(1) << QMap<QString, QString>() << qint32(1)
+             << QList<qint32> { 0, qint32(1u << (37 - 32)), 0, 0 } << qint32(2) << QStringList() << qint32(1) << false;
+        rule.endStructure();
+        const QDBusMessage found
+            = callOn(*bus, *server, atspi::rootPath, atspi::collectionInterface, QStringLiteral("GetMatches"),
+                { QVariant::fromValue(rule), QVariant::fromValue(quint32(1)), QVariant::fromValue(qint32(0)),
+                    QVariant::fromValue(true) });
+        const auto elements = atspi::elementList(found, 1000);
+        if (!elements || elements->isEmpty()) {
+            return std::nullopt;
+        }
+        QList<Tab> list;
+        for (const AccessibilityElement& element : *elements) {
+            const QDBusMessage name = callOn(*bus, element.server, element.path, atspi::propertiesInterface,
+                QStringLiteral("Get"), { atspi::accessibleInterface, QStringLiteral("Name") });
+            const QDBusMessage states
+                = callOn(*bus, element.server, element.path, atspi::accessibleInterface, QStringLiteral("GetState"));
+            const auto bits = atspi::stateSet(states);
+            list.append({ element.server, element.path, atspi::stringVariant(name).value_or(QString()),
+                bits && atspi::hasState(*bits, atspi::stateSelected) });
+        }
+        return list;
+    }
+
+    // Makes the tab whose name starts with `title` the active one, as a click on it does.
+    bool switchTo(const QString& title)
+    {
+        const auto list = tabs();
+        QDBusConnection* bus = bus_.get();
+        if (!list || !bus) {
+            return false;
+        }
+        for (const Tab& tab : *list) {
+            if (tab.name.startsWith(title)) {
+                const QDBusMessage done = callOn(
+                    *bus, tab.server, tab.path, atspi::actionInterface, QStringLiteral("DoAction"), { qint32(0) });
+                return done.type() == QDBusMessage::ReplyMessage;
+            }
+        }
+        return false;
+    }
+
+    // The names of the tabs, without the suffixes Chromium adds to some ("Title - Memory usage -
+    // 22 MB"); none while the browser shows none.
+    std::optional<QStringList> tabNames()
+    {
+        const auto list = tabs();
+        if (!list) {
+            return std::nullopt;
+        }
+        QStringList names;
+        for (const Tab& tab : *list) {
+            names.append(tab.name.section(QStringLiteral(" - "), 0, 0));
+        }
+        return names;
+    }
+
+private:
+    static QDBusMessage callOn(QDBusConnection& bus, const QString& server, const QString& path,
+        const QString& interface, const QString& member, const QVariantList& arguments = {})
+    {
+        QDBusMessage request = QDBusMessage::createMethodCall(server, path, interface, member);
+        request.setArguments(arguments);
+        return bus.call(request, QDBus::Block, 5000);
+    }
+
+    std::optional<QString> serverOf(QDBusConnection& bus)
+    {
+        const QDBusMessage listed = callOn(
+            bus, atspi::registryService, atspi::rootPath, atspi::accessibleInterface, QStringLiteral("GetChildren"));
+        for (const AccessibilityElement& application :
+            atspi::elementList(listed, 1000).value_or(QList<AccessibilityElement> {})) {
+            const QDBusMessage owner = callOn(bus, atspi::busService, atspi::busPath, atspi::busService,
+                QStringLiteral("GetConnectionUnixProcessID"), { application.server });
+            if (atspi::single<uint>(owner, "u") == uint(pid())) {
+                return application.server;
+            }
+        }
+        return std::nullopt;
+    }
+
+    static constexpr const char* firefoxPreferences = R"(user_pref("browser.shell.checkDefaultBrowser", false);
+user_pref("browser.startup.homepage_override.mstone", "ignore");
+user_pref("browser.startup.page", 0);
+user_pref("startup.homepage_welcome_url", "");
+user_pref("startup.homepage_welcome_url.additional", "");
+user_pref("browser.aboutwelcome.enabled", false);
+user_pref("browser.newtabpage.enabled", false);
+user_pref("browser.tabs.warnOnClose", false);
+user_pref("browser.sessionstore.resume_from_crash", false);
+user_pref("datareporting.policy.dataSubmissionEnabled", false);
+user_pref("datareporting.healthreport.uploadEnabled", false);
+user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
+user_pref("toolkit.telemetry.enabled", false);
+user_pref("app.update.enabled", false);
+user_pref("app.normandy.enabled", false);
+user_pref("extensions.update.enabled", false);
+user_pref("extensions.getAddons.cache.enabled", false);
+user_pref("browser.search.update", false);
+user_pref("browser.safebrowsing.malware.enabled", false);
+user_pref("browser.safebrowsing.phishing.enabled", false);
+user_pref("browser.safebrowsing.downloads.enabled", false);
+user_pref("network.captive-portal-service.enabled", false);
+user_pref("network.connectivity-service.enabled", false);
+user_pref("network.prefetch-next", false);
+user_pref("network.dns.disablePrefetch", true);
+user_pref("network.dns.forceResolve", "127.0.0.1");
+user_pref("network.proxy.type", 0);
+user_pref("dom.security.https_first", false);
+user_pref("dom.security.https_only_mode", false);
+user_pref("browser.fixup.alternate.enabled", false);
+)";
+
+    Kind kind_;
+    QTemporaryDir profile_;
+    QProcess process_;
+    atspi::Connection bus_ { Clock::system(), QStringLiteral("the test browser cannot be looked at") };
+};
+
+} // namespace qst::test
