@@ -319,6 +319,58 @@ TEST_F(ApplicationRules, ThisApplicationAndTheDeveloperToolsAreNeverChecked)
     EXPECT_FALSE(checkWithoutWindows());
 }
 
+TEST_F(ApplicationRules, WhenOneProcessOfAnApplicationQuitsOnlyItsShieldsGo)
+{
+    // Two processes of the editor (two windows of one application, each its own process), each
+    // covered while it was in front.
+    start({ appRule("r1", { "sketch pad" }) });
+    const RunningApplication first = test::FakeWorkspace::app(pidOf(editor), editor, QStringLiteral("Sketch Pad"));
+    const RunningApplication second
+        = test::FakeWorkspace::app(pidOf(editor) + 1000, editor, QStringLiteral("Sketch Pad"));
+    workspace.windows = QVariantList { test::FakeWorkspace::window(40, first.processIdentifier, QRectF(0, 0, 800, 600)),
+        test::FakeWorkspace::window(41, second.processIdentifier, QRectF(900, 0, 800, 600)) };
+    workspace.front = first;
+    tick();
+    workspace.front = second;
+    tick();
+    ASSERT_TRUE(shieldOver(40, editor));
+    ASSERT_TRUE(shieldOver(41, editor));
+
+    workspace.terminate(second);
+    EXPECT_EQ(shieldOver(41, editor), nullptr);
+    EXPECT_TRUE(shieldOver(40, editor));
+    workspace.terminate(first);
+    EXPECT_TRUE(observer().blockedViews().containers().empty());
+}
+
+TEST_F(ApplicationRules, AShieldGoesWhenItsWindowIsNoLongerACandidate)
+{
+    start({ appRule("r1", { "sketch pad" }) });
+    front(editor, { 600, 600, 600 });
+    tick();
+    ASSERT_TRUE(shieldOver(40, editor));
+    ASSERT_TRUE(shieldOver(41, editor));
+    ASSERT_TRUE(shieldOver(42, editor));
+
+    // Window 40 shrinks below the candidate height, window 41 now belongs to another process and
+    // window 42 is off screen (minimised): the first two shields go, the third stays for when
+    // its window comes back.
+    const qint64 pid = pidOf(editor);
+    workspace.windows = QVariantList { test::FakeWorkspace::window(40, pid, QRectF(100, 50, 800, 189.9)),
+        test::FakeWorkspace::window(41, pid + 1, QRectF(100, 50, 800, 600)) };
+    tick();
+    EXPECT_EQ(shieldOver(40, editor), nullptr);
+    EXPECT_EQ(shieldOver(41, editor), nullptr);
+    EXPECT_TRUE(shieldOver(42, editor));
+    EXPECT_EQ(host.count(QStringLiteral("close")), 2);
+
+    // Grown again, window 40 is a candidate once more and is covered anew in the next minute.
+    workspace.windows = QVariantList { test::FakeWorkspace::window(40, pid, QRectF(100, 50, 800, 600)) };
+    clock.advance(1min);
+    tick();
+    EXPECT_TRUE(shieldOver(40, editor));
+}
+
 TEST_F(ApplicationRules, CloseEndsTheApplicationAndItsQuitTakesTheShields)
 {
     start({ appRule("r1", { "sketch pad" }) });
