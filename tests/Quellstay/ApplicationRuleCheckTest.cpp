@@ -59,7 +59,7 @@ TEST_F(ApplicationRules, RuleNamesAndTheDisplayNameCompareWithoutRegardToCase)
     // A rule stored with capitals holds the application in a tick.
     start({ appRule("r1", { "Sketch Pad" }) });
     tick();
-    EXPECT_EQ(textOf(shield()), QStringLiteral("You opened 'Sketch Pad' on your Mac"));
+    EXPECT_EQ(textOf(shield()), QStringLiteral("You opened 'Sketch Pad' on your computer"));
 }
 
 TEST_F(ApplicationRules, AnOpeningRuleCoversEachWindowAtOnceAndAgainEveryMinute)
@@ -73,7 +73,7 @@ TEST_F(ApplicationRules, AnOpeningRuleCoversEachWindowAtOnceAndAgainEveryMinute)
     ASSERT_TRUE(shieldOver(40, editor));
     ASSERT_TRUE(shieldOver(41, editor));
     EXPECT_FALSE(shieldOver(42, editor));
-    EXPECT_EQ(textOf(shield()), QStringLiteral("You opened 'Sketch Pad' on your Mac"));
+    EXPECT_EQ(textOf(shield()), QStringLiteral("You opened 'Sketch Pad' on your computer"));
     EXPECT_EQ(host.count(QStringLiteral("create")), 2);
     EXPECT_EQ(reports().size(), 2u);
     EXPECT_EQ(reports()[0], (FakeActivityRepository::Call { "sendOpenAppsStatistic", "r1" }));
@@ -106,8 +106,8 @@ TEST_F(ApplicationRules, TooLongAStayActsOnceTheSummedUseReachesTheLimit)
         { 30, 1800, "You've been using 'Sketch Pad' for more than 30 minutes" },
         { 1, 59, {} },
         { 1, 60, "You've been using 'Sketch Pad' for more than 1 minute" },
-        { 0, 0, "You opened 'Sketch Pad' on your Mac" },
-        { -5, 0, "You opened 'Sketch Pad' on your Mac" },
+        { 0, 0, "You opened 'Sketch Pad' on your computer" },
+        { -5, 0, "You opened 'Sketch Pad' on your computer" },
     };
     int round = 0;
     for (const Case& c : cases) {
@@ -183,7 +183,7 @@ TEST_F(ApplicationRules, TooManyOpeningsActOnTheOpeningThatReachesTheLimit)
     unlimited.trigger.monitoring = "monitoring";
     start({ unlimited });
     tick();
-    EXPECT_EQ(textOf(shield()), QStringLiteral("You opened 'Sketch Pad' on your Mac"));
+    EXPECT_EQ(textOf(shield()), QStringLiteral("You opened 'Sketch Pad' on your computer"));
     EXPECT_EQ(reports().back(), (FakeActivityRepository::Call { "sendOpenAppTooManyTimesStatistic", "r2", 0 }));
 }
 
@@ -276,7 +276,7 @@ TEST_F(ApplicationRules, TheFirstRuleMakesTheShieldAndLaterRulesOnlyPlaceItAgain
     tick();
     ASSERT_TRUE(shield());
     EXPECT_EQ(observer().blockedViews().containers().size(), 1u);
-    EXPECT_EQ(textOf(shield()), QStringLiteral("You opened 'Sketch Pad' on your Mac"));
+    EXPECT_EQ(textOf(shield()), QStringLiteral("You opened 'Sketch Pad' on your computer"));
     EXPECT_EQ(host.framesOf(shield()->window.get()).size(), 3);
     // Every rule was sampled, each under its own id.
     EXPECT_EQ(samples("sketch pad", std::nullopt, "r1"), 1u);

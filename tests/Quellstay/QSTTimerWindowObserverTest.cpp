@@ -489,7 +489,8 @@ TEST_F(Observer, StartNeedsAccessibilityTrustAndReplacesNothingWhileObserving)
     EXPECT_TRUE(observer().rules().customTriggers.empty());
     EXPECT_FALSE(observer().rules().isGlobalBlockerEnabled);
     EXPECT_TRUE(log.contains("warning|⚠️ Accessibility permissions not granted"));
-    EXPECT_TRUE(log.contains("warning|Enable in: System Settings → Privacy & Security → Accessibility"));
+    EXPECT_TRUE(log.contains("warning|Enable in: Settings → Accessibility (assistive technologies), or: gsettings set "
+                             "org.gnome.desktop.interface toolkit-accessibility true"));
     // The quit observer is registered all the same.
     installCoveringCheck();
     workspace.trusted = true;
