@@ -1,5 +1,6 @@
 #include "QSTNetwork/ConsolePrinter.h"
 
+#include "QSTShared/Json.h"
 #include "QSTShared/SecretRedactor.h"
 
 #include <QStringDecoder>
@@ -61,6 +62,11 @@ void ConsolePrinter::request(const QNetworkRequest& request, const std::optional
 
 bool ConsolePrinter::json(const QByteArray& bytes)
 {
+    try {
+        checkJsonNesting(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } catch (const JsonDecodeError&) {
+        return false;
+    }
     const auto parsed = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (parsed.is_discarded() || !(parsed.is_object() || parsed.is_array())) {
         return false;

@@ -5,12 +5,15 @@
 #include "QSTNetwork/SessionError.h"
 #include "QSTNetwork/URLError.h"
 #include "QSTNetwork/UserUnauthorizedNotifier.h"
+#include "QSTShared/SecretRedactor.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
 #include <atomic>
+#include <memory>
+#include <optional>
 
 namespace qst {
 
@@ -61,6 +64,91 @@ bool isTransportFailure(QNetworkReply::NetworkError error)
     return code >= 1 && code < 200;
 }
 
+// Reads the members of a JSON object text whose values are texts, numbers, Booleans or null, and
+// builds nothing below them: a member whose value is an array or object stands as an empty one.
+// That is all an error body consists of, so deciding whether an answer is one builds no copy of
+// a large answer; the caller's decoding is its one parse. A text that is not an object stops the
+// scan at its first value.
+class TopLevelMembers {
+public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    bool null() { return value(Json()); }
+    bool boolean(bool flag) { return value(Json(flag)); }
+    bool number_integer(number_integer_t number) { return value(Json(number)); }
+    bool number_unsigned(number_unsigned_t number) { return value(Json(number)); }
+    bool number_float(number_float_t number, const string_t&) { return value(Json(number)); }
+    bool string(string_t& text) { return value(Json(std::move(text))); }
+    bool binary(binary_t&) { return value(Json()); }
+    bool start_object(std::size_t) { return open(Json::object()); }
+    bool start_array(std::size_t) { return open(Json::array()); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool key(string_t& name)
+    {
+        if (depth_ == 1) {
+            key_ = std::move(name);
+        }
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+    Json& members() { return members_; }
+
+private:
+    bool value(Json scalar)
+    {
+        if (depth_ == 0) {
+            return false; // not an object
+        }
+        if (depth_ == 1) {
+            // A key that occurs twice takes the later value, as in a full parse.
+            members_[key_] = std::move(scalar);
+        }
+        return true;
+    }
+    bool open(Json empty)
+    {
+        if (depth_ == 0 && !empty.is_object()) {
+            return false; // not an object
+        }
+        if (depth_ == 1) {
+            members_[key_] = std::move(empty);
+        }
+        ++depth_;
+        return true;
+    }
+    bool close()
+    {
+        --depth_;
+        return true;
+    }
+
+    int depth_ = 0;
+    std::string key_;
+    Json members_ = Json::object();
+};
+
+// The service's error body, when the answer is one.
+std::optional<QuellstayError> errorBodyOf(const QByteArray& bytes)
+{
+    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    try {
+        checkJsonNesting(text);
+        TopLevelMembers members;
+        if (!Json::sax_parse(text.begin(), text.end(), &members)) {
+            return std::nullopt;
+        }
+        return decodeJson<QuellstayError>(members.members());
+    } catch (const JsonDecodeError&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 NetworkClient::NetworkClient(QNetworkAccessManager* manager)
@@ -69,7 +157,14 @@ NetworkClient::NetworkClient(QNetworkAccessManager* manager)
 {
 }
 
-NetworkClient::~NetworkClient() = default;
+NetworkClient::~NetworkClient()
+{
+    const std::lock_guard lock(mutex_);
+    if (authToken_) {
+        SecretRedactor::forgetSecret(*authToken_);
+    }
+    SecretRedactor::forgetSecret(deviceId_);
+}
 
 ApiEnv NetworkClient::apiEnv()
 {
@@ -90,18 +185,29 @@ std::string NetworkClient::platform() const
 void NetworkClient::setAuthToken(std::string token)
 {
     const std::lock_guard lock(mutex_);
+    // The live token is masked in every log record and printed line, whatever form it appears in.
+    SecretRedactor::registerSecret(token);
+    if (authToken_) {
+        SecretRedactor::forgetSecret(*authToken_);
+    }
     authToken_ = std::move(token);
 }
 
 void NetworkClient::clearAuthToken()
 {
     const std::lock_guard lock(mutex_);
+    if (authToken_) {
+        SecretRedactor::forgetSecret(*authToken_);
+    }
     authToken_.reset();
 }
 
 void NetworkClient::setDeviceId(std::string deviceId)
 {
     const std::lock_guard lock(mutex_);
+    // The device identifier goes with every request that asks for it, as a credential does.
+    SecretRedactor::registerSecret(deviceId);
+    SecretRedactor::forgetSecret(deviceId_);
     deviceId_ = std::move(deviceId);
 }
 
@@ -212,7 +318,20 @@ QCoro::Task<QByteArray> NetworkClient::perform(PreparedRequest prepared)
         // server does not wait for a body that never comes.
         reply.reset(manager_->sendCustomRequest(prepared.request, prepared.method, QByteArray()));
     }
+    // An answer larger than the limit is not read: its announced or received length stops it.
+    const auto tooLarge = std::make_shared<bool>(false);
+    QNetworkReply* const watched = reply.get();
+    QObject::connect(
+        watched, &QNetworkReply::downloadProgress, watched, [watched, tooLarge](qint64 received, qint64 total) {
+            if (!*tooLarge && (received > kMaxResponseBytes || total > kMaxResponseBytes)) {
+                *tooLarge = true;
+                watched->abort();
+            }
+        });
     co_await reply.get();
+    if (*tooLarge) {
+        throw URLError::tooLarge(kMaxResponseBytes);
+    }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError networkError = reply->error();
@@ -221,13 +340,11 @@ QCoro::Task<QByteArray> NetworkClient::perform(PreparedRequest prepared)
     }
     const int statusCode = status.toInt();
     QByteArray bytes = reply->readAll();
-
-    std::optional<QuellstayError> errorBody;
-    try {
-        errorBody = decodeJson<QuellstayError>(bytes);
-    } catch (const JsonDecodeError&) {
-        errorBody.reset();
+    if (bytes.size() > kMaxResponseBytes) {
+        throw URLError::tooLarge(kMaxResponseBytes);
     }
+
+    const std::optional<QuellstayError> errorBody = errorBodyOf(bytes);
 
     if (!errorBody) {
         if (statusCode >= 200 && statusCode <= 299) {

@@ -14,8 +14,11 @@ namespace qst {
 
 // The one HTTP client through which the application speaks JSON to its service. It adds the fixed
 // client headers, sends with a 60 s transfer time-out, and maps the answer: the body bytes on
-// success, SessionError for error answers, URLError for transport failures. It logs nothing (the
-// token and headers never reach a log), caches nothing and never retries.
+// success, SessionError for error answers, URLError for transport failures and for answers larger
+// than 16 MB (which are not read). It logs nothing (the token and headers never reach a log),
+// caches nothing and never retries. The access token it holds and the device identifier are
+// registered with the SecretRedactor, so that no log record or printed line shows them, until the
+// token is cleared (log-out) or replaced.
 class NetworkClient : public NetworkClientProtocol {
 public:
     // A request ready to send: the request with its headers, the method and the encoded body.
@@ -26,6 +29,8 @@ public:
     };
 
     static constexpr int kTransferTimeoutMs = 60'000;
+    // The largest answer body that is read.
+    static constexpr qint64 kMaxResponseBytes = 16 * 1024 * 1024;
 
     // Sends through `manager` when given (not owned), otherwise through a manager of its own.
     explicit NetworkClient(QNetworkAccessManager* manager = nullptr);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QSTShared/PlatformWording.h"
+
 #include <string>
 #include <string_view>
 
@@ -9,7 +11,7 @@ namespace qst {
 class DeviceModelName {
 public:
     // The name when the model cannot be read.
-    static constexpr std::string_view kUnknown = "Unknown Mac device";
+    static constexpr std::string_view kUnknown = PlatformWording::unknownDeviceModel;
 
     virtual ~DeviceModelName() = default;
 

@@ -65,8 +65,46 @@ void fail(std::string_view reason)
 
 } // namespace json_detail
 
+// Parsing, copying and destroying a value recurse once per level of nesting, so a hostile
+// document a few hundred kilobytes long would otherwise exhaust the stack. Brackets inside texts
+// do not count; for text that is not JSON at all the parser reports the error.
+void checkJsonNesting(std::string_view text)
+{
+    int depth = 0;
+    bool inText = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inText) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inText = false;
+            }
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inText = true;
+            break;
+        case '[':
+        case '{':
+            if (++depth > maxJsonDepth) {
+                throw JsonDecodeError("", "nested deeper than " + std::to_string(maxJsonDepth) + " levels");
+            }
+            break;
+        case ']':
+        case '}':
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 Json parseJson(std::string_view text)
 {
+    checkJsonNesting(text);
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::exception& error) {

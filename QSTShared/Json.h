@@ -210,6 +210,14 @@ template <typename T> T decodeJson(const Json& value)
     return json_detail::convert<T>(value);
 }
 
+// The deepest nesting of arrays and objects that parsing accepts; a document nested deeper fails
+// with a JsonDecodeError before any value is built.
+inline constexpr int maxJsonDepth = 256;
+
+// Fails with a JsonDecodeError when the arrays and objects of `text` nest deeper than
+// maxJsonDepth. parseJson() checks this itself; other parsers of untrusted text call it first.
+void checkJsonNesting(std::string_view text);
+
 // Parses bytes and reads a whole value from them.
 Json parseJson(const QByteArray& bytes);
 Json parseJson(std::string_view text);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <map>
+#include <mutex>
+#include <shared_mutex>
+#include <vector>
 
 namespace qst {
 
@@ -186,11 +190,80 @@ bool maskKeyedValues(std::string& text)
     return changed;
 }
 
+// The secrets registered by the process, with how often each was registered.
+struct Registry {
+    std::shared_mutex mutex;
+    std::map<std::string, int> secrets;
+};
+
+Registry& registry()
+{
+    static Registry instance;
+    return instance;
+}
+
+// Replaces every occurrence of `secret` with the mask.
+bool maskExact(std::string& text, const std::string& secret)
+{
+    bool changed = false;
+    std::size_t at = 0;
+    while ((at = text.find(secret, at)) != std::string::npos) {
+        text.replace(at, secret.size(), SecretRedactor::kMask);
+        at += SecretRedactor::kMask.size();
+        changed = true;
+    }
+    return changed;
+}
+
+// Masks the registered secrets, the longest first, so that a secret that holds another one is
+// masked whole.
+bool maskRegistered(std::string& text)
+{
+    Registry& known = registry();
+    std::vector<const std::string*> secrets;
+    const std::shared_lock lock(known.mutex);
+    if (known.secrets.empty()) {
+        return false;
+    }
+    secrets.reserve(known.secrets.size());
+    for (const auto& [secret, count] : known.secrets) {
+        secrets.push_back(&secret);
+    }
+    std::sort(secrets.begin(), secrets.end(),
+        [](const std::string* a, const std::string* b) { return a->size() > b->size(); });
+    bool changed = false;
+    for (const std::string* secret : secrets) {
+        changed = maskExact(text, *secret) || changed;
+    }
+    return changed;
+}
+
 } // namespace
+
+void SecretRedactor::registerSecret(const std::string& secret)
+{
+    if (secret.size() < kMinimumSecretLength) {
+        return;
+    }
+    Registry& known = registry();
+    const std::unique_lock lock(known.mutex);
+    ++known.secrets[secret];
+}
+
+void SecretRedactor::forgetSecret(const std::string& secret)
+{
+    Registry& known = registry();
+    const std::unique_lock lock(known.mutex);
+    const auto found = known.secrets.find(secret);
+    if (found != known.secrets.end() && --found->second <= 0) {
+        known.secrets.erase(found);
+    }
+}
 
 bool SecretRedactor::redact(std::string& text)
 {
-    bool changed = maskBearer(text);
+    bool changed = maskRegistered(text);
+    changed = maskBearer(text) || changed;
     changed = maskJwt(text) || changed;
     changed = maskKeyedValues(text) || changed;
     return changed;
@@ -200,14 +273,8 @@ bool SecretRedactor::redact(std::string& text, const std::vector<std::string>& k
 {
     bool changed = false;
     for (const std::string& secret : knownSecrets) {
-        if (secret.empty()) {
-            continue;
-        }
-        std::size_t at = 0;
-        while ((at = text.find(secret, at)) != std::string::npos) {
-            text.replace(at, secret.size(), kMask);
-            at += kMask.size();
-            changed = true;
+        if (!secret.empty()) {
+            changed = maskExact(text, secret) || changed;
         }
     }
     return redact(text) || changed;

@@ -254,7 +254,7 @@ int main(int argc, char** argv)
         }
         qst::CollectedText text;
         if (window) {
-            collector.collectText(*window, text, qst::QSTTimerWindowObserver::keywordElementsLimit);
+            collector.collectText(*window, text, qst::TickContext::keywordElementsLimit);
         }
         if (!text.text().contains(QStringLiteral("Note %1 on").arg(kTextLabels - 1))) {
             return fail("the text window's labels cannot be read");

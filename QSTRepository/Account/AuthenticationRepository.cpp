@@ -3,6 +3,7 @@
 #include "QSTNetwork/ConsolePrinter.h"
 #include "QSTRepository/Account/AuthAPIClient.h"
 #include "QSTShared/Log.h"
+#include "QSTShared/SecretRedactor.h"
 
 #include <QCryptographicHash>
 
@@ -31,7 +32,12 @@ AuthenticationRepository::AuthenticationRepository(std::unique_ptr<AuthAPIClient
     network.setDeviceId(keychainRepository_.getDeviceId());
 }
 
-AuthenticationRepository::~AuthenticationRepository() = default;
+AuthenticationRepository::~AuthenticationRepository()
+{
+    if (pushToken_) {
+        SecretRedactor::forgetSecret(*pushToken_);
+    }
+}
 
 std::string AuthenticationRepository::pushTokenFingerprint(std::string_view token)
 {
@@ -120,6 +126,13 @@ QCoro::Task<void> AuthenticationRepository::registerPushToken()
         // An empty token would overwrite the good one the service keeps for this device.
         QST_LOG_DEBUG("No push token to send to the API; the service keeps the one it has");
         co_return;
+    }
+    if (pushToken_ != token) {
+        SecretRedactor::registerSecret(token);
+        if (pushToken_) {
+            SecretRedactor::forgetSecret(*pushToken_);
+        }
+        pushToken_ = token;
     }
 
     ConsolePrinter printer(out_, { token });

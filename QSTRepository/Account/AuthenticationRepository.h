@@ -10,6 +10,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,7 +21,9 @@ namespace qst {
 // repository. Building one hands the keychain's device identifier to the network client.
 //
 // Neither the access token nor the push token is ever logged or printed: the push registration
-// prints two progress lines on `out`, naming the push token by its fingerprint only.
+// prints two progress lines on `out`, naming the push token by its fingerprint only, and the push
+// token it fetched is registered with the SecretRedactor, so that any log record or printed line
+// that carries it shows it masked.
 class AuthenticationRepository final : public AuthenticationRepositoryProtocol {
 public:
     // A repository over an authentication client of its own on `network`; `host` describes this
@@ -57,6 +60,8 @@ private:
     KeychainRepositoryProtocol& keychainRepository_;
     PushMessagingClientProtocol& pushMessaging_;
     std::ostream& out_;
+    // The push token registered with the SecretRedactor; none before the first.
+    std::optional<std::string> pushToken_;
 };
 
 } // namespace qst

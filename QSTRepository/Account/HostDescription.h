@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QSTShared/PlatformWording.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,7 +14,7 @@ namespace qst {
 // the identifier of the system time zone ("Europe/Berlin"). A source left empty takes the
 // machine's own value; the model name then is the fallback text.
 struct HostDescription {
-    static constexpr std::string_view kUnknownModelName = "Unknown Mac device";
+    static constexpr std::string_view kUnknownModelName = PlatformWording::unknownDeviceModel;
 
     std::function<std::string()> modelName;
     std::function<std::uint64_t()> physicalMemory;

@@ -36,6 +36,9 @@ TEST(ConsolePrinter, JsonIsPrettyPrintedSortedAndWithoutSecrets)
         EXPECT_FALSE(quiet.json(QByteArray(bytes))) << bytes;
     }
     EXPECT_FALSE(quiet.json(QByteArray("{\"a\":\"\xff\"}")));
+    // An answer nested far too deep is not printed (and does not bring the process down).
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    EXPECT_FALSE(quiet.json(QByteArray::fromStdString(deep)));
     EXPECT_EQ(nothing.str(), "");
 }
 

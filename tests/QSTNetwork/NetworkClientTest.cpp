@@ -6,6 +6,7 @@
 
 #include "Async.h"
 #include "FakeService.h"
+#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <QNetworkAccessManager>
@@ -167,6 +168,28 @@ TEST_F(NetworkClientTest, ClearedTokenIsNoLongerSent)
     EXPECT_FALSE(service.lastRequest().hasHeader("Authorization"));
 }
 
+TEST_F(NetworkClientTest, TheLiveTokenAndTheDeviceIdAreMaskedInTheLogsUntilLogOut)
+{
+    const std::string token = "eq4Lk2Vb9Xr7Tz1Mn0Pq";
+    const std::string deviceId = "0c6a3f2e-8f7b-4d1a-9c3e-5b2a7d9e1f00";
+    test::LogCapture logs;
+    client.setAuthToken("an-earlier-token-0001");
+    client.setAuthToken(token);
+    client.setDeviceId(deviceId);
+    QST_LOG_INFO("Cookie: session={}; x-auth: {}", token, token);
+    QST_LOG_ERROR("the token {} was refused for device {}", token, deviceId);
+    EXPECT_TRUE(logs.contains("info|Cookie: session=<redacted>; x-auth: <redacted>"));
+    EXPECT_TRUE(logs.contains("error|the token <redacted> was refused for device <redacted>"));
+    // The replaced token is no longer the client's secret.
+    QST_LOG_INFO("earlier an-earlier-token-0001");
+    EXPECT_TRUE(logs.contains("info|earlier an-earlier-token-0001"));
+
+    // Log-out: the token is forgotten; the device identifier stays.
+    client.clearAuthToken();
+    QST_LOG_INFO("after log-out {} on {}", token, deviceId);
+    EXPECT_TRUE(logs.contains("info|after log-out " + token + " on <redacted>"));
+}
+
 TEST_F(NetworkClientTest, DeviceIdReadsBack)
 {
     EXPECT_EQ(client.getDeviceId(), "");
@@ -245,6 +268,16 @@ TEST_F(NetworkClientTest, AnswerMapping)
             "Oops something happened(status code: 500)", false },
         { "other status in the body", 200, R"({"method":"GET","timestamp":"t","statusCode":403,"message":"m"})", "m",
             false },
+        { "nested members are read as their type", 500, R"({"method":"GET","timestamp":"t","message":{"x":[1]}})",
+            "Oops something happened(status code: 500)", false },
+        { "nested unknown members do not matter", 200,
+            R"({"extra":{"method":"x","list":[{"a":1}]},"method":"GET","timestamp":"t","message":"deep"})", "deep",
+            false },
+        { "a repeated key takes its later value", 200,
+            R"({"method":"GET","timestamp":"t","message":"first","message":"second"})", "second", false },
+        { "an array is no error body", 500, R"([{"method":"GET","timestamp":"t"}])",
+            "Oops something happened(status code: 500)", false },
+        { "trailing text makes it no error body", 200, R"({"method":"GET","timestamp":"t"} x)", std::nullopt, false },
     };
     QSignalSpy unauthorized(&UserUnauthorizedNotifier::instance(), &UserUnauthorizedNotifier::userUnauthorized);
     for (const auto& c : cases) {
@@ -258,6 +291,33 @@ TEST_F(NetworkClientTest, AnswerMapping)
         }
         test::drainEvents();
         EXPECT_EQ(unauthorized.count(), c.notifies ? 1 : 0);
+    }
+}
+
+TEST_F(NetworkClientTest, AnswersLargerThanTheLimitAreNotRead)
+{
+    const std::size_t limit = std::size_t(NetworkClient::kMaxResponseBytes);
+    // Exactly at the limit: read and returned whole. Sent as a type that the service does not
+    // compress, so that its size on the wire is its size.
+    const std::string atLimit = "\"" + std::string(limit - 2, 'x') + "\"";
+    FakeService::Response answer { 200, atLimit };
+    answer.contentType = "application/octet-stream";
+    service.respond("GET", "/at-limit", answer);
+    EXPECT_EQ(send("GET", "/at-limit").size(), qsizetype(limit));
+
+    // One byte more, whatever the status: a clear error instead of the body.
+    for (const int status : { 200, 500 }) {
+        SCOPED_TRACE(status);
+        answer.status = status;
+        answer.body = atLimit + " ";
+        service.respond("GET", "/too-large", answer);
+        try {
+            send("GET", "/too-large");
+            ADD_FAILURE() << "an answer over the limit was read";
+        } catch (const URLError& error) {
+            EXPECT_EQ(error.code(), URLError::Code::dataLengthExceedsMaximum);
+            EXPECT_STREQ(error.what(), "the answer is larger than 16 MB and was not read");
+        }
     }
 }
 

@@ -154,6 +154,32 @@ TEST(Json, EnumerationTextsCompareExactly)
     EXPECT_EQ(enumText(Color::darkBlue), "dark-blue");
 }
 
+// `depth` arrays one inside the other, as the value of "_id" in an object with a later key.
+std::string nestedDocument(std::size_t depth)
+{
+    return R"({"_id": )" + std::string(depth, '[') + std::string(depth, ']') + R"(, "trigger": 1})";
+}
+
+TEST(Json, NestingDeeperThanTheBoundIsADecodingError)
+{
+    // Far too deep: an error, never a crash (the parse and the tear-down of such a value recurse).
+    try {
+        parseJson(nestedDocument(100'000));
+        FAIL() << "a document nested 100,000 deep was accepted";
+    } catch (const JsonDecodeError& error) {
+        EXPECT_EQ(error.path(), "");
+        EXPECT_EQ(error.reason(), "nested deeper than 256 levels");
+    }
+    EXPECT_THROW(decodeJson<Outer>(QByteArray::fromStdString(nestedDocument(100'000))), JsonDecodeError);
+
+    // The object is a level of its own: 255 arrays inside it are 256 levels, 256 are one too many.
+    EXPECT_NO_THROW(parseJson(nestedDocument(maxJsonDepth - 1)));
+    EXPECT_THROW(parseJson(nestedDocument(maxJsonDepth)), JsonDecodeError);
+    // Brackets inside texts, also after an escaped quote, are no nesting.
+    const std::string brackets = R"(["a\"[[[[[[", "b\\", ")" + std::string(1000, '{') + R"("])";
+    EXPECT_NO_THROW(parseJson(brackets));
+}
+
 TEST(Json, InvalidUtf8FailsToEncode)
 {
     Inner inner { std::string("\xff\xfe"), std::nullopt };

@@ -41,5 +41,48 @@ TEST(SecretRedactor, MasksKnownSecretsWhereverTheyStandAndOnlyOnce)
     EXPECT_FALSE(SecretRedactor::redact(text, { "abc123" }));
 }
 
+TEST(SecretRedactor, ARegisteredSecretIsMaskedWhateverSurroundsIt)
+{
+    const std::string token = "q7Zt0kLm9PwX2vB4";
+    const std::vector<std::string> forms {
+        "Authorization: Bearer\n" + token,
+        R"({\"accessToken\":\")" + token + R"(\"})",
+        "accessTokenValue=" + token,
+        "api_key: " + token,
+        "Cookie: session=" + token,
+        "x-auth: " + token,
+        "the token " + token + " was refused",
+        token + token,
+    };
+    // The patterns alone let every one of these through.
+    for (const std::string& form : forms) {
+        EXPECT_NE(SecretRedactor::redacted(form).find(token), std::string::npos) << form;
+    }
+
+    SecretRedactor::registerSecret(token);
+    for (const std::string& form : forms) {
+        const std::string masked = SecretRedactor::redacted(form);
+        EXPECT_EQ(masked.find(token), std::string::npos) << form;
+        EXPECT_NE(masked.find(SecretRedactor::kMask), std::string::npos) << form;
+    }
+    EXPECT_EQ(SecretRedactor::redacted("the token " + token + " was refused"), "the token <redacted> was refused");
+
+    // Registrations are counted; once forgotten as often, the secret is plain text again.
+    SecretRedactor::registerSecret(token);
+    SecretRedactor::forgetSecret(token);
+    EXPECT_EQ(SecretRedactor::redacted(token), "<redacted>");
+    SecretRedactor::forgetSecret(token);
+    EXPECT_EQ(SecretRedactor::redacted(token), token);
+
+    // A secret that holds another is masked whole; a short text is never registered.
+    SecretRedactor::registerSecret("abcdefgh");
+    SecretRedactor::registerSecret("abcdefgh-ijklmnop");
+    SecretRedactor::registerSecret("abc");
+    EXPECT_EQ(SecretRedactor::redacted("abcdefgh-ijklmnop abcdefgh abc"), "<redacted> <redacted> abc");
+    SecretRedactor::forgetSecret("abcdefgh");
+    SecretRedactor::forgetSecret("abcdefgh-ijklmnop");
+    SecretRedactor::forgetSecret("abc");
+}
+
 } // namespace
 } // namespace qst

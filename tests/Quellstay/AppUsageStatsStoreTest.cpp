@@ -135,17 +135,45 @@ TEST_F(UsageHistory, PruningSortsByTimeKeepingEqualTimesInOrderAndKeepsFutureSam
 {
     writeFile(R"([{"appName":"a","blockerId":"r"},[
         {"timeInMS":1700000005000,"appName":"a","blockerId":"first"},
-        {"timeInMS":9000000000000,"appName":"a","blockerId":"future"},
         {"timeInMS":1699999999000,"appName":"a","blockerId":"earliest"},
         {"timeInMS":1700000005000,"appName":"a","blockerId":"second"}]])");
+    clock.advance(10s);
     auto store = makeStore();
     store->restoreFromDisk();
+    // The clock was set back after this sample was taken: it is in the future, and kept.
+    clock.advance(-20s);
+    store->trackOpenAttempt("a", std::nullopt, 1700000008000, "r");
 
     std::vector<std::string> order;
     for (const auto& attempt : store->buckets().at(Store::UsageKey { "a", std::nullopt, "r" })) {
         order.push_back(attempt.blockerId);
     }
-    EXPECT_EQ(order, (std::vector<std::string> { "earliest", "first", "second", "future" }));
+    EXPECT_EQ(order, (std::vector<std::string> { "earliest", "first", "second", "r" }));
+}
+
+TEST_F(UsageHistory, RestoreDropsSamplesInTheFutureOrOfAnotherApplication)
+{
+    writeFile(R"([{"appName":"a","blockerId":"r"},[
+        {"timeInMS":1699999990000,"appName":"a","blockerId":"r"},
+        {"timeInMS":1700000000000,"appName":"a","blockerId":"r"},
+        {"timeInMS":1700000000001,"appName":"a","blockerId":"r"},
+        {"timeInMS":9000000000000,"appName":"a","blockerId":"r"},
+        {"timeInMS":1699999995000,"appName":"b","blockerId":"r"}],
+        {"appName":"c","websiteAddr":"x.test","blockerId":"r"},[
+        {"timeInMS":1699999995000,"appName":"c","websiteAddr":"x.test","blockerId":"r"}]])");
+    test::LogCapture log;
+    auto store = makeStore();
+    store->restoreFromDisk();
+
+    const auto& kept = store->buckets().at(Store::UsageKey { "a", std::nullopt, "r" });
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].timeInMS, 1699999990000);
+    EXPECT_EQ(kept[1].timeInMS, kStart);
+    EXPECT_EQ(store->buckets().at(Store::UsageKey { "c", "x.test", "r" }).size(), 1u);
+    EXPECT_TRUE(log.contains(
+        "warning|Dropped 3 samples of the usage history that lay in the future or named another application"));
+    // The file itself is sound: it stays where it is.
+    EXPECT_TRUE(QFile::exists(filePath()));
 }
 
 TEST_F(UsageHistory, FileHoldsAlternatingKeysAndSamplesAndReadsBack)
@@ -174,6 +202,7 @@ TEST_F(UsageHistory, FileHoldsAlternatingKeysAndSamplesAndReadsBack)
         }
     }
 
+    clock.advance(1s); // both samples lie in the past when they are read back
     test::LogCapture log;
     auto restored = makeStore();
     restored->restoreFromDisk();
@@ -225,6 +254,8 @@ TEST_F(UsageHistory, DamagedFileIsLoggedMovedAsideAndTheStoreStartsEmpty)
         R"([{"appName":"a","blockerId":7},[]])",
         R"([{"appName":"a","blockerId":"r"},{"timeInMS":1}])", // samples not an array
         QByteArray(),
+        // Nested far too deep to be read safely.
+        "[{\"appName\":\"a\",\"blockerId\":\"r\"}," + QByteArray(100'000, '[') + QByteArray(100'000, ']') + "]",
     };
     for (std::size_t i = 0; i < damaged.size(); ++i) {
         SCOPED_TRACE(i);
@@ -269,7 +300,10 @@ TEST_F(UsageHistory, TimesFromADamagedFileNeitherOverflowNorCrash)
     store->restoreFromDisk();
 
     const auto& samples = store->buckets().at(Store::UsageKey { "a", std::nullopt, "r" });
-    ASSERT_EQ(samples.size(), 2u); // the oldest is gone, the one in the future stays
+    ASSERT_EQ(samples.size(), 1u); // the oldest has expired, the one at the end of time is dropped
+    // Taken while running (the clock was set back since), a sample that far ahead is kept, and the
+    // gap to it neither overflows nor counts as use.
+    store->trackOpenAttempt("a", std::nullopt, max, "r");
     EXPECT_EQ(store->openAttemptsCount("a", std::nullopt, "r"), 2);
     EXPECT_EQ(store->timeSpentInMS("a", std::nullopt, "r"), 0);
 

@@ -27,7 +27,13 @@ protected:
         }
     }
 
-    ApplicationRuleCheck& check() { return *observer().applicationRuleCheck(); }
+    ApplicationRuleCheck& check() { return checks().applicationRuleCheck; }
+
+    // The check on the application in front with no window on screen.
+    bool checkWithoutWindows()
+    {
+        return runCheck([this](TickContext& tick) { return check().checkApplication(tick); }, WindowList {});
+    }
 };
 
 TEST_F(ApplicationRules, RuleNamesAndTheDisplayNameCompareWithoutRegardToCase)
@@ -53,7 +59,7 @@ TEST_F(ApplicationRules, RuleNamesAndTheDisplayNameCompareWithoutRegardToCase)
     // A rule stored with capitals holds the application in a tick.
     start({ appRule("r1", { "Sketch Pad" }) });
     tick();
-    EXPECT_EQ(textOf(shield()), QStringLiteral("You opened 'Sketch Pad' on your Mac"));
+    EXPECT_EQ(textOf(shield()), QStringLiteral("You opened 'Sketch Pad' on your computer"));
 }
 
 TEST_F(ApplicationRules, AnOpeningRuleCoversEachWindowAtOnceAndAgainEveryMinute)
@@ -67,7 +73,7 @@ TEST_F(ApplicationRules, AnOpeningRuleCoversEachWindowAtOnceAndAgainEveryMinute)
     ASSERT_TRUE(shieldOver(40, editor));
     ASSERT_TRUE(shieldOver(41, editor));
     EXPECT_FALSE(shieldOver(42, editor));
-    EXPECT_EQ(textOf(shield()), QStringLiteral("You opened 'Sketch Pad' on your Mac"));
+    EXPECT_EQ(textOf(shield()), QStringLiteral("You opened 'Sketch Pad' on your computer"));
     EXPECT_EQ(host.count(QStringLiteral("create")), 2);
     EXPECT_EQ(reports().size(), 2u);
     EXPECT_EQ(reports()[0], (FakeActivityRepository::Call { "sendOpenAppsStatistic", "r1" }));
@@ -100,8 +106,8 @@ TEST_F(ApplicationRules, TooLongAStayActsOnceTheSummedUseReachesTheLimit)
         { 30, 1800, "You've been using 'Sketch Pad' for more than 30 minutes" },
         { 1, 59, {} },
         { 1, 60, "You've been using 'Sketch Pad' for more than 1 minute" },
-        { 0, 0, "You opened 'Sketch Pad' on your Mac" },
-        { -5, 0, "You opened 'Sketch Pad' on your Mac" },
+        { 0, 0, "You opened 'Sketch Pad' on your computer" },
+        { -5, 0, "You opened 'Sketch Pad' on your computer" },
     };
     int round = 0;
     for (const Case& c : cases) {
@@ -177,7 +183,7 @@ TEST_F(ApplicationRules, TooManyOpeningsActOnTheOpeningThatReachesTheLimit)
     unlimited.trigger.monitoring = "monitoring";
     start({ unlimited });
     tick();
-    EXPECT_EQ(textOf(shield()), QStringLiteral("You opened 'Sketch Pad' on your Mac"));
+    EXPECT_EQ(textOf(shield()), QStringLiteral("You opened 'Sketch Pad' on your computer"));
     EXPECT_EQ(reports().back(), (FakeActivityRepository::Call { "sendOpenAppTooManyTimesStatistic", "r2", 0 }));
 }
 
@@ -229,10 +235,8 @@ TEST_F(ApplicationRules, AnApplicationRuleInForceEndsTheTickWhateverItsWindowsOr
     const auto installWithKeywordProbes = [&] {
         ApplicationRuleCheck& appCheck = check();
         ObserverChecks checks;
-        checks.checkApplication = [&appCheck](const WindowList& windows, const RunningApplication& application) {
-            return appCheck.checkApplication(windows, application);
-        };
-        checks.checkKeywords = [&](const WindowList&, const RunningApplication&, const std::vector<WordModel>&, int) {
+        checks.checkApplication = [&appCheck](TickContext& tick) { return appCheck.checkApplication(tick); };
+        checks.checkKeywords = [&](TickContext&) {
             ran.append(QStringLiteral("keywords"));
             return false;
         };
@@ -272,7 +276,7 @@ TEST_F(ApplicationRules, TheFirstRuleMakesTheShieldAndLaterRulesOnlyPlaceItAgain
     tick();
     ASSERT_TRUE(shield());
     EXPECT_EQ(observer().blockedViews().containers().size(), 1u);
-    EXPECT_EQ(textOf(shield()), QStringLiteral("You opened 'Sketch Pad' on your Mac"));
+    EXPECT_EQ(textOf(shield()), QStringLiteral("You opened 'Sketch Pad' on your computer"));
     EXPECT_EQ(host.framesOf(shield()->window.get()).size(), 3);
     // Every rule was sampled, each under its own id.
     EXPECT_EQ(samples("sketch pad", std::nullopt, "r1"), 1u);
@@ -292,7 +296,7 @@ TEST_F(ApplicationRules, RulesOutOfForceOrSwitchedOffAreNotLookedAt)
     TriggerBlockModel timedWithoutWindows = appRule("timed", { "sketch pad" });
     timedWithoutWindows.timeframe = TimeframeEnum::duringCertainTime;
     start({ switchedOff, timedWithoutWindows });
-    EXPECT_FALSE(check().checkApplication(QList<QVariantMap> {}, *workspace.front));
+    EXPECT_FALSE(checkWithoutWindows());
     tick();
     EXPECT_EQ(shield(), nullptr);
     EXPECT_TRUE(store.buckets().empty());
@@ -304,7 +308,7 @@ TEST_F(ApplicationRules, ThisApplicationAndTheDeveloperToolsAreNeverChecked)
         workspace.displayNames.insert(id, QStringLiteral("Sketch Pad"));
         front(id);
         start({ appRule("r1", { "sketch pad" }) });
-        EXPECT_FALSE(check().checkApplication(QList<QVariantMap> {}, *workspace.front));
+        EXPECT_FALSE(checkWithoutWindows());
         tick();
         EXPECT_TRUE(observer().blockedViews().containers().empty());
     }
@@ -312,7 +316,59 @@ TEST_F(ApplicationRules, ThisApplicationAndTheDeveloperToolsAreNeverChecked)
     workspace.displayNames.remove(editor);
     front(editor);
     start({ appRule("r1", { "" }) });
-    EXPECT_FALSE(check().checkApplication(QList<QVariantMap> {}, *workspace.front));
+    EXPECT_FALSE(checkWithoutWindows());
+}
+
+TEST_F(ApplicationRules, WhenOneProcessOfAnApplicationQuitsOnlyItsShieldsGo)
+{
+    // Two processes of the editor (two windows of one application, each its own process), each
+    // covered while it was in front.
+    start({ appRule("r1", { "sketch pad" }) });
+    const RunningApplication first = test::FakeWorkspace::app(pidOf(editor), editor, QStringLiteral("Sketch Pad"));
+    const RunningApplication second
+        = test::FakeWorkspace::app(pidOf(editor) + 1000, editor, QStringLiteral("Sketch Pad"));
+    workspace.windows = QVariantList { test::FakeWorkspace::window(40, first.processIdentifier, QRectF(0, 0, 800, 600)),
+        test::FakeWorkspace::window(41, second.processIdentifier, QRectF(900, 0, 800, 600)) };
+    workspace.front = first;
+    tick();
+    workspace.front = second;
+    tick();
+    ASSERT_TRUE(shieldOver(40, editor));
+    ASSERT_TRUE(shieldOver(41, editor));
+
+    workspace.terminate(second);
+    EXPECT_EQ(shieldOver(41, editor), nullptr);
+    EXPECT_TRUE(shieldOver(40, editor));
+    workspace.terminate(first);
+    EXPECT_TRUE(observer().blockedViews().containers().empty());
+}
+
+TEST_F(ApplicationRules, AShieldGoesWhenItsWindowIsNoLongerACandidate)
+{
+    start({ appRule("r1", { "sketch pad" }) });
+    front(editor, { 600, 600, 600 });
+    tick();
+    ASSERT_TRUE(shieldOver(40, editor));
+    ASSERT_TRUE(shieldOver(41, editor));
+    ASSERT_TRUE(shieldOver(42, editor));
+
+    // Window 40 shrinks below the candidate height, window 41 now belongs to another process and
+    // window 42 is off screen (minimised): the first two shields go, the third stays for when
+    // its window comes back.
+    const qint64 pid = pidOf(editor);
+    workspace.windows = QVariantList { test::FakeWorkspace::window(40, pid, QRectF(100, 50, 800, 189.9)),
+        test::FakeWorkspace::window(41, pid + 1, QRectF(100, 50, 800, 600)) };
+    tick();
+    EXPECT_EQ(shieldOver(40, editor), nullptr);
+    EXPECT_EQ(shieldOver(41, editor), nullptr);
+    EXPECT_TRUE(shieldOver(42, editor));
+    EXPECT_EQ(host.count(QStringLiteral("close")), 2);
+
+    // Grown again, window 40 is a candidate once more and is covered anew in the next minute.
+    workspace.windows = QVariantList { test::FakeWorkspace::window(40, pid, QRectF(100, 50, 800, 600)) };
+    clock.advance(1min);
+    tick();
+    EXPECT_TRUE(shieldOver(40, editor));
 }
 
 TEST_F(ApplicationRules, CloseEndsTheApplicationAndItsQuitTakesTheShields)
@@ -328,7 +384,7 @@ TEST_F(ApplicationRules, CloseEndsTheApplicationAndItsQuitTakesTheShields)
     EXPECT_EQ(shield(), nullptr);
 
     workspace.acceptsTermination = false;
-    check().closeAppBlocker(*workspace.front, editor, QStringLiteral("40"));
+    ApplicationRuleCheck::closeAppBlocker(workspace, *workspace.front, editor);
     EXPECT_TRUE(
         logs.contains("warning|It looks like app is terminated already, you have to manually cleanup everything."));
 }

@@ -56,7 +56,7 @@ protected:
 
     bool checkNow()
     {
-        return observer().customKeywordCheck()->checkCustomKeywords(windowListNow(), *workspace.front, 500);
+        return runCheck([this](TickContext& tick) { return checks().customKeywordCheck.checkCustomKeywords(tick); });
     }
 
     std::optional<QString> address;

@@ -5,6 +5,7 @@
 // and a usage history in a temporary folder, all on one manual clock. Tests drive the ticks
 // themselves.
 
+#include "Quellstay/Engine/Checks/EngineChecks.h"
 #include "Quellstay/Engine/GlobalWordsBlockerService.h"
 
 #include "Async.h"
@@ -122,6 +123,19 @@ protected:
     void activeTab(const QString& address) { runner.answer = FakeAppleScriptRunner::text(address); }
 
     void tick() { observer().checkFrontmostApplication(); }
+
+    // The four checks of the engine.
+    EngineChecks& checks() { return *observer().installedChecks(); }
+
+    // Runs one check as a tick would now, on `windows` (the window list of this moment unless
+    // given), with its own context.
+    bool runCheck(const ObserverChecks::Check& check, std::optional<WindowList> windows = std::nullopt)
+    {
+        const WindowList list = windows ? *windows : windowListNow();
+        const RunningApplication application = *workspace.front;
+        TickContext tick = observer().tickContext(list, application);
+        return check(tick);
+    }
 
     // The window list that a tick would hand to the checks now.
     WindowList windowListNow() const

@@ -105,15 +105,15 @@ TEST_F(ObservationRestarterTest, StartsWithCopiesOfTheStoreAndTheSwitchesOfItsSe
 
         ASSERT_TRUE(observer().isObserving()) << c.name;
         EXPECT_TRUE(observer().timer().isActive()) << c.name;
-        EXPECT_EQ(observer().isGlobalBlockerEnabled(), c.blocker) << c.name;
-        EXPECT_EQ(observer().isGlobalMonitoringEnabled(), c.monitoring) << c.name;
-        EXPECT_EQ(observer().isAdultBlockerEnabled(), c.adultBlocker) << c.name;
-        EXPECT_EQ(observer().isAdultMonitoringEnabled(), c.adultMonitoring) << c.name;
-        ASSERT_EQ(observer().customTriggers().size(), 2u) << c.name;
-        EXPECT_EQ(observer().customTriggers()[1].id, "r2");
-        ASSERT_EQ(observer().customWordTriggers().size(), 1u);
-        EXPECT_EQ(observer().blockedKeywords().front().word, "casino");
-        EXPECT_EQ(observer().safeWords().front().word, "essex");
+        EXPECT_EQ(observer().rules().isGlobalBlockerEnabled, c.blocker) << c.name;
+        EXPECT_EQ(observer().rules().isGlobalMonitoringEnabled, c.monitoring) << c.name;
+        EXPECT_EQ(observer().rules().isAdultBlockerEnabled, c.adultBlocker) << c.name;
+        EXPECT_EQ(observer().rules().isAdultMonitoringEnabled, c.adultMonitoring) << c.name;
+        ASSERT_EQ(observer().rules().customTriggers.size(), 2u) << c.name;
+        EXPECT_EQ(observer().rules().customTriggers[1].id, "r2");
+        ASSERT_EQ(observer().rules().customWordTriggers.size(), 1u);
+        EXPECT_EQ(observer().rules().blockedKeywords.front().word, "casino");
+        EXPECT_EQ(observer().rules().safeWords.front().word, "essex");
     }
     EXPECT_TRUE(hearsTerminations());
 }
@@ -127,13 +127,13 @@ TEST_F(ObservationRestarterTest, ARestartReplacesTheRulesOfARunningEngine)
     // Later changes of the store reach the engine only through the next restart.
     store.setCustomTriggers({ rule("r3") });
     store.setSafeWords({});
-    EXPECT_EQ(observer().customTriggers().size(), 2u);
+    EXPECT_EQ(observer().rules().customTriggers.size(), 2u);
 
     restarter.restartObservation();
     ASSERT_TRUE(observer().isObserving());
-    ASSERT_EQ(observer().customTriggers().size(), 1u);
-    EXPECT_EQ(observer().customTriggers()[0].id, "r3");
-    EXPECT_TRUE(observer().safeWords().empty());
+    ASSERT_EQ(observer().rules().customTriggers.size(), 1u);
+    EXPECT_EQ(observer().rules().customTriggers[0].id, "r3");
+    EXPECT_TRUE(observer().rules().safeWords.empty());
 }
 
 TEST_F(ObservationRestarterTest, WithNothingActiveTheEngineIsOnlyStopped)
@@ -172,7 +172,7 @@ TEST_F(ObservationRestarterTest, WithoutAccessibilityTrustTheEngineStaysStoppedB
     restarter.restartObservation();
 
     EXPECT_FALSE(observer().isObserving());
-    EXPECT_TRUE(observer().customTriggers().empty());
+    EXPECT_TRUE(observer().rules().customTriggers.empty());
     EXPECT_TRUE(log.contains("warning|⚠️ Accessibility permissions not granted"));
     EXPECT_TRUE(hearsTerminations());
 }

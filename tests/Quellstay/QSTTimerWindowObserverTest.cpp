@@ -74,23 +74,22 @@ protected:
     void installRecordingChecks()
     {
         ObserverChecks checks;
-        checks.checkWebHost = [this](const WindowList& windows, const RunningApplication& application) {
+        checks.checkWebHost = [this](TickContext& tick) {
             ran.append(QStringLiteral("web"));
-            seenWindows = windows;
-            seenApplication = application;
+            seenWindows = tick.windowsList;
+            seenApplication = tick.application;
             return webAnswer;
         };
-        checks.checkApplication = [this](const WindowList&, const RunningApplication&) {
+        checks.checkApplication = [this](TickContext&) {
             ran.append(QStringLiteral("app"));
             return appAnswer;
         };
-        checks.checkKeywords = [this](const WindowList&, const RunningApplication&,
-                                   const std::vector<WordModel>& keywords, int maxElements) {
-            ran.append(QStringLiteral("keywords:%1:%2").arg(keywords.size()).arg(maxElements));
+        checks.checkKeywords = [this](TickContext& tick) {
+            ran.append(QStringLiteral("keywords:%1:%2").arg(tick.rules.blockedKeywords.size()).arg(tick.maxElements));
             return true;
         };
-        checks.checkCustomKeywords = [this](const WindowList&, const RunningApplication&, int maxElements) {
-            ran.append(QStringLiteral("custom:%1").arg(maxElements));
+        checks.checkCustomKeywords = [this](TickContext& tick) {
+            ran.append(QStringLiteral("custom:%1").arg(tick.maxElements));
             return true;
         };
         observer().setChecks(std::move(checks));
@@ -102,18 +101,17 @@ protected:
     void installCoveringCheck()
     {
         ObserverChecks checks;
-        checks.checkApplication = [this](const WindowList& windows, const RunningApplication& application) {
-            QSTTimerWindowObserver& o = observer();
+        checks.checkApplication = [](TickContext& tick) {
+            const RunningApplication& application = tick.application;
             const QString bundleID = *application.bundleIdentifier;
-            const std::optional<QString> name = o.appName(application, bundleID);
+            const std::optional<QString> name = tick.appName(bundleID);
             if (!name) {
                 return false;
             }
-            for (const auto& window : QSTTimerWindowObserver::candidateWindows(windows, application)) {
-                const QString key
-                    = o.safeElementsCache().key(QStringLiteral("app-%1-%2").arg(bundleID, window.windowId));
-                if (o.safeElementsCache().contains(key)) {
-                    o.bringBlockerToFront(window.windowNumber, bundleID, window.entry, application);
+            for (const CandidateWindow& window : tick.candidateWindows()) {
+                const QString key = tick.cache.key(QStringLiteral("app-%1-%2").arg(bundleID, window.windowId));
+                if (tick.cache.contains(key)) {
+                    tick.shields.bringBlockerToFront(window.windowNumber, bundleID, window.entry, application);
                     continue;
                 }
                 BlockerViewList::ShieldRequest request;
@@ -123,12 +121,12 @@ protected:
                 request.bundleID = bundleID;
                 request.evaluationKeyHash = EvaluationCache::hash(key);
                 request.text = QStringLiteral("You opened '%1' on your Mac").arg(*name);
-                o.blockedViews().showShield(std::move(request));
+                tick.shields.showShield(std::move(request));
                 QSTActivityService::Activity report;
                 report.situation = SituationEnum::openApps;
                 report.triggerId = "r1";
-                o.activityService().addActivity(report);
-                o.safeElementsCache().insert(key);
+                tick.activityService.addActivity(report);
+                tick.cache.insert(key);
             }
             return true;
         };
@@ -297,11 +295,11 @@ TEST_F(Observer, CandidateWindowsBelongToTheFrontApplicationAndAreAtLeast190Poin
         { entry(good, WindowListKeys::number, std::numeric_limits<quint32>::max()), true },
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        const auto found = QSTTimerWindowObserver::candidateWindows({ cases[i].entry }, browser);
+        const auto found = CandidateWindow::of({ cases[i].entry }, browser);
         EXPECT_EQ(found.size(), cases[i].candidate ? 1u : 0u) << "case " << i;
     }
 
-    const auto found = QSTTimerWindowObserver::candidateWindows(
+    const auto found = CandidateWindow::of(
         { FakeWorkspace::window(30, 501, QRectF(1, 2, 300, 400)), good, FakeWorkspace::window(31, 777, browserWindow) },
         browser);
     ASSERT_EQ(found.size(), 2u);
@@ -392,8 +390,8 @@ TEST_F(Observer, ATerminatedApplicationLosesItsShieldsAndOnlyItsOwn)
     EXPECT_EQ(observer().blockedViews().containers().front().bundleID, QStringLiteral("org.gnome.TextEditor"));
     EXPECT_EQ(host.operationsOn(browserShield).mid(host.operationsOn(browserShield).size() - 2),
         (QStringList { "close", "release" }));
-    EXPECT_FALSE(observer().hasBlocker(QStringLiteral("chromium")));
-    EXPECT_TRUE(observer().hasBlocker(QStringLiteral("org.gnome.TextEditor")));
+    EXPECT_FALSE(observer().blockedViews().hasBlocker(QStringLiteral("chromium")));
+    EXPECT_TRUE(observer().blockedViews().hasBlocker(QStringLiteral("org.gnome.TextEditor")));
     EXPECT_TRUE(log.contains("debug|Terminated app: Unknown (no bundle id)"));
     EXPECT_TRUE(log.contains("debug|Terminated app: Chromium (chromium)"));
 }
@@ -429,7 +427,7 @@ TEST_F(Observer, StoppingLeavesTheShieldsOnScreenAndTheCachesAsTheyAre)
 
     // They still go when their application quits, so none is left over a window that is gone.
     workspace.terminate(browser);
-    EXPECT_FALSE(observer().hasBlocker(QStringLiteral("chromium")));
+    EXPECT_FALSE(observer().blockedViews().hasBlocker(QStringLiteral("chromium")));
 }
 
 TEST_F(Observer, OneOneShotTimerDrivesTheTicksAndIsArmedAgainAfterEachTick)
@@ -459,7 +457,7 @@ TEST_F(Observer, RestartingLeavesOneTickPending)
     // A restart from inside a tick (stop, then start) and then the tick's own re-arming.
     ObserverChecks checks;
     int ticks = 0;
-    checks.checkWebHost = [&](const WindowList&, const RunningApplication&) {
+    checks.checkWebHost = [&](TickContext&) {
         if (++ticks == 1) {
             service->stopObserving();
             start(true);
@@ -488,23 +486,24 @@ TEST_F(Observer, StartNeedsAccessibilityTrustAndReplacesNothingWhileObserving)
     start();
     EXPECT_FALSE(observer().isObserving());
     EXPECT_FALSE(tickTimer()->isActive());
-    EXPECT_TRUE(observer().customTriggers().empty());
-    EXPECT_FALSE(observer().isGlobalBlockerEnabled());
+    EXPECT_TRUE(observer().rules().customTriggers.empty());
+    EXPECT_FALSE(observer().rules().isGlobalBlockerEnabled);
     EXPECT_TRUE(log.contains("warning|⚠️ Accessibility permissions not granted"));
-    EXPECT_TRUE(log.contains("warning|Enable in: System Settings → Privacy & Security → Accessibility"));
+    EXPECT_TRUE(log.contains("warning|Enable in: Settings → Accessibility (assistive technologies), or: gsettings set "
+                             "org.gnome.desktop.interface toolkit-accessibility true"));
     // The quit observer is registered all the same.
     installCoveringCheck();
     workspace.trusted = true;
     observer().checkFrontmostApplication();
     workspace.terminate(browser);
-    EXPECT_FALSE(observer().hasBlocker(QStringLiteral("chromium")));
+    EXPECT_FALSE(observer().blockedViews().hasBlocker(QStringLiteral("chromium")));
 
     start(true);
     ASSERT_TRUE(observer().isObserving());
     EXPECT_TRUE(tickTimer()->isActive());
     observer().startObserving({}, {}, {}, {}, false, false, true, false);
-    EXPECT_EQ(observer().customTriggers().size(), 1u);
-    EXPECT_TRUE(observer().isGlobalBlockerEnabled());
+    EXPECT_EQ(observer().rules().customTriggers.size(), 1u);
+    EXPECT_TRUE(observer().rules().isGlobalBlockerEnabled);
 
     // A restart replaces the lists and the switches.
     service->stopObserving();
@@ -512,25 +511,26 @@ TEST_F(Observer, StartNeedsAccessibilityTrustAndReplacesNothingWhileObserving)
     custom.id = "c1";
     observer().startObserving(
         { rule("a"), rule("b") }, { custom }, {}, { word("s2", "fine") }, false, false, true, false);
-    EXPECT_EQ(observer().customTriggers().size(), 2u);
-    EXPECT_EQ(observer().customWordTriggers().size(), 1u);
-    EXPECT_TRUE(observer().blockedKeywords().empty());
-    EXPECT_EQ(observer().safeWords().front().word, "fine");
-    EXPECT_FALSE(observer().isGlobalMonitoringEnabled());
-    EXPECT_FALSE(observer().isGlobalBlockerEnabled());
-    EXPECT_TRUE(observer().isAdultBlockerEnabled());
-    EXPECT_FALSE(observer().isAdultMonitoringEnabled());
+    EXPECT_EQ(observer().rules().customTriggers.size(), 2u);
+    EXPECT_EQ(observer().rules().customWordTriggers.size(), 1u);
+    EXPECT_TRUE(observer().rules().blockedKeywords.empty());
+    EXPECT_EQ(observer().rules().safeWords.front().word, "fine");
+    EXPECT_FALSE(observer().rules().isGlobalMonitoringEnabled);
+    EXPECT_FALSE(observer().rules().isGlobalBlockerEnabled);
+    EXPECT_TRUE(observer().rules().isAdultBlockerEnabled);
+    EXPECT_FALSE(observer().rules().isAdultMonitoringEnabled);
 }
 
 TEST_F(Observer, DisplayNamesAreLookedUpOnceWhileFound)
 {
-    EXPECT_EQ(observer().appName(browser, QStringLiteral("chromium")), QStringLiteral("Chromium"));
-    EXPECT_EQ(observer().appName(browser, QStringLiteral("chromium")), QStringLiteral("Chromium"));
+    ApplicationNames names;
+    EXPECT_EQ(names.name(workspace, browser, QStringLiteral("chromium")), QStringLiteral("Chromium"));
+    EXPECT_EQ(names.name(workspace, browser, QStringLiteral("chromium")), QStringLiteral("Chromium"));
     EXPECT_EQ(workspace.displayNameCalls, 1);
 
     const RunningApplication unknown = FakeWorkspace::app(600, QStringLiteral("unknown.app"));
-    EXPECT_EQ(observer().appName(unknown, QStringLiteral("unknown.app")), std::nullopt);
-    EXPECT_EQ(observer().appName(unknown, QStringLiteral("unknown.app")), std::nullopt);
+    EXPECT_EQ(names.name(workspace, unknown, QStringLiteral("unknown.app")), std::nullopt);
+    EXPECT_EQ(names.name(workspace, unknown, QStringLiteral("unknown.app")), std::nullopt);
     EXPECT_EQ(workspace.displayNameCalls, 3);
 }
 
@@ -543,19 +543,19 @@ TEST_F(Observer, ReportsReachTheReporterInCheckOrder)
         observer().activityService().addActivity(activity);
     };
     ObserverChecks checks;
-    checks.checkWebHost = [&](const WindowList&, const RunningApplication&) {
+    checks.checkWebHost = [&](TickContext&) {
         report("web");
         return false;
     };
-    checks.checkApplication = [&](const WindowList&, const RunningApplication&) {
+    checks.checkApplication = [&](TickContext&) {
         report("app");
         return false;
     };
-    checks.checkKeywords = [&](const WindowList&, const RunningApplication&, const std::vector<WordModel>&, int) {
+    checks.checkKeywords = [&](TickContext&) {
         report("keywords");
         return false;
     };
-    checks.checkCustomKeywords = [&](const WindowList&, const RunningApplication&, int) {
+    checks.checkCustomKeywords = [&](TickContext&) {
         report("custom");
         return false;
     };

@@ -118,7 +118,7 @@ TEST_F(ScheduledRules, TheTickReadsSchedulesOnTheCalendarsClock)
     // 15:00 UTC is 10:00 in New York.
     clock.set(fromMilliseconds(test::kMondayMidnightUTC + 15 * 3'600'000));
     tick();
-    EXPECT_EQ(textOf(shieldOver(40, editor)), QStringLiteral("You opened 'Sketch Pad' on your Mac"));
+    EXPECT_EQ(textOf(shieldOver(40, editor)), QStringLiteral("You opened 'Sketch Pad' on your computer"));
 }
 
 } // namespace

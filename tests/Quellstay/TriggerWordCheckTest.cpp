@@ -63,6 +63,11 @@ protected:
         start({}, true, true, triggerWords, safeWordList, {}, adultBlocker, adultMonitor);
     }
 
+    bool checkNow()
+    {
+        return runCheck([this](TickContext& tick) { return checks().triggerWordCheck.checkKeywords(tick); });
+    }
+
     std::optional<QString> address;
     QStringList titles;
     QHash<qint64, AccessibilityElement> applications;
@@ -124,8 +129,7 @@ TEST_F(TriggerWords, SafeWordsCancelMatchesByWhereTheyAreFound)
         startWords();
         const qsizetype cachedBefore = observer().safeElementsCache().size();
 
-        EXPECT_FALSE(observer().triggerWordCheck()->checkKeywords(
-            windowListNow(), *workspace.front, observer().blockedKeywords(), 500));
+        EXPECT_FALSE(checkNow());
         EXPECT_EQ(textOf(shieldOver(number, bundleID)), c.shieldText);
         EXPECT_EQ(observer().safeElementsCache().size(), cachedBefore + (c.cached ? 1 : 0));
     }
@@ -186,12 +190,12 @@ TEST_F(TriggerWords, IgnoredAddressesStopTheCheckOnlyWhenEqual)
     windowShows(safari, 40, { QStringLiteral("casino") });
     startWords();
     address = QStringLiteral("chrome://settings/");
-    EXPECT_FALSE(observer().triggerWordCheck()->checkKeywords(windowListNow(), *workspace.front, triggerWords, 500));
+    EXPECT_FALSE(checkNow());
     EXPECT_EQ(shieldOver(40, safari), nullptr);
     EXPECT_TRUE(logs.contains("debug|Currnet text in browser is ignored: chrome://settings/"));
 
     address = QStringLiteral("chrome://settings/privacy");
-    observer().triggerWordCheck()->checkKeywords(windowListNow(), *workspace.front, triggerWords, 500);
+    checkNow();
     EXPECT_TRUE(shieldOver(40, safari));
 }
 

@@ -26,8 +26,11 @@ protected:
         }
     }
 
-    WebsiteRuleCheck& check() { return *observer().websiteRuleCheck(); }
-    bool checkNow() { return check().checkWebHost(windowListNow(), *workspace.front); }
+    WebsiteRuleCheck& check() { return checks().websiteRuleCheck; }
+    bool checkNow()
+    {
+        return runCheck([this](TickContext& tick) { return check().checkWebHost(tick); });
+    }
 };
 
 TEST_F(WebsiteRules, ARuleHoldsForEveryHostThatContainsOneOfItsWebsitesInExactCase)
@@ -248,10 +251,8 @@ TEST_F(WebsiteRules, WithoutATallWindowTheVisitIsSampledAndTheTickGoesOn)
 {
     QStringList ran;
     ObserverChecks checks;
-    checks.checkWebHost = [this](const WindowList& windows, const RunningApplication& application) {
-        return check().checkWebHost(windows, application);
-    };
-    checks.checkApplication = [&](const WindowList&, const RunningApplication&) {
+    checks.checkWebHost = [this](TickContext& tick) { return check().checkWebHost(tick); };
+    checks.checkApplication = [&](TickContext&) {
         ran.append(QStringLiteral("app"));
         return false;
     };

@@ -31,6 +31,9 @@ struct BlockerViewContainer {
     // What the shield blocks inside a browser: the host for website rules, the active tab's
     // address for the word checks; none for application rules.
     std::optional<QString> blockedURL;
+    // The process that owns the covered window. An application may run as several processes,
+    // each with windows of its own; when one of them ends, only its shields go.
+    qint64 processIdentifier = 0;
 };
 
 } // namespace qst

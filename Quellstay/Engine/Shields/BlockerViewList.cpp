@@ -1,10 +1,14 @@
 #include "Quellstay/Engine/Shields/BlockerViewList.h"
 
 #include "QSTPlatform/ShieldHost.h"
+#include "QSTPlatform/WindowListKeys.h"
 #include "QSTPlatform/Workspace.h"
 #include "QSTShared/Log.h"
+#include "Quellstay/Engine/Checks/CandidateWindow.h"
 #include "Quellstay/Engine/Shields/QSTShieldWindowsManager.h"
 #include "Quellstay/Engine/Shields/WindowBounds.h"
+
+#include <QHash>
 
 #include <algorithm>
 
@@ -60,6 +64,7 @@ void BlockerViewList::showNewShield(ShieldRequest request, const QRectF& bounds)
         std::move(shield),
         request.bundleID,
         request.blockedURL,
+        request.application.processIdentifier,
     });
     host_.orderFront(window);
     coverFullScreen(window, request.application, request.windowNumber);
@@ -89,7 +94,26 @@ void BlockerViewList::removeBlockers(const RunningApplication& application)
         return;
     }
     const QString bundleID = *application.bundleIdentifier;
-    removeWhere([&](const BlockerViewContainer& container) { return container.bundleID == bundleID; });
+    removeWhere([&](const BlockerViewContainer& container) {
+        return container.bundleID == bundleID && container.processIdentifier == application.processIdentifier;
+    });
+}
+
+void BlockerViewList::removeBlockersOverNonCandidates(const WindowList& windowsList)
+{
+    if (containers_.empty()) {
+        return;
+    }
+    QHash<QString, const QVariantMap*> entries;
+    for (const QVariantMap& entry : windowsList) {
+        if (const std::optional<qint64> number = CandidateWindow::integerOf(entry, WindowListKeys::number)) {
+            entries.insert(QString::number(*number), &entry);
+        }
+    }
+    removeWhere([&](const BlockerViewContainer& container) {
+        const QVariantMap* entry = entries.value(container.windowId);
+        return entry && !CandidateWindow::fromEntry(*entry, container.processIdentifier);
+    });
 }
 
 void BlockerViewList::removeWebsiteBlockers(

@@ -2,6 +2,7 @@
 
 #include "QSTPlatform/RunningApplication.h"
 #include "QSTPlatform/ScreenInfo.h"
+#include "Quellstay/Engine/Checks/WindowList.h"
 #include "Quellstay/Engine/Shields/BlockerViewContainer.h"
 #include "Quellstay/Engine/Shields/ShieldViewStrings.h"
 
@@ -20,11 +21,12 @@ class Workspace;
 
 // The shields on screen, one per covered window, in the order they were made, and what the
 // observer's checks do with them: cover a window, keep a handled window covered, remove the
-// shields of an application that quit or of a browser whose tabs were closed. Every search takes
+// shields of a process that ended or of a browser whose tabs were closed. Every search takes
 // the first match in that order; text comparisons are exact.
 //
-// A shield never goes by itself: only removeBlockers() and removeWebsiteBlockers() take it off
-// the screen. Stopping observation leaves the shields where they are. Main thread only.
+// A shield never goes by itself: only removeBlockers(), removeBlockersOverNonCandidates() and
+// removeWebsiteBlockers() take it off the screen. Stopping observation leaves the shields where they are. Main thread
+// only.
 class BlockerViewList {
 public:
     // What a check gives to cover a window.
@@ -70,9 +72,16 @@ public:
     void bringBlockerToFront(quint32 windowNumber, const QString& bundleID, const QVariantMap& windowEntry,
         const RunningApplication& application);
 
-    // Closes and forgets every shield of an application, for instance when it has quit. An
-    // application without an identifier has none.
+    // Closes and forgets every shield over the windows of an application's process, for instance
+    // when it has quit; the shields over windows of its other processes stay. An application
+    // without an identifier has none.
     void removeBlockers(const RunningApplication& application);
+
+    // Closes and forgets the shields whose window is in the tick's window list but is no longer
+    // one a check covers: lower than a candidate, or no longer owned by the shield's process. A
+    // shield would otherwise stay at the window's old size over screen that is not the window's.
+    // Shields over windows missing from the list stay.
+    void removeBlockersOverNonCandidates(const WindowList& windowsList);
 
     // Closes and forgets browser shields: with an address, those of the browser `bundleID` that
     // block exactly that address, whatever window they cover; without one, the shield over the

@@ -14,11 +14,16 @@ Item {
     required property var strings
     // Why the window is covered.
     required property string text
+    // The owner's ShieldViewActions, told of every click; none when nobody listens.
+    property QtObject actions: null
 
     // The Close button was clicked.
     signal reportAlertClicked()
     // The hidden button was clicked.
     signal hiddenButtonClicked()
+
+    onReportAlertClicked: if (actions) actions.reportAlertClicked()
+    onHiddenButtonClicked: if (actions) actions.hiddenButtonClicked()
 
     readonly property bool compact: width < 290 || height < 375
 

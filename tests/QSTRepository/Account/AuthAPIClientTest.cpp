@@ -142,7 +142,7 @@ TEST_F(AuthAPIClientTest, DeviceDescriptionOfThisMachine)
     // Without a model-name source the fallback text goes out; memory and zone come from this machine.
     AuthAPIClient bare(network);
     const Platform platform = bare.thisDevice();
-    EXPECT_EQ(platform.deviceModelName, "Unknown Mac device");
+    EXPECT_EQ(platform.deviceModelName, "Unknown Linux device");
     EXPECT_EQ(platform.deviceSpecs.memory, DeviceSpecs::memoryText(HostDescription::systemPhysicalMemory()));
     EXPECT_NE(platform.deviceSpecs.memory, "0 GB");
     EXPECT_FALSE(platform.deviceSpecs.id.has_value());

@@ -422,10 +422,13 @@ TEST_F(AuthenticationRepositoryTest, TokensReachNoLogNoOutputAndNoFileButTheKeyc
         EXPECT_FALSE(contents.contains(kAccessToken.data())) << file.fileName().toStdString();
         EXPECT_FALSE(contents.contains(kPushToken.data())) << file.fileName().toStdString();
     }
+    // Whatever logs the push token later (a diagnostic, a service message) shows it masked.
+    QST_LOG_DEBUG("push token {} registered", kPushToken);
     for (const auto& line : logs.lines()) {
         EXPECT_EQ(line.find(kAccessToken), std::string::npos) << line;
         EXPECT_EQ(line.find(kPushToken), std::string::npos) << line;
     }
+    EXPECT_TRUE(logs.contains("debug|push token <redacted> registered"));
     EXPECT_FALSE(out.str().empty());
     EXPECT_EQ(out.str().find(kAccessToken), std::string::npos);
     EXPECT_EQ(out.str().find(kPushToken), std::string::npos);

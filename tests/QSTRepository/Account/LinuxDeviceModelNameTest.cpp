@@ -33,9 +33,9 @@ TEST_F(LinuxDeviceModelNameTest, NameFromTheFirstFileThatGivesOne)
         { "DMI: cut at the line end", "ThinkPad X1 Carbon Gen 9\n", "ThinkPad X1 Carbon Gen 9" },
         { "text after the NUL is dropped", QByteArray("Pi 4\0junk", 9), "Pi 4" },
         { "UTF-8 is kept", "Ordinateur \xC3\xA9t\xC3\xA9\n", "Ordinateur \xC3\xA9t\xC3\xA9" },
-        { "not UTF-8", "Model \xFF\xFE\n", "Unknown Mac device" },
-        { "empty", "", "Unknown Mac device" },
-        { "only blanks and a NUL", QByteArray(" \n\0", 3), "Unknown Mac device" },
+        { "not UTF-8", "Model \xFF\xFE\n", "Unknown Linux device" },
+        { "empty", "", "Unknown Linux device" },
+        { "only blanks and a NUL", QByteArray(" \n\0", 3), "Unknown Linux device" },
     };
     for (const auto& row : table) {
         const LinuxDeviceModelName model({ file("model", row.bytes) });

@@ -104,5 +104,32 @@ TEST_F(ApplicationRuleEndToEnd, WhenTheApplicationQuitsItsShieldGoes)
     EXPECT_TRUE(engine->observer().blockedViews().containers().empty());
 }
 
+TEST_F(ApplicationRuleEndToEnd, WhenOneOfTwoProcessesQuitsTheOthersShieldStays)
+{
+    test::X11TestClient* first = padInFront();
+    ASSERT_TRUE(first);
+    TKBlockerWindow* firstShield = waitForShield(first->window(), kPadId);
+    ASSERT_TRUE(firstShield);
+
+    // A second pad, its own process, comes to the front and is covered as well.
+    test::X11TestClient& second = startWindow({ QStringLiteral("--class"), QStringLiteral("qstE2ePad,QstE2ePad"),
+        QStringLiteral("--geometry"), QStringLiteral("300x260+760+200") });
+    ASSERT_NE(second.pid(), first->pid());
+    ASSERT_TRUE(waitUntilActive(second.window()));
+    ASSERT_TRUE(waitForShield(second.window(), kPadId));
+
+    // The second one quits: only its shield goes; the first pad stays covered, tick after tick.
+    second.quit();
+    ASSERT_TRUE(second.waitForExit());
+    ASSERT_TRUE(test::waitUntil([&] { return engine->observer().blockedViews().containers().size() == 1; }));
+    const BlockerViewContainer& left = engine->observer().blockedViews().containers().front();
+    EXPECT_EQ(left.windowId, QString::number(first->window()));
+    EXPECT_EQ(left.window.get(), firstShield);
+    const int seen = ticks;
+    ASSERT_TRUE(test::waitUntil([&] { return ticks >= seen + 2; }));
+    EXPECT_NE(engine->observer().blockedViews().find(QString::number(first->window()), kPadId), nullptr);
+    EXPECT_TRUE(probe.isViewable(idOf(firstShield)));
+}
+
 } // namespace
 } // namespace qst
