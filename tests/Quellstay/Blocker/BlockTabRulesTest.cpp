@@ -145,8 +145,8 @@ TEST_F(BlockTabTest, KeywordsAreSentTrimmedThenReloadedAndObserved)
     await(viewModel->addCustomKeywordsTriggers({ AddCustomRuleViewModel::keywordItem("  gamble ") }, {}));
 
     EXPECT_EQ(bodyOf("POST", kCustomWords)["words"][0]["name"], "gamble");
-    ASSERT_EQ(observer().customWordTriggers().size(), 1u);
-    EXPECT_EQ(observer().customWordTriggers()[0].trigger.word, "gamble");
+    ASSERT_EQ(observer().rules().customWordTriggers.size(), 1u);
+    EXPECT_EQ(observer().rules().customWordTriggers[0].trigger.word, "gamble");
     EXPECT_FALSE(viewModel->error());
 }
 
@@ -183,8 +183,9 @@ TEST_F(BlockTabGateTest, AnEditPassesTheGateSendsTheWholeRuleThenReloadsAndResta
     EXPECT_EQ(body["openAppMaxAttempts"], 3);
     EXPECT_EQ(body["timeIntervals"][0]["days"], nlohmann::json::array({ "monday" }));
     EXPECT_FALSE(body.contains("reason"));
-    ASSERT_EQ(observer().customTriggers().size(), 2u);
-    EXPECT_EQ(observer().customTriggers()[0].trigger.triggers.siteUrls, std::vector<std::string> { "social.com" });
+    ASSERT_EQ(observer().rules().customTriggers.size(), 2u);
+    EXPECT_EQ(
+        observer().rules().customTriggers[0].trigger.triggers.siteUrls, std::vector<std::string> { "social.com" });
 }
 
 TEST_F(BlockTabGateTest, OnThePartnerRoadTheEditCarriesTheRequest)

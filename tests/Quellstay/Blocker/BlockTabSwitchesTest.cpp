@@ -43,7 +43,7 @@ TEST_F(BlockTabSwitchesTest, PlaySendsTheActivationOnceAndOnlyWhileInactive)
 
     EXPECT_EQ(countOf(requestLines(), "PATCH " + kDeactivateBlocking), 1u);
     EXPECT_TRUE(observer().isObserving()) << "observation restarted with the blocker on";
-    EXPECT_TRUE(observer().isGlobalBlockerEnabled());
+    EXPECT_TRUE(observer().rules().isGlobalBlockerEnabled);
 
     // Play while the blocker is active sends nothing.
     service.clearRequests();
@@ -83,8 +83,8 @@ TEST_F(BlockTabSwitchesTest, StopPassesTheGateAndRestartsAfterTheChange)
 
     EXPECT_EQ(countOf(requestLines(), "PATCH " + kDeactivateMonitoring), 1u);
     EXPECT_TRUE(observer().isObserving());
-    EXPECT_FALSE(observer().isGlobalMonitoringEnabled());
-    EXPECT_TRUE(observer().isGlobalBlockerEnabled());
+    EXPECT_FALSE(observer().rules().isGlobalMonitoringEnabled);
+    EXPECT_TRUE(observer().rules().isGlobalBlockerEnabled);
 
     // Stop while the monitor is off hands nothing over: the request would switch it back on.
     gate.clear();
@@ -114,7 +114,7 @@ TEST_F(BlockTabSwitchesTest, TheStandardSwitchShowsWhatTheRefetchedConfiguration
     runAfterWait();
     EXPECT_EQ(bodyOf("PATCH", kDefaultWords), nlohmann::json({ { "monitoring", false } }));
     EXPECT_FALSE(viewModel->monitorAdultWebsitesAndApps());
-    EXPECT_FALSE(observer().isAdultMonitoringEnabled());
+    EXPECT_FALSE(observer().rules().isAdultMonitoringEnabled);
 }
 
 // A rule's Block switch, and what the row shows afterwards on each road.
@@ -131,8 +131,8 @@ TEST_F(BlockTabSwitchesTest, RowSwitchesAlwaysEndShowingTheStoresState)
     waitForIdle();
     EXPECT_EQ(bodyOf("PATCH", path), nlohmann::json({ { "blocking", true } }));
     EXPECT_TRUE(viewModel->customAppOrWebsiteTriggers()[0]->isBlocked());
-    ASSERT_EQ(observer().customTriggers().size(), 1u);
-    EXPECT_TRUE(observer().customTriggers()[0].trigger.blocking.has_value());
+    ASSERT_EQ(observer().rules().customTriggers.size(), 1u);
+    EXPECT_TRUE(observer().rules().customTriggers[0].trigger.blocking.has_value());
 
     // Switched on, the service fails: the row shows off again and the error is published.
     fill(kBothActive, { ruleOff });
@@ -156,7 +156,7 @@ TEST_F(BlockTabSwitchesTest, RowSwitchesAlwaysEndShowingTheStoresState)
     runAfterWait();
     EXPECT_EQ(bodyOf("PATCH", path), nlohmann::json({ { "blocking", false } }));
     EXPECT_FALSE(viewModel->customAppOrWebsiteTriggers()[0]->isBlocked());
-    EXPECT_FALSE(observer().customTriggers()[0].trigger.blocking.has_value()) << "observation restarted";
+    EXPECT_FALSE(observer().rules().customTriggers[0].trigger.blocking.has_value()) << "observation restarted";
 
     // Switched off without a Safe Wall configuration: refused, the row shows on again.
     fill(kBothActive, { kSocial });

@@ -132,7 +132,7 @@ protected:
     std::vector<std::string> observedRuleIds()
     {
         std::vector<std::string> ids;
-        for (const auto& rule : observer().customTriggers()) {
+        for (const auto& rule : observer().rules().customTriggers) {
             ids.push_back(rule.id);
         }
         return ids;
