@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Controls
+import QSTToolKit
+
+// An entry field with its suggestions in a popup anchored under it (an outside click closes the
+// popup and is consumed), and the chosen items as chips in a flow under it.
+Column {
+    id: picker
+    property alias text: field.text
+    property string placeholder
+    property var suggestions
+    property var selected
+    property bool fieldEnabled: true
+    signal textEdited(string text)
+    signal suggestionChosen(int row)
+    signal chipRemoved(int row)
+    spacing: 12
+
+    BorderedTextField {
+        id: field
+        objectName: "entryField"
+        width: parent.width
+        height: 44
+        textPlaceholder: picker.placeholder
+        enabled: picker.fieldEnabled
+        onTextChanged: {
+            picker.textEdited(text)
+            popup.visible = text.length > 0
+        }
+        Accessible.role: Accessible.EditableText
+        Accessible.name: picker.placeholder
+    }
+    Popup {
+        id: popup
+        objectName: "suggestionPopup"
+        parent: field
+        y: field.height + 4
+        width: field.width
+        closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+        modal: false
+        padding: 0
+        visible: false
+        background: Rectangle { color: TKColor.backgroundLight; border.color: TKColor.gray3; radius: 8 }
+        contentItem: ListView {
+            implicitHeight: Math.min(contentHeight, 200)
+            model: picker.suggestions
+            clip: true
+            delegate: ItemDelegate {
+                width: ListView.view.width
+                text: model.title
+                Accessible.name: model.title
+                onClicked: {
+                    picker.suggestionChosen(index)
+                    popup.close()
+                }
+            }
+        }
+    }
+    ChipFlow {
+        objectName: "chips"
+        width: parent.width
+        model: picker.selected
+        onRemoved: row => picker.chipRemoved(row)
+    }
+}
