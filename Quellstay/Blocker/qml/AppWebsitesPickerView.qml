@@ -32,6 +32,7 @@ Item {
             suggestions: page.wizard.suggestionItems
             selected: page.wizard.selectedItems
             fieldEnabled: !(page.keywords && page.wizard.blockEverywhere)
+            boundText: page.wizard.searchText
             onTextEdited: t => page.wizard.searchText = t
             onSuggestionChosen: row => page.wizard.selectSuggestionAt(row)
             onChipRemoved: row => page.wizard.removeSelectedItemAt(row)

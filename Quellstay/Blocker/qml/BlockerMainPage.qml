@@ -36,7 +36,7 @@ Item {
             height: row.height
             RuleRow {
                 id: row
-                width: parent.width - 64
+                width: parent.width - 130
                 rule: ({ title: model.title, description: model.description })
                 isExpanded: model.row.isExpanded
                 blockToggle: model.row.isBlocked
@@ -48,13 +48,13 @@ Item {
             RowLayout {
                 anchors { right: parent.right; top: parent.top }
                 ToolButton {
-                    text: "✎"
+                    text: "Edit"
                     Accessible.role: Accessible.Button
                     Accessible.name: "Edit " + model.title
                     onClicked: page.controller.editRule(model.rowId)
                 }
                 ToolButton {
-                    text: "🗑"
+                    text: "Delete"
                     Accessible.role: Accessible.Button
                     Accessible.name: "Delete " + model.title
                     onClicked: {
@@ -70,6 +70,7 @@ Item {
         visible: !page.tabViewModel.isLoading
         text: "Add rule"
         anchors { right: parent.right; bottom: parent.bottom; rightMargin: 16; bottomMargin: 24 }
+        width: 120
         height: 40
         foregroundColor: TKColor.purple6
         strokeColor: TKColor.purple6

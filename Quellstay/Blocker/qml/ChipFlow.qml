@@ -43,7 +43,7 @@ Item {
             width: Math.min(flow.width, label.implicitWidth + 40)
             height: 32
             radius: 16
-            color: TKColor.gray2
+            color: TKColor.gray3
             onWidthChanged: flow.relayout()
             Text {
                 id: label

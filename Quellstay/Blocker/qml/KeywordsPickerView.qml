@@ -23,6 +23,7 @@ Item {
             placeholder: "Enter words"
             suggestions: page.wizard.keywordsSuggestionItems
             selected: page.wizard.selectedKeywordsItems
+            boundText: page.wizard.keywordsSearchText
             onTextEdited: t => page.wizard.keywordsSearchText = t
             onSuggestionChosen: row => page.wizard.selectKeywordSuggestionAt(row)
             onChipRemoved: row => page.wizard.removeSelectedKeywordAt(row)

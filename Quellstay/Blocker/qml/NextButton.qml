@@ -11,7 +11,7 @@ TKRoundedButton {
     stroke: 2
     cornerRadius: 25
     textFont: TKFont.interRegular16
-    width: Math.min(109, implicitWidth)
+    width: 109
     height: 40
     anchors { right: parent.right; bottom: parent.bottom; rightMargin: 16; bottomMargin: 24 }
     Accessible.role: Accessible.Button

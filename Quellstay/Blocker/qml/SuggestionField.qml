@@ -7,6 +7,9 @@ import QSTToolKit
 Column {
     id: picker
     property alias text: field.text
+    // The model's search text; the field follows it when the model empties it.
+    property string boundText
+    onBoundTextChanged: if (field.text !== boundText) field.text = boundText
     property string placeholder
     property var suggestions
     property var selected
@@ -24,8 +27,9 @@ Column {
         textPlaceholder: picker.placeholder
         enabled: picker.fieldEnabled
         onTextChanged: {
-            picker.textEdited(text)
-            popup.visible = text.length > 0
+            if (text !== picker.boundText)
+                picker.textEdited(text)
+            popup.visible = text.length > 0 && picker.suggestions !== undefined
         }
         Accessible.role: Accessible.EditableText
         Accessible.name: picker.placeholder
@@ -37,7 +41,9 @@ Column {
         y: field.height + 4
         width: field.width
         closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
-        modal: false
+        // Modal without dimming: the press that closes it reaches nothing below.
+        modal: true
+        dim: false
         padding: 0
         visible: false
         background: Rectangle { color: TKColor.backgroundLight; border.color: TKColor.gray3; radius: 8 }

@@ -13,16 +13,14 @@ Item {
     default property alias content: body.data
 
     TKNavigationHeader {
-        id: header
         objectName: "pageHeader"
-        anchors { left: parent.left; right: parent.right; top: parent.top }
+        anchors.fill: parent
         title: frame.title
         onBackClicked: frame.flow.pop()
-    }
-    Item {
-        id: body
-        anchors { left: parent.left; right: parent.right; top: header.bottom; bottom: parent.bottom
-            topMargin: 8; leftMargin: 24; rightMargin: 24 }
+        Item {
+            id: body
+            anchors { fill: parent; topMargin: 8; leftMargin: 24; rightMargin: 24 }
+        }
     }
     ErrorAlert {
         objectName: "wizardError"
