@@ -12,7 +12,13 @@ using Kind = BlockerDestination::Kind;
 
 RuleWizardController::RuleWizardController(BlockTabViewModel& tab, AddCustomRuleViewModel& wizard,
     BlockerTabNavigationFlow& flow, BlockerConfigStore& store, QObject* parent)
-    : QObject(parent), tab_(tab), wizard_(wizard), flow_(flow), store_(store)
+    : QObject(parent),
+      tab_(tab),
+      wizard_(wizard),
+      flow_(flow),
+      store_(store),
+      durationPicker_(wizard),
+      numberOfTimesPicker_(wizard)
 {
 }
 
@@ -73,6 +79,19 @@ void RuleWizardController::chooseWhenToBlock(AddCustomRuleViewModel::WhenToBlock
 void RuleWizardController::whenNext()
 {
     flow_.push(Kind::triggerRuleTypePage);
+}
+
+void RuleWizardController::chooseTrigger(AddCustomRuleViewModel::TriggerRyleType type)
+{
+    using Trigger = AddCustomRuleViewModel::TriggerRyleType;
+    wizard_.setTriggerType(type);
+    if (type == Trigger::stayTooLong) {
+        durationPicker_.open();
+        wizard_.setIsDurationPickerPresented(true);
+    } else if (type == Trigger::accessManyTimes) {
+        numberOfTimesPicker_.open();
+        wizard_.setIsNumberOfTimesPickerPresented(true);
+    }
 }
 
 void RuleWizardController::save()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Quellstay/Blocker/AddCustomRuleViewModel.h"
+#include "Quellstay/Blocker/DurationPickerModel.h"
+#include "Quellstay/Blocker/NumberOfTimesPickerModel.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -18,6 +20,8 @@ class BlockerTabNavigationFlow;
 class RuleWizardController : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
+    Q_PROPERTY(qst::DurationPickerModel* durationPicker READ durationPicker CONSTANT)
+    Q_PROPERTY(qst::NumberOfTimesPickerModel* numberOfTimesPicker READ numberOfTimesPicker CONSTANT)
 
 public:
     static constexpr std::string_view nothingSelectedMessage
@@ -29,6 +33,8 @@ public:
         BlockerConfigStore& store, QObject* parent = nullptr);
 
     bool isSaving() const { return isSaving_; }
+    DurationPickerModel* durationPicker() { return &durationPicker_; }
+    NumberOfTimesPickerModel* numberOfTimesPicker() { return &numberOfTimesPicker_; }
 
     // The custom rules page.
     Q_INVOKABLE void addRule();
@@ -42,6 +48,8 @@ public:
     // The when-to-block page: "Always" drops any time window.
     Q_INVOKABLE void chooseWhenToBlock(qst::AddCustomRuleViewModel::WhenToBlockType type);
     Q_INVOKABLE void whenNext();
+    // The trigger condition page's rows: the limited conditions open their sheet.
+    Q_INVOKABLE void chooseTrigger(qst::AddCustomRuleViewModel::TriggerRyleType type);
     // The trigger condition page.
     Q_INVOKABLE void save();
 
@@ -63,6 +71,8 @@ private:
     BlockerTabNavigationFlow& flow_;
     BlockerConfigStore& store_;
     bool isSaving_ = false;
+    DurationPickerModel durationPicker_;
+    NumberOfTimesPickerModel numberOfTimesPicker_;
 };
 
 } // namespace qst

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import QSTToolKit
 import Quellstay.Blocker.Models
@@ -36,9 +37,50 @@ Item {
                     title: modelData
                     showDivider: true
                     isSelected: page.wizard.triggerType === index
-                    onClicked: page.wizard.triggerType = index
+                    onClicked: page.controller.chooseTrigger(index)
                 }
             }
+        }
+    }
+    LimitSheet {
+        objectName: "durationSheet"
+        title: "Select Duration"
+        open: page.wizard.isDurationPickerPresented
+        picker: page.controller.durationPicker
+        content: Row {
+            spacing: 8
+            SpinBox {
+                objectName: "hourField"
+                from: 0; to: 99999; editable: true
+                value: page.controller.durationPicker.hour
+                onValueModified: page.controller.durationPicker.hour = value
+                Accessible.name: "Hour"
+            }
+            Text { text: ":"; font: TKFont.interMedium16; anchors.verticalCenter: parent.verticalCenter }
+            SpinBox {
+                objectName: "minuteField"
+                from: 0; to: 59; editable: true
+                value: page.controller.durationPicker.minute
+                onValueModified: page.controller.durationPicker.minute = value
+                Accessible.name: "Minute"
+            }
+        }
+    }
+    LimitSheet {
+        objectName: "numberOfTimesSheet"
+        title: "Select No of times"
+        open: page.wizard.isNumberOfTimesPickerPresented
+        picker: page.controller.numberOfTimesPicker
+        content: Column {
+            spacing: 7
+            SpinBox {
+                objectName: "timesField"
+                from: -99; to: 100000; editable: true
+                value: page.controller.numberOfTimesPicker.value
+                onValueModified: page.controller.numberOfTimesPicker.value = value
+                Accessible.name: "Number of times"
+            }
+            Text { text: "within 24 hours"; font: TKFont.interMedium12; color: TKColor.gray6 }
         }
     }
     NextButton {

@@ -75,7 +75,7 @@ protected:
 
     QQuickItem* top(const char* objectName) const
     {
-        return QmlScene::findItem(root.get(), QString::fromLatin1(objectName));
+        return QmlScene::findItem(window.contentItem(), QString::fromLatin1(objectName));
     }
 
     void save(const QString& name)
@@ -121,6 +121,15 @@ TEST_F(BlockerPagesTest, EveryPageOfTheStackIsDrawn)
     controller->whenNext();
     ASSERT_TRUE(top("ruleTriggerSelectionView"));
     save(QStringLiteral("trigger-condition"));
+
+    controller->chooseTrigger(Wizard::TriggerRyleType::stayTooLong);
+    ASSERT_TRUE(waitUntil([&] { return top("hourField") != nullptr; }));
+    save(QStringLiteral("duration-sheet"));
+    controller->durationPicker()->cancel();
+    controller->chooseTrigger(Wizard::TriggerRyleType::accessManyTimes);
+    ASSERT_TRUE(waitUntil([&] { return top("timesField") != nullptr; }));
+    save(QStringLiteral("times-sheet"));
+    controller->numberOfTimesPicker()->cancel();
 
     flow.cutBack();
     drainEvents();
