@@ -21,6 +21,7 @@ void installBlocker(QQmlEngine& engine)
         qmlRegisterUncreatableType<BlockerTabNavigationFlow>(uri, 1, 0, "BlockerTabNavigationFlow", reason);
         qmlRegisterUncreatableType<AddCustomRuleViewModel>(uri, 1, 0, "AddCustomRuleViewModel", reason);
         qmlRegisterUncreatableType<BlockTabViewModel>(uri, 1, 0, "BlockTabViewModel", reason);
+        qmlRegisterUncreatableType<DayTimePickerModel>(uri, 1, 0, "DayTimePickerModel", reason);
         qmlRegisterUncreatableType<DurationPickerModel>(uri, 1, 0, "DurationPickerModel", reason);
         qmlRegisterUncreatableType<NumberOfTimesPickerModel>(uri, 1, 0, "NumberOfTimesPickerModel", reason);
         qmlRegisterUncreatableType<RuleWizardController>(uri, 1, 0, "RuleWizardController", reason);

@@ -73,12 +73,32 @@ void RuleWizardController::chooseWhenToBlock(AddCustomRuleViewModel::WhenToBlock
     wizard_.setWhenToBlockType(type);
     if (type == AddCustomRuleViewModel::WhenToBlockType::always) {
         wizard_.setTriggerTimeInterval(std::nullopt);
+    } else {
+        wizard_.setIsDayTimePickerPresented(true);
     }
 }
 
 void RuleWizardController::whenNext()
 {
     flow_.push(Kind::triggerRuleTypePage);
+}
+
+void RuleWizardController::acceptDayTime()
+{
+    auto interval = dayTimePicker_.accept();
+    if (!interval) {
+        return;
+    }
+    wizard_.setWhenToBlockType(AddCustomRuleViewModel::WhenToBlockType::certainTimes);
+    wizard_.setTriggerTimeInterval(std::move(interval));
+    wizard_.setIsDayTimePickerPresented(false);
+    flow_.push(Kind::triggerRuleTypePage);
+}
+
+void RuleWizardController::cancelDayTime()
+{
+    wizard_.setTriggerTimeInterval(std::nullopt);
+    wizard_.setIsDayTimePickerPresented(false);
 }
 
 void RuleWizardController::chooseTrigger(AddCustomRuleViewModel::TriggerRyleType type)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quellstay/Blocker/AddCustomRuleViewModel.h"
+#include "Quellstay/Blocker/DayTimePickerModel.h"
 #include "Quellstay/Blocker/DurationPickerModel.h"
 #include "Quellstay/Blocker/NumberOfTimesPickerModel.h"
 
@@ -20,6 +21,7 @@ class BlockerTabNavigationFlow;
 class RuleWizardController : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
+    Q_PROPERTY(qst::DayTimePickerModel* dayTimePicker READ dayTimePicker CONSTANT)
     Q_PROPERTY(qst::DurationPickerModel* durationPicker READ durationPicker CONSTANT)
     Q_PROPERTY(qst::NumberOfTimesPickerModel* numberOfTimesPicker READ numberOfTimesPicker CONSTANT)
 
@@ -33,6 +35,7 @@ public:
         BlockerConfigStore& store, QObject* parent = nullptr);
 
     bool isSaving() const { return isSaving_; }
+    DayTimePickerModel* dayTimePicker() { return &dayTimePicker_; }
     DurationPickerModel* durationPicker() { return &durationPicker_; }
     NumberOfTimesPickerModel* numberOfTimesPicker() { return &numberOfTimesPicker_; }
 
@@ -48,6 +51,9 @@ public:
     // The when-to-block page: "Always" drops any time window.
     Q_INVOKABLE void chooseWhenToBlock(qst::AddCustomRuleViewModel::WhenToBlockType type);
     Q_INVOKABLE void whenNext();
+    // The day-and-time sheet: OK stores the window and goes on; Cancel drops any window.
+    Q_INVOKABLE void acceptDayTime();
+    Q_INVOKABLE void cancelDayTime();
     // The trigger condition page's rows: the limited conditions open their sheet.
     Q_INVOKABLE void chooseTrigger(qst::AddCustomRuleViewModel::TriggerRyleType type);
     // The trigger condition page.
@@ -71,6 +77,7 @@ private:
     BlockerTabNavigationFlow& flow_;
     BlockerConfigStore& store_;
     bool isSaving_ = false;
+    DayTimePickerModel dayTimePicker_;
     DurationPickerModel durationPicker_;
     NumberOfTimesPickerModel numberOfTimesPicker_;
 };

@@ -192,6 +192,37 @@ TEST_F(RuleWizardFlowTest, AWindowChosenBeforeAlwaysIsNotSent)
     EXPECT_EQ(flow.depth(), 1) << "a failed add also returns to the main page";
 }
 
+TEST_F(RuleWizardFlowTest, TheDayTimeSheetStoresItsWindowOnOkAndCancelDropsIt)
+{
+    controller->addRule();
+    controller->ruleTypeNext();
+    pick(QStringLiteral("news.org"));
+    controller->pickerForward();
+    controller->chooseWhenToBlock(Wizard::WhenToBlockType::certainTimes);
+    EXPECT_TRUE(wizard.isDayTimePickerPresented());
+
+    controller->acceptDayTime();
+    EXPECT_TRUE(controller->dayTimePicker()->error()) << "no day picked";
+    EXPECT_EQ(flow.depth(), 4);
+
+    DayTimePickerModel& picker = *controller->dayTimePicker();
+    picker.toggleDay(0);
+    picker.startHour = 9;
+    picker.endHour = 5;
+    picker.endIsPM = true;
+    controller->acceptDayTime();
+    ASSERT_TRUE(wizard.hasTriggerTimeInterval());
+    EXPECT_EQ(wizard.triggerTimeInterval()->untilTime, "2025-12-12T17:00:00.000Z");
+    EXPECT_FALSE(wizard.isDayTimePickerPresented());
+    EXPECT_EQ(flow.path().back().kind, Kind::triggerRuleTypePage);
+
+    flow.pop();
+    controller->chooseWhenToBlock(Wizard::WhenToBlockType::certainTimes);
+    controller->cancelDayTime();
+    EXPECT_FALSE(wizard.hasTriggerTimeInterval());
+    EXPECT_FALSE(wizard.isDayTimePickerPresented());
+}
+
 TEST_F(RuleWizardFlowTest, ALimitBelowOneIsRefusedAndThePageStays)
 {
     struct Case {
