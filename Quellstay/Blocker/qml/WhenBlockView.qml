@@ -40,4 +40,9 @@ Item {
         }
     }
     NextButton { onClicked: page.controller.whenNext() }
+    DayTimeSheet {
+        picker: page.controller.dayTimePicker
+        controller: page.controller
+        open: page.wizard.isDayTimePickerPresented
+    }
 }

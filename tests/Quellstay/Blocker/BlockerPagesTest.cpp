@@ -118,6 +118,14 @@ TEST_F(BlockerPagesTest, EveryPageOfTheStackIsDrawn)
     ASSERT_TRUE(top("whenBlockView"));
     save(QStringLiteral("when-to-block"));
 
+    controller->chooseWhenToBlock(Wizard::WhenToBlockType::certainTimes);
+    ASSERT_TRUE(waitUntil([&] { return top("day0") != nullptr && top("day0")->isVisible(); }));
+    controller->dayTimePicker()->toggleDay(0);
+    controller->dayTimePicker()->toggleDay(3);
+    save(QStringLiteral("day-time-sheet"));
+    controller->cancelDayTime();
+    controller->chooseWhenToBlock(Wizard::WhenToBlockType::always);
+
     controller->whenNext();
     ASSERT_TRUE(top("ruleTriggerSelectionView"));
     save(QStringLiteral("trigger-condition"));
