@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+
+#include <optional>
+#include <string>
+
+namespace qst {
+
+// One page of the blocker tab's stack. Only the app and website picker carries a payload: the id
+// of the rule being edited, absent while adding.
+struct BlockerDestination {
+    Q_GADGET
+
+public:
+    enum class Kind {
+        blockerMainPage,
+        addRulePage,
+        selectAppsOrWebsitesPage,
+        selectKeywordsPage,
+        whenToBlockOrMonitorPage,
+        triggerRuleTypePage,
+    };
+    Q_ENUM(Kind)
+
+    Kind kind = Kind::blockerMainPage;
+    std::optional<std::string> ruleId;
+
+    friend bool operator==(const BlockerDestination&, const BlockerDestination&) = default;
+};
+
+} // namespace qst

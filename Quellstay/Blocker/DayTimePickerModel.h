@@ -1,0 +1,68 @@
+#pragma once
+
+#include "QSTRepository/Protection/TriggerTimeInterval.h"
+#include "QSTToolKit/Extensions/ErrorAlertPresenter.h"
+
+#include <QObject>
+
+#include <array>
+#include <optional>
+#include <string_view>
+#include <variant>
+
+namespace qst {
+
+// The day-and-time sheet: weekdays and a start and an end time in 12-hour form. OK checks the
+// entries in a fixed order (days, start hour, end hour, start minute, end minute, identical
+// times; an end before the start crosses midnight) and builds the time window. Main thread only.
+class DayTimePickerModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int startHour MEMBER startHour NOTIFY changed)
+    Q_PROPERTY(int startMinute MEMBER startMinute NOTIFY changed)
+    Q_PROPERTY(bool startIsPM MEMBER startIsPM NOTIFY changed)
+    Q_PROPERTY(int endHour MEMBER endHour NOTIFY changed)
+    Q_PROPERTY(int endMinute MEMBER endMinute NOTIFY changed)
+    Q_PROPERTY(bool endIsPM MEMBER endIsPM NOTIFY changed)
+    Q_PROPERTY(qst::ErrorAlertPresenter* error READ errorAlert CONSTANT)
+
+public:
+    // Monday first; the raw texts the service takes, and the buttons' labels.
+    static constexpr std::array<std::string_view, 7> weekdayNames
+        = { "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday" };
+    static constexpr std::array<std::string_view, 7> weekdayLabels = { "M", "T", "W", "TH", "F", "ST", "S" };
+
+    static constexpr std::string_view noDaysSelectedMessage = "Please select at least one day.";
+    static constexpr std::string_view identicalTimesMessage = "Start and end times cannot be the same.";
+    static constexpr std::string_view invalidMinuteMessage = "Minute must be between 0 and 59.";
+    static constexpr std::string_view invalidHourMessage = "Hour must be between 1 and 12.";
+
+    explicit DayTimePickerModel(QObject* parent = nullptr);
+
+    std::array<bool, 7> selectedDays {};
+    int startHour = 0;
+    int startMinute = 0;
+    bool startIsPM = false;
+    int endHour = 0;
+    int endMinute = 0;
+    bool endIsPM = false;
+
+    Q_INVOKABLE void toggleDay(int day);
+    Q_INVOKABLE bool isDaySelected(int day) const;
+    Q_INVOKABLE QString dayLabel(int day) const;
+
+    // The first failed check's message, or the window.
+    std::variant<std::string_view, TriggerTimeInterval> makeTriggerTimeInterval() const;
+
+    ErrorAlertPresenter* errorAlert() { return &error_; }
+    const std::optional<LocalizedAlertError>& error() const { return error_.error(); }
+    // The window, or none with the alert's error.
+    std::optional<TriggerTimeInterval> accept();
+
+signals:
+    void changed();
+
+private:
+    ErrorAlertPresenter error_;
+};
+
+} // namespace qst

@@ -1,0 +1,67 @@
+#include "Quellstay/Blocker/DurationPickerModel.h"
+
+#include "Quellstay/Blocker/AddCustomRuleViewModel.h"
+#include "Quellstay/SafeWall/SafeWallMessages.h"
+
+#include "QSTShared/Log.h"
+
+#include <algorithm>
+
+namespace qst {
+
+DurationPickerModel::DurationPickerModel(AddCustomRuleViewModel& wizard, QObject* parent)
+    : QObject(parent), wizard_(wizard)
+{
+}
+
+int DurationPickerModel::totalMinutesValidated(int hour, int minute)
+{
+    // Within maxHours the total fits an int; larger hours are refused before they are used.
+    const long long total = (long long)std::max(0, hour) * 60 + std::clamp(minute, 0, 59);
+    QST_LOG_DEBUG("Total minutes validated: {}", total);
+    return int(std::min<long long>(total, (long long)maxHours * 60 + 59));
+}
+
+void DurationPickerModel::setHour(int value)
+{
+    hour_ = value;
+    emit changed();
+}
+
+void DurationPickerModel::setMinute(int value)
+{
+    minute_ = value;
+    emit changed();
+}
+
+void DurationPickerModel::open()
+{
+    const int total = std::max(0, wizard_.totalMinutesAllowed());
+    hour_ = total / 60;
+    minute_ = total % 60;
+    error_.setError(std::optional<LocalizedAlertError>());
+    emit changed();
+}
+
+bool DurationPickerModel::accept()
+{
+    if (hour_ > maxHours) {
+        error_.setError(SafeWallMessages::error(tooManyHoursMessage));
+        return false;
+    }
+    const int total = totalMinutesValidated(hour_, minute_);
+    if (total < 1) {
+        error_.setError(SafeWallMessages::error(zeroDurationMessage));
+        return false;
+    }
+    wizard_.setTotalMinutesAllowed(total);
+    wizard_.setIsDurationPickerPresented(false);
+    return true;
+}
+
+void DurationPickerModel::cancel()
+{
+    wizard_.setIsDurationPickerPresented(false);
+}
+
+} // namespace qst

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "QSTToolKit/Extensions/ErrorAlertPresenter.h"
+
+#include <QObject>
+
+#include <optional>
+#include <string_view>
+
+namespace qst {
+
+class AddCustomRuleViewModel;
+
+// The duration sheet: hours and minutes as typed, turned into the wizard's total of minutes only
+// on an accepted OK, so Cancel leaves the total as it was. OK refuses more than `maxHours` hours
+// and a total of 0 minutes. Main thread only; the wizard must outlive it.
+class DurationPickerModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int hour READ hour WRITE setHour NOTIFY changed)
+    Q_PROPERTY(int minute READ minute WRITE setMinute NOTIFY changed)
+    Q_PROPERTY(qst::ErrorAlertPresenter* error READ errorAlert CONSTANT)
+
+public:
+    static constexpr int maxHours = 9'999;
+    static constexpr std::string_view tooManyHoursMessage = "Please enter at most 9999 hours.";
+    static constexpr std::string_view zeroDurationMessage = "Please enter a duration of at least 1 minute.";
+
+    explicit DurationPickerModel(AddCustomRuleViewModel& wizard, QObject* parent = nullptr);
+
+    // Hours below 0 count as 0; minutes are held to 0..59.
+    static int totalMinutesValidated(int hour, int minute);
+
+    int hour() const { return hour_; }
+    void setHour(int value);
+    int minute() const { return minute_; }
+    void setMinute(int value);
+    ErrorAlertPresenter* errorAlert() { return &error_; }
+    const std::optional<LocalizedAlertError>& error() const { return error_.error(); }
+
+    // Starts from the wizard's total.
+    Q_INVOKABLE void open();
+    // Writes the total into the wizard and closes the sheet; false, with the error, when refused.
+    Q_INVOKABLE bool accept();
+    Q_INVOKABLE void cancel();
+
+signals:
+    void changed();
+
+private:
+    AddCustomRuleViewModel& wizard_;
+    int hour_ = 0;
+    int minute_ = 0;
+    ErrorAlertPresenter error_;
+};
+
+} // namespace qst

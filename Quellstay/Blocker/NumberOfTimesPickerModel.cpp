@@ -1,0 +1,43 @@
+#include "Quellstay/Blocker/NumberOfTimesPickerModel.h"
+
+#include "Quellstay/Blocker/AddCustomRuleViewModel.h"
+#include "Quellstay/SafeWall/SafeWallMessages.h"
+
+namespace qst {
+
+NumberOfTimesPickerModel::NumberOfTimesPickerModel(AddCustomRuleViewModel& wizard, QObject* parent)
+    : QObject(parent), wizard_(wizard)
+{
+}
+
+void NumberOfTimesPickerModel::setValue(int value)
+{
+    if (value_ != value) {
+        value_ = value;
+        emit valueChanged();
+    }
+}
+
+void NumberOfTimesPickerModel::open()
+{
+    setValue(wizard_.openAppMaxAttempts());
+    error_.setError(std::optional<LocalizedAlertError>());
+}
+
+bool NumberOfTimesPickerModel::accept()
+{
+    if (value_ < 1) {
+        error_.setError(SafeWallMessages::error(invalidValueMessage));
+        return false;
+    }
+    wizard_.setOpenAppMaxAttempts(value_);
+    wizard_.setIsNumberOfTimesPickerPresented(false);
+    return true;
+}
+
+void NumberOfTimesPickerModel::cancel()
+{
+    wizard_.setIsNumberOfTimesPickerPresented(false);
+}
+
+} // namespace qst

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Quellstay/Blocker/AddCustomRuleViewModel.h"
+#include "Quellstay/Blocker/DayTimePickerModel.h"
+#include "Quellstay/Blocker/DurationPickerModel.h"
+#include "Quellstay/Blocker/NumberOfTimesPickerModel.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+namespace qst {
+
+class BlockTabViewModel;
+class BlockerConfigStore;
+class BlockerTabNavigationFlow;
+
+// The actions of the blocker tab's pages: starting the wizard (add or edit), moving through its
+// pages, and the two saves, which send what the wizard gathered to the tab's view model and then
+// cut the stack back to the main page. A save runs once at a time: a click while one runs is
+// ignored. Main thread only; everything given must outlive it.
+class RuleWizardController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
+    Q_PROPERTY(qst::DayTimePickerModel* dayTimePicker READ dayTimePicker CONSTANT)
+    Q_PROPERTY(qst::DurationPickerModel* durationPicker READ durationPicker CONSTANT)
+    Q_PROPERTY(qst::NumberOfTimesPickerModel* numberOfTimesPicker READ numberOfTimesPicker CONSTANT)
+
+public:
+    static constexpr std::string_view nothingSelectedMessage
+        = "Please select at least one app or website before continuing.";
+    static constexpr std::string_view attemptsTooLowMessage = "Please allow at least 1 opening.";
+    static constexpr std::string_view minutesTooLowMessage = "Please allow at least 1 minute.";
+
+    RuleWizardController(BlockTabViewModel& tab, AddCustomRuleViewModel& wizard, BlockerTabNavigationFlow& flow,
+        BlockerConfigStore& store, QObject* parent = nullptr);
+
+    bool isSaving() const { return isSaving_; }
+    DayTimePickerModel* dayTimePicker() { return &dayTimePicker_; }
+    DurationPickerModel* durationPicker() { return &durationPicker_; }
+    NumberOfTimesPickerModel* numberOfTimesPicker() { return &numberOfTimesPicker_; }
+
+    // The custom rules page.
+    Q_INVOKABLE void addRule();
+    Q_INVOKABLE void editRule(const QString& ruleId);
+    // The rule type page: an option discards what was picked before.
+    Q_INVOKABLE void chooseRuleType(qst::AddCustomRuleViewModel::CustomRuleType type);
+    Q_INVOKABLE void ruleTypeNext();
+    Q_INVOKABLE void keywordsNext();
+    // The app and website picker: a keyword rule is saved here, the others go on.
+    Q_INVOKABLE void pickerForward();
+    // The when-to-block page: "Always" drops any time window.
+    Q_INVOKABLE void chooseWhenToBlock(qst::AddCustomRuleViewModel::WhenToBlockType type);
+    Q_INVOKABLE void whenNext();
+    // The day-and-time sheet: OK stores the window and goes on; Cancel drops any window.
+    Q_INVOKABLE void acceptDayTime();
+    Q_INVOKABLE void cancelDayTime();
+    // The trigger condition page's rows: the limited conditions open their sheet.
+    Q_INVOKABLE void chooseTrigger(qst::AddCustomRuleViewModel::TriggerRyleType type);
+    // The trigger condition page.
+    Q_INVOKABLE void save();
+
+    // The saves, awaitable for tests; both return at once while a save runs.
+    QCoro::Task<void> saveCustomKeywordsTriggers();
+    QCoro::Task<void> saveCustomTriggers();
+
+signals:
+    void isSavingChanged();
+
+private:
+    void setIsSaving(bool value);
+    // The wizard's values as the service takes them, or the refusal to show.
+    std::optional<std::string_view> limitRefusal() const;
+    std::vector<TriggerTimeInterval> intervals() const;
+
+    BlockTabViewModel& tab_;
+    AddCustomRuleViewModel& wizard_;
+    BlockerTabNavigationFlow& flow_;
+    BlockerConfigStore& store_;
+    bool isSaving_ = false;
+    DayTimePickerModel dayTimePicker_;
+    DurationPickerModel durationPicker_;
+    NumberOfTimesPickerModel numberOfTimesPicker_;
+};
+
+} // namespace qst

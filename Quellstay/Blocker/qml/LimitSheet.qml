@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Controls
+import QSTToolKit
+
+// A limit's sheet, 328 by 271: its title, its entry, then "Cancel" and "OK". The picker model
+// edits a copy and commits it on an accepted OK; its refusals show in the sheet's alert.
+Popup {
+    id: sheet
+    property string title
+    property bool open: false
+    property var picker
+    property Component content
+
+    visible: open
+    modal: true
+    closePolicy: Popup.NoAutoClose
+    anchors.centerIn: Overlay.overlay
+    width: 328
+    height: 271
+    padding: 24
+    background: Rectangle { radius: 28; color: "#EDEFFF" }
+    contentItem: Column {
+        spacing: 20
+        Text { text: sheet.title; font: TKFont.interMedium16; color: TKColor.purple6 }
+        Loader { sourceComponent: sheet.content }
+        Row {
+            anchors.right: parent.right
+            spacing: 16
+            Button {
+                objectName: "sheetCancel"
+                text: "Cancel"
+                flat: true
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                onClicked: sheet.picker.cancel()
+            }
+            Button {
+                objectName: "sheetOk"
+                text: "OK"
+                flat: true
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                onClicked: sheet.picker.accept()
+            }
+        }
+    }
+    ErrorAlert { presenter: sheet.picker ? sheet.picker.error : null }
+}

@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Controls
+import QSTToolKit
+
+// An entry field with its suggestions in a popup anchored under it (an outside click closes the
+// popup and is consumed), and the chosen items as chips in a flow under it.
+Column {
+    id: picker
+    property alias text: field.text
+    // The model's search text; the field follows it when the model empties it.
+    property string boundText
+    onBoundTextChanged: if (field.text !== boundText) field.text = boundText
+    property string placeholder
+    property var suggestions
+    property var selected
+    property bool fieldEnabled: true
+    signal textEdited(string text)
+    signal suggestionChosen(int row)
+    signal chipRemoved(int row)
+    spacing: 12
+
+    BorderedTextField {
+        id: field
+        objectName: "entryField"
+        width: parent.width
+        height: 44
+        textPlaceholder: picker.placeholder
+        enabled: picker.fieldEnabled
+        onTextChanged: {
+            if (text !== picker.boundText)
+                picker.textEdited(text)
+            popup.visible = text.length > 0 && picker.suggestions !== undefined
+        }
+        Accessible.role: Accessible.EditableText
+        Accessible.name: picker.placeholder
+    }
+    Popup {
+        id: popup
+        objectName: "suggestionPopup"
+        parent: field
+        y: field.height + 4
+        width: field.width
+        closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+        // Modal without dimming: the press that closes it reaches nothing below.
+        modal: true
+        dim: false
+        padding: 0
+        visible: false
+        background: Rectangle { color: TKColor.backgroundLight; border.color: TKColor.gray3; radius: 8 }
+        contentItem: ListView {
+            implicitHeight: Math.min(contentHeight, 200)
+            model: picker.suggestions
+            clip: true
+            delegate: ItemDelegate {
+                width: ListView.view.width
+                text: model.title
+                Accessible.name: model.title
+                onClicked: {
+                    picker.suggestionChosen(index)
+                    popup.close()
+                }
+            }
+        }
+    }
+    ChipFlow {
+        objectName: "chips"
+        width: parent.width
+        model: picker.selected
+        onRemoved: row => picker.chipRemoved(row)
+    }
+}

@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Layouts
+import QSTToolKit
+import Quellstay.Blocker.Models
+
+// When the rule applies: always, or during certain times.
+Item {
+    id: page
+    objectName: "whenBlockView"
+    required property AddCustomRuleViewModel wizard
+    required property RuleWizardController controller
+
+    ColumnLayout {
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        spacing: 24
+        Text {
+            Layout.fillWidth: true
+            text: "When do you want to block/monitor?"
+            font: TKFont.interRegular16
+            color: TKColor.purple5
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 0
+            OptionRow {
+                objectName: "alwaysOption"
+                Layout.fillWidth: true
+                title: "Always"
+                showDivider: true
+                isSelected: page.wizard.whenToBlockType === 0
+                onClicked: page.controller.chooseWhenToBlock(0)
+            }
+            OptionRow {
+                objectName: "certainTimesOption"
+                Layout.fillWidth: true
+                title: "During certain times"
+                isSelected: page.wizard.whenToBlockType === 1
+                onClicked: page.controller.chooseWhenToBlock(1)
+            }
+        }
+    }
+    NextButton { onClicked: page.controller.whenNext() }
+    DayTimeSheet {
+        picker: page.controller.dayTimePicker
+        controller: page.controller
+        open: page.wizard.isDayTimePickerPresented
+    }
+}

@@ -1,0 +1,195 @@
+// The blocker tab's pages drawn offscreen over the real view models: every page of the stack
+// saved as a picture under the build folder (blocker-pages/), and the suggestion popup's place
+// and closing checked on the scene.
+
+#include "tests/Quellstay/Blocker/BlockerTestSupport.h"
+
+#include "Quellstay/Blocker/AddCustomRuleViewModel.h"
+#include "Quellstay/Blocker/BlockerQml.h"
+#include "Quellstay/Blocker/BlockerTabNavigationFlow.h"
+#include "Quellstay/Blocker/RuleWizardController.h"
+#include "Quellstay/Stores/AppsInfoStore.h"
+
+#include "ManualScheduler.h"
+#include "OffscreenByDefault.h"
+#include "QmlScene.h"
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace qst {
+namespace {
+
+using namespace test;
+using Kind = BlockerDestination::Kind;
+using Wizard = AddCustomRuleViewModel;
+
+class BlockerPagesTest : public BlockTabTest {
+protected:
+    AppsInfoStore apps { nullptr };
+    ManualScheduler scheduler;
+    Wizard wizard { apps, scheduler };
+    BlockerTabNavigationFlow flow;
+    std::unique_ptr<RuleWizardController> controller;
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> root;
+
+    void SetUp() override
+    {
+        BlockTabTest::SetUp();
+        fill(kBothActive,
+            { switchedRuleJson("r1", "social.com", R"(["social.com"])"),
+                switchedRuleJson("r2", "Steam", "[]", R"("monitoring":"",)", R"(["Steam"])") });
+        controller = std::make_unique<RuleWizardController>(*viewModel, wizard, flow, blockerStore);
+        installBlocker(engine);
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Quellstay/Blocker/qml/BlockTabView.qml")));
+        QObject* created = component.createWithInitialProperties({
+            { QStringLiteral("flow"), QVariant::fromValue(&flow) },
+            { QStringLiteral("controller"), QVariant::fromValue(controller.get()) },
+            { QStringLiteral("tabViewModel"), QVariant::fromValue(viewModel.get()) },
+            { QStringLiteral("wizard"), QVariant::fromValue(&wizard) },
+        });
+        root.reset(qobject_cast<QQuickItem*>(created));
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        root->setParentItem(window.contentItem());
+        window.resize(800, 600);
+        root->setSize(QSizeF(800, 600));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    void TearDown() override
+    {
+        root.reset();
+        controller.reset();
+        drainEvents();
+        BlockTabTest::TearDown();
+    }
+
+    QQuickItem* top(const char* objectName) const
+    {
+        return QmlScene::findItem(window.contentItem(), QString::fromLatin1(objectName));
+    }
+
+    void save(const QString& name)
+    {
+        drainEvents();
+        const QImage image = window.grabWindow();
+        ASSERT_FALSE(image.isNull());
+        const QDir folder(QStringLiteral(QST_BLOCKER_PAGES_DIR));
+        ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+        EXPECT_TRUE(image.save(folder.filePath(name + QStringLiteral(".png"))));
+    }
+
+    void pick(const QString& text)
+    {
+        wizard.setSearchText(text);
+        scheduler.advance(Wizard::searchDebounce);
+        wizard.selectSuggestionAt(0);
+        scheduler.advance(Wizard::searchDebounce);
+    }
+};
+
+TEST_F(BlockerPagesTest, EveryPageOfTheStackIsDrawn)
+{
+    ASSERT_EQ(flow.depth(), 1) << "the tab's appearance shows the main page";
+    ASSERT_TRUE(top("blockerMainPage"));
+    save(QStringLiteral("main"));
+
+    controller->addRule();
+    ASSERT_TRUE(top("addCustomRuleView"));
+    save(QStringLiteral("rule-type"));
+
+    controller->ruleTypeNext();
+    pick(QStringLiteral("news.org"));
+    pick(QStringLiteral("a-very-long-website-name-that-takes-a-whole-row.com"));
+    pick(QStringLiteral("b.org"));
+    ASSERT_TRUE(top("appWebsitesPickerView"));
+    save(QStringLiteral("apps-and-websites"));
+
+    controller->pickerForward();
+    ASSERT_TRUE(top("whenBlockView"));
+    save(QStringLiteral("when-to-block"));
+
+    controller->chooseWhenToBlock(Wizard::WhenToBlockType::certainTimes);
+    ASSERT_TRUE(waitUntil([&] { return top("day0") != nullptr && top("day0")->isVisible(); }));
+    controller->dayTimePicker()->toggleDay(0);
+    controller->dayTimePicker()->toggleDay(3);
+    save(QStringLiteral("day-time-sheet"));
+    controller->cancelDayTime();
+    controller->chooseWhenToBlock(Wizard::WhenToBlockType::always);
+
+    controller->whenNext();
+    ASSERT_TRUE(top("ruleTriggerSelectionView"));
+    save(QStringLiteral("trigger-condition"));
+
+    controller->chooseTrigger(Wizard::TriggerRyleType::stayTooLong);
+    ASSERT_TRUE(waitUntil([&] { return top("hourField") != nullptr; }));
+    save(QStringLiteral("duration-sheet"));
+    controller->durationPicker()->cancel();
+    controller->chooseTrigger(Wizard::TriggerRyleType::accessManyTimes);
+    ASSERT_TRUE(waitUntil([&] { return top("timesField") != nullptr; }));
+    save(QStringLiteral("times-sheet"));
+    controller->numberOfTimesPicker()->cancel();
+
+    flow.cutBack();
+    drainEvents();
+    EXPECT_FALSE(top("ruleTriggerSelectionView")) << "the stack follows the cut-back";
+
+    controller->addRule();
+    controller->chooseRuleType(Wizard::CustomRuleType::keywords);
+    controller->ruleTypeNext();
+    ASSERT_TRUE(top("keywordsPickerView"));
+    save(QStringLiteral("keywords"));
+}
+
+TEST_F(BlockerPagesTest, TypingShowsThePopupUnderTheFieldAndAnOutsideClickClosesIt)
+{
+    controller->addRule();
+    controller->ruleTypeNext();
+    pick(QStringLiteral("b.org"));
+    drainEvents();
+    QQuickItem* field = top("entryField");
+    ASSERT_TRUE(field);
+    QQuickItem* input = QmlScene::findItem(field, QStringLiteral("fieldInput"));
+    ASSERT_TRUE(input);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QmlScene::centreOf(input));
+    ASSERT_TRUE(input->hasActiveFocus());
+    for (const char key : std::string("news")) {
+        QTest::keyClick(&window, key);
+    }
+    scheduler.advance(Wizard::searchDebounce);
+    drainEvents();
+
+    auto* popup = root->findChild<QObject*>(QStringLiteral("suggestionPopup"));
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(waitUntil([&] { return popup->property("opened").toBool(); }));
+    auto* popupItem = qvariant_cast<QQuickItem*>(popup->property("contentItem"));
+    ASSERT_TRUE(popupItem);
+    const QRectF fieldRect = field->mapRectToScene(QRectF(0, 0, field->width(), field->height()));
+    const QPointF popupTop = popupItem->mapToScene(QPointF(0, 0));
+    EXPECT_GE(popupTop.y(), fieldRect.bottom());
+    EXPECT_LE(popupTop.y(), fieldRect.bottom() + 12);
+    EXPECT_NEAR(popupTop.x(), fieldRect.left(), 2);
+    save(QStringLiteral("suggestion-popup"));
+
+    // A click on the enabled "Next" closes the popup and is consumed: the page stays.
+    QQuickItem* next = top("nextButton");
+    ASSERT_TRUE(next);
+    ASSERT_TRUE(next->isEnabled());
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QmlScene::centreOf(next));
+    ASSERT_TRUE(waitUntil([&] { return !popup->property("visible").toBool(); }));
+    EXPECT_EQ(flow.depth(), 3);
+    EXPECT_EQ(wizard.selectedItems().size(), 1u) << "nothing more was chosen";
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("news")) << "the typed text stays";
+}
+
+} // namespace
+} // namespace qst

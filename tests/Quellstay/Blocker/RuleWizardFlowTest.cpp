@@ -1,0 +1,307 @@
+// The blocker tab's wizard driven as its pages drive it, against the fake service: the stack of
+// pages, both saves, edits and the values the service receives.
+
+#include "tests/Quellstay/Blocker/BlockerTestSupport.h"
+
+#include "Quellstay/Blocker/AddCustomRuleViewModel.h"
+#include "Quellstay/Blocker/BlockerTabNavigationFlow.h"
+#include "Quellstay/Blocker/RuleWizardController.h"
+#include "Quellstay/Stores/AppsInfoStore.h"
+
+#include "ManualScheduler.h"
+
+#include <gtest/gtest.h>
+
+namespace qst {
+namespace {
+
+using namespace test;
+
+using Kind = BlockerDestination::Kind;
+using Wizard = AddCustomRuleViewModel;
+
+std::vector<Kind> kinds(const BlockerTabNavigationFlow& flow)
+{
+    std::vector<Kind> result;
+    for (const auto& destination : flow.path()) {
+        result.push_back(destination.kind);
+    }
+    return result;
+}
+
+TEST(BlockerTabNavigationFlowTest, PushPopCutBackAndTitles)
+{
+    BlockerTabNavigationFlow flow;
+    flow.showMainPageIfEmpty();
+    flow.showMainPageIfEmpty();
+    EXPECT_EQ(kinds(flow), std::vector<Kind> { Kind::blockerMainPage }) << "never a second main page";
+
+    flow.pop();
+    EXPECT_EQ(flow.depth(), 1) << "the main page stays";
+
+    flow.pushEditing(QString());
+    flow.push(Kind::whenToBlockOrMonitorPage);
+    flow.push(Kind::triggerRuleTypePage);
+    EXPECT_EQ(flow.titleAt(0), QString());
+    EXPECT_EQ(flow.titleAt(1), QStringLiteral("Edit custom rule")) << "an empty id is still an edit";
+    EXPECT_EQ(flow.titleAt(2), QStringLiteral("Add custom rule"));
+
+    flow.pop();
+    EXPECT_EQ(flow.depth(), 3);
+    flow.cutBack();
+    EXPECT_EQ(kinds(flow), std::vector<Kind> { Kind::blockerMainPage });
+    EXPECT_EQ(flow.rowCount(), 1);
+
+    const BlockerDestination adding { Kind::selectAppsOrWebsitesPage, std::nullopt };
+    EXPECT_EQ(adding, (BlockerDestination { Kind::selectAppsOrWebsitesPage, std::nullopt }));
+    EXPECT_NE(adding, (BlockerDestination { Kind::selectAppsOrWebsitesPage, "r1" }));
+    EXPECT_NE(adding, (BlockerDestination { Kind::selectKeywordsPage, std::nullopt }));
+}
+
+class RuleWizardFlowTest : public test::BlockTabTest {
+protected:
+    AppsInfoStore apps { nullptr };
+    test::ManualScheduler scheduler;
+    Wizard wizard { apps, scheduler };
+    BlockerTabNavigationFlow flow;
+    std::unique_ptr<RuleWizardController> controller;
+
+    void SetUp() override
+    {
+        BlockTabTest::SetUp();
+        controller = std::make_unique<RuleWizardController>(*viewModel, wizard, flow, blockerStore);
+        flow.showMainPageIfEmpty();
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        BlockTabTest::TearDown();
+    }
+
+    void pick(const QString& text)
+    {
+        wizard.setSearchText(text);
+        scheduler.advance(Wizard::searchDebounce);
+        wizard.selectSuggestionAt(0);
+        scheduler.advance(Wizard::searchDebounce);
+    }
+
+    std::size_t countOf(const std::string& line)
+    {
+        const auto lines = requestLines();
+        return std::size_t(std::count(lines.begin(), lines.end(), line));
+    }
+};
+
+TEST_F(RuleWizardFlowTest, AKeywordRuleIsSavedOnceEverywhereAndTheStackIsCutBack)
+{
+    fill(kBothActive, {});
+    controller->addRule();
+    controller->chooseRuleType(Wizard::CustomRuleType::keywords);
+    controller->ruleTypeNext();
+    controller->keywordsNext();
+    EXPECT_EQ(flow.depth(), 3) << "no keyword, no way on";
+    wizard.setKeywordsSearchText(QStringLiteral("gamble"));
+    scheduler.advance(Wizard::searchDebounce);
+    wizard.selectKeywordSuggestionAt(0);
+    controller->keywordsNext();
+    EXPECT_EQ(kinds(flow),
+        (std::vector<Kind> {
+            Kind::blockerMainPage, Kind::addRulePage, Kind::selectKeywordsPage, Kind::selectAppsOrWebsitesPage }));
+    pick(QStringLiteral("a.com"));
+    wizard.setBlockEverywhere(true);
+
+    const std::string document = customWordsDocument("cw-1", { customWordJson("e-1", "gamble") });
+    service.respond("POST", kCustomWords, { 201, document });
+    service.respond("PATCH", "/trigger-blocker/custom/words/cw-1/e-1", { 200, "" });
+    service.respond("PATCH", statusPath("words", "cw-1", "e-1"), { 200, "" });
+    serveRefresh(kBothActive, {}, document);
+    service.clearRequests();
+
+    controller->pickerForward();
+    EXPECT_TRUE(controller->isSaving());
+    controller->pickerForward(); // the double click
+    await(controller->saveCustomKeywordsTriggers());
+    ASSERT_TRUE(test::waitUntil([&] { return !controller->isSaving(); }));
+
+    EXPECT_EQ(countOf("POST " + kCustomWords), 1u);
+    const auto body = bodyOf("POST", kCustomWords);
+    EXPECT_EQ(body["words"][0]["name"], "gamble");
+    EXPECT_EQ(kinds(flow), std::vector<Kind> { Kind::blockerMainPage });
+    EXPECT_FALSE(wizard.isLoading());
+}
+
+TEST_F(RuleWizardFlowTest, AnApplicationAndWebsiteRuleWithAScheduleAndALimitIsSavedOnce)
+{
+    fill(kBothActive, {});
+    controller->addRule();
+    controller->ruleTypeNext();
+    controller->pickerForward();
+    EXPECT_EQ(flow.depth(), 3) << "nothing picked, no way on";
+    pick(QStringLiteral("news.org"));
+    controller->pickerForward();
+    controller->chooseWhenToBlock(Wizard::WhenToBlockType::certainTimes);
+    wizard.setTriggerTimeInterval(
+        TriggerTimeInterval { { "monday", "friday" }, "2025-12-12T09:00:00.000Z", "2025-12-12T17:00:00.000Z" });
+    controller->whenNext();
+    EXPECT_EQ(kinds(flow),
+        (std::vector<Kind> { Kind::blockerMainPage, Kind::addRulePage, Kind::selectAppsOrWebsitesPage,
+            Kind::whenToBlockOrMonitorPage, Kind::triggerRuleTypePage }));
+    wizard.setTriggerType(Wizard::TriggerRyleType::accessManyTimes);
+    wizard.setOpenAppMaxAttempts(3);
+
+    service.respond("POST", kAdd, { 201, "[" + switchedRuleJson("r9", "news.org", R"(["news.org"])") + "]" });
+    service.respond("PATCH", "/trigger-blocker/custom/appsAndWebsites/r9/t-r9", { 200, "" });
+    service.respond("PATCH", statusPath("appsAndWebsites", "r9", "w-r9"), { 200, "" });
+    serveRefresh(kBothActive, { switchedRuleJson("r9", "news.org", R"(["news.org"])") });
+    service.clearRequests();
+
+    controller->save();
+    controller->save(); // the double click
+    ASSERT_TRUE(test::waitUntil([&] { return !controller->isSaving(); }));
+
+    EXPECT_EQ(countOf("POST " + kAdd), 1u);
+    const auto body = bodyOf("POST", kAdd);
+    EXPECT_EQ(body["triggers"][0]["siteUrls"], nlohmann::json::array({ "news.org" }));
+    EXPECT_EQ(body["situation"], "openAppTooManyTimes");
+    EXPECT_EQ(body["timeframe"], "duringCertainTime");
+    EXPECT_EQ(body["openAppMaxAttempts"], 3);
+    EXPECT_EQ(body["timeIntervals"][0]["days"], nlohmann::json::array({ "monday", "friday" }));
+    EXPECT_EQ(kinds(flow), std::vector<Kind> { Kind::blockerMainPage });
+}
+
+TEST_F(RuleWizardFlowTest, AWindowChosenBeforeAlwaysIsNotSent)
+{
+    fill(kBothActive, {});
+    controller->addRule();
+    pick(QStringLiteral("news.org"));
+    controller->chooseWhenToBlock(Wizard::WhenToBlockType::certainTimes);
+    wizard.setTriggerTimeInterval(
+        TriggerTimeInterval { { "monday" }, "2025-12-12T09:00:00.000Z", "2025-12-12T17:00:00.000Z" });
+    controller->chooseWhenToBlock(Wizard::WhenToBlockType::always);
+    EXPECT_FALSE(wizard.hasTriggerTimeInterval());
+
+    service.respond("POST", kAdd, { 500, "" });
+    serveRefresh(kBothActive, {});
+    await(controller->saveCustomTriggers());
+
+    const auto body = bodyOf("POST", kAdd);
+    EXPECT_EQ(body["timeframe"], "anytime");
+    EXPECT_TRUE(!body.contains("timeIntervals") || body["timeIntervals"].empty());
+    EXPECT_EQ(flow.depth(), 1) << "a failed add also returns to the main page";
+}
+
+TEST_F(RuleWizardFlowTest, TheDayTimeSheetStoresItsWindowOnOkAndCancelDropsIt)
+{
+    controller->addRule();
+    controller->ruleTypeNext();
+    pick(QStringLiteral("news.org"));
+    controller->pickerForward();
+    controller->chooseWhenToBlock(Wizard::WhenToBlockType::certainTimes);
+    EXPECT_TRUE(wizard.isDayTimePickerPresented());
+
+    controller->acceptDayTime();
+    EXPECT_TRUE(controller->dayTimePicker()->error()) << "no day picked";
+    EXPECT_EQ(flow.depth(), 4);
+
+    DayTimePickerModel& picker = *controller->dayTimePicker();
+    picker.toggleDay(0);
+    picker.startHour = 9;
+    picker.endHour = 5;
+    picker.endIsPM = true;
+    controller->acceptDayTime();
+    ASSERT_TRUE(wizard.hasTriggerTimeInterval());
+    EXPECT_EQ(wizard.triggerTimeInterval()->untilTime, "2025-12-12T17:00:00.000Z");
+    EXPECT_FALSE(wizard.isDayTimePickerPresented());
+    EXPECT_EQ(flow.path().back().kind, Kind::triggerRuleTypePage);
+
+    flow.pop();
+    controller->chooseWhenToBlock(Wizard::WhenToBlockType::certainTimes);
+    controller->cancelDayTime();
+    EXPECT_FALSE(wizard.hasTriggerTimeInterval());
+    EXPECT_FALSE(wizard.isDayTimePickerPresented());
+}
+
+TEST_F(RuleWizardFlowTest, ALimitBelowOneIsRefusedAndThePageStays)
+{
+    struct Case {
+        Wizard::TriggerRyleType trigger;
+        int attempts;
+        int minutes;
+        std::string_view message;
+    };
+    for (const Case& c :
+        { Case { Wizard::TriggerRyleType::accessManyTimes, 0, 5, RuleWizardController::attemptsTooLowMessage },
+            Case { Wizard::TriggerRyleType::accessManyTimes, -2, 5, RuleWizardController::attemptsTooLowMessage },
+            Case { Wizard::TriggerRyleType::stayTooLong, 1, 0, RuleWizardController::minutesTooLowMessage } }) {
+        SCOPED_TRACE(std::string(c.message));
+        flow.cutBack();
+        controller->addRule();
+        controller->ruleTypeNext();
+        pick(QStringLiteral("news.org"));
+        controller->pickerForward();
+        controller->whenNext();
+        wizard.setTriggerType(c.trigger);
+        wizard.setOpenAppMaxAttempts(c.attempts);
+        wizard.setTotalMinutesAllowed(c.minutes);
+        service.clearRequests();
+
+        await(controller->saveCustomTriggers());
+
+        ASSERT_TRUE(wizard.error());
+        EXPECT_EQ(wizard.error()->errorDescription(), std::string(c.message));
+        EXPECT_TRUE(requestLines().empty());
+        EXPECT_EQ(flow.depth(), 5);
+        wizard.errorAlert()->setError(std::optional<LocalizedAlertError>());
+    }
+}
+
+TEST_F(RuleWizardFlowTest, AnEditSavedUnchangedSendsTheSameRuleBack)
+{
+    loadStore(waitConfig(60));
+    const std::string rule
+        = R"({"_id":"r1","trigger":{"_id":"w-r1","blocking":"","blockerData":"b",)"
+          R"("trigger":{"_id":"t-r1","name":"social.com","appNames":[],"siteUrls":["social.com"],)"
+          R"("siteUrlAliases":[],"appNameAliases":[]}},"howLong":0,"openedApp":{"_id":"o-1","maxAttempts":4,"currentAttempts":0},)"
+          R"("situation":"openAppTooManyTimes","timeframe":"duringCertainTime","timeIntervals":)"
+          R"([{"days":["monday"],"startingAtTime":"2025-12-12T09:00:00.000Z",)"
+          R"("untilTime":"2025-12-12T17:00:00.000Z"}]})";
+    fill(kBothActive, { rule });
+
+    controller->editRule(QStringLiteral("r1"));
+    EXPECT_EQ(flow.path().back(), (BlockerDestination { Kind::selectAppsOrWebsitesPage, "r1" }));
+    controller->pickerForward();
+    controller->whenNext();
+    await(controller->saveCustomTriggers());
+    EXPECT_EQ(flow.depth(), 1);
+    ASSERT_EQ(gate.size(), 1u);
+
+    service.respond("POST", kEdit, { 200, "" });
+    serveRefresh(kBothActive, { rule });
+    runAfterWait();
+
+    const auto body = bodyOf("POST", kEdit);
+    EXPECT_EQ(body["_id"], "r1");
+    EXPECT_EQ(body["trigger"]["siteUrls"], nlohmann::json::array({ "social.com" }));
+    EXPECT_EQ(body["situation"], "openAppTooManyTimes");
+    EXPECT_EQ(body["timeframe"], "duringCertainTime");
+    EXPECT_EQ(body["openAppMaxAttempts"], 4);
+    EXPECT_EQ(body["timeIntervals"][0]["days"], nlohmann::json::array({ "monday" }));
+}
+
+TEST_F(RuleWizardFlowTest, AnEditWithNothingSelectedStaysWithItsMessage)
+{
+    fill(kBothActive, { switchedRuleJson("r1", "social.com", R"(["social.com"])") });
+    controller->editRule(QStringLiteral("r1"));
+    wizard.removeSelectedItemAt(0);
+    controller->whenNext();
+    await(controller->saveCustomTriggers());
+    ASSERT_TRUE(wizard.error());
+    EXPECT_EQ(wizard.error()->errorDescription(), std::string(RuleWizardController::nothingSelectedMessage));
+    EXPECT_TRUE(gate.empty());
+    EXPECT_EQ(flow.depth(), 3);
+}
+
+} // namespace
+} // namespace qst
