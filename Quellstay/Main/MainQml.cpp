@@ -1,5 +1,6 @@
 #include "Quellstay/Main/MainQml.h"
 
+#include "Quellstay/Blocker/BlockerQml.h"
 #include "Quellstay/Main/BlockerDataSync.h"
 #include "Quellstay/Main/ControlViewModel.h"
 #include "Quellstay/Main/GateSheetModels.h"
@@ -20,6 +21,7 @@ void installMain(QQmlEngine& engine)
     }();
     (void)registered;
     installSafeWall(engine);
+    installBlocker(engine);
 }
 
 } // namespace qst

@@ -20,6 +20,8 @@ Rectangle {
     property GateSheetModels gateModels: null
     // The gate sheet: a component made over the whole content while the flow presents the sheet.
     property Component gateSheet: gateModels ? safeWallGateSheet : null
+    // The "Block & Monitor" tab's page properties; none: a placeholder.
+    property var blockTab: ({})
     readonly property Item gateSheetHost: gateSheetSlot
 
     width: 720
@@ -85,8 +87,15 @@ Rectangle {
 
     Component {
         id: blockTabComponent
-        TabPlaceholder {
-            title: "Block & Monitor"
+        Loader {
+            objectName: "blockTabLoader"
+            Component.onCompleted: {
+                if (root.blockTab && root.blockTab.tabViewModel) {
+                    setSource("qrc:/Quellstay/Blocker/qml/BlockTabView.qml", root.blockTab)
+                } else {
+                    setSource("qrc:/Quellstay/Main/TabPlaceholder.qml", { title: "Block & Monitor" })
+                }
+            }
         }
     }
 

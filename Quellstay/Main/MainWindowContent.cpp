@@ -66,6 +66,7 @@ ShellPage MainWindowContent::page()
             { QStringLiteral("gateFlow"), QVariant::fromValue(&flow_) },
             { QStringLiteral("errorAlert"), QVariant::fromValue(&errorAlert_) },
             { QStringLiteral("gateModels"), QVariant::fromValue(gateSheetModels_.get()) },
+            { QStringLiteral("blockTab"), dependencies_.blockTab },
         },
         ShellViewFactory::kMainSize, QString::fromLatin1(kTitle) };
 }

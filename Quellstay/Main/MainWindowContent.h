@@ -11,6 +11,8 @@
 #include "Quellstay/SafeWall/SafeWallGateHandler.h"
 #include "Quellstay/Shell/ShellPage.h"
 
+#include <QVariantMap>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -56,6 +58,9 @@ public:
         // The gate's sheet is shown over the content where both are given.
         SafeWallWaitService* safeWallWaits = nullptr;
         const Clock* clock = nullptr;
+        // The "Block & Monitor" tab's page properties (flow, controller, tabViewModel, wizard);
+        // empty: the tab shows a placeholder.
+        QVariantMap blockTab;
     };
 
     explicit MainWindowContent(Dependencies dependencies);

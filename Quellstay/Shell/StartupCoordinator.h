@@ -19,7 +19,10 @@ class AppUsageStatsStore;
 class AuthCoordinator;
 class AuthenticationRepositoryProtocol;
 class BlockActionNavigationFlow;
+class AddCustomRuleViewModel;
 class BlockTabViewModel;
+class BlockerTabNavigationFlow;
+class RuleWizardController;
 class BlockerConfigStore;
 class BlockerRepositoryProtocol;
 class ConfigureSafeWallViewModel;
@@ -111,6 +114,10 @@ public:
     SafeWallWaitService& safeWallWaitService();
     // The "Block & Monitor" tab's view model; the home tab's play and stop run through it.
     BlockTabViewModel& blockTabViewModel();
+    // The tab's pages: their path, the rule wizard's state and its page actions.
+    BlockerTabNavigationFlow& blockerTabNavigationFlow();
+    AddCustomRuleViewModel& addCustomRuleViewModel();
+    RuleWizardController& ruleWizardController();
     SplashViewModel& splashViewModel() { return *splashViewModel_; }
     // None until start().
     QSTStatusBarManager* statusBarManager() const { return statusBarManager_.get(); }
@@ -179,6 +186,9 @@ private:
     std::unique_ptr<SafeWallActionCatalog> safeWallActionCatalog_;
     std::unique_ptr<SafeWallWaitService> safeWallWaitService_;
     std::unique_ptr<BlockTabViewModel> blockTabViewModel_;
+    std::unique_ptr<BlockerTabNavigationFlow> blockerTabNavigationFlow_;
+    std::unique_ptr<AddCustomRuleViewModel> addCustomRuleViewModel_;
+    std::unique_ptr<RuleWizardController> ruleWizardController_;
     std::unique_ptr<QSTStatusBarManager> statusBarManager_;
     std::unique_ptr<SplashViewModel> splashViewModel_;
 

@@ -6,15 +6,19 @@
 #include "QSTRepository/Account/AuthenticationRepositoryProtocol.h"
 #include "QSTRepository/Account/UserRepositoryProtocol.h"
 #include "Quellstay/Blocker/BlockTabViewModel.h"
+#include "Quellstay/Blocker/RuleWizardController.h"
 #include "Quellstay/Main/MainWindowContent.h"
 #include "Quellstay/Shell/AuthCoordinator.h"
 #include "Quellstay/Shell/MainCoordinator.h"
 #include "Quellstay/Shell/PlaceholderViewFactory.h"
+#include "Quellstay/Shell/ShellQml.h"
 #include "Quellstay/Shell/SplashViewModel.h"
 #include "Quellstay/Stores/BlockerConfigStore.h"
 #include "Quellstay/Stores/SafeWallConfigStore.h"
 
 #include <gtest/gtest.h>
+
+#include <QQmlComponent>
 
 #include <algorithm>
 
@@ -281,6 +285,26 @@ TEST_F(StartupFlow, TheHomeTabsSwitchesRunThroughTheBlockerTabBehindTheGate)
     ASSERT_TRUE(content.errorAlert().isPresented());
     EXPECT_TRUE(content.errorAlert().title().contains(QStringLiteral("Could not save")));
     EXPECT_FALSE(blockTab.errorAlert()->isPresented());
+}
+
+TEST_F(StartupFlow, TheMainWindowsBlockAndMonitorTabShowsTheBlockerPages)
+{
+    startSignedIn();
+    // The main window's page as the window makes it, with the "Block & Monitor" tab selected.
+    const auto shown = std::find_if(factory.windows.begin(), factory.windows.end(),
+        [](const auto& window) { return window->open && window->page.title.toStdString() == kMain; });
+    ASSERT_NE(shown, factory.windows.end());
+    const ShellPage page = (*shown)->page;
+    installShell(engine);
+    QQmlComponent component(&engine, page.source);
+    std::unique_ptr<QObject> content(component.createWithInitialProperties(page.initialProperties));
+    ASSERT_NE(content, nullptr) << component.errorString().toStdString();
+    coordinator->mainWindowContent().mainTabBarViewModel().setSelectedTab(1);
+    auto* tab = content->findChild<QObject*>(QStringLiteral("blockTabView"));
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->property("tabViewModel").value<QObject*>(), &coordinator->blockTabViewModel());
+    EXPECT_EQ(tab->property("controller").value<QObject*>(), &coordinator->ruleWizardController());
+    coordinator->mainWindowContent().mainTabBarViewModel().setSelectedTab(0);
 }
 
 TEST_F(StartupFlow, ARefusedSessionIsLoggedAndKept)
