@@ -1,5 +1,8 @@
 #include "Quellstay/Blocker/BlockTabViewModel.h"
 
+#include "Quellstay/Blocker/ProtectionSwitchOff.h"
+#include "Quellstay/SafeWall/SafeWallActionCatalog.h"
+
 #include "Quellstay/Blocker/ProtectionStatus.h"
 #include "Quellstay/Blocker/RuleEntryValidation.h"
 #include "Quellstay/SafeWall/SafeWallMessages.h"
@@ -155,10 +158,10 @@ void BlockTabViewModel::publishFailure(const std::exception_ptr& failure)
     error_.setError(SafeWallMessages::shown(failure));
 }
 
-bool BlockTabViewModel::guard(GuardedCall call, std::string_view warning)
+bool BlockTabViewModel::guard(GuardedCall call, std::string_view warning, std::optional<SafeWallActionRecord> record)
 {
-    return SafeWallGuard::guard(
-        safeWallConfigStore_, navigateToSafeWall, catalog_, SafeWallGuard::Change { std::move(call), {} }, warning);
+    return SafeWallGuard::guard(safeWallConfigStore_, navigateToSafeWall, catalog_,
+        SafeWallGuard::Change { std::move(call), std::move(record) }, warning);
 }
 
 // Rows
@@ -365,12 +368,19 @@ void BlockTabViewModel::updateProtectionStatus(Switch which, bool status)
         return;
     }
     const QPointer<BlockTabViewModel> self(this);
-    guard([self, which](std::optional<SafeWallApprovalRequest> request) -> QCoro::Task<void> {
-        if (!self) {
-            return nothingToDo();
-        }
-        return self->deactivateProtection(which, std::move(request));
-    });
+    // Described as data where the application registered it, so that a wait survives a restart.
+    std::optional<SafeWallActionRecord> record;
+    if (catalog_.contains(std::string(ProtectionSwitchOff::kind))) {
+        record = ProtectionSwitchOff::record(which == Switch::blocker);
+    }
+    guard(
+        [self, which](std::optional<SafeWallApprovalRequest> request) -> QCoro::Task<void> {
+            if (!self) {
+                return nothingToDo();
+            }
+            return self->deactivateProtection(which, std::move(request));
+        },
+        SafeWallGuard::noConfigWarning, std::move(record));
 }
 
 bool BlockTabViewModel::isProtectionActive(Switch which) const

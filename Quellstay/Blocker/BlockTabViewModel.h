@@ -190,7 +190,9 @@ private:
     QCoro::Task<void> deleteWord(std::string word, std::optional<SafeWallApprovalRequest> request);
     QCoro::Task<void> reloadAndRestart();
     using GuardedCall = std::function<QCoro::Task<void>(std::optional<SafeWallApprovalRequest>)>;
-    bool guard(GuardedCall call, std::string_view warning = SafeWallGuard::noConfigWarning);
+    // With `record`, the same change described as data: its wait then survives a restart.
+    bool guard(GuardedCall call, std::string_view warning = SafeWallGuard::noConfigWarning,
+        std::optional<SafeWallActionRecord> record = {});
 
     void rowToggled(RuleRowModel& row, const std::string& triggerBlockId, const std::string& triggerId,
         std::string_view category, bool isBlockSwitch, bool value);

@@ -1,5 +1,7 @@
 #include "BlockerTestSupport.h"
 
+#include "Quellstay/Blocker/ProtectionSwitchOff.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -90,6 +92,40 @@ TEST_F(BlockTabSwitchesTest, StopPassesTheGateAndRestartsAfterTheChange)
     gate.clear();
     viewModel->updateMonitorStatus(false);
     EXPECT_TRUE(gate.empty());
+}
+
+TEST_F(BlockTabSwitchesTest, AStopIsKeptAsDataAndRunsLaterOnlyWhileStillActive)
+{
+    int restarts = 0;
+    ProtectionSwitchOff::registerIn(catalog, blockerStore, [&restarts] { ++restarts; });
+    fill(kBothActive, { kSocial });
+    viewModel->updateMonitorStatus(false);
+    ASSERT_EQ(gate.size(), 1u);
+    const std::optional<SafeWallActionRecord>* record = gate[0].timerRecord();
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(record->has_value());
+    EXPECT_EQ(**record, ProtectionSwitchOff::record(false));
+
+    // Run from the record, as after a restart: sent once, then observation restarts.
+    service.respond("PATCH", kDeactivateMonitoring, { 200, "" });
+    await(catalog.run(**record));
+    EXPECT_EQ(countOf(requestLines(), "PATCH " + kDeactivateMonitoring), 1u);
+    EXPECT_EQ(restarts, 1);
+
+    // The monitor is off by the time the wait ends: the request would switch it back on.
+    serveRefresh(
+        R"({"user":"u-1","defaultBlockers":{"words":{"blocking":""}},"deactivated":{"monitoring":"x"}})", { kSocial });
+    await(blockerStore.fetchConfig());
+    service.clearRequests();
+    await(catalog.run(**record));
+    EXPECT_EQ(countOf(requestLines(), "PATCH " + kDeactivateMonitoring), 0u);
+    EXPECT_EQ(restarts, 1);
+
+    // A record that names neither protection fails clearly.
+    Json wrong = Json::object();
+    wrong["protection"] = "everything";
+    EXPECT_THROW(
+        await(catalog.run(SafeWallActionRecord { std::string(ProtectionSwitchOff::kind), wrong })), JsonDecodeError);
 }
 
 TEST_F(BlockTabSwitchesTest, TheStandardSwitchShowsWhatTheRefetchedConfigurationSays)
