@@ -431,20 +431,13 @@ QCoro::Task<void> BlockTabViewModel::deactivateProtection(Switch which, std::opt
 {
     const QPointer<BlockTabViewModel> self(this);
     InFlight inFlight(this);
-    const bool isBlocker = which == Switch::blocker;
-    // The gate may run the change long after it was asked for: a protection that is off by now
-    // must not be switched back on.
-    if (!isProtectionActive(which)) {
-        QST_LOG_INFO("The protection is already off: the deactivation is not sent.");
-        co_return;
-    }
-    BlockerConfigStore& store = blockerConfigStore_;
-    co_await store.deactivateProtection(
-        isBlocker ? BlockerConfigStore::Protection::blockingOff : BlockerConfigStore::Protection::monitoring,
-        std::move(request));
-    if (self) {
-        self->restartObserving();
-    }
+    // Named first: g++ 12 frees a temporary argument of an awaited coroutine twice.
+    std::function<void()> restart = [self] {
+        if (self) {
+            self->restartObserving();
+        }
+    };
+    co_await ProtectionSwitchOff::run(blockerConfigStore_, which == Switch::blocker, std::move(request), restart);
 }
 
 // Single rules and words

@@ -14,29 +14,36 @@ namespace qst {
 
 namespace {
 
-QCoro::Task<void> switchOff(BlockerConfigStore& store, std::function<void()> restartObserving, Json arguments)
+QCoro::Task<void> runRecorded(BlockerConfigStore& store, std::function<void()> restartObserving, Json arguments)
 {
     const auto protection = required<std::string>(arguments, "protection");
     if (protection != "blocker" && protection != "monitor") {
         throw JsonDecodeError("protection", "neither \"blocker\" nor \"monitor\"");
     }
-    const bool isBlocker = protection == "blocker";
+    // Nothing awaited is built in the call (a g++ 12 coroutine trap).
+    std::optional<SafeWallApprovalRequest> noRequest;
+    co_await ProtectionSwitchOff::run(store, protection == "blocker", std::move(noRequest), restartObserving);
+}
+
+} // namespace
+
+QCoro::Task<void> ProtectionSwitchOff::run(BlockerConfigStore& store, bool isBlocker,
+    std::optional<SafeWallApprovalRequest> request, std::function<void()> restartObserving)
+{
     // The wait may end long after it began: a protection that is off by now is left off.
     const bool isActive
         = isBlocker ? ProtectionStatus::isBlockerActive(store) : ProtectionStatus::isMonitorActive(store);
     if (!isActive) {
-        QST_LOG_INFO("The {} is already off: the deactivation is not sent.", protection);
+        QST_LOG_INFO("The {} is already off: the deactivation is not sent.", isBlocker ? "blocker" : "monitor");
         co_return;
     }
     co_await store.deactivateProtection(
         isBlocker ? BlockerConfigStore::Protection::blockingOff : BlockerConfigStore::Protection::monitoring,
-        std::nullopt);
+        std::move(request));
     if (restartObserving) {
         restartObserving();
     }
 }
-
-} // namespace
 
 SafeWallActionRecord ProtectionSwitchOff::record(bool isBlocker)
 {
@@ -49,7 +56,7 @@ void ProtectionSwitchOff::registerIn(
     SafeWallActionCatalog& catalog, BlockerConfigStore& store, std::function<void()> restartObserving)
 {
     catalog.add(std::string(kind), [&store, restartObserving = std::move(restartObserving)](Json arguments) {
-        return switchOff(store, restartObserving, std::move(arguments));
+        return runRecorded(store, restartObserving, std::move(arguments));
     });
 }
 

@@ -2,7 +2,12 @@
 
 #include "Quellstay/SafeWall/SafeWallActionRecord.h"
 
+#include "QSTRepository/Protection/SafeWallApprovalRequest.h"
+
+#include <QCoro/QCoroTask>
+
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace qst {
@@ -19,6 +24,10 @@ struct ProtectionSwitchOff {
     static constexpr std::string_view kind = "protectionSwitchOff";
 
     static SafeWallActionRecord record(bool isBlocker);
+    // Switches the Blocker (or the Monitor) off, with the partner's approval request where there
+    // is one, while it is still active, then restarts observation.
+    static QCoro::Task<void> run(BlockerConfigStore& store, bool isBlocker,
+        std::optional<SafeWallApprovalRequest> request, std::function<void()> restartObserving);
     // Registers the runner of `kind`; the store and the restart must outlive the catalog's use.
     static void registerIn(
         SafeWallActionCatalog& catalog, BlockerConfigStore& store, std::function<void()> restartObserving);
