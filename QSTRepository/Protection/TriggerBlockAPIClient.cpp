@@ -129,14 +129,14 @@ QCoro::Task<void> TriggerBlockAPIClient::editTriggerBlock(TriggerBlockModel trig
 }
 
 QCoro::Task<void> TriggerBlockAPIClient::editTriggerBlockWithRule(std::string triggerBlockId, std::string name,
-    std::optional<std::string> siteUrl, std::optional<std::string> appName, SituationEnum situation,
+    std::vector<std::string> siteUrls, std::vector<std::string> appNames, SituationEnum situation,
     TimeframeEnum timeframe, std::int64_t openAppMaxAttempts, std::int64_t howLong,
     std::vector<TriggerTimeInterval> timeIntervals, std::optional<SafeWallApprovalRequest> approvalRequest)
 {
     const QUrl url = requireEndpointUrl(TriggerBlocksURLs::editTriggerBlockURL());
     Json body = editWriter(approvalRequest)
                     .put("_id", triggerBlockId)
-                    .put("trigger", ruleTrigger(name, siteUrl, appName))
+                    .put("trigger", triggerJson(name, std::move(appNames), std::move(siteUrls), {}, {}))
                     .put("situation", situation)
                     .put("timeframe", timeframe)
                     .put("timeIntervals", timeIntervals)

@@ -35,12 +35,12 @@ QCoro::Task<void> TriggerBlocksRepository::editTriggerBlock(TriggerBlockModel tr
 }
 
 QCoro::Task<void> TriggerBlocksRepository::editTriggerBlockWithRule(std::string triggerBlockId, std::string name,
-    std::optional<std::string> siteUrl, std::optional<std::string> appName, SituationEnum situation,
+    std::vector<std::string> siteUrls, std::vector<std::string> appNames, SituationEnum situation,
     TimeframeEnum timeframe, std::int64_t openAppMaxAttempts, std::int64_t howLong,
     std::vector<TriggerTimeInterval> timeIntervals, std::optional<SafeWallApprovalRequest> approvalRequest)
 {
-    return client_->editTriggerBlockWithRule(std::move(triggerBlockId), std::move(name), std::move(siteUrl),
-        std::move(appName), situation, timeframe, openAppMaxAttempts, howLong, std::move(timeIntervals),
+    return client_->editTriggerBlockWithRule(std::move(triggerBlockId), std::move(name), std::move(siteUrls),
+        std::move(appNames), situation, timeframe, openAppMaxAttempts, howLong, std::move(timeIntervals),
         std::move(approvalRequest));
 }
 

@@ -22,7 +22,7 @@ public:
         std::optional<std::string> siteUrl, std::optional<std::string> appNameAlias,
         std::optional<std::string> siteUrlAlias, std::optional<SafeWallApprovalRequest> approvalRequest) override;
     QCoro::Task<void> editTriggerBlockWithRule(std::string triggerBlockId, std::string name,
-        std::optional<std::string> siteUrl, std::optional<std::string> appName, SituationEnum situation,
+        std::vector<std::string> siteUrls, std::vector<std::string> appNames, SituationEnum situation,
         TimeframeEnum timeframe, std::int64_t openAppMaxAttempts, std::int64_t howLong,
         std::vector<TriggerTimeInterval> timeIntervals,
         std::optional<SafeWallApprovalRequest> approvalRequest) override;

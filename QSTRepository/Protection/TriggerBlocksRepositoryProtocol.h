@@ -37,8 +37,10 @@ public:
         std::optional<std::string> siteUrl, std::optional<std::string> appNameAlias,
         std::optional<std::string> siteUrlAlias, std::optional<SafeWallApprovalRequest> approvalRequest)
         = 0;
+    // Replaces the whole description of a rule: every site and application it covers, its
+    // condition, limits and time windows.
     virtual QCoro::Task<void> editTriggerBlockWithRule(std::string triggerBlockId, std::string name,
-        std::optional<std::string> siteUrl, std::optional<std::string> appName, SituationEnum situation,
+        std::vector<std::string> siteUrls, std::vector<std::string> appNames, SituationEnum situation,
         TimeframeEnum timeframe, std::int64_t openAppMaxAttempts, std::int64_t howLong,
         std::vector<TriggerTimeInterval> timeIntervals, std::optional<SafeWallApprovalRequest> approvalRequest)
         = 0;

@@ -203,6 +203,8 @@ void AddCustomRuleViewModel::reset()
     setBlockEverywhere(false);
     setTriggerBlockIdPendingEdit(std::nullopt);
     wordTriggerBlockIdPendingEdit_.reset();
+    ruleNamePendingEdit_.reset();
+    firstItemPendingEdit_.reset();
 }
 
 void AddCustomRuleViewModel::loadRuleForEdit(const std::optional<std::string>& id, const BlockerConfigStore& store)
@@ -233,17 +235,32 @@ void AddCustomRuleViewModel::loadRuleForEdit(const std::optional<std::string>& i
         // An application that is not (or no longer) installed stays in the rule by its name.
         selectedItems_.insert(appItem(app != apps_.end() ? *app : AppInfo(std::string(), std::nullopt, name)));
     }
+    ruleNamePendingEdit_ = rule->trigger.triggers.name;
+    if (!selectedItems_.isEmpty()) {
+        firstItemPendingEdit_ = selectedItems_.items().front();
+    }
     setTriggerType(triggerType(rule->situation));
     setWhenToBlockType(whenToBlockType(rule->timeframe));
     if (rule->openedApp && rule->openedApp->maxAttempts > 0) {
         setOpenAppMaxAttempts(static_cast<int>(std::min<std::int64_t>(rule->openedApp->maxAttempts, 1'000'000)));
     }
-    if (rule->howLong > 0) {
+    // A rule that does not act on time spent keeps its stored minutes (0 included); one that does
+    // keeps the default when its minutes are unusable.
+    if (rule->howLong > 0 || (rule->howLong == 0 && rule->situation != SituationEnum::inAppsTooLong)) {
         setTotalMinutesAllowed(static_cast<int>(std::min<std::int64_t>(rule->howLong, 1'000'000)));
     }
     if (rule->timeIntervals && !rule->timeIntervals->empty()) {
         setTriggerTimeInterval(rule->timeIntervals->front());
     }
+}
+
+std::optional<std::string> AddCustomRuleViewModel::editedRuleName() const
+{
+    if (!triggerBlockIdPendingEdit_ || !ruleNamePendingEdit_ || !firstItemPendingEdit_ || selectedItems_.isEmpty()
+        || !(selectedItems_.items().front() == *firstItemPendingEdit_)) {
+        return std::nullopt;
+    }
+    return ruleNamePendingEdit_;
 }
 
 bool AddCustomRuleViewModel::canProceed() const

@@ -169,6 +169,10 @@ public:
     // time window. Without an id nothing happens; an id the store does not hold sets the error.
     void loadRuleForEdit(const std::optional<std::string>& id, const BlockerConfigStore& store);
 
+    // The name the edited rule keeps: its own while the first chosen item is still the rule's
+    // first; none otherwise (the first item then names it) and when no rule is being edited.
+    std::optional<std::string> editedRuleName() const;
+
     // Whether the app and website picker may go on.
     bool canProceed() const;
 
@@ -223,6 +227,9 @@ private:
     bool isLoading_ = false;
     std::optional<std::string> triggerBlockIdPendingEdit_;
     std::optional<std::string> wordTriggerBlockIdPendingEdit_;
+    // The edited rule's name and the first item it was loaded with.
+    std::optional<std::string> ruleNamePendingEdit_;
+    std::optional<AppOrWebsiteSuggestionItem> firstItemPendingEdit_;
     std::vector<AppInfo> apps_;
     Pipeline searchPipeline_;
     Pipeline keywordsPipeline_;

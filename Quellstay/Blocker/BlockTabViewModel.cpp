@@ -16,6 +16,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 #include <utility>
 
 namespace qst {
@@ -599,33 +601,54 @@ QCoro::Task<void> BlockTabViewModel::addCustomKeywordsTriggers(
 
 // Editing and deleting
 
-void BlockTabViewModel::editCustomTriggers(std::string triggerBlockId, AppOrWebsiteSuggestionItem newTriggerData,
-    SituationEnum situation, TimeframeEnum timeFrame, std::int64_t openAppMaxAttempts, std::int64_t howLong,
-    std::vector<TriggerTimeInterval> intervals)
+void BlockTabViewModel::editCustomTriggers(std::string triggerBlockId,
+    std::vector<AppOrWebsiteSuggestionItem> newTriggerData, SituationEnum situation, TimeframeEnum timeFrame,
+    std::int64_t openAppMaxAttempts, std::int64_t howLong, std::vector<TriggerTimeInterval> intervals,
+    std::optional<std::string> name)
 {
-    if (const auto refusal = checkTarget(newTriggerData)) {
-        error_.setError(SafeWallMessages::error(*refusal));
+    std::vector<std::string> siteUrls;
+    std::vector<std::string> appNames;
+    for (AppOrWebsiteSuggestionItem& item : newTriggerData) {
+        if (const auto refusal = checkTarget(item)) {
+            error_.setError(SafeWallMessages::error(*refusal));
+            return;
+        }
+        // Each site and application once, in the order chosen.
+        if (item.websiteURL && std::find(siteUrls.begin(), siteUrls.end(), *item.websiteURL) == siteUrls.end()) {
+            siteUrls.push_back(*item.websiteURL);
+        }
+        if (item.appInfo && !item.appInfo->name.empty()
+            && std::find(appNames.begin(), appNames.end(), item.appInfo->name) == appNames.end()) {
+            appNames.push_back(item.appInfo->name);
+        }
+    }
+    if (siteUrls.empty() && appNames.empty()) {
+        error_.setError(SafeWallMessages::error(missingRuleTargetMessage));
         return;
     }
-    std::string name = *ruleName(newTriggerData);
-    std::optional<std::string> siteUrl = newTriggerData.websiteURL;
-    std::optional<std::string> appName;
-    if (newTriggerData.appInfo) {
-        appName = newTriggerData.appInfo->name;
+    if (name) {
+        *name = QString::fromStdString(*name).trimmed().toStdString();
+    }
+    if (!name || name->empty()) {
+        name = ruleName(newTriggerData.front());
+    }
+    if (!name) {
+        error_.setError(SafeWallMessages::error(missingRuleTargetMessage));
+        return;
     }
     const QPointer<BlockTabViewModel> self(this);
-    guard([self, triggerBlockId, name, siteUrl, appName, situation, timeFrame, openAppMaxAttempts, howLong, intervals](
-              std::optional<SafeWallApprovalRequest> request) -> QCoro::Task<void> {
+    guard([self, triggerBlockId, name = *name, siteUrls, appNames, situation, timeFrame, openAppMaxAttempts, howLong,
+              intervals](std::optional<SafeWallApprovalRequest> request) -> QCoro::Task<void> {
         if (!self) {
             return nothingToDo();
         }
-        return self->editRule(triggerBlockId, name, siteUrl, appName, situation, timeFrame, openAppMaxAttempts, howLong,
-            intervals, std::move(request));
+        return self->editRule(triggerBlockId, name, siteUrls, appNames, situation, timeFrame, openAppMaxAttempts,
+            howLong, intervals, std::move(request));
     });
 }
 
 QCoro::Task<void> BlockTabViewModel::editRule(std::string triggerBlockId, std::string name,
-    std::optional<std::string> siteUrl, std::optional<std::string> appName, SituationEnum situation,
+    std::vector<std::string> siteUrls, std::vector<std::string> appNames, SituationEnum situation,
     TimeframeEnum timeFrame, std::int64_t openAppMaxAttempts, std::int64_t howLong,
     std::vector<TriggerTimeInterval> intervals, std::optional<SafeWallApprovalRequest> request)
 {
@@ -646,8 +669,8 @@ QCoro::Task<void> BlockTabViewModel::editRule(std::string triggerBlockId, std::s
         if (!InterventionModel::firstBlankScreen(store.interventions())) {
             throw SessionError::genericError(BlockerConfigStore::kMissingInterventionMessage);
         }
-        co_await repository.editTriggerBlockWithRule(std::move(triggerBlockId), std::move(name), std::move(siteUrl),
-            std::move(appName), situation, timeFrame, openAppMaxAttempts, howLong, std::move(intervals),
+        co_await repository.editTriggerBlockWithRule(std::move(triggerBlockId), std::move(name), std::move(siteUrls),
+            std::move(appNames), situation, timeFrame, openAppMaxAttempts, howLong, std::move(intervals),
             std::move(request));
     } catch (...) {
         QST_LOG_ERROR("Failed to create custom trigger: {}", describe(std::current_exception()));

@@ -115,12 +115,14 @@ public:
     QCoro::Task<void> addCustomKeywordsTriggers(
         std::vector<AppOrWebsiteSuggestionItem> keywordsTriggers, std::vector<AppOrWebsiteSuggestionItem> appTriggers);
 
-    // Hands the edit of a rule to the gate: the rule then covers `newTriggerData` alone, with
-    // the given condition, time frame, limits and windows. A target without a name or an invalid
-    // website is refused before the gate. A failure of the edit is raised to the gate.
-    void editCustomTriggers(std::string triggerBlockId, AppOrWebsiteSuggestionItem newTriggerData,
+    // Hands the edit of a rule to the gate: the rule then covers every website and application
+    // of `newTriggerData`, in their order, with the given condition, time frame, limits and
+    // windows. It keeps `name` when one is given, else takes the first item's name. No item, an
+    // item without a name or an invalid website is refused before the gate. A failure of the
+    // edit is raised to the gate.
+    void editCustomTriggers(std::string triggerBlockId, std::vector<AppOrWebsiteSuggestionItem> newTriggerData,
         SituationEnum situation, TimeframeEnum timeFrame, std::int64_t openAppMaxAttempts, std::int64_t howLong,
-        std::vector<TriggerTimeInterval> intervals);
+        std::vector<TriggerTimeInterval> intervals, std::optional<std::string> name = std::nullopt);
     // Hand the deletion of a rule or of a custom word to the gate; once it has run, the
     // configuration is reloaded and observation restarts.
     void deleteTriggerBlock(std::string triggerBlockId);
@@ -182,8 +184,8 @@ private:
         std::optional<bool> blocking, std::optional<bool> monitoring, std::optional<SafeWallApprovalRequest> request);
     QCoro::Task<void> deactivateProtection(Switch which, std::optional<SafeWallApprovalRequest> request);
     QCoro::Task<void> switchStandardRuleOff(Switch which, std::optional<SafeWallApprovalRequest> request);
-    QCoro::Task<void> editRule(std::string triggerBlockId, std::string name, std::optional<std::string> siteUrl,
-        std::optional<std::string> appName, SituationEnum situation, TimeframeEnum timeFrame,
+    QCoro::Task<void> editRule(std::string triggerBlockId, std::string name, std::vector<std::string> siteUrls,
+        std::vector<std::string> appNames, SituationEnum situation, TimeframeEnum timeFrame,
         std::int64_t openAppMaxAttempts, std::int64_t howLong, std::vector<TriggerTimeInterval> intervals,
         std::optional<SafeWallApprovalRequest> request);
     QCoro::Task<void> deleteRule(std::string triggerBlockId, std::optional<SafeWallApprovalRequest> request);

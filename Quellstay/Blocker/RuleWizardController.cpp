@@ -192,8 +192,8 @@ QCoro::Task<void> RuleWizardController::saveCustomTriggers()
             co_return;
         }
         // The edit waits behind the Safe Wall; the page does not wait for it.
-        tab_.editCustomTriggers(
-            *editing, wizard_.selectedItems().front(), situation, timeFrame, attempts, howLong, std::move(windows));
+        tab_.editCustomTriggers(*editing, wizard_.selectedItems(), situation, timeFrame, attempts, howLong,
+            std::move(windows), wizard_.editedRuleName());
         flow_.cutBack();
         co_return;
     }

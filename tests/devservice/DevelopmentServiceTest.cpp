@@ -238,10 +238,16 @@ TEST_F(DevelopmentServiceTest, ChangesShowInTheNextRead)
             } },
         { "a rule edited",
             [&] {
-                test::await(rules.editTriggerBlockWithRule(reddit.id, "Reddit at night", "reddit.com", std::nullopt,
-                    SituationEnum::openApps, TimeframeEnum::anytime, 0, 0, {}, std::nullopt));
+                test::await(
+                    rules.editTriggerBlockWithRule(reddit.id, "Reddit at night", { "reddit.com", "old.reddit.com" }, {},
+                        SituationEnum::openApps, TimeframeEnum::anytime, 0, 0, {}, std::nullopt));
             },
-            [&] { EXPECT_TRUE(ruleNamed("Reddit at night").has_value()); } },
+            [&] {
+                const auto rule = ruleNamed("Reddit at night");
+                ASSERT_TRUE(rule.has_value());
+                EXPECT_EQ(
+                    rule->trigger.triggers.siteUrls, (std::vector<std::string> { "reddit.com", "old.reddit.com" }));
+            } },
         { "a rule's blocking switched off",
             [&] {
                 test::await(rules.updateCustomTriggerStatus(

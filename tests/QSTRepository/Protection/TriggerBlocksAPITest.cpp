@@ -55,7 +55,8 @@ TEST_F(TriggerBlocksAPITest, ChangesSendTheirMethodPathHeadersAndBody)
     const std::string editFixed = R"("_id":"r1","trigger":{"name":"News","appNames":[],"siteUrls":["news.example"],
         "appNameAliases":[],"siteUrlAliases":["news"]},"situation":"openApps","timeframe":"anytime",
         "timeIntervals":[],"howLong":0})";
-    const std::string editWithRule = R"("_id":"r1","trigger":{"name":"Games","appNames":["Steam"],"siteUrls":[],
+    const std::string editWithRule = R"("_id":"r1","trigger":{"name":"Games","appNames":["Steam","Lutris"],
+        "siteUrls":["itch.io","gog.com"],
         "appNameAliases":[],"siteUrlAliases":[]},"situation":"inAppsTooLong","timeframe":"duringCertainTime",
         "timeIntervals":)"
         + kWindowsJson + R"(,"openAppMaxAttempts":3,"howLong":45})";
@@ -79,16 +80,18 @@ TEST_F(TriggerBlocksAPITest, ChangesSendTheirMethodPathHeadersAndBody)
                     rule("r1", "t1"), "News", "news.example", std::nullopt, "news", approval);
             },
             { "POST", "/trigger-blocks/edit-trigger-block", true, "{" + approvalMembers(std::nullopt) + editFixed } },
-        { "edit with rule, without the device id",
+        { "edit with rule: every site and application, without the device id",
             [&] {
-                return repository.editTriggerBlockWithRule("r1", "Games", std::nullopt, "Steam",
-                    SituationEnum::inAppsTooLong, TimeframeEnum::duringCertainTime, 3, 45, kWindows, std::nullopt);
+                return repository.editTriggerBlockWithRule("r1", "Games", { "itch.io", "gog.com" },
+                    { "Steam", "Lutris" }, SituationEnum::inAppsTooLong, TimeframeEnum::duringCertainTime, 3, 45,
+                    kWindows, std::nullopt);
             },
             { "POST", "/trigger-blocks/edit-trigger-block", false, "{" + editWithRule } },
         { "edit with rule and approval: no confirmation text",
             [&] {
-                return repository.editTriggerBlockWithRule("r1", "Games", std::nullopt, "Steam",
-                    SituationEnum::inAppsTooLong, TimeframeEnum::duringCertainTime, 3, 45, kWindows, approval);
+                return repository.editTriggerBlockWithRule("r1", "Games", { "itch.io", "gog.com" },
+                    { "Steam", "Lutris" }, SituationEnum::inAppsTooLong, TimeframeEnum::duringCertainTime, 3, 45,
+                    kWindows, approval);
             },
             { "POST", "/trigger-blocks/edit-trigger-block", false,
                 "{" + approvalMembers(std::nullopt) + editWithRule } },

@@ -164,8 +164,12 @@ TEST_F(BlockTabGateTest, AnEditPassesTheGateSendsTheWholeRuleThenReloadsAndResta
 {
     const std::vector<TriggerTimeInterval> windows { { { "monday" }, "2025-12-12T09:00:00.000Z",
         "2025-12-12T17:00:00.000Z" } };
-    viewModel->editCustomTriggers("r1", website("Social.com"), SituationEnum::openAppTooManyTimes,
-        TimeframeEnum::duringCertainTime, 3, 0, windows);
+    const auto app = [](std::string name) {
+        return AddCustomRuleViewModel::appItem(AppInfo(name + ".desktop", std::nullopt, name));
+    };
+    viewModel->editCustomTriggers("r1",
+        { website("Social.com"), app("Steam"), website("b.com"), app("Lutris"), website("social.com") },
+        SituationEnum::openAppTooManyTimes, TimeframeEnum::duringCertainTime, 3, 0, windows, std::string(" Evenings "));
     ASSERT_EQ(gate.size(), 1u);
     EXPECT_TRUE(requestLines().empty()) << "nothing is sent before the gate runs the change";
 
@@ -175,9 +179,9 @@ TEST_F(BlockTabGateTest, AnEditPassesTheGateSendsTheWholeRuleThenReloadsAndResta
 
     const auto body = bodyOf("POST", kEdit);
     EXPECT_EQ(body["_id"], "r1");
-    EXPECT_EQ(body["trigger"]["name"], "social.com");
-    EXPECT_EQ(body["trigger"]["siteUrls"], nlohmann::json::array({ "social.com" }));
-    EXPECT_EQ(body["trigger"]["appNames"], nlohmann::json::array());
+    EXPECT_EQ(body["trigger"]["name"], "Evenings");
+    EXPECT_EQ(body["trigger"]["siteUrls"], nlohmann::json::array({ "social.com", "b.com" })) << "each site once";
+    EXPECT_EQ(body["trigger"]["appNames"], nlohmann::json::array({ "Steam", "Lutris" }));
     EXPECT_EQ(body["situation"], "openAppTooManyTimes");
     EXPECT_EQ(body["timeframe"], "duringCertainTime");
     EXPECT_EQ(body["openAppMaxAttempts"], 3);
@@ -192,7 +196,7 @@ TEST_F(BlockTabGateTest, OnThePartnerRoadTheEditCarriesTheRequest)
 {
     loadStore(SafeWallConfig("sw-1", SafeWallConfig::UnlockRule::partnerApprove, 0, std::nullopt));
     viewModel->editCustomTriggers("r2",
-        AddCustomRuleViewModel::appItem(AppInfo("steam.desktop", std::nullopt, "Steam")), SituationEnum::openApps,
+        { AddCustomRuleViewModel::appItem(AppInfo("steam.desktop", std::nullopt, "Steam")) }, SituationEnum::openApps,
         TimeframeEnum::anytime, 1, 5, {});
     ASSERT_EQ(gate.size(), 1u);
     ASSERT_EQ(gate[0].kind(), Kind::requestApproval);
@@ -230,7 +234,7 @@ TEST_F(BlockTabGateTest, AFailedEditIsRaisedToTheGateAndRestartsNothing)
         LogCapture log;
 
         viewModel->editCustomTriggers(
-            "r1", website("x.com"), SituationEnum::openApps, TimeframeEnum::anytime, 1, 5, {});
+            "r1", { website("x.com") }, SituationEnum::openApps, TimeframeEnum::anytime, 1, 5, {});
         ASSERT_EQ(gate.size(), 1u) << c.name;
         try {
             runAfterWait();
@@ -247,13 +251,30 @@ TEST_F(BlockTabGateTest, AFailedEditIsRaisedToTheGateAndRestartsNothing)
     }
 }
 
-TEST_F(BlockTabGateTest, AnEditWithoutATargetNameIsRefusedBeforeTheGate)
+TEST_F(BlockTabGateTest, AnEditWithoutAUsableTargetIsRefusedBeforeTheGate)
 {
-    viewModel->editCustomTriggers("r1",
-        AppOrWebsiteSuggestionItem(std::nullopt, std::nullopt, std::nullopt, SuggestionTypeEnum::app("")),
-        SituationEnum::openApps, TimeframeEnum::anytime, 1, 5, {});
-    EXPECT_TRUE(gate.empty());
-    EXPECT_EQ(errorText(), BlockTabViewModel::missingRuleTargetMessage);
+    struct Case {
+        std::string name;
+        std::vector<AppOrWebsiteSuggestionItem> items;
+        std::optional<std::string> ruleName;
+        std::string_view expected;
+    };
+    const AppOrWebsiteSuggestionItem nameless(std::nullopt, std::nullopt, std::nullopt, SuggestionTypeEnum::app(""));
+    const Case cases[] = {
+        { "no item", {}, std::string("Kept"), BlockTabViewModel::missingRuleTargetMessage },
+        { "an item without a name", { website("a.com"), nameless }, std::nullopt,
+            BlockTabViewModel::missingRuleTargetMessage },
+        { "only keywords", { AddCustomRuleViewModel::keywordItem("poker") }, std::nullopt,
+            BlockTabViewModel::missingRuleTargetMessage },
+        { "an invalid website", { website("bad host") }, std::nullopt, RuleEntryValidation::invalidWebsiteMessage },
+    };
+    for (const Case& c : cases) {
+        viewModel->errorAlert()->dismiss();
+        viewModel->editCustomTriggers(
+            "r1", c.items, SituationEnum::openApps, TimeframeEnum::anytime, 1, 5, {}, c.ruleName);
+        EXPECT_TRUE(gate.empty()) << c.name;
+        EXPECT_EQ(errorText(), c.expected) << c.name;
+    }
 }
 
 TEST_F(BlockTabGateTest, ADeleteReloadsBeforeRestartingSoTheRuleLeavesListAndEngine)
@@ -286,7 +307,8 @@ TEST_F(BlockTabTest, WithoutASafeWallConfigurationNoWeakeningChangeReachesTheGat
 {
     fill(kBothActive, { kSocial });
     LogCapture log;
-    viewModel->editCustomTriggers("r1", website("x.com"), SituationEnum::openApps, TimeframeEnum::anytime, 1, 5, {});
+    viewModel->editCustomTriggers(
+        "r1", { website("x.com") }, SituationEnum::openApps, TimeframeEnum::anytime, 1, 5, {});
     viewModel->deleteTriggerBlock("r1");
     viewModel->deleteCustomWord("casino");
     viewModel->updateBlockerStatus(false);

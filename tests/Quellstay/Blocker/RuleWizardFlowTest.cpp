@@ -260,14 +260,17 @@ TEST_F(RuleWizardFlowTest, ALimitBelowOneIsRefusedAndThePageStays)
 TEST_F(RuleWizardFlowTest, AnEditSavedUnchangedSendsTheSameRuleBack)
 {
     loadStore(waitConfig(60));
+    // Several sites and applications, a name of its own, a limit and a window.
     const std::string rule
         = R"({"_id":"r1","trigger":{"_id":"w-r1","blocking":"","blockerData":"b",)"
-          R"("trigger":{"_id":"t-r1","name":"social.com","appNames":[],"siteUrls":["social.com"],)"
-          R"("siteUrlAliases":[],"appNameAliases":[]}},"howLong":0,"openedApp":{"_id":"o-1","maxAttempts":4,"currentAttempts":0},)"
+          R"("trigger":{"_id":"t-r1","name":"Evenings","appNames":["Steam","Lutris"],)"
+          R"("siteUrls":["social.com","b.com"],"siteUrlAliases":[],"appNameAliases":[]}},"howLong":0,)"
+          R"("openedApp":{"_id":"o-1","maxAttempts":4,"currentAttempts":0},)"
           R"("situation":"openAppTooManyTimes","timeframe":"duringCertainTime","timeIntervals":)"
-          R"([{"days":["monday"],"startingAtTime":"2025-12-12T09:00:00.000Z",)"
-          R"("untilTime":"2025-12-12T17:00:00.000Z"}]})";
+          R"([{"days":["friday","monday"],"startingAtTime":"2025-12-12T21:00:00.000Z",)"
+          R"("untilTime":"2025-12-12T06:30:00.000Z"}]})";
     fill(kBothActive, { rule });
+    const nlohmann::json stored = nlohmann::json::parse(rule);
 
     controller->editRule(QStringLiteral("r1"));
     EXPECT_EQ(flow.path().back(), (BlockerDestination { Kind::selectAppsOrWebsitesPage, "r1" }));
@@ -283,11 +286,38 @@ TEST_F(RuleWizardFlowTest, AnEditSavedUnchangedSendsTheSameRuleBack)
 
     const auto body = bodyOf("POST", kEdit);
     EXPECT_EQ(body["_id"], "r1");
-    EXPECT_EQ(body["trigger"]["siteUrls"], nlohmann::json::array({ "social.com" }));
-    EXPECT_EQ(body["situation"], "openAppTooManyTimes");
-    EXPECT_EQ(body["timeframe"], "duringCertainTime");
+    EXPECT_EQ(body["trigger"]["name"], "Evenings") << "the rule keeps its own name";
+    EXPECT_EQ(body["trigger"]["siteUrls"], stored["trigger"]["trigger"]["siteUrls"]);
+    EXPECT_EQ(body["trigger"]["appNames"], stored["trigger"]["trigger"]["appNames"]);
+    EXPECT_EQ(body["situation"], stored["situation"]);
+    EXPECT_EQ(body["timeframe"], stored["timeframe"]);
+    EXPECT_EQ(body["timeIntervals"], stored["timeIntervals"]);
     EXPECT_EQ(body["openAppMaxAttempts"], 4);
-    EXPECT_EQ(body["timeIntervals"][0]["days"], nlohmann::json::array({ "monday" }));
+    EXPECT_EQ(body["howLong"], 0);
+}
+
+TEST_F(RuleWizardFlowTest, AnEditWhoseFirstItemChangedIsNamedAfterTheNewFirstItem)
+{
+    loadStore(waitConfig(60));
+    fill(kBothActive,
+        { switchedRuleJson("r1", "Evenings", R"(["social.com"])", R"("blocking":"","blockerData":"b","monitoring":"",)",
+            R"(["Steam"])") });
+    controller->editRule(QStringLiteral("r1"));
+    wizard.removeSelectedItemAt(0);
+    pick(QStringLiteral("news.org"));
+    controller->pickerForward();
+    controller->whenNext();
+    await(controller->saveCustomTriggers());
+    ASSERT_EQ(gate.size(), 1u);
+
+    service.respond("POST", kEdit, { 200, "" });
+    serveRefresh(kBothActive, {});
+    runAfterWait();
+
+    const auto body = bodyOf("POST", kEdit);
+    EXPECT_EQ(body["trigger"]["name"], "Steam");
+    EXPECT_EQ(body["trigger"]["siteUrls"], nlohmann::json::array({ "news.org" }));
+    EXPECT_EQ(body["trigger"]["appNames"], nlohmann::json::array({ "Steam" }));
 }
 
 TEST_F(RuleWizardFlowTest, AnEditWithNothingSelectedStaysWithItsMessage)
