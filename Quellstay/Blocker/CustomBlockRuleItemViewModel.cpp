@@ -15,6 +15,21 @@ CustomBlockRuleItemViewModel::CustomBlockRuleItemViewModel(QString title, QStrin
 {
 }
 
+QString CustomBlockRuleItemViewModel::ruleId() const
+{
+    return QString::fromStdString(triggerBlockModel_.id);
+}
+
+QString CustomBlockRuleItemViewModel::ruleName() const
+{
+    return QString::fromStdString(triggerBlockModel_.trigger.triggers.name);
+}
+
+QString CustomBlockRuleItemViewModel::timerText() const
+{
+    return QStringLiteral("Timer: ") + QString::fromStdString(triggerBlockModel_.summaryText());
+}
+
 RuleRowModel::State CustomBlockRuleItemViewModel::stateOf(
     const TriggerWrapperModel& trigger, bool isBlockerActive, bool isMonitorActive)
 {

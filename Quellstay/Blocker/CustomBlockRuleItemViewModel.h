@@ -25,6 +25,10 @@ public:
     // The rule as the store held it when the row was built.
     const TriggerBlockModel& triggerBlockModel() const { return triggerBlockModel_; }
 
+    QString ruleId() const override;
+    QString ruleName() const override;
+    QString timerText() const override;
+
     // The switches of `rule` under the store's current settings: a switch is on only while its
     // protection is active and the rule's own switch is present; Block can be used only while
     // blocking is active and the rule carries its blocker data, Monitor while monitoring is active.

@@ -15,6 +15,21 @@ CustomTriggerWordViewModel::CustomTriggerWordViewModel(QString title, QString de
 {
 }
 
+QString CustomTriggerWordViewModel::ruleId() const
+{
+    return QString::fromStdString(customTriggerWord_.trigger.id);
+}
+
+QString CustomTriggerWordViewModel::ruleName() const
+{
+    return QString::fromStdString(customTriggerWord_.trigger.word);
+}
+
+QString CustomTriggerWordViewModel::timerText() const
+{
+    return QStringLiteral("Timer: All day");
+}
+
 RuleRowModel::State CustomTriggerWordViewModel::stateOf(
     const CustomTriggerWordDataModel& word, bool isBlockerActive, bool isMonitorActive)
 {

@@ -25,6 +25,11 @@ public:
 
     const CustomTriggerWordDataModel& customTriggerWord() const { return customTriggerWord_; }
 
+    // The word's own id and its text; a word acts all day.
+    QString ruleId() const override;
+    QString ruleName() const override;
+    QString timerText() const override;
+
     // The switches of `word` under the given settings (as for a rule row).
     static State stateOf(const CustomTriggerWordDataModel& word, bool isBlockerActive, bool isMonitorActive);
 

@@ -44,6 +44,12 @@ QVariant RuleRowListModel::data(const QModelIndex& index, int role) const
         return row->title();
     case DescriptionRole:
         return row->description();
+    case RuleIdRole:
+        return row->ruleId();
+    case RuleNameRole:
+        return row->ruleName();
+    case TimerTextRole:
+        return row->timerText();
     default:
         return {};
     }
@@ -51,7 +57,8 @@ QVariant RuleRowListModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> RuleRowListModel::roleNames() const
 {
-    return { { RowRole, "row" }, { RowIdRole, "rowId" }, { TitleRole, "title" }, { DescriptionRole, "description" } };
+    return { { RowRole, "row" }, { RowIdRole, "rowId" }, { TitleRole, "title" }, { DescriptionRole, "description" },
+        { RuleIdRole, "ruleId" }, { RuleNameRole, "ruleName" }, { TimerTextRole, "timerText" } };
 }
 
 } // namespace qst

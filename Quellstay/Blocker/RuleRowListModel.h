@@ -12,13 +12,22 @@ namespace qst {
 // whole: a new list of rules or words makes new rows, and the old rows are deleted once the event
 // loop comes back (a row may be the one whose switch started the change).
 //
-// Roles: "row" (the row object), "rowId", "title", "description". Main thread only.
+// Roles: "row" (the row object), "rowId" (the row's own id), "title", "description", "ruleId" and
+// "ruleName" (what the edit and delete buttons pass on), "timerText". Main thread only.
 class RuleRowListModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum Role { RowRole = Qt::UserRole + 1, RowIdRole, TitleRole, DescriptionRole };
+    enum Role {
+        RowRole = Qt::UserRole + 1,
+        RowIdRole,
+        TitleRole,
+        DescriptionRole,
+        RuleIdRole,
+        RuleNameRole,
+        TimerTextRole
+    };
 
     explicit RuleRowListModel(QObject* parent = nullptr);
 

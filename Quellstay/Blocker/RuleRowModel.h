@@ -25,6 +25,9 @@ class RuleRowModel : public QObject {
     Q_PROPERTY(bool isMonitored READ isMonitored WRITE setMonitorToggle NOTIFY isMonitoredChanged)
     Q_PROPERTY(bool isMonitorEnabled READ isMonitorEnabled NOTIFY isMonitorEnabledChanged)
     Q_PROPERTY(bool isExpanded READ isExpanded WRITE setIsExpanded NOTIFY isExpandedChanged)
+    Q_PROPERTY(QString ruleId READ ruleId CONSTANT)
+    Q_PROPERTY(QString ruleName READ ruleName CONSTANT)
+    Q_PROPERTY(QString timerText READ timerText CONSTANT)
 
 public:
     struct State {
@@ -45,6 +48,12 @@ public:
     bool isMonitorEnabled() const { return state_.isMonitorEnabled; }
     bool isExpanded() const { return isExpanded_; }
     void setIsExpanded(bool isExpanded);
+
+    // The rule's (or word's) id and name, as the row's edit and delete buttons pass them on.
+    virtual QString ruleId() const = 0;
+    virtual QString ruleName() const = 0;
+    // When the rule acts, the first line of the expanded row: "Timer: " and the rule's summary.
+    virtual QString timerText() const = 0;
 
     // The switches' bindings: store the value, then tell the owner.
     Q_INVOKABLE void setBlockToggle(bool isBlocked);

@@ -88,6 +88,28 @@ protected:
         EXPECT_TRUE(image.save(folder.filePath(name + QStringLiteral(".png"))));
     }
 
+    void click(QQuickItem* item)
+    {
+        ASSERT_TRUE(item);
+        QTest::mouseClick(&window, Qt::LeftButton, {}, QmlScene::centreOf(item));
+        drainEvents();
+    }
+
+    QQuickItem* in(const char* parent, const char* objectName) const
+    {
+        QQuickItem* found = top(parent);
+        return found ? QmlScene::findItem(found, QString::fromLatin1(objectName)) : nullptr;
+    }
+
+    // A popup of the page and an item inside it.
+    QObject* popup(const char* objectName) const { return root->findChild<QObject*>(QString::fromLatin1(objectName)); }
+    QQuickItem* inPopup(const char* popupName, const char* objectName) const
+    {
+        QObject* found = popup(popupName);
+        auto* content = found ? qvariant_cast<QQuickItem*>(found->property("contentItem")) : nullptr;
+        return content ? QmlScene::findItem(content, QString::fromLatin1(objectName)) : nullptr;
+    }
+
     void pick(const QString& text)
     {
         wizard.setSearchText(text);
@@ -101,7 +123,15 @@ TEST_F(BlockerPagesTest, EveryPageOfTheStackIsDrawn)
 {
     ASSERT_EQ(flow.depth(), 1) << "the tab's appearance shows the main page";
     ASSERT_TRUE(top("blockerMainPage"));
+    ASSERT_TRUE(top("standardRulesView")) << "the Standard section comes first";
     save(QStringLiteral("main"));
+    click(in("standardRulesView", "ruleTitleButton"));
+    save(QStringLiteral("main-standard-expanded"));
+    click(top("tile1"));
+    ASSERT_TRUE(top("customRulesView"));
+    viewModel->customAppOrWebsiteTriggers()[0]->setIsExpanded(true);
+    viewModel->customWordsTriggers()[0]->setIsExpanded(true);
+    save(QStringLiteral("main-custom"));
 
     controller->addRule();
     ASSERT_TRUE(top("addCustomRuleView"));
@@ -148,6 +178,56 @@ TEST_F(BlockerPagesTest, EveryPageOfTheStackIsDrawn)
     controller->ruleTypeNext();
     ASSERT_TRUE(top("keywordsPickerView"));
     save(QStringLiteral("keywords"));
+}
+
+TEST_F(BlockerPagesTest, CustomRowsEditAndDeleteByTheRulesOwnIdsThroughTheConfirmation)
+{
+    loadStore(waitConfig(60));
+    click(top("tile1"));
+    ASSERT_TRUE(top("ruleRow1"));
+    ASSERT_TRUE(top("wordRow0"));
+    EXPECT_FALSE(in("wordRow0", "editButton")->isVisible()) << "keywords are not edited";
+
+    // Edit opens the picker on the rule itself.
+    viewModel->customAppOrWebsiteTriggers()[1]->setIsExpanded(true);
+    click(in("ruleRow1", "editButton"));
+    EXPECT_EQ(flow.path().back(), (BlockerDestination { Kind::selectAppsOrWebsitesPage, "r2" }));
+    ASSERT_EQ(wizard.selectedItems().size(), 1u);
+    EXPECT_EQ(wizard.selectedItems()[0].appInfo->name, "Steam");
+    flow.cutBack();
+    drainEvents();
+    click(top("tile1"));
+
+    // Delete: the dialog names the rule; Cancel clears the pending deletion, Delete hands it over.
+    viewModel->customAppOrWebsiteTriggers()[0]->setIsExpanded(true);
+    click(in("ruleRow0", "deleteButton"));
+    EXPECT_EQ(viewModel->blockerIdPendingDelete(), "r1");
+    ASSERT_TRUE(waitUntil([&] { return popup("deleteRuleDialog")->property("opened").toBool(); }));
+    EXPECT_EQ(inPopup("deleteRuleDialog", "deleteMessage")->property("text").toString(),
+        QStringLiteral("Monitor and Blocker will stop working for \u201Csocial.com\u201D\n\n"
+                       "(You will need to pass your Safe Wall)"));
+    save(QStringLiteral("delete-dialog"));
+    click(inPopup("deleteRuleDialog", "cancelDeleteButton"));
+    EXPECT_FALSE(viewModel->blockerIdPendingDelete());
+    EXPECT_TRUE(viewModel->blockerNamePendingDeleteText().isEmpty());
+    EXPECT_TRUE(gate.empty());
+    ASSERT_TRUE(waitUntil([&] { return !popup("deleteRuleDialog")->property("visible").toBool(); }));
+
+    viewModel->customAppOrWebsiteTriggers()[0]->setIsExpanded(true);
+    click(in("ruleRow0", "deleteButton"));
+    ASSERT_TRUE(waitUntil([&] { return popup("deleteRuleDialog")->property("opened").toBool(); }));
+    click(inPopup("deleteRuleDialog", "confirmDeleteButton"));
+    EXPECT_FALSE(viewModel->blockerIdPendingDelete());
+    ASSERT_EQ(gate.size(), 1u) << "the deletion waits behind the gate";
+
+    // A keyword's deletion passes its text, not its id.
+    viewModel->customWordsTriggers()[0]->setIsExpanded(true);
+    click(in("wordRow0", "deleteButton"));
+    EXPECT_EQ(viewModel->customWordPendingDeleteText(), QStringLiteral("casino"));
+    ASSERT_TRUE(waitUntil([&] { return popup("deleteWordDialog")->property("opened").toBool(); }));
+    click(inPopup("deleteWordDialog", "confirmDeleteButton"));
+    EXPECT_TRUE(viewModel->customWordPendingDeleteText().isEmpty());
+    EXPECT_EQ(gate.size(), 2u);
 }
 
 TEST_F(BlockerPagesTest, TypingShowsThePopupUnderTheFieldAndAnOutsideClickClosesIt)

@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Layouts
+import QSTToolKit
+import Quellstay.Blocker.Models
+
+// The standard rules card: the one standard rule, "Adult Websites & Apps", with its switches
+// bound to the tab's view model, which switches it on at once and off through the Safe Wall.
+Item {
+    id: page
+    objectName: "standardRulesView"
+    required property BlockTabViewModel tabViewModel
+    // Expansion is the card's own and starts collapsed each time the card is built.
+    property bool isAdultWebsiteExpanded: false
+
+    MacOSProgressSpinner {
+        anchors.centerIn: parent
+        visible: page.tabViewModel.isLoading
+        color: TKColor.gray6
+    }
+    ColumnLayout {
+        visible: !page.tabViewModel.isLoading
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        spacing: 8
+
+        RulesColumnHeader {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+        }
+        RuleRow {
+            objectName: "adultRuleRow"
+            Layout.fillWidth: true
+            rule: ({ title: "Adult Websites & Apps",
+                     description: "This allows you to block access to unhealthy websites & apps." })
+            isExpanded: page.isAdultWebsiteExpanded
+            blockToggle: page.tabViewModel.blockAdultWebsitesAndAppsManaged
+            monitorToggle: page.tabViewModel.monitorAdultWebsitesAndAppsManaged
+            onExpandedToggled: value => page.isAdultWebsiteExpanded = value
+            onBlockToggled: value => page.tabViewModel.blockAdultWebsitesAndAppsManaged = value
+            onMonitorToggled: value => page.tabViewModel.monitorAdultWebsitesAndAppsManaged = value
+        }
+    }
+}
