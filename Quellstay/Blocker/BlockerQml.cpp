@@ -1,6 +1,7 @@
 #include "Quellstay/Blocker/BlockerQml.h"
 
 #include "Quellstay/Blocker/AddCustomRuleViewModel.h"
+#include "Quellstay/Blocker/AppIconImageProvider.h"
 #include "Quellstay/Blocker/BlockerDestination.h"
 #include "Quellstay/Blocker/BlockerTabNavigationFlow.h"
 #include "Quellstay/Blocker/BlockTabViewModel.h"
@@ -28,6 +29,9 @@ void installBlocker(QQmlEngine& engine)
         return true;
     }();
     (void)registered;
+    if (!engine.imageProvider(QLatin1String(AppIconImageProvider::providerId))) {
+        engine.addImageProvider(QLatin1String(AppIconImageProvider::providerId), new AppIconImageProvider);
+    }
     installToolKit(engine);
 }
 

@@ -1,5 +1,7 @@
 #include "Quellstay/Blocker/SuggestionListModel.h"
 
+#include "Quellstay/Blocker/AppIconImageProvider.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -88,6 +90,13 @@ QVariant SuggestionListModel::data(const QModelIndex& index, int role) const
         return QString::fromStdString(item.type.image);
     case BundleIdRole:
         return item.appInfo ? QString::fromStdString(item.appInfo->bundleId) : QString();
+    case IconSourceRole:
+        if (!item.appInfo || !item.type.image.empty()) {
+            return QString();
+        }
+        // Only the rows that are shown hand their icon to the provider.
+        AppIconImageProvider::remember(*item.appInfo);
+        return AppIconImageProvider::sourceFor(*item.appInfo);
     default:
         return {};
     }
@@ -96,7 +105,7 @@ QVariant SuggestionListModel::data(const QModelIndex& index, int role) const
 QHash<int, QByteArray> SuggestionListModel::roleNames() const
 {
     return { { ItemIdRole, "itemId" }, { TitleRole, "title" }, { KindRole, "kind" }, { ImageRole, "image" },
-        { BundleIdRole, "bundleId" } };
+        { BundleIdRole, "bundleId" }, { IconSourceRole, "iconSource" } };
 }
 
 } // namespace qst

@@ -13,13 +13,14 @@ namespace qst {
 //
 // Roles: "itemId", "title" (the website, the application's name or the keyword), "kind" ("app",
 // "website", "keyword"), "image" (the picture's asset name; empty for an application that shows
-// its own icon), "bundleId". Main thread only.
+// its own icon), "bundleId", "iconSource" (the image source of an application's own icon, or
+// empty). Main thread only.
 class SuggestionListModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum Role { ItemIdRole = Qt::UserRole + 1, TitleRole, KindRole, ImageRole, BundleIdRole };
+    enum Role { ItemIdRole = Qt::UserRole + 1, TitleRole, KindRole, ImageRole, BundleIdRole, IconSourceRole };
 
     explicit SuggestionListModel(QObject* parent = nullptr);
 

@@ -113,7 +113,9 @@ Item {
                 objectName: "saveButton"
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
-                anchors.margins: 16
+                // In line with the options' trailing edge (the content's 24 and the rows' 16).
+                anchors.rightMargin: 40
+                anchors.bottomMargin: 24
                 width: 120
                 height: 40
                 stroke: 2

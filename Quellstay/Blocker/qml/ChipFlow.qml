@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.impl
 import QSTToolKit
 
 // The chosen items as chips, wrapped into rows: a row wraps only after its first chip, and the
@@ -40,27 +41,45 @@ Item {
         onItemRemoved: flow.relayout()
         delegate: Rectangle {
             objectName: "chip" + index
-            width: Math.min(flow.width, label.implicitWidth + 40)
+            width: Math.min(flow.width, content.implicitWidth + 16)
             height: 32
-            radius: 16
-            color: TKColor.gray3
+            radius: 8
+            color: "transparent"
+            border.width: 1
+            border.color: TKColor.gray4
             onWidthChanged: flow.relayout()
-            Text {
-                id: label
-                anchors { left: parent.left; leftMargin: 12; right: close.left; verticalCenter: parent.verticalCenter }
-                text: model.title
-                elide: Text.ElideRight
-                font: TKFont.interRegular14
-                color: TKColor.gray6
-            }
-            AbstractButton {
-                id: close
-                anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
-                width: 16; height: 16
-                contentItem: Text { text: "×"; horizontalAlignment: Text.AlignHCenter; color: TKColor.gray5 }
-                Accessible.role: Accessible.Button
-                Accessible.name: "Remove " + model.title
-                onClicked: flow.removed(index)
+            Row {
+                id: content
+                anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
+                spacing: 4
+                SuggestionItemIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    iconSource: model.iconSource
+                    imageName: model.image
+                }
+                Text {
+                    id: label
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.max(25, Math.min(implicitWidth, flow.width - 16 - 16 - 4 - 16 - 8))
+                    text: model.title
+                    elide: Text.ElideRight
+                    font: TKFont.interRegular16
+                    color: TKColor.gray5
+                }
+                AbstractButton {
+                    objectName: "removeChip"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 16; height: 16
+                    contentItem: IconImage {
+                        source: TKImage.url("xmark")
+                        sourceSize: Qt.size(12, 12)
+                        fillMode: Image.Pad
+                        color: TKColor.purple6
+                    }
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "Remove " + model.title
+                    onClicked: flow.removed(index)
+                }
             }
         }
     }

@@ -23,35 +23,70 @@ Popup {
         id: time
         property string title
         property string prefix
-        spacing: 6
-        Text { text: time.title; font: TKFont.interMedium16; color: TKColor.purple6 }
+        spacing: 8
+        Text { text: time.title; font: TKFont.interMedium16; color: TKColor.interventionBlackPurple }
         Row {
-            spacing: 12
-            SpinBox {
+            spacing: 8
+            TimeField {
                 objectName: time.prefix + "Hour"
-                from: -99; to: 99; editable: true
+                label: "Hour"
+                accessibleName: time.title + " hour"
+                fieldWidth: 96
                 value: sheet.picker[time.prefix + "Hour"]
-                onValueModified: sheet.picker[time.prefix + "Hour"] = value
-                Accessible.name: time.title + " hour"
+                onEdited: v => sheet.picker[time.prefix + "Hour"] = v
             }
-            Text { text: ":"; font: TKFont.interMedium16; anchors.verticalCenter: parent.verticalCenter }
-            SpinBox {
+            Text {
+                text: ":"
+                height: 95
+                verticalAlignment: Text.AlignVCenter
+                font: TKFont.poppinsMedium40
+                color: TKColor.gray6
+            }
+            TimeField {
                 objectName: time.prefix + "Minute"
-                from: -99; to: 99; editable: true
+                label: "Minute"
+                accessibleName: time.title + " minute"
+                fieldWidth: 96
                 value: sheet.picker[time.prefix + "Minute"]
-                onValueModified: sheet.picker[time.prefix + "Minute"] = value
-                Accessible.name: time.title + " minute"
+                onEdited: v => sheet.picker[time.prefix + "Minute"] = v
             }
+            // AM over PM, joined into one switch.
             Column {
+                y: 24
                 Repeater {
                     model: ["AM", "PM"]
-                    Button {
-                        text: modelData
-                        checkable: true
-                        checked: sheet.picker[time.prefix + "IsPM"] === (index === 1)
+                    AbstractButton {
+                        id: period
+                        objectName: time.prefix + modelData
+                        readonly property bool selected: sheet.picker[time.prefix + "IsPM"] === (index === 1)
+                        width: 40
+                        height: 24
                         onClicked: sheet.picker[time.prefix + "IsPM"] = (index === 1)
                         Accessible.role: Accessible.RadioButton
                         Accessible.name: time.title + " " + modelData
+                        Accessible.checkable: true
+                        Accessible.checked: selected
+                        background: Rectangle {
+                            radius: 5
+                            color: period.selected ? Qt.rgba(0x79 / 255, 0x74 / 255, 0x7E / 255, 0.2) : TKColor.purple1
+                            border.width: 1
+                            border.color: "#79747E"
+                            // Square off the corners where the two halves meet.
+                            Rectangle {
+                                x: 1
+                                width: parent.width - 2
+                                height: parent.radius
+                                y: index === 0 ? parent.height - height : 0
+                                color: parent.color
+                            }
+                        }
+                        contentItem: Text {
+                            text: modelData
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            font: TKFont.interMedium16
+                            color: period.selected ? "#31111D" : TKColor.interventionBlackPurple
+                        }
                     }
                 }
             }
@@ -60,7 +95,7 @@ Popup {
 
     contentItem: Column {
         spacing: 20
-        Text { text: "Days"; font: TKFont.interMedium16; color: TKColor.purple6 }
+        Text { text: "Days"; font: TKFont.interMedium16; color: TKColor.interventionBlackPurple }
         Row {
             spacing: 10
             Repeater {

@@ -21,8 +21,16 @@ Popup {
     background: Rectangle { radius: 28; color: "#EDEFFF" }
     contentItem: Column {
         spacing: 20
-        Text { text: sheet.title; font: TKFont.interMedium16; color: TKColor.purple6 }
-        Loader { sourceComponent: sheet.content }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: sheet.title
+            font: TKFont.interMedium16
+            color: TKColor.interventionBlackPurple
+        }
+        Loader {
+            anchors.horizontalCenter: parent.horizontalCenter
+            sourceComponent: sheet.content
+        }
         Row {
             anchors.right: parent.right
             spacing: 16
@@ -30,6 +38,8 @@ Popup {
                 objectName: "sheetCancel"
                 text: "Cancel"
                 flat: true
+                palette.buttonText: TKColor.purple6
+                font: TKFont.interMedium14
                 Accessible.role: Accessible.Button
                 Accessible.name: text
                 onClicked: sheet.picker.cancel()
@@ -38,6 +48,8 @@ Popup {
                 objectName: "sheetOk"
                 text: "OK"
                 flat: true
+                palette.buttonText: TKColor.purple6
+                font: TKFont.interMedium14
                 Accessible.role: Accessible.Button
                 Accessible.name: text
                 onClicked: sheet.picker.accept()

@@ -35,6 +35,7 @@ Item {
                     objectName: "triggerOption" + index
                     Layout.fillWidth: true
                     title: modelData
+                    icon: ["access-icon", "staylong-icon", "access-many-times-icon"][index]
                     showDivider: true
                     isSelected: page.wizard.triggerType === index
                     onClicked: page.controller.chooseTrigger(index)
@@ -49,20 +50,24 @@ Item {
         picker: page.controller.durationPicker
         content: Row {
             spacing: 8
-            SpinBox {
+            TimeField {
                 objectName: "hourField"
-                from: 0; to: 99999; editable: true
+                label: "Hour"
                 value: page.controller.durationPicker.hour
-                onValueModified: page.controller.durationPicker.hour = value
-                Accessible.name: "Hour"
+                onEdited: v => page.controller.durationPicker.hour = v
             }
-            Text { text: ":"; font: TKFont.interMedium16; anchors.verticalCenter: parent.verticalCenter }
-            SpinBox {
+            Text {
+                text: ":"
+                height: 95
+                verticalAlignment: Text.AlignVCenter
+                font: TKFont.poppinsMedium40
+                color: TKColor.gray6
+            }
+            TimeField {
                 objectName: "minuteField"
-                from: 0; to: 59; editable: true
+                label: "Minute"
                 value: page.controller.durationPicker.minute
-                onValueModified: page.controller.durationPicker.minute = value
-                Accessible.name: "Minute"
+                onEdited: v => page.controller.durationPicker.minute = v
             }
         }
     }
@@ -71,16 +76,14 @@ Item {
         title: "Select No of times"
         open: page.wizard.isNumberOfTimesPickerPresented
         picker: page.controller.numberOfTimesPicker
-        content: Column {
-            spacing: 7
-            SpinBox {
-                objectName: "timesField"
-                from: -99; to: 100000; editable: true
-                value: page.controller.numberOfTimesPicker.value
-                onValueModified: page.controller.numberOfTimesPicker.value = value
-                Accessible.name: "Number of times"
-            }
-            Text { text: "within 24 hours"; font: TKFont.interMedium12; color: TKColor.gray6 }
+        content: TimeField {
+            objectName: "timesField"
+            label: "within 24 hours"
+            accessibleName: "Number of times"
+            fieldWidth: 280
+            fieldHeight: 72
+            value: page.controller.numberOfTimesPicker.value
+            onEdited: v => page.controller.numberOfTimesPicker.value = v
         }
     }
     NextButton {

@@ -52,9 +52,33 @@ Column {
             model: picker.suggestions
             clip: true
             delegate: ItemDelegate {
+                id: suggestion
+                objectName: "suggestion" + index
                 width: ListView.view.width
-                text: model.title
+                padding: 4
+                leftPadding: 8
+                Accessible.role: Accessible.ListItem
                 Accessible.name: model.title
+                background: Rectangle {
+                    radius: 5
+                    color: suggestion.hovered ? TKColor.purple4 : "transparent"
+                }
+                contentItem: Row {
+                    spacing: 8
+                    SuggestionItemIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        iconSource: model.iconSource
+                        imageName: model.image
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: suggestion.availableWidth - 24
+                        text: model.title
+                        elide: Text.ElideRight
+                        font: TKFont.interRegular16
+                        color: suggestion.hovered ? TKColor.gray1 : TKColor.gray5
+                    }
+                }
                 onClicked: {
                     picker.suggestionChosen(index)
                     popup.close()

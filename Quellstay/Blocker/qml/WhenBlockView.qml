@@ -26,6 +26,7 @@ Item {
                 objectName: "alwaysOption"
                 Layout.fillWidth: true
                 title: "Always"
+                icon: "always-icon"
                 showDivider: true
                 isSelected: page.wizard.whenToBlockType === 0
                 onClicked: page.controller.chooseWhenToBlock(0)
@@ -34,6 +35,7 @@ Item {
                 objectName: "certainTimesOption"
                 Layout.fillWidth: true
                 title: "During certain times"
+                icon: "times-icon"
                 isSelected: page.wizard.whenToBlockType === 1
                 onClicked: page.controller.chooseWhenToBlock(1)
             }

@@ -141,7 +141,16 @@ TEST_F(BlockerPagesTest, EveryPageOfTheStackIsDrawn)
     pick(QStringLiteral("news.org"));
     pick(QStringLiteral("a-very-long-website-name-that-takes-a-whole-row.com"));
     pick(QStringLiteral("b.org"));
+    QImage icon(32, 32, QImage::Format_ARGB32);
+    icon.fill(QColor(0x2e, 0x8b, 0x57));
+    wizard.selectSuggestion(Wizard::appItem(AppInfo("org.gimp.GIMP", icon, "GIMP")));
+    wizard.selectSuggestion(Wizard::appItem(AppInfo("org.plain", std::nullopt, "Plain Editor")));
     ASSERT_TRUE(top("appWebsitesPickerView"));
+    ASSERT_TRUE(waitUntil([&] {
+        auto* chip = top("chip3");
+        auto* image = chip ? QmlScene::findItem(chip, QStringLiteral("appIcon")) : nullptr;
+        return image && image->isVisible() && image->property("status").toInt() == 1;
+    })) << "an application's own icon is shown on its chip";
     save(QStringLiteral("apps-and-websites"));
 
     controller->pickerForward();

@@ -1,0 +1,67 @@
+#include "Quellstay/Blocker/AppIconImageProvider.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QUrl>
+
+namespace qst {
+
+namespace {
+
+struct IconStore {
+    QMutex mutex;
+    QHash<QString, QImage> icons;
+};
+
+IconStore& store()
+{
+    static IconStore instance;
+    return instance;
+}
+
+} // namespace
+
+AppIconImageProvider::AppIconImageProvider() : QQuickImageProvider(QQuickImageProvider::Image)
+{
+}
+
+void AppIconImageProvider::remember(const AppInfo& app)
+{
+    if (!app.appIcon || app.appIcon->isNull() || app.bundleId.empty()) {
+        return;
+    }
+    IconStore& icons = store();
+    const QMutexLocker lock(&icons.mutex);
+    icons.icons.insert(QString::fromStdString(app.bundleId), *app.appIcon);
+}
+
+QString AppIconImageProvider::sourceFor(const AppInfo& app)
+{
+    if (!app.appIcon || app.appIcon->isNull() || app.bundleId.empty()) {
+        return {};
+    }
+    // The id travels as one path segment: slashes and the like are escaped.
+    return QStringLiteral("image://%1/%2")
+        .arg(QLatin1String(providerId),
+            QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(app.bundleId))));
+}
+
+QImage AppIconImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
+{
+    QImage icon;
+    {
+        IconStore& icons = store();
+        const QMutexLocker lock(&icons.mutex);
+        icon = icons.icons.value(QUrl::fromPercentEncoding(id.toLatin1()));
+    }
+    if (!icon.isNull() && requestedSize.isValid() && !requestedSize.isEmpty()) {
+        icon = icon.scaled(requestedSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    if (size) {
+        *size = icon.size();
+    }
+    return icon;
+}
+
+} // namespace qst

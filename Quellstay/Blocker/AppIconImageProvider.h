@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Quellstay/Stores/AppInfo.h"
+
+#include <QQuickImageProvider>
+#include <QString>
+
+namespace qst {
+
+// The installed applications' own icons for QML, as "image://appicon/<bundle id>". The lists of
+// the rule wizard remember the icons of the applications they show; an icon is served at the
+// size asked for, and an unknown id gives a null image (QML then shows nothing). Thread-safe:
+// QML may load images off the main thread.
+class AppIconImageProvider : public QQuickImageProvider {
+public:
+    static constexpr const char* providerId = "appicon";
+
+    AppIconImageProvider();
+
+    // Keeps the application's icon for the provider; an application without one is left out.
+    static void remember(const AppInfo& app);
+    // The image source of the application's icon; empty when it has none.
+    static QString sourceFor(const AppInfo& app);
+
+    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+};
+
+} // namespace qst

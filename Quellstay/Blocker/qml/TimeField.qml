@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Controls
+import QSTToolKit
+
+// One large numeric entry of the pickers with its label under it. It shows `value` and hands
+// every edit back through edited(); the owner's model checks the value, so any whole number may
+// be typed (an empty field reads as 0).
+Column {
+    id: timeField
+    property string label
+    property int value: 0
+    property real fieldWidth: 100
+    property real fieldHeight: 95
+    // The name the field reads to assistive technology; the label when empty.
+    property string accessibleName
+    readonly property alias input: input
+
+    signal edited(int value)
+
+    // A value that the model changed shows at once; one that matches the typed text leaves the
+    // text as typed (an empty field or a lone minus sign reads as 0).
+    onValueChanged: {
+        const typed = parseInt(input.text, 10)
+        if ((isNaN(typed) ? 0 : typed) !== value)
+            input.text = value.toString()
+    }
+
+    spacing: 7
+
+    TextField {
+        id: input
+        objectName: "input"
+        width: timeField.fieldWidth
+        height: timeField.fieldHeight
+        horizontalAlignment: TextInput.AlignHCenter
+        verticalAlignment: TextInput.AlignVCenter
+        font: TKFont.poppinsMedium40
+        color: TKColor.purple6
+        selectionColor: TKColor.purple2
+        selectedTextColor: TKColor.purple6
+        inputMethodHints: Qt.ImhFormattedNumbersOnly
+        validator: RegularExpressionValidator { regularExpression: /-?[0-9]{0,6}/ }
+        padding: 0
+        background: Rectangle {
+            radius: 8
+            color: TKColor.purple1
+            border.width: 2
+            border.color: TKColor.purple6
+        }
+        onTextEdited: {
+            const parsed = parseInt(text, 10)
+            timeField.edited(isNaN(parsed) ? 0 : parsed)
+        }
+        // Leaving the field shows the model's value again (an empty field shows 0).
+        onEditingFinished: text = timeField.value.toString()
+        Component.onCompleted: text = timeField.value.toString()
+        Accessible.role: Accessible.EditableText
+        Accessible.name: timeField.accessibleName !== "" ? timeField.accessibleName : timeField.label
+    }
+    Text {
+        text: timeField.label
+        font: TKFont.interMedium12
+        color: TKColor.interventionBlackPurple
+    }
+}
