@@ -239,6 +239,41 @@ TEST_F(BlockerPagesTest, CustomRowsEditAndDeleteByTheRulesOwnIdsThroughTheConfir
     EXPECT_EQ(gate.size(), 2u);
 }
 
+TEST_F(BlockerPagesTest, TheSheetsTimeFieldsHandTypedNumbersToTheirPickers)
+{
+    const auto typeInto = [&](const char* fieldName, const std::string& keys) {
+        QQuickItem* field = top(fieldName);
+        ASSERT_TRUE(field) << fieldName;
+        QQuickItem* input = QmlScene::findItem(field, QStringLiteral("input"));
+        ASSERT_TRUE(input) << fieldName;
+        QTest::mouseDClick(&window, Qt::LeftButton, {}, QmlScene::centreOf(input));
+        ASSERT_TRUE(input->hasActiveFocus()) << fieldName;
+        QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
+        for (const char key : keys) {
+            QTest::keyClick(&window, key);
+        }
+        drainEvents();
+    };
+    controller->addRule();
+    controller->ruleTypeNext();
+    pick(QStringLiteral("news.org"));
+    controller->pickerForward();
+    controller->whenNext();
+
+    controller->chooseTrigger(Wizard::TriggerRyleType::stayTooLong);
+    ASSERT_TRUE(waitUntil([&] { return top("hourField") != nullptr && top("hourField")->isVisible(); }));
+    typeInto("hourField", "2");
+    typeInto("minuteField", "75");
+    EXPECT_EQ(controller->durationPicker()->hour(), 2);
+    EXPECT_EQ(controller->durationPicker()->minute(), 75) << "the picker, not the field, limits the minutes";
+    controller->durationPicker()->cancel();
+
+    controller->chooseTrigger(Wizard::TriggerRyleType::accessManyTimes);
+    ASSERT_TRUE(waitUntil([&] { return top("timesField") != nullptr && top("timesField")->isVisible(); }));
+    typeInto("timesField", "-3");
+    EXPECT_EQ(controller->numberOfTimesPicker()->value(), -3) << "typed as is; the sheet's OK refuses it";
+}
+
 TEST_F(BlockerPagesTest, TypingShowsThePopupUnderTheFieldAndAnOutsideClickClosesIt)
 {
     controller->addRule();
