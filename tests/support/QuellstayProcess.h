@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -73,6 +74,9 @@ public:
             cacheHome_.isEmpty() ? folder_.filePath(QStringLiteral("cache")) : cacheHome_);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
+        for (auto it = extraEnvironment_.cbegin(); it != extraEnvironment_.cend(); ++it) {
+            environment.insert(it.key(), it.value());
+        }
         process_.setProcessEnvironment(environment);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.setStandardOutputFile(QProcess::nullDevice());
@@ -80,6 +84,9 @@ public:
         process_.start(binary_, {});
         return process_.waitForStarted(10000);
     }
+
+    // A variable the next start() gives the process beside the usual ones.
+    void setEnvironmentValue(const QString& name, const QString& value) { extraEnvironment_.insert(name, value); }
 
     qint64 pid() const { return process_.processId(); }
     bool isRunning() const { return process_.state() == QProcess::Running; }
@@ -198,6 +205,7 @@ private:
 
     QString binary_;
     QString cacheHome_;
+    QMap<QString, QString> extraEnvironment_;
     QTemporaryDir folder_;
     QProcess process_;
     QElapsedTimer started_;
