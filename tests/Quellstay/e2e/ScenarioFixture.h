@@ -70,23 +70,55 @@ protected:
 
     std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port); }
 
+    // Answers one request of the demo account's, as its other devices or its partner send them.
+    dev::LoopbackService::Response serviceCall(const std::string& method, const std::string& path, const Json& body)
+    {
+        dev::LoopbackService::Request request;
+        request.method = method;
+        request.path = path;
+        request.headers.emplace("content-type", "application/json");
+        if (!token.empty()) {
+            request.headers.emplace("authorization", "Bearer " + token);
+        }
+        request.body = body.dump();
+        return model.handle(request);
+    }
+
     // A session of the demo account, as a sign-in on another day left it in the keyring.
     void storeDemoSession()
     {
-        dev::LoopbackService::Request request;
-        request.method = "POST";
-        request.path = "/user/sign-in";
-        request.headers.emplace("content-type", "application/json");
-        request.body = Json {
-            { "email", std::string(dev::DevServiceOptions::kDefaultEmail) },
+        const Json signIn { { "email", std::string(dev::DevServiceOptions::kDefaultEmail) },
             { "password", std::string(dev::DevServiceOptions::kDefaultPassword) }, { "isGoogle", false },
-            { "platform", Json { { "name", "linux" } } }
-        }.dump();
-        const auto answer = model.handle(request);
+            { "platform", Json { { "name", "linux" } } } };
+        const auto answer = serviceCall("POST", "/user/sign-in", signIn);
         ASSERT_EQ(answer.status, 201) << answer.body;
-        const std::string token = Json::parse(answer.body).at("token").at("_id").get<std::string>();
+        token = Json::parse(answer.body).at("token").at("_id").get<std::string>();
         keychain.saveAccessToken(token);
         ASSERT_EQ(keychain.getAccessToken(), token) << "the keyring does not keep items";
+    }
+
+    // The Safe Wall as the person set it on another device.
+    void setSafeWall(const std::string& unlockRule, int waitMinutes)
+    {
+        const auto answer = serviceCall("PATCH", "/trigger-blocker/configs",
+            Json { { "safeWall", Json { { "unlockRule", unlockRule }, { "waitTime", waitMinutes } } } });
+        ASSERT_LT(answer.status, 300) << answer.body;
+    }
+
+    // Finds a showing control by role and name, waiting for it, and presses it.
+    void press(const QString& role, const QString& name)
+    {
+        const auto element = driver->waitFor(role, name);
+        ASSERT_TRUE(element) << "no " << role.toStdString() << " \"" << name.toStdString() << "\"" << failureContext();
+        ASSERT_TRUE(driver->press(*element)) << driver->lastError().toStdString();
+    }
+
+    // Types into a showing field found by role and name.
+    void typeInto(const QString& role, const QString& name, const QString& text)
+    {
+        const auto element = driver->waitFor(role, name);
+        ASSERT_TRUE(element) << "no " << role.toStdString() << " \"" << name.toStdString() << "\"" << failureContext();
+        ASSERT_TRUE(driver->type(*element, text)) << driver->lastError().toStdString();
     }
 
     // Starts the application; its interface is published on the accessibility bus whatever the
@@ -141,6 +173,7 @@ protected:
     KeychainRepository keychain { std::make_shared<SecretServiceItemStore>() };
     QuellstayProcess app { QStringLiteral(QST_APP_BINARY) };
     std::unique_ptr<AtSpiUiDriver> driver;
+    std::string token;
     std::optional<bool> savedAccessibility;
 };
 

@@ -1,6 +1,11 @@
 // Scenarios of the whole application, each the way a person lives it.
+#include <iostream>
+#include <QTest>
 
 #include "ScenarioFixture.h"
+
+#include <iostream>
+#include <QTest>
 
 namespace qst::test {
 namespace {
@@ -33,6 +38,46 @@ TEST_F(Scenario, TheServiceDownAtLaunchKeepsTheSessionAndTheApplicationRecoversW
     // The main window shows the protection as the service holds it.
     EXPECT_TRUE(driver->waitFor(QStringLiteral("push button"), QStringLiteral("Refresh")).has_value())
         << failureContext();
+}
+
+TEST_F(Scenario, APartnersApprovalSwitchesTheBlockerOffAndItsDecisionShowsOnce)
+{
+    ASSERT_TRUE(AccessibilityBusSwitch::set(true));
+    storeDemoSession();
+    setSafeWall("partnerApprove", 0);
+    launch();
+    ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); })) << failureContext();
+
+    const QString button = QStringLiteral("push button");
+    press(button, QStringLiteral("Turn off Blocker"));
+    press(button, QStringLiteral("Pat Partner"));
+    press(button, QStringLiteral("Continue"));
+    typeInto(QStringLiteral("text"), QStringLiteral("Write the reason for your request"), QStringLiteral("Exam week"));
+    press(button, QStringLiteral("Confirm"));
+    press(button, QStringLiteral("Okay"));
+
+    // The switch-off waits for the partner: the Blocker stays on meanwhile.
+    const auto sent = requestsTo("PATCH", "/trigger-blocker/deactivate/blocking");
+    ASSERT_EQ(sent.size(), 1u) << failureContext();
+    EXPECT_EQ(Json::parse(sent.front().body).value("reason", std::string()), "Exam week");
+    const std::vector<std::string> waiting = model.waitingRestrictRequests();
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_TRUE(driver->find(button, QStringLiteral("Turn off Blocker")).has_value());
+
+    const std::string requestId = waiting.front().substr(0, waiting.front().find(' '));
+    ASSERT_TRUE(model.decideRestrictRequest(requestId, true));
+    // The decision reaches the application on its next look at the requests (Linux has no push).
+    press(button, QStringLiteral("Refresh"));
+    const QString role = QStringLiteral("alert message");
+    const QString approved = QStringLiteral("Partner approved your request");
+    ASSERT_TRUE(driver->waitFor(role, approved).has_value()) << failureContext();
+    // The protection data is fetched again: the Blocker is off as the service now holds it.
+    EXPECT_TRUE(driver->waitFor(button, QStringLiteral("Turn on Blocker")).has_value()) << failureContext();
+
+    // The card goes after a few seconds and does not come back for the same decision.
+    ASSERT_TRUE(waitUntil([&] { return !driver->find(role, approved); }, 15s)) << failureContext();
+    press(button, QStringLiteral("Refresh"));
+    EXPECT_FALSE(driver->waitFor(role, approved, 4s).has_value()) << "the decision showed twice";
 }
 
 } // namespace

@@ -105,7 +105,9 @@ public:
             list.endArray();
         }
         const QDBusMessage reply = call(element, atspi::actionInterface, QStringLiteral("DoAction"), { index });
-        return reply.type() == QDBusMessage::ReplyMessage;
+        lastError_ = reply.errorMessage();
+        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+            && reply.arguments().constFirst().toBool();
     }
 
     // Replaces the text of an editable element, as typing it in would.
@@ -113,9 +115,13 @@ public:
     {
         const QDBusMessage reply
             = call(element, QStringLiteral("org.a11y.atspi.EditableText"), QStringLiteral("SetTextContents"), { text });
+        lastError_ = reply.errorMessage();
         return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
             && reply.arguments().constFirst().toBool();
     }
+
+    // What the bus said of the last press or typing that failed.
+    const QString& lastError() const { return lastError_; }
 
     // The element's whole text (Text interface).
     QString text(const Element& element)
@@ -228,6 +234,7 @@ private:
     }
 
     qint64 pid_;
+    QString lastError_;
     std::unique_ptr<QDBusConnection> connection_;
 };
 
