@@ -55,9 +55,12 @@ Column {
                 width: ListView.view.width
                 text: model.title
                 Accessible.name: model.title
+                Accessible.onPressAction: clicked()
+                // Close first: choosing refreshes the suggestions, which destroys this delegate.
                 onClicked: {
-                    picker.suggestionChosen(index)
+                    const row = index
                     popup.close()
+                    picker.suggestionChosen(row)
                 }
             }
         }

@@ -121,6 +121,17 @@ protected:
         ASSERT_TRUE(driver->type(*element, text)) << driver->lastError().toStdString();
     }
 
+    // An application the person installed: its desktop entry, where the application reads
+    // them. Before launch().
+    void writeDesktopEntry(const QString& id, const QByteArray& text)
+    {
+        const QString folder = app.dataHome() + QStringLiteral("/applications");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile file(folder + QStringLiteral("/") + id + QStringLiteral(".desktop"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
     // Starts the application; its interface is published on the accessibility bus whatever the
     // bus's switch says, as for a person who uses a screen reader.
     void launch()
@@ -156,6 +167,14 @@ protected:
             }
         }
         return found;
+    }
+
+    // Whether a request with this method and path that holds `text` reached the service.
+    bool sentWith(const std::string& method, const std::string& path, const std::string& text) const
+    {
+        const auto sent = requestsTo(method, path);
+        return std::any_of(sent.begin(), sent.end(),
+            [&](const dev::LoopbackService::Request& request) { return request.body.find(text) != std::string::npos; });
     }
 
     std::string failureContext()

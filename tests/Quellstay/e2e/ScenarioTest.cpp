@@ -1,9 +1,8 @@
 // Scenarios of the whole application, each the way a person lives it.
-#include <iostream>
-#include <QTest>
 
 #include "ScenarioFixture.h"
 
+#include "atspi/AccessibleTextWindow.h"
 #include <iostream>
 #include <QTest>
 
@@ -78,6 +77,44 @@ TEST_F(Scenario, APartnersApprovalSwitchesTheBlockerOffAndItsDecisionShowsOnce)
     ASSERT_TRUE(waitUntil([&] { return !driver->find(role, approved); }, 15s)) << failureContext();
     press(button, QStringLiteral("Refresh"));
     EXPECT_FALSE(driver->waitFor(role, approved, 4s).has_value()) << "the decision showed twice";
+}
+
+TEST_F(Scenario, AKeywordRuleAddedInTheWizardShieldsAWindowShowingTheWordAndIsReported)
+{
+    ASSERT_TRUE(AccessibilityBusSwitch::set(true));
+    storeDemoSession();
+    writeDesktopEntry(QStringLiteral("qst-e2e-text"),
+        "[Desktop Entry]\nType=Application\nName=E2E Text\nStartupWMClass=Qst_atspi_test_window\n"
+        "Exec=" QST_ATSPI_TEST_WINDOW "\n");
+    launch();
+    ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); })) << failureContext();
+
+    const QString button = QStringLiteral("push button");
+    press(button, QStringLiteral("Block & Monitor"));
+    press(button, QStringLiteral("Add rule"));
+    press(button, QStringLiteral("Keywords"));
+    press(button, QStringLiteral("Next"));
+    typeInto(QStringLiteral("text"), QStringLiteral("Enter words"), QStringLiteral("plughword"));
+    press(QStringLiteral("list item"), QStringLiteral("plughword"));
+    press(button, QStringLiteral("Next"));
+    press(QStringLiteral("check box"), QStringLiteral("Block or Monitor Everywhere"));
+    press(button, QStringLiteral("Next"));
+    // Saved: the tab is back on its list.
+    ASSERT_TRUE(driver->waitFor(button, QStringLiteral("Add rule")).has_value()) << failureContext();
+    ASSERT_TRUE(waitFor([&] { return sentWith("POST", "/triggerWords/custom/new", "plughword"); }, 10s))
+        << failureContext();
+
+    // Another application shows the word: a shield lies over its window.
+    AccessibleTextWindow text;
+    ASSERT_TRUE(text.start({ QStringLiteral("--text"), QStringLiteral("Tonight plughword was on the page") }));
+    const auto frame = probe.outerFrame(text.windowId());
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(waitFor([&] { return app.windowCovering(probe, *frame).has_value(); }, 20s))
+        << "no shield over the window" << failureContext();
+
+    // The report names the word.
+    EXPECT_TRUE(waitFor([&] { return sentWith("POST", "/v1/trigger-statistics/CustomBadWords", "plughword"); }, 20s))
+        << failureContext();
 }
 
 } // namespace
