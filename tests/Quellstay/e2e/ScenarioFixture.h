@@ -105,10 +105,11 @@ protected:
         ASSERT_LT(answer.status, 300) << answer.body;
     }
 
-    // Finds a showing control by role and name, waiting for it, and presses it.
-    void press(const QString& role, const QString& name)
+    // Finds a showing control by role and name (in the window of that name when one is given),
+    // waiting for it, and presses it.
+    void press(const QString& role, const QString& name, const QString& window = {})
     {
-        const auto element = driver->waitFor(role, name);
+        const auto element = driver->waitFor(role, name, std::chrono::seconds(20), window);
         ASSERT_TRUE(element) << "no " << role.toStdString() << " \"" << name.toStdString() << "\"" << failureContext();
         ASSERT_TRUE(driver->press(*element)) << driver->lastError().toStdString();
     }
@@ -179,7 +180,18 @@ protected:
 
     std::string failureContext()
     {
-        return "\nlog:\n" + app.logText().toStdString()
+        std::string paths;
+        for (const auto& log : requestLogs) {
+            for (const auto& request : log) {
+                paths += request.method + " " + request.path + "\n";
+            }
+        }
+        if (server) {
+            for (const auto& request : server->requests()) {
+                paths += request.method + " " + request.path + "\n";
+            }
+        }
+        return "\nrequests:\n" + paths + "\nlog:\n" + app.logText().toStdString()
             + (driver ? "\ninterface:\n" + driver->dump().toStdString() : std::string());
     }
 

@@ -3,8 +3,7 @@
 #include "ScenarioFixture.h"
 
 #include "atspi/AccessibleTextWindow.h"
-#include <iostream>
-#include <QTest>
+#include "X11TestClient.h"
 
 namespace qst::test {
 namespace {
@@ -115,6 +114,62 @@ TEST_F(Scenario, AKeywordRuleAddedInTheWizardShieldsAWindowShowingTheWordAndIsRe
     // The report names the word.
     EXPECT_TRUE(waitFor([&] { return sentWith("POST", "/v1/trigger-statistics/CustomBadWords", "plughword"); }, 20s))
         << failureContext();
+}
+
+TEST_F(Scenario, AnApplicationRuleAddedInTheWizardShieldsThatApplicationAndCloseEndsIt)
+{
+    ASSERT_TRUE(AccessibilityBusSwitch::set(true));
+    storeDemoSession();
+    writeDesktopEntry(QStringLiteral("qst-e2e-pad"),
+        "[Desktop Entry]\nType=Application\nName=E2E Pad\nStartupWMClass=QstE2ePad\nExec=/opt/qst-e2e/pad\n");
+    launch();
+    ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); })) << failureContext();
+
+    const QString button = QStringLiteral("push button");
+    press(button, QStringLiteral("Block & Monitor"));
+    press(button, QStringLiteral("Add rule"));
+    press(button, QStringLiteral("Websites or Apps"));
+    press(button, QStringLiteral("Next"));
+    typeInto(QStringLiteral("text"), QStringLiteral("Enter website or apps"), QStringLiteral("E2E"));
+    press(QStringLiteral("list item"), QStringLiteral("E2E Pad"));
+    press(button, QStringLiteral("Next"));
+    press(button, QStringLiteral("Always"));
+    press(button, QStringLiteral("Next"));
+    press(button, QStringLiteral("Access them"));
+    press(button, QStringLiteral("Next"));
+    // Saved and listed.
+    ASSERT_TRUE(driver->waitFor(button, QStringLiteral("E2E Pad")).has_value()) << failureContext();
+    ASSERT_TRUE(sentWith("POST", "/trigger-blocks/add-trigger-block", "E2E Pad")) << failureContext();
+
+    // The person starts the application: a shield lies exactly over its window, which keeps the
+    // focus.
+    auto pad = X11TestClient::testWindow({ QStringLiteral("--class"), QStringLiteral("qstE2ePad,QstE2ePad"),
+                                             QStringLiteral("--geometry"), QStringLiteral("520x420+180+140") },
+        probe);
+    ASSERT_TRUE(pad) << "the test window did not come up";
+    ASSERT_TRUE(waitUntil([&] { return probe.activeWindow() == pad->window(); }));
+    const QRect frame = *probe.outerFrame(pad->window());
+    std::optional<xcb_window_t> shield;
+    ASSERT_TRUE(waitFor([&] { return (shield = app.windowCovering(probe, frame)).has_value(); }, 20s))
+        << "no shield over the application" << failureContext();
+    EXPECT_TRUE(probe.isDrawnAbove(*shield, pad->window()));
+    EXPECT_EQ(probe.activeWindow(), pad->window());
+    EXPECT_TRUE(waitFor([&] { return !requestsTo("POST", "/v1/trigger-statistics/OpenApps").empty(); }, 20s))
+        << "the activity report did not reach the service" << failureContext();
+
+    // "Close" on the shield (the window beside the main window) ends the application; the shield
+    // goes with it.
+    std::optional<AtSpiUiDriver::Element> close;
+    for (const auto& element : driver->elements()) {
+        if (element.role == button && element.name == QLatin1String("Close") && element.window != kMainTitle
+            && element.showing()) {
+            close = element;
+        }
+    }
+    ASSERT_TRUE(close) << "the shield has no Close button" << failureContext();
+    ASSERT_TRUE(driver->press(*close));
+    ASSERT_TRUE(pad->waitForExit());
+    EXPECT_TRUE(waitFor([&] { return !probe.isViewable(*shield); }, 10s));
 }
 
 } // namespace

@@ -31,6 +31,7 @@ public:
         QString name;
         quint64 states = 0;
         int depth = 0;
+        QString window; // the name of the top-level window it is in
 
         bool showing() const { return atspi::hasState(states, atspi::stateShowing); }
     };
@@ -61,11 +62,13 @@ public:
         return found;
     }
 
-    // The first showing element with `role` whose name is `name`.
-    std::optional<Element> find(const QString& role, const QString& name)
+    // The first showing element with `role` whose name is `name`, in the window named `window`
+    // when one is given.
+    std::optional<Element> find(const QString& role, const QString& name, const QString& window = {})
     {
         for (const Element& element : elements()) {
-            if (element.role == role && element.name == name && element.showing()) {
+            if (element.role == role && element.name == name && element.showing()
+                && (window.isEmpty() || element.window == window)) {
                 return element;
             }
         }
@@ -73,11 +76,11 @@ public:
     }
 
     // Waits up to `bound` for `find` to succeed.
-    std::optional<Element> waitFor(
-        const QString& role, const QString& name, std::chrono::milliseconds bound = std::chrono::seconds(20))
+    std::optional<Element> waitFor(const QString& role, const QString& name,
+        std::chrono::milliseconds bound = std::chrono::seconds(20), const QString& window = {})
     {
         std::optional<Element> found;
-        waitUntil([&] { return (found = find(role, name)).has_value(); }, bound);
+        waitUntil([&] { return (found = find(role, name, window)).has_value(); }, bound);
         return found;
     }
 
@@ -229,7 +232,9 @@ private:
             return;
         }
         for (const AccessibilityElement& child : children(element)) {
-            collect(describe({ child.server, child.path }, element.depth + 1), found);
+            Element described = describe({ child.server, child.path }, element.depth + 1);
+            described.window = described.depth == 1 ? described.name : element.window;
+            collect(described, found);
         }
     }
 
