@@ -3,7 +3,9 @@
 #include "ScenarioFixture.h"
 
 #include "atspi/AccessibleTextWindow.h"
+
 #include "X11TestClient.h"
+#include <QElapsedTimer>
 
 namespace qst::test {
 namespace {
@@ -170,6 +172,40 @@ TEST_F(Scenario, AnApplicationRuleAddedInTheWizardShieldsThatApplicationAndClose
     ASSERT_TRUE(driver->press(*close));
     ASSERT_TRUE(pad->waitForExit());
     EXPECT_TRUE(waitFor([&] { return !probe.isViewable(*shield); }, 10s));
+}
+
+TEST_F(Scenario, TheBlockerGoesOffThroughTheWaitOnlyOnceItHasPassedAcrossARestart)
+{
+    ASSERT_TRUE(AccessibilityBusSwitch::set(true));
+    storeDemoSession();
+    setSafeWall("timePassed", 1);
+    launch();
+    ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); })) << failureContext();
+    const QString button = QStringLiteral("push button");
+    const std::string switchOff = "/trigger-blocker/deactivate/blocking";
+
+    // Cancel at the gate leaves the Blocker on.
+    press(button, QStringLiteral("Turn off Blocker"));
+    press(button, QStringLiteral("Cancel"));
+    ASSERT_TRUE(waitUntil([&] { return !driver->find(button, QStringLiteral("Start Countdown")); }));
+
+    // The wait is started and left to run in the background while the application is closed.
+    press(button, QStringLiteral("Turn off Blocker"));
+    press(button, QStringLiteral("Start Countdown"));
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    press(button, QStringLiteral("Continue in background"));
+    ASSERT_TRUE(app.terminate(5000).has_value());
+    EXPECT_TRUE(requestsTo("PATCH", switchOff).empty()) << "switched off before the wait had passed";
+
+    launch();
+    ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); })) << failureContext();
+    ASSERT_TRUE(waitFor([&] { return !requestsTo("PATCH", switchOff).empty(); }, 120s))
+        << "the kept wait never switched the Blocker off" << failureContext();
+    // A minute's wait: the application checks it once a second.
+    EXPECT_GE(sinceStart.elapsed(), 59'000);
+    EXPECT_EQ(requestsTo("PATCH", switchOff).size(), 1u);
+    EXPECT_TRUE(driver->waitFor(button, QStringLiteral("Turn on Blocker")).has_value()) << failureContext();
 }
 
 } // namespace
