@@ -232,10 +232,31 @@ bool DevServiceModel::decideRestrictRequest(const std::string& requestId, bool a
                 record["approveAt"] = now();
             }
             note("restrict request " + requestId + (approved ? " approved" : " rejected") + " by the partner");
+            const auto held = heldChanges_.find(requestId);
+            if (held != heldChanges_.end()) {
+                const Request change = std::move(held->second);
+                heldChanges_.erase(held);
+                if (approved) {
+                    makeApprovedChange(change);
+                }
+            }
             return true;
         }
     }
     return false;
+}
+
+void DevServiceModel::makeApprovedChange(const Request& change)
+{
+    try {
+        const Response response = dispatch(change);
+        note("the approved change " + change.method + " " + change.path + " was made ("
+            + std::to_string(response.status) + ")");
+    } catch (const Failure& failure) {
+        note("the approved change " + change.method + " " + change.path + " failed: " + failure.message);
+    } catch (const std::exception& error) {
+        note("the approved change " + change.method + " " + change.path + " failed: " + error.what());
+    }
 }
 
 std::vector<std::string> DevServiceModel::waitingRestrictRequests() const

@@ -348,6 +348,15 @@ DevServiceModel::Response DevServiceModel::hold(Call& call, const Json& approval
     }
     record["type"] = type;
     record["method"] = method;
+    if (method != "logOut") {
+        Request change = call.request;
+        Json body = call.body;
+        for (const char* key : { "reason", "recipient", "confirmationText" }) {
+            body.erase(key);
+        }
+        change.body = body.dump();
+        heldChanges_[record["requestId"].get<std::string>()] = std::move(change);
+    }
     call.account->restrictRequests.push_back(record);
     note("restrict request " + record["requestId"].get<std::string>() + " (" + method + " " + type + ") waits for "
         + approval["recipient"]["fullName"].get<std::string>());

@@ -43,7 +43,9 @@ public:
     void setNoteSink(NoteSink sink);
 
     // The partner's decision on the restrict request `requestId` of any account: approved or
-    // rejected. False, and nothing changes, when no request has that id or it is decided already.
+    // rejected. An approved change is made then, as its request asked, without the approval
+    // (a log-out is left to the application, which signs out on the decision). False, and nothing
+    // changes, when no request has that id or it is decided already.
     bool decideRestrictRequest(const std::string& requestId, bool approved);
     // The restrict requests that wait for a partner, of every account, one line each:
     // "<requestId> <method> <type> <e-mail address>".
@@ -93,6 +95,8 @@ private:
 
     // The partner-approval request a body carries, checked against the account's partners.
     std::optional<Json> approvalOf(const Call& call) const;
+    // Makes a change that a partner approved; a failure is noted, not raised.
+    void makeApprovedChange(const Request& change);
     // Keeps a change as a restrict request waiting for the partner's decision.
     Response hold(Call& call, const Json& approval, const std::string& type, const std::string& method,
         const Json& request, const Json& origin);
@@ -168,6 +172,9 @@ private:
         std::string deviceId;
     };
     std::map<std::string, Session> sessions_; // by access token
+    // The requests of the changes that wait for a partner, without their approval, by request id:
+    // made when the partner approves.
+    std::map<std::string, Request> heldChanges_;
     std::vector<Route> routes_;
     NoteSink note_;
 };

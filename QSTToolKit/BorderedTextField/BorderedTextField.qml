@@ -105,6 +105,7 @@ Item {
             bottomPadding: 12
             onClicked: field.clicked()
             Accessible.role: Accessible.ComboBox
+            Accessible.onPressAction: clicked()
             Accessible.name: field.header !== "" ? field.header : field.text
             Accessible.description: field.text
 
@@ -149,6 +150,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             onClicked: field.isPasswordVisible = !field.isPasswordVisible
             Accessible.role: Accessible.Button
+            Accessible.onPressAction: clicked()
             Accessible.name: field.isPasswordVisible ? qsTr("Hide password") : qsTr("Show password")
 
             contentItem: IconImage {

@@ -85,6 +85,7 @@ Item {
                     height: 88
                     onClicked: tiles.select(index)
                     Accessible.role: Accessible.PageTab
+                    Accessible.onPressAction: clicked()
                     Accessible.name: title
                     Accessible.selectable: true
                     Accessible.selected: selected

@@ -35,6 +35,7 @@ Item {
         onClicked: row.clicked()
 
         Accessible.role: Accessible.RadioButton
+        Accessible.onPressAction: clicked()
         Accessible.name: row.title
         Accessible.description: row.subtitle
         Accessible.checkable: true

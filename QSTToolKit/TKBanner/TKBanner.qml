@@ -167,6 +167,7 @@ Item {
                     Layout.alignment: Qt.AlignVCenter
                     onClicked: host.presenter.close()
                     Accessible.role: Accessible.Button
+                    Accessible.onPressAction: clicked()
                     Accessible.name: qsTr("Close")
 
                     contentItem: Item {

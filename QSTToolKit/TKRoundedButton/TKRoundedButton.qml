@@ -9,6 +9,10 @@ import QSTToolKit
 T.Button {
     id: control
 
+    // Users name the button and give it a role; with those set, a press from an assistive
+    // technology reaches the button only through this handler.
+    Accessible.onPressAction: control.clicked()
+
     enum State { Normal, Disabled }
 
     property real stroke: 1

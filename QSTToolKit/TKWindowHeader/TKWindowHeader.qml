@@ -103,6 +103,7 @@ Item {
                     Layout.alignment: Qt.AlignVCenter
                     onClicked: header.refreshClicked()
                     Accessible.role: Accessible.Button
+                    Accessible.onPressAction: clicked()
                     Accessible.name: qsTr("Refresh")
 
                     contentItem: IconImage {
@@ -120,6 +121,7 @@ Item {
                     Layout.alignment: Qt.AlignVCenter
                     onClicked: header.actions.minimize()
                     Accessible.role: Accessible.Button
+                    Accessible.onPressAction: clicked()
                     Accessible.name: qsTr("Minimize")
 
                     contentItem: Item {
@@ -139,6 +141,7 @@ Item {
                     Layout.alignment: Qt.AlignVCenter
                     onClicked: header.actions.close()
                     Accessible.role: Accessible.Button
+                    Accessible.onPressAction: clicked()
                     Accessible.name: qsTr("Close")
 
                     contentItem: Item {

@@ -38,6 +38,7 @@ Item {
             bottomPadding: 8
             onClicked: control.card.toggleExpanded()
             Accessible.role: Accessible.Button
+            Accessible.onPressAction: clicked()
             Accessible.name: control.card.title + ", " + control.card.statusWord
                              + (control.card.isExpanded ? qsTr(", collapse") : qsTr(", expand"))
 
@@ -124,6 +125,7 @@ Item {
                 Layout.preferredHeight: 40
                 onClicked: control.card.play()
                 Accessible.role: Accessible.Button
+                Accessible.onPressAction: clicked()
                 Accessible.name: qsTr("Turn on %1").arg(control.card.title)
                 contentItem: Image {
                     sourceSize: Qt.size(40, 40)
@@ -138,6 +140,7 @@ Item {
                 Layout.preferredHeight: 40
                 onClicked: control.card.stop()
                 Accessible.role: Accessible.Button
+                Accessible.onPressAction: clicked()
                 Accessible.name: qsTr("Turn off %1").arg(control.card.title)
                 contentItem: Image {
                     sourceSize: Qt.size(40, 40)

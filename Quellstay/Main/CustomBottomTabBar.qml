@@ -62,6 +62,7 @@ Item {
         implicitHeight: column.implicitHeight
         onClicked: bar.tabSelected(index)
         Accessible.role: Accessible.PageTab
+        Accessible.onPressAction: clicked()
         Accessible.name: tabData.title
         Accessible.selectable: true
         Accessible.selected: selected

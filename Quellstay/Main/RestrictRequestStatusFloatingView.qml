@@ -77,6 +77,7 @@ Item {
             enabled: card.shown
             onClicked: card.viewModel.dismissCurrentRequest()
             Accessible.role: Accessible.Button
+            Accessible.onPressAction: clicked()
             Accessible.name: qsTr("Close")
 
             contentItem: Item {

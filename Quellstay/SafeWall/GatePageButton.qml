@@ -16,6 +16,7 @@ T.AbstractButton {
     hoverEnabled: true
 
     Accessible.role: Accessible.Button
+    Accessible.onPressAction: clicked()
     Accessible.name: control.text
 
     background: Rectangle {

@@ -19,6 +19,7 @@ T.AbstractButton {
     rightPadding: 32
 
     Accessible.role: Accessible.RadioButton
+    Accessible.onPressAction: clicked()
     Accessible.name: row.fullName
     Accessible.checkable: true
     Accessible.checked: row.isSelected

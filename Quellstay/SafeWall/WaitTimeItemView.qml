@@ -16,6 +16,7 @@ T.AbstractButton {
     onClicked: item.itemSelected()
 
     Accessible.role: Accessible.MenuItem
+    Accessible.onPressAction: clicked()
     Accessible.name: item.text
 
     background: Rectangle {

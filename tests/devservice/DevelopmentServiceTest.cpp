@@ -343,6 +343,33 @@ TEST_F(DevelopmentServiceTest, ChangesShowInTheNextRead)
     }
 }
 
+// The partner's decision: an approved change is made as it was asked, a rejected one never.
+TEST_F(DevelopmentServiceTest, AnApprovedChangeIsMadeAndARejectedOneIsNot)
+{
+    signIn();
+    const std::string chess = test::await(rules.addTriggerBlockWithRule("Chess", "chess.com", std::nullopt,
+                                              SituationEnum::openApps, TimeframeEnum::anytime, 0, 0, {}))
+                                  .id;
+    test::await(blocker.deactivateBlocking(SafeWallApprovalRequest("Exam week", partner())));
+    test::await(rules.deleteTriggerBlock(chess, SafeWallApprovalRequest("Tournament", partner())));
+    const std::vector<RestrictRequest> waiting = fetchRequests();
+    ASSERT_GE(waiting.size(), 2u);
+    const RestrictRequest& switchOff = waiting[waiting.size() - 2];
+    const RestrictRequest& deletion = waiting.back();
+    ASSERT_FALSE(fetchConfig().deactivated && fetchConfig().deactivated->blocking.has_value());
+
+    EXPECT_TRUE(service.model().decideRestrictRequest(switchOff.requestId, true));
+    EXPECT_TRUE(service.model().decideRestrictRequest(deletion.requestId, false));
+    EXPECT_FALSE(service.model().decideRestrictRequest(switchOff.requestId, true)) << "decided twice";
+
+    const TriggerBlockerConfig config = fetchConfig();
+    ASSERT_TRUE(config.deactivated.has_value());
+    EXPECT_TRUE(config.deactivated->blocking.has_value()) << "the approved switch-off was not made";
+    const auto rules = fetchRules();
+    EXPECT_TRUE(std::any_of(rules.begin(), rules.end(), [&](const auto& rule) { return rule.id == chess; }))
+        << "the rejected deletion was made";
+}
+
 // Every other operation of the clients reaches a route of the service and is accepted.
 TEST_F(DevelopmentServiceTest, EveryOtherOperationOfTheClientsIsAnswered)
 {

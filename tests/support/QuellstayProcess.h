@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -67,12 +68,15 @@ public:
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QUELLSTAY_API_BASE_URL"), QString::fromStdString(baseUrl));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), folder_.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder_.filePath(QStringLiteral("config")));
         environment.insert(QStringLiteral("XDG_CACHE_HOME"),
             cacheHome_.isEmpty() ? folder_.filePath(QStringLiteral("cache")) : cacheHome_);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
+        for (auto it = extraEnvironment_.cbegin(); it != extraEnvironment_.cend(); ++it) {
+            environment.insert(it.key(), it.value());
+        }
         process_.setProcessEnvironment(environment);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.setStandardOutputFile(QProcess::nullDevice());
@@ -80,6 +84,12 @@ public:
         process_.start(binary_, {});
         return process_.waitForStarted(10000);
     }
+
+    // A variable the next start() gives the process beside the usual ones.
+    void setEnvironmentValue(const QString& name, const QString& value) { extraEnvironment_.insert(name, value); }
+
+    // The process's own data folder (XDG_DATA_HOME): desktop entries go to its "applications".
+    QString dataHome() const { return folder_.filePath(QStringLiteral("data")); }
 
     qint64 pid() const { return process_.processId(); }
     bool isRunning() const { return process_.state() == QProcess::Running; }
@@ -92,6 +102,18 @@ public:
     {
         for (const uint32_t window : probe.values(probe.root(), "_NET_CLIENT_LIST")) {
             if (isOurs(probe, window) && probe.isViewable(window) && titleOf(probe, window) == title) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // A viewable top-level window of the process lying exactly on `frame`: a shield over another
+    // application's window.
+    std::optional<xcb_window_t> windowCovering(const X11Probe& probe, const QRect& frame) const
+    {
+        for (const uint32_t window : probe.values(probe.root(), "_NET_CLIENT_LIST")) {
+            if (isOurs(probe, window) && probe.isViewable(window) && probe.outerFrame(window) == frame) {
                 return window;
             }
         }
@@ -198,6 +220,7 @@ private:
 
     QString binary_;
     QString cacheHome_;
+    QMap<QString, QString> extraEnvironment_;
     QTemporaryDir folder_;
     QProcess process_;
     QElapsedTimer started_;

@@ -45,6 +45,10 @@ Item {
             onToggled: page.wizard.blockEverywhere = checked
             Accessible.role: Accessible.CheckBox
             Accessible.name: text
+            Accessible.onPressAction: {
+                toggle()
+                toggled()
+            }
         }
     }
     NextButton {

@@ -59,6 +59,7 @@ Column {
                 leftPadding: 8
                 Accessible.role: Accessible.ListItem
                 Accessible.name: model.title
+                Accessible.onPressAction: clicked()
                 background: Rectangle {
                     radius: 5
                     color: suggestion.hovered ? TKColor.purple4 : "transparent"
@@ -79,9 +80,11 @@ Column {
                         color: suggestion.hovered ? TKColor.gray1 : TKColor.gray5
                     }
                 }
+                // Close first: choosing refreshes the suggestions, which destroys this delegate.
                 onClicked: {
-                    picker.suggestionChosen(index)
+                    const row = index
                     popup.close()
+                    picker.suggestionChosen(row)
                 }
             }
         }

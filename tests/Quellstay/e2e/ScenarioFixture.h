@@ -1,0 +1,211 @@
+#pragma once
+
+// The whole application as a person meets it: the real quellstay binary on the X server that
+// scripts/test starts (openbox, trayer), the development service's model answering on a loopback
+// server that can go down and come back on the same port, the session's keyring, and the
+// application's interface driven over the accessibility bus.
+
+#include "AccessibilityBusSwitch.h"
+#include "Async.h"
+#include "atspi/AtSpiUiDriver.h"
+#include "OffscreenByDefault.h"
+#include "QuellstayProcess.h"
+#include "X11Probe.h"
+
+#include "devservice/DevServiceModel.h"
+#include "devservice/DevServiceOptions.h"
+#include "devservice/LoopbackService.h"
+#include "QSTNetwork/KeychainRepository.h"
+#include "QSTNetwork/SecretServiceItemStore.h"
+#include "QSTShared/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace qst::test {
+
+class Scenario : public ::testing::Test {
+protected:
+    static constexpr std::chrono::seconds kWindowBound { 30 };
+
+    void SetUp() override
+    {
+        if (const auto reason = withoutX11()) {
+            GTEST_SKIP() << *reason;
+        }
+        ASSERT_TRUE(probe.ok());
+        savedAccessibility = AccessibilityBusSwitch::get();
+        if (!savedAccessibility) {
+            GTEST_SKIP() << "no accessibility bus launcher on the session bus";
+        }
+        keychain.deleteAccessToken();
+        serviceUp();
+        port = QUrl(QString::fromStdString(server->baseUrl())).port();
+        ASSERT_GT(port, 0);
+    }
+
+    void TearDown() override
+    {
+        driver.reset();
+        keychain.deleteAccessToken();
+        if (savedAccessibility) {
+            AccessibilityBusSwitch::set(*savedAccessibility);
+        }
+    }
+
+    // The service answers (again) on its port; the model and its sessions live on.
+    void serviceUp()
+    {
+        server = std::make_unique<dev::LoopbackService>(port);
+        server->setHandler([this](const dev::LoopbackService::Request& request) { return model.handle(request); });
+    }
+
+    // The service stops listening: connections are refused.
+    void serviceDown()
+    {
+        requestLogs.push_back(server->requests());
+        server.reset();
+    }
+
+    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port); }
+
+    // Answers one request of the demo account's, as its other devices or its partner send them.
+    dev::LoopbackService::Response serviceCall(const std::string& method, const std::string& path, const Json& body)
+    {
+        dev::LoopbackService::Request request;
+        request.method = method;
+        request.path = path;
+        request.headers.emplace("content-type", "application/json");
+        if (!token.empty()) {
+            request.headers.emplace("authorization", "Bearer " + token);
+        }
+        request.body = body.dump();
+        return model.handle(request);
+    }
+
+    // A session of the demo account, as a sign-in on another day left it in the keyring.
+    void storeDemoSession()
+    {
+        const Json signIn { { "email", std::string(dev::DevServiceOptions::kDefaultEmail) },
+            { "password", std::string(dev::DevServiceOptions::kDefaultPassword) }, { "isGoogle", false },
+            { "platform", Json { { "name", "linux" } } } };
+        const auto answer = serviceCall("POST", "/user/sign-in", signIn);
+        ASSERT_EQ(answer.status, 201) << answer.body;
+        token = Json::parse(answer.body).at("token").at("_id").get<std::string>();
+        keychain.saveAccessToken(token);
+        ASSERT_EQ(keychain.getAccessToken(), token) << "the keyring does not keep items";
+    }
+
+    // The Safe Wall as the person set it on another device.
+    void setSafeWall(const std::string& unlockRule, int waitMinutes)
+    {
+        const auto answer = serviceCall("PATCH", "/trigger-blocker/configs",
+            Json { { "safeWall", Json { { "unlockRule", unlockRule }, { "waitTime", waitMinutes } } } });
+        ASSERT_LT(answer.status, 300) << answer.body;
+    }
+
+    // Finds a showing control by role and name (in the window of that name when one is given),
+    // waiting for it, and presses it.
+    void press(const QString& role, const QString& name, const QString& window = {})
+    {
+        const auto element = driver->waitFor(role, name, std::chrono::seconds(20), window);
+        ASSERT_TRUE(element) << "no " << role.toStdString() << " \"" << name.toStdString() << "\"" << failureContext();
+        ASSERT_TRUE(driver->press(*element)) << driver->lastError().toStdString();
+    }
+
+    // Types into a showing field found by role and name.
+    void typeInto(const QString& role, const QString& name, const QString& text)
+    {
+        const auto element = driver->waitFor(role, name);
+        ASSERT_TRUE(element) << "no " << role.toStdString() << " \"" << name.toStdString() << "\"" << failureContext();
+        ASSERT_TRUE(driver->type(*element, text)) << driver->lastError().toStdString();
+    }
+
+    // An application the person installed: its desktop entry, where the application reads
+    // them. Before launch().
+    void writeDesktopEntry(const QString& id, const QByteArray& text)
+    {
+        const QString folder = app.dataHome() + QStringLiteral("/applications");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile file(folder + QStringLiteral("/") + id + QStringLiteral(".desktop"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    // Starts the application; its interface is published on the accessibility bus whatever the
+    // bus's switch says, as for a person who uses a screen reader.
+    void launch()
+    {
+        app.setEnvironmentValue(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        ASSERT_TRUE(app.start(baseUrl()));
+        driver = std::make_unique<AtSpiUiDriver>(app.pid());
+    }
+
+    bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound = kWindowBound)
+    {
+        return waitUntil([&] { return condition() || !app.isRunning(); }, bound) && app.isRunning();
+    }
+
+    bool windowShown(const QString& title) { return app.windowTitled(probe, title).has_value(); }
+
+    // Requests that reached the service with this method and path.
+    std::vector<dev::LoopbackService::Request> requestsTo(const std::string& method, const std::string& path) const
+    {
+        std::vector<dev::LoopbackService::Request> found;
+        for (const auto& log : requestLogs) {
+            for (const auto& request : log) {
+                if (request.method == method && request.path == path) {
+                    found.push_back(request);
+                }
+            }
+        }
+        if (server) {
+            for (const auto& request : server->requests()) {
+                if (request.method == method && request.path == path) {
+                    found.push_back(request);
+                }
+            }
+        }
+        return found;
+    }
+
+    // Whether a request with this method and path that holds `text` reached the service.
+    bool sentWith(const std::string& method, const std::string& path, const std::string& text) const
+    {
+        const auto sent = requestsTo(method, path);
+        return std::any_of(sent.begin(), sent.end(),
+            [&](const dev::LoopbackService::Request& request) { return request.body.find(text) != std::string::npos; });
+    }
+
+    std::string failureContext()
+    {
+        std::string paths;
+        for (const auto& log : requestLogs) {
+            for (const auto& request : log) {
+                paths += request.method + " " + request.path + "\n";
+            }
+        }
+        if (server) {
+            for (const auto& request : server->requests()) {
+                paths += request.method + " " + request.path + "\n";
+            }
+        }
+        return "\nrequests:\n" + paths + "\nlog:\n" + app.logText().toStdString()
+            + (driver ? "\ninterface:\n" + driver->dump().toStdString() : std::string());
+    }
+
+    X11Probe probe;
+    dev::DevServiceModel model { std::string(dev::DevServiceOptions::kDefaultEmail),
+        std::string(dev::DevServiceOptions::kDefaultPassword) };
+    std::unique_ptr<dev::LoopbackService> server;
+    std::vector<std::vector<dev::LoopbackService::Request>> requestLogs;
+    int port = 0;
+    KeychainRepository keychain { std::make_shared<SecretServiceItemStore>() };
+    QuellstayProcess app { QStringLiteral(QST_APP_BINARY) };
+    std::unique_ptr<AtSpiUiDriver> driver;
+    std::string token;
+    std::optional<bool> savedAccessibility;
+};
+
+} // namespace qst::test

@@ -1,0 +1,212 @@
+// Scenarios of the whole application, each the way a person lives it.
+
+#include "ScenarioFixture.h"
+
+#include "atspi/AccessibleTextWindow.h"
+
+#include "X11TestClient.h"
+#include <QElapsedTimer>
+
+namespace qst::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kMainTitle = QStringLiteral("Quellstay");
+const QString kWelcomeTitle = QStringLiteral("Welcome to Quellstay");
+const QString kSplashTitle = QStringLiteral("Quellstay is starting");
+
+TEST_F(Scenario, TheServiceDownAtLaunchKeepsTheSessionAndTheApplicationRecoversWhenItIsBack)
+{
+    ASSERT_TRUE(AccessibilityBusSwitch::set(true));
+    storeDemoSession();
+    serviceDown();
+    launch();
+
+    // While the service cannot be reached the person stays signed in: the splash waits, no
+    // welcome window asks them to sign in again.
+    ASSERT_TRUE(waitFor([&] { return windowShown(kSplashTitle); })) << failureContext();
+    EXPECT_FALSE(waitFor([&] { return windowShown(kWelcomeTitle) || windowShown(kMainTitle); }, 5s))
+        << failureContext();
+    ASSERT_TRUE(app.isRunning()) << failureContext();
+    ASSERT_TRUE(keychain.getAccessToken().has_value());
+
+    serviceUp();
+    ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); }, 90s)) << failureContext();
+    EXPECT_FALSE(windowShown(kWelcomeTitle));
+    EXPECT_FALSE(requestsTo("GET", "/user/info").empty());
+    // The main window shows the protection as the service holds it.
+    EXPECT_TRUE(driver->waitFor(QStringLiteral("push button"), QStringLiteral("Refresh")).has_value())
+        << failureContext();
+}
+
+TEST_F(Scenario, APartnersApprovalSwitchesTheBlockerOffAndItsDecisionShowsOnce)
+{
+    ASSERT_TRUE(AccessibilityBusSwitch::set(true));
+    storeDemoSession();
+    setSafeWall("partnerApprove", 0);
+    launch();
+    ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); })) << failureContext();
+
+    const QString button = QStringLiteral("push button");
+    press(button, QStringLiteral("Turn off Blocker"));
+    press(button, QStringLiteral("Pat Partner"));
+    press(button, QStringLiteral("Continue"));
+    typeInto(QStringLiteral("text"), QStringLiteral("Write the reason for your request"), QStringLiteral("Exam week"));
+    press(button, QStringLiteral("Confirm"));
+    press(button, QStringLiteral("Okay"));
+
+    // The switch-off waits for the partner: the Blocker stays on meanwhile.
+    const auto sent = requestsTo("PATCH", "/trigger-blocker/deactivate/blocking");
+    ASSERT_EQ(sent.size(), 1u) << failureContext();
+    EXPECT_EQ(Json::parse(sent.front().body).value("reason", std::string()), "Exam week");
+    const std::vector<std::string> waiting = model.waitingRestrictRequests();
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_TRUE(driver->find(button, QStringLiteral("Turn off Blocker")).has_value());
+
+    const std::string requestId = waiting.front().substr(0, waiting.front().find(' '));
+    ASSERT_TRUE(model.decideRestrictRequest(requestId, true));
+    // The decision reaches the application on its next look at the requests (Linux has no push).
+    press(button, QStringLiteral("Refresh"));
+    const QString role = QStringLiteral("alert message");
+    const QString approved = QStringLiteral("Partner approved your request");
+    ASSERT_TRUE(driver->waitFor(role, approved).has_value()) << failureContext();
+    // The protection data is fetched again: the Blocker is off as the service now holds it.
+    EXPECT_TRUE(driver->waitFor(button, QStringLiteral("Turn on Blocker")).has_value()) << failureContext();
+
+    // The card goes after a few seconds and does not come back for the same decision.
+    ASSERT_TRUE(waitUntil([&] { return !driver->find(role, approved); }, 15s)) << failureContext();
+    press(button, QStringLiteral("Refresh"));
+    EXPECT_FALSE(driver->waitFor(role, approved, 4s).has_value()) << "the decision showed twice";
+}
+
+TEST_F(Scenario, AKeywordRuleAddedInTheWizardShieldsAWindowShowingTheWordAndIsReported)
+{
+    ASSERT_TRUE(AccessibilityBusSwitch::set(true));
+    storeDemoSession();
+    writeDesktopEntry(QStringLiteral("qst-e2e-text"),
+        "[Desktop Entry]\nType=Application\nName=E2E Text\nStartupWMClass=Qst_atspi_test_window\n"
+        "Exec=" QST_ATSPI_TEST_WINDOW "\n");
+    launch();
+    ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); })) << failureContext();
+
+    const QString button = QStringLiteral("push button");
+    press(button, QStringLiteral("Block & Monitor"));
+    press(button, QStringLiteral("Add rule"));
+    press(button, QStringLiteral("Keywords"));
+    press(button, QStringLiteral("Next"));
+    typeInto(QStringLiteral("text"), QStringLiteral("Enter words"), QStringLiteral("plughword"));
+    press(QStringLiteral("list item"), QStringLiteral("plughword"));
+    press(button, QStringLiteral("Next"));
+    press(QStringLiteral("check box"), QStringLiteral("Block or Monitor Everywhere"));
+    press(button, QStringLiteral("Next"));
+    // Saved: the tab is back on its list.
+    ASSERT_TRUE(driver->waitFor(button, QStringLiteral("Add rule")).has_value()) << failureContext();
+    ASSERT_TRUE(waitFor([&] { return sentWith("POST", "/triggerWords/custom/new", "plughword"); }, 10s))
+        << failureContext();
+
+    // Another application shows the word: a shield lies over its window.
+    AccessibleTextWindow text;
+    ASSERT_TRUE(text.start({ QStringLiteral("--text"), QStringLiteral("Tonight plughword was on the page") }));
+    const auto frame = probe.outerFrame(text.windowId());
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(waitFor([&] { return app.windowCovering(probe, *frame).has_value(); }, 20s))
+        << "no shield over the window" << failureContext();
+
+    // The report names the word.
+    EXPECT_TRUE(waitFor([&] { return sentWith("POST", "/v1/trigger-statistics/CustomBadWords", "plughword"); }, 20s))
+        << failureContext();
+}
+
+TEST_F(Scenario, AnApplicationRuleAddedInTheWizardShieldsThatApplicationAndCloseEndsIt)
+{
+    ASSERT_TRUE(AccessibilityBusSwitch::set(true));
+    storeDemoSession();
+    writeDesktopEntry(QStringLiteral("qst-e2e-pad"),
+        "[Desktop Entry]\nType=Application\nName=E2E Pad\nStartupWMClass=QstE2ePad\nExec=/opt/qst-e2e/pad\n");
+    launch();
+    ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); })) << failureContext();
+
+    const QString button = QStringLiteral("push button");
+    press(button, QStringLiteral("Block & Monitor"));
+    press(button, QStringLiteral("Add rule"));
+    press(button, QStringLiteral("Websites or Apps"));
+    press(button, QStringLiteral("Next"));
+    typeInto(QStringLiteral("text"), QStringLiteral("Enter website or apps"), QStringLiteral("E2E"));
+    press(QStringLiteral("list item"), QStringLiteral("E2E Pad"));
+    press(button, QStringLiteral("Next"));
+    press(button, QStringLiteral("Always"));
+    press(button, QStringLiteral("Next"));
+    press(button, QStringLiteral("Access them"));
+    press(button, QStringLiteral("Next"));
+    // Saved and listed.
+    ASSERT_TRUE(driver->waitFor(button, QStringLiteral("E2E Pad")).has_value()) << failureContext();
+    ASSERT_TRUE(sentWith("POST", "/trigger-blocks/add-trigger-block", "E2E Pad")) << failureContext();
+
+    // The person starts the application: a shield lies exactly over its window, which keeps the
+    // focus.
+    auto pad = X11TestClient::testWindow({ QStringLiteral("--class"), QStringLiteral("qstE2ePad,QstE2ePad"),
+                                             QStringLiteral("--geometry"), QStringLiteral("520x420+180+140") },
+        probe);
+    ASSERT_TRUE(pad) << "the test window did not come up";
+    ASSERT_TRUE(waitUntil([&] { return probe.activeWindow() == pad->window(); }));
+    const QRect frame = *probe.outerFrame(pad->window());
+    std::optional<xcb_window_t> shield;
+    ASSERT_TRUE(waitFor([&] { return (shield = app.windowCovering(probe, frame)).has_value(); }, 20s))
+        << "no shield over the application" << failureContext();
+    EXPECT_TRUE(probe.isDrawnAbove(*shield, pad->window()));
+    EXPECT_EQ(probe.activeWindow(), pad->window());
+    EXPECT_TRUE(waitFor([&] { return !requestsTo("POST", "/v1/trigger-statistics/OpenApps").empty(); }, 20s))
+        << "the activity report did not reach the service" << failureContext();
+
+    // "Close" on the shield (the window beside the main window) ends the application; the shield
+    // goes with it.
+    std::optional<AtSpiUiDriver::Element> close;
+    for (const auto& element : driver->elements()) {
+        if (element.role == button && element.name == QLatin1String("Close") && element.window != kMainTitle
+            && element.showing()) {
+            close = element;
+        }
+    }
+    ASSERT_TRUE(close) << "the shield has no Close button" << failureContext();
+    ASSERT_TRUE(driver->press(*close));
+    ASSERT_TRUE(pad->waitForExit());
+    EXPECT_TRUE(waitFor([&] { return !probe.isViewable(*shield); }, 10s));
+}
+
+TEST_F(Scenario, TheBlockerGoesOffThroughTheWaitOnlyOnceItHasPassedAcrossARestart)
+{
+    ASSERT_TRUE(AccessibilityBusSwitch::set(true));
+    storeDemoSession();
+    setSafeWall("timePassed", 1);
+    launch();
+    ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); })) << failureContext();
+    const QString button = QStringLiteral("push button");
+    const std::string switchOff = "/trigger-blocker/deactivate/blocking";
+
+    // Cancel at the gate leaves the Blocker on.
+    press(button, QStringLiteral("Turn off Blocker"));
+    press(button, QStringLiteral("Cancel"));
+    ASSERT_TRUE(waitUntil([&] { return !driver->find(button, QStringLiteral("Start Countdown")); }));
+
+    // The wait is started and left to run in the background while the application is closed.
+    press(button, QStringLiteral("Turn off Blocker"));
+    press(button, QStringLiteral("Start Countdown"));
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    press(button, QStringLiteral("Continue in background"));
+    ASSERT_TRUE(app.terminate(5000).has_value());
+    EXPECT_TRUE(requestsTo("PATCH", switchOff).empty()) << "switched off before the wait had passed";
+
+    launch();
+    ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); })) << failureContext();
+    ASSERT_TRUE(waitFor([&] { return !requestsTo("PATCH", switchOff).empty(); }, 120s))
+        << "the kept wait never switched the Blocker off" << failureContext();
+    // A minute's wait: the application checks it once a second.
+    EXPECT_GE(sinceStart.elapsed(), 59'000);
+    EXPECT_EQ(requestsTo("PATCH", switchOff).size(), 1u);
+    EXPECT_TRUE(driver->waitFor(button, QStringLiteral("Turn on Blocker")).has_value()) << failureContext();
+}
+
+} // namespace
+} // namespace qst::test

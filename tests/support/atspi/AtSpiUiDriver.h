@@ -1,0 +1,246 @@
+#pragma once
+
+// Drives another process's interface over the accessibility bus, the way a screen reader or a
+// test robot does: finds controls by role and accessible name, presses them, types into fields.
+// For the scenario tests of the real application. Synchronous calls with a short time-out each;
+// the driven process runs its own event loop.
+//
+// Header-only, so that QSTTestSupport does not link the accessibility protocol.
+
+#include "Async.h"
+
+#include "QSTPlatform/linux/AtSpiProtocol.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace qst::test {
+
+class AtSpiUiDriver {
+public:
+    struct Element {
+        QString service;
+        QString path;
+        QString role; // the role's name, as "push button", "text", "page tab"
+        QString name;
+        quint64 states = 0;
+        int depth = 0;
+        QString window; // the name of the top-level window it is in
+
+        bool showing() const { return atspi::hasState(states, atspi::stateShowing); }
+    };
+
+    // Drives the process `pid` once it has joined the accessibility bus.
+    explicit AtSpiUiDriver(qint64 pid) : pid_(pid) { }
+
+    ~AtSpiUiDriver()
+    {
+        if (connection_) {
+            const QString name = connection_->name();
+            connection_.reset();
+            QDBusConnection::disconnectFromBus(name);
+        }
+    }
+
+    AtSpiUiDriver(const AtSpiUiDriver&) = delete;
+    AtSpiUiDriver& operator=(const AtSpiUiDriver&) = delete;
+
+    // Every element of the process's tree, depth first; empty while the process is not on the bus.
+    std::vector<Element> elements()
+    {
+        std::vector<Element> found;
+        const std::optional<Element> root = application();
+        if (root) {
+            collect(*root, found);
+        }
+        return found;
+    }
+
+    // The first showing element with `role` whose name is `name`, in the window named `window`
+    // when one is given.
+    std::optional<Element> find(const QString& role, const QString& name, const QString& window = {})
+    {
+        for (const Element& element : elements()) {
+            if (element.role == role && element.name == name && element.showing()
+                && (window.isEmpty() || element.window == window)) {
+                return element;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Waits up to `bound` for `find` to succeed.
+    std::optional<Element> waitFor(const QString& role, const QString& name,
+        std::chrono::milliseconds bound = std::chrono::seconds(20), const QString& window = {})
+    {
+        std::optional<Element> found;
+        waitUntil([&] { return (found = find(role, name, window)).has_value(); }, bound);
+        return found;
+    }
+
+    // Runs the element's press action ("Press", else its first action), as a click would.
+    bool press(const Element& element)
+    {
+        const QDBusMessage names = call(element, atspi::actionInterface, QStringLiteral("GetActions"));
+        int index = 0;
+        if (names.type() == QDBusMessage::ReplyMessage && !names.arguments().isEmpty()) {
+            const QDBusArgument list = names.arguments().constFirst().value<QDBusArgument>();
+            int position = 0;
+            list.beginArray();
+            while (!list.atEnd()) {
+                QString actionName;
+                QString description;
+                QString keyBinding;
+                list.beginStructure();
+                list >> actionName >> description >> keyBinding;
+                list.endStructure();
+                if (actionName == QLatin1String("Press") || actionName == QLatin1String("press")) {
+                    index = position;
+                }
+                ++position;
+            }
+            list.endArray();
+        }
+        const QDBusMessage reply = call(element, atspi::actionInterface, QStringLiteral("DoAction"), { index });
+        lastError_ = reply.errorMessage();
+        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+            && reply.arguments().constFirst().toBool();
+    }
+
+    // Replaces the text of an editable element, as typing it in would.
+    bool type(const Element& element, const QString& text)
+    {
+        const QDBusMessage reply
+            = call(element, QStringLiteral("org.a11y.atspi.EditableText"), QStringLiteral("SetTextContents"), { text });
+        lastError_ = reply.errorMessage();
+        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+            && reply.arguments().constFirst().toBool();
+    }
+
+    // What the bus said of the last press or typing that failed.
+    const QString& lastError() const { return lastError_; }
+
+    // The element's whole text (Text interface).
+    QString text(const Element& element)
+    {
+        const QDBusMessage reply = call(element, atspi::textInterface, QStringLiteral("GetText"), { 0, -1 });
+        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+            ? reply.arguments().constFirst().toString()
+            : QString();
+    }
+
+    // One line per element, indented by depth: for a failing test's message.
+    QString dump()
+    {
+        QString lines;
+        for (const Element& element : elements()) {
+            lines += QString(element.depth * 2, u' ') + element.role + QStringLiteral(" \"") + element.name
+                + (element.showing() ? QStringLiteral("\"\n") : QStringLiteral("\" (hidden)\n"));
+        }
+        return lines;
+    }
+
+private:
+    static constexpr int callTimeoutMs = 3000;
+    static constexpr int maximumDepth = 64;
+
+    QDBusConnection* bus()
+    {
+        if (connection_ && connection_->isConnected()) {
+            return connection_.get();
+        }
+        const QDBusMessage addressCall = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"),
+            QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(addressCall, QDBus::Block, callTimeoutMs);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            return nullptr;
+        }
+        const QString name = QStringLiteral("qst-ui-driver-%1").arg(quintptr(this));
+        connection_ = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(reply.arguments().constFirst().toString(), name));
+        return connection_->isConnected() ? connection_.get() : nullptr;
+    }
+
+    QDBusMessage call(
+        const Element& element, const QString& interface, const QString& method, const QVariantList& arguments = {})
+    {
+        QDBusConnection* connection = bus();
+        if (!connection) {
+            return {};
+        }
+        QDBusMessage message = QDBusMessage::createMethodCall(element.service, element.path, interface, method);
+        message.setArguments(arguments);
+        return connection->call(message, QDBus::Block, callTimeoutMs);
+    }
+
+    // The process's application element, from the registry's children.
+    std::optional<Element> application()
+    {
+        QDBusConnection* connection = bus();
+        if (!connection) {
+            return std::nullopt;
+        }
+        const Element registry { atspi::registryService, atspi::rootPath };
+        for (const AccessibilityElement& child : children(registry)) {
+            const QDBusMessage pidReply
+                = connection->call(QDBusMessage::createMethodCall(atspi::busService, atspi::busPath, atspi::busService,
+                                       QStringLiteral("GetConnectionUnixProcessID"))
+                        << child.server,
+                    QDBus::Block, callTimeoutMs);
+            if (pidReply.type() == QDBusMessage::ReplyMessage && !pidReply.arguments().isEmpty()
+                && qint64(pidReply.arguments().constFirst().toUInt()) == pid_) {
+                return describe({ child.server, child.path }, 0);
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::vector<AccessibilityElement> children(const Element& element)
+    {
+        const QDBusMessage reply = call(element, atspi::accessibleInterface, QStringLiteral("GetChildren"));
+        const auto list = atspi::elementList(reply, 10'000);
+        return list ? std::vector<AccessibilityElement>(list->begin(), list->end())
+                    : std::vector<AccessibilityElement> {};
+    }
+
+    Element describe(const Element& reference, int depth)
+    {
+        Element element = reference;
+        element.depth = depth;
+        const QDBusMessage role = call(element, atspi::accessibleInterface, QStringLiteral("GetRoleName"));
+        if (role.type() == QDBusMessage::ReplyMessage && !role.arguments().isEmpty()) {
+            element.role = role.arguments().constFirst().toString();
+        }
+        const QDBusMessage name = call(element, atspi::propertiesInterface, QStringLiteral("Get"),
+            { atspi::accessibleInterface, QStringLiteral("Name") });
+        element.name = atspi::stringVariant(name).value_or(QString());
+        const QDBusMessage states = call(element, atspi::accessibleInterface, QStringLiteral("GetState"));
+        element.states = atspi::stateSet(states).value_or(0);
+        return element;
+    }
+
+    void collect(const Element& element, std::vector<Element>& found)
+    {
+        found.push_back(element);
+        if (element.depth >= maximumDepth) {
+            return;
+        }
+        for (const AccessibilityElement& child : children(element)) {
+            Element described = describe({ child.server, child.path }, element.depth + 1);
+            described.window = described.depth == 1 ? described.name : element.window;
+            collect(described, found);
+        }
+    }
+
+    qint64 pid_;
+    QString lastError_;
+    std::unique_ptr<QDBusConnection> connection_;
+};
+
+} // namespace qst::test
