@@ -65,6 +65,7 @@ Popup {
                 implicitHeight: contentItem.implicitHeight
                 onClicked: dialog.cancelled()
                 Accessible.role: Accessible.Button
+                Accessible.onPressAction: clicked()
                 Accessible.name: "Cancel"
                 contentItem: Text { text: "Cancel"; font: TKFont.interMedium14; color: TKColor.gray4 }
             }
@@ -74,6 +75,7 @@ Popup {
                 implicitHeight: contentItem.implicitHeight
                 onClicked: dialog.deleteConfirmed()
                 Accessible.role: Accessible.Button
+                Accessible.onPressAction: clicked()
                 Accessible.name: "Delete"
                 contentItem: Text { text: "Delete"; font: TKFont.interMedium14; color: TKColor.red3 }
             }
