@@ -92,6 +92,7 @@ TEST_F(Scenario, AKeywordRuleAddedInTheWizardShieldsAWindowShowingTheWordAndIsRe
 
     const QString button = QStringLiteral("push button");
     press(button, QStringLiteral("Block & Monitor"));
+    press(button, QStringLiteral("Custom"));
     press(button, QStringLiteral("Add rule"));
     press(button, QStringLiteral("Keywords"));
     press(button, QStringLiteral("Next"));
@@ -129,6 +130,7 @@ TEST_F(Scenario, AnApplicationRuleAddedInTheWizardShieldsThatApplicationAndClose
 
     const QString button = QStringLiteral("push button");
     press(button, QStringLiteral("Block & Monitor"));
+    press(button, QStringLiteral("Custom"));
     press(button, QStringLiteral("Add rule"));
     press(button, QStringLiteral("Websites or Apps"));
     press(button, QStringLiteral("Next"));
