@@ -159,11 +159,24 @@ NetworkClient::NetworkClient(QNetworkAccessManager* manager)
 
 NetworkClient::~NetworkClient()
 {
+    cancelAll();
     const std::lock_guard lock(mutex_);
     if (authToken_) {
         SecretRedactor::forgetSecret(*authToken_);
     }
     SecretRedactor::forgetSecret(deviceId_);
+}
+
+void NetworkClient::cancelAll()
+{
+    // Each abort resumes its awaiting task at once, which takes its reply off the list: work on a
+    // copy. A reply already finished is left alone.
+    const std::vector<QPointer<QNetworkReply>> replies = inFlight_;
+    for (const QPointer<QNetworkReply>& reply : replies) {
+        if (reply && reply->isRunning()) {
+            reply->abort();
+        }
+    }
 }
 
 ApiEnv NetworkClient::apiEnv()
@@ -328,7 +341,9 @@ QCoro::Task<QByteArray> NetworkClient::perform(PreparedRequest prepared)
                 watched->abort();
             }
         });
+    inFlight_.emplace_back(watched);
     co_await reply.get();
+    std::erase_if(inFlight_, [watched](const QPointer<QNetworkReply>& item) { return !item || item == watched; });
     if (*tooLarge) {
         throw URLError::tooLarge(kMaxResponseBytes);
     }
