@@ -169,10 +169,12 @@ NetworkClient::~NetworkClient()
 
 void NetworkClient::cancelAll()
 {
-    // Each abort resumes its awaiting task at once, which takes its reply off the list: work on a
-    // copy. A reply already finished is left alone.
-    const std::vector<QPointer<QNetworkReply>> replies = inFlight_;
-    for (const QPointer<QNetworkReply>& reply : replies) {
+    // Each abort resumes its awaiting task at once, which takes its reply off the list; a caller
+    // that goes on to its next request on the failure has that one ended too. A reply already
+    // finished, or whose manager has gone, is only dropped.
+    while (!inFlight_.empty()) {
+        const QPointer<QNetworkReply> reply = inFlight_.front();
+        inFlight_.erase(inFlight_.begin());
         if (reply && reply->isRunning()) {
             reply->abort();
         }

@@ -36,8 +36,9 @@ public:
     virtual void setDeviceId(std::string deviceId) = 0;
     virtual std::string getDeviceId() const = 0;
 
-    // Ends every request under way: each one fails at once with URLError::cancelled, so that no
-    // caller is left waiting for an answer. Owners call it before they go away.
+    // Ends every request under way, and those that the failing callers send next: each one fails
+    // at once with URLError::cancelled, so that no caller is left waiting for an answer. Owners
+    // call it before they go away.
     virtual void cancelAll() = 0;
 };
 
