@@ -159,11 +159,26 @@ NetworkClient::NetworkClient(QNetworkAccessManager* manager)
 
 NetworkClient::~NetworkClient()
 {
+    cancelAll();
     const std::lock_guard lock(mutex_);
     if (authToken_) {
         SecretRedactor::forgetSecret(*authToken_);
     }
     SecretRedactor::forgetSecret(deviceId_);
+}
+
+void NetworkClient::cancelAll()
+{
+    // Each abort resumes its awaiting task at once, which takes its reply off the list; a caller
+    // that goes on to its next request on the failure has that one ended too. A reply already
+    // finished, or whose manager has gone, is only dropped.
+    while (!inFlight_.empty()) {
+        const QPointer<QNetworkReply> reply = inFlight_.front();
+        inFlight_.erase(inFlight_.begin());
+        if (reply && reply->isRunning()) {
+            reply->abort();
+        }
+    }
 }
 
 ApiEnv NetworkClient::apiEnv()
@@ -328,7 +343,9 @@ QCoro::Task<QByteArray> NetworkClient::perform(PreparedRequest prepared)
                 watched->abort();
             }
         });
+    inFlight_.emplace_back(watched);
     co_await reply.get();
+    std::erase_if(inFlight_, [watched](const QPointer<QNetworkReply>& item) { return !item || item == watched; });
     if (*tooLarge) {
         throw URLError::tooLarge(kMaxResponseBytes);
     }

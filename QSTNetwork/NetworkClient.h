@@ -3,10 +3,13 @@
 #include "QSTNetwork/ApiEnv.h"
 #include "QSTNetwork/NetworkClientProtocol.h"
 
+#include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class QNetworkAccessManager;
 
@@ -18,7 +21,9 @@ namespace qst {
 // than 16 MB (which are not read). It logs nothing (the token and headers never reach a log),
 // caches nothing and never retries. The access token it holds and the device identifier are
 // registered with the SecretRedactor, so that no log record or printed line shows them, until the
-// token is cleared (log-out) or replaced.
+// token is cleared (log-out) or replaced. Requests still under way when it is destroyed are
+// cancelled first, so that no task is left suspended on an answer that can no longer come.
+// Requests are sent from the thread it lives on.
 class NetworkClient : public NetworkClientProtocol {
 public:
     // A request ready to send: the request with its headers, the method and the encoded body.
@@ -55,6 +60,7 @@ public:
     void clearAuthToken() override;
     void setDeviceId(std::string deviceId) override;
     std::string getDeviceId() const override;
+    void cancelAll() override;
 
     // The GET request for `url`, with its headers. Never fails.
     QNetworkRequest makeGetRequest(const QUrl& url, bool authorized, bool withDeviceId) const;
@@ -72,6 +78,9 @@ private:
 
     std::unique_ptr<QNetworkAccessManager> ownedManager_;
     QNetworkAccessManager* manager_;
+
+    // The replies still awaited, in the order sent.
+    std::vector<QPointer<QNetworkReply>> inFlight_;
 
     mutable std::mutex mutex_;
     std::optional<std::string> authToken_;

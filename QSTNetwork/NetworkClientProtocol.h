@@ -35,6 +35,11 @@ public:
     virtual void clearAuthToken() = 0;
     virtual void setDeviceId(std::string deviceId) = 0;
     virtual std::string getDeviceId() const = 0;
+
+    // Ends every request under way, and those that the failing callers send next: each one fails
+    // at once with URLError::cancelled, so that no caller is left waiting for an answer. Owners
+    // call it before they go away.
+    virtual void cancelAll() = 0;
 };
 
 } // namespace qst

@@ -160,6 +160,8 @@ private:
 
     StartupFactory& factory_;
     Scheduler& scheduler_;
+    // Set while the coordinator is being destroyed: a task that resumes then goes no further.
+    bool closing_ = false;
     QSTActiveView activeView_ = QSTActiveView::splashView;
     std::unique_ptr<WindowHost> window_;
     std::unique_ptr<NetworkClientProtocol> networkClient_;

@@ -6,6 +6,7 @@
 
 #include "Async.h"
 #include "FakeService.h"
+#include "HeldAnswer.h"
 #include "LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -360,6 +361,68 @@ TEST_F(NetworkClientTest, RedirectWithinTheOriginIsFollowed)
     service.respond("GET", "/old", { 301, "", std::chrono::milliseconds(0), { { "Location", "/new" } } });
     service.respond("GET", "/new", { 200, R"({"here":1})" });
     EXPECT_EQ(send("GET", "/old"), QByteArray(R"({"here":1})"));
+}
+
+// A request started without waiting for it; its outcome is read once `done`.
+struct Pending {
+    bool done = false;
+    std::optional<QByteArray> body;
+    std::exception_ptr error;
+    QCoro::Task<void> runner;
+
+    explicit Pending(QCoro::Task<QByteArray> task) : runner(test::detail::runInto(std::move(task), body, error, done))
+    {
+    }
+
+    URLError::Code failure() const
+    {
+        try {
+            if (error) {
+                std::rethrow_exception(error);
+            }
+        } catch (const URLError& urlError) {
+            return urlError.code();
+        } catch (...) {
+        }
+        ADD_FAILURE() << "no URLError";
+        return URLError::Code::unknown;
+    }
+};
+
+TEST_F(NetworkClientTest, RequestsUnderWayFailAsCancelledWhenTheClientGoesAway)
+{
+    test::HeldAnswer held(service);
+    for (const bool ownManager : { true, false }) {
+        SCOPED_TRACE(ownManager ? "own manager" : "given manager");
+        QNetworkAccessManager manager;
+        auto owner = std::make_unique<NetworkClient>(ownManager ? nullptr : &manager);
+        const int before = held.arrived();
+        Pending get(owner->get(service.url("/held"), false, false));
+        Pending post(owner->post(service.url("/held"), Json::object(), false, false));
+        ASSERT_TRUE(test::waitUntil([&] { return held.arrived() == before + 2; }));
+
+        owner.reset();
+        // Both callers resumed at once, with the cancellation: nothing waits on an answer that no
+        // longer has anywhere to go.
+        ASSERT_TRUE(get.done && post.done);
+        EXPECT_EQ(get.failure(), URLError::Code::cancelled);
+        EXPECT_EQ(post.failure(), URLError::Code::cancelled);
+    }
+}
+
+TEST_F(NetworkClientTest, CancelAllEndsTheRequestsUnderWayAndLaterOnesGoOut)
+{
+    {
+        test::HeldAnswer held(service);
+        Pending first(client.get(service.url("/held"), false, false));
+        ASSERT_TRUE(test::waitUntil([&] { return held.arrived() == 1; }));
+        client.cancelAll();
+        ASSERT_TRUE(first.done);
+        EXPECT_EQ(first.failure(), URLError::Code::cancelled);
+    }
+    service.respond("GET", "/item", { 200, R"({"ok":true})" });
+    EXPECT_EQ(send("GET", "/item"), QByteArray(R"({"ok":true})"));
+    client.cancelAll(); // nothing under way: nothing happens
 }
 
 } // namespace

@@ -125,13 +125,19 @@ public:
     // the root; menus are children of the root.
     bool isTrayIconDocked(const X11Probe& probe) const { return holdsEmbeddedWindow(probe, probe.root(), 0); }
 
+    // The time that LeakSanitizer may take after the process has quit, on top of a bound.
+    static constexpr int kLeakCheckAllowanceMs = 15'000;
+
     // Sends SIGTERM and waits up to `bound` ms for the end; the time it took, or none.
     std::optional<qint64> terminate(int bound)
     {
         QElapsedTimer timer;
         timer.start();
         ::kill(pid_t(pid()), SIGTERM);
-        if (!process_.waitForFinished(bound)) {
+        // Under LeakSanitizer the process scans its whole heap once it has quit, which takes
+        // seconds on a busy machine: that time is the sanitizer's, not the application's.
+        const bool leakCheck = qEnvironmentVariable("ASAN_OPTIONS").contains(QLatin1String("detect_leaks=1"));
+        if (!process_.waitForFinished(bound + (leakCheck ? kLeakCheckAllowanceMs : 0))) {
             return std::nullopt;
         }
         return timer.elapsed();

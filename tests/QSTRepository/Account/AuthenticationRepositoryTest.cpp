@@ -58,6 +58,7 @@ public:
     void clearAuthToken() override { real.clearAuthToken(); }
     void setDeviceId(std::string deviceId) override { real.setDeviceId(std::move(deviceId)); }
     std::string getDeviceId() const override { return real.getDeviceId(); }
+    void cancelAll() override { real.cancelAll(); }
 
     NetworkClient real;
 

@@ -212,6 +212,7 @@ public:
     }
     void setDeviceId(std::string deviceId) override { real.setDeviceId(std::move(deviceId)); }
     std::string getDeviceId() const override { return real.getDeviceId(); }
+    void cancelAll() override { real.cancelAll(); }
 
     // The token that authorised requests carry now, read from a request the client would send.
     std::optional<std::string> authorization() const

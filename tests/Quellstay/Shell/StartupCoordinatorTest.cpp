@@ -1,5 +1,6 @@
 #include "Quellstay/Shell/StartupCoordinator.h"
 
+#include "HeldAnswer.h"
 #include "ShellTestSupport.h"
 
 #include "QSTNetwork/SessionError.h"
@@ -347,6 +348,27 @@ TEST_F(StartupFlow, AnUnreachableServiceKeepsTheSessionAndTheSplashAndTriesAgain
     EXPECT_EQ(coordinator->activeView(), QSTActiveView::mainView);
     EXPECT_TRUE(coordinator->splashViewModel().statusText().isEmpty());
     EXPECT_FALSE(coordinator->isRetryScheduled());
+}
+
+TEST_F(StartupFlow, GoingAwayWhileTheRefreshWaitsEndsItWithoutAnotherStep)
+{
+    storeSession();
+    test::HeldAnswer held(service); // "/user/info" has no scripted answer: it is held
+    coordinator->start(nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return held.arrived() == 1; }));
+
+    const std::size_t before = journal.size();
+    coordinator.reset();
+    // The refresh ended with the coordinator: it neither took the cancellation for an unreachable
+    // service (no retry, no status line) nor went on to another window.
+    test::drainEvents();
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+    for (std::size_t index = before; index < journal.size(); ++index) {
+        EXPECT_NE(journal[index].rfind("show ", 0), 0u) << journal[index];
+    }
+    for (const std::string& line : log.lines()) {
+        EXPECT_EQ(line.find("Failed to refresh user data"), std::string::npos) << line;
+    }
 }
 
 TEST_F(StartupFlow, ASignInRunsTheSameRefreshAndRouting)
