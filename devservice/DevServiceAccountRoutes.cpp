@@ -280,6 +280,14 @@ DevServiceModel::Response DevServiceModel::ownDevices(Call& call)
     return answer(200, Json(call.account->devices));
 }
 
+// The account's device limit: no extra devices are ever granted here.
+DevServiceModel::Response DevServiceModel::deviceSettings(Call&)
+{
+    return answer(200,
+        Json {
+            { "maxDevices", kMaxDevices }, { "adminGrantedExtraDevices", 0 }, { "totalAllowedDevices", kMaxDevices } });
+}
+
 DevServiceModel::Response DevServiceModel::setDeviceInactive(Call& call)
 {
     auto& devices = call.account->devices;

@@ -125,6 +125,7 @@ private:
     Response deleteRestrictRequest(Call& call);
     Response requestLogOut(Call& call);
     Response ownDevices(Call& call);
+    Response deviceSettings(Call& call);
     Response setDeviceInactive(Call& call);
     Response deleteDevice(Call& call);
     Response setNotificationToken(Call& call);
