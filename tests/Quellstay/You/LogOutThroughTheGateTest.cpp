@@ -8,6 +8,7 @@
 #include "Quellstay/SafeWall/BlockActionNavigationFlow.h"
 #include "Quellstay/SafeWall/SafeWallWaitService.h"
 #include "Quellstay/Shell/PlaceholderViewFactory.h"
+#include "Quellstay/Shell/ShellQml.h"
 #include "Quellstay/Shell/StartupCoordinator.h"
 #include "Quellstay/You/YouTabModels.h"
 
@@ -15,6 +16,8 @@
 #include "QSTShared/SharedStrings.h"
 
 #include <gtest/gtest.h>
+
+#include <QQmlComponent>
 
 #include <algorithm>
 
@@ -31,11 +34,11 @@ std::string configsJson(const std::string& unlockRule)
         + unlockRule + R"(","primaryPartner":"p-1","waitTime":60}})";
 }
 
-std::string logOutRequest(const std::string& status)
+std::string logOutRequest(const std::string& id, const std::string& status)
 {
     const std::string decided = status.empty() ? "" : R"(,"status":")" + status + R"(")";
-    return R"([{"requestId":"r-7","created":"2026-12-13T01:00:00.000Z","type":"restrictMe","method":"logOut")" + decided
-        + "}]";
+    return R"([{"requestId":")" + id + R"(","created":"2026-12-13T01:00:00.000Z","type":"restrictMe","method":"logOut")"
+        + decided + "}]";
 }
 
 class LogOutThroughTheGate : public ::testing::Test {
@@ -115,10 +118,13 @@ protected:
     }
 
     // The partner's decision reaches the main window at its next look.
-    void decide(const std::string& status)
+    void decide(const std::string& status, const std::string& requestId = "r-7")
     {
-        service.respond("GET", "/requests", { 200, logOutRequest(status) });
-        coordinator->mainWindowContent().poller().pollNow();
+        service.respond("GET", "/requests", { 200, logOutRequest(requestId, status) });
+        RestrictRequestPoller& poller = coordinator->mainWindowContent().poller();
+        ASSERT_TRUE(test::waitUntil([&] { return !poller.isFetching(); }));
+        poller.pollNow();
+        ASSERT_TRUE(test::waitUntil([&] { return !poller.isFetching(); }));
     }
 
     void expectSignedOut()
@@ -179,8 +185,8 @@ TEST_F(LogOutThroughTheGate, ThePartnersRequestCarriesTheReasonAndOnlyAnApproved
 
     // A request that waits for the partner, then a rejected one, sign nobody out.
     decide("");
+    EXPECT_EQ(openWindows(), std::vector<std::string> { kMain });
     decide("rejected");
-    test::drainEvents();
     EXPECT_EQ(openWindows(), std::vector<std::string> { kMain });
     EXPECT_TRUE(factory.keychainItems.accessToken.has_value());
     // The rejection's card goes after its time.
@@ -192,6 +198,30 @@ TEST_F(LogOutThroughTheGate, ThePartnersRequestCarriesTheReasonAndOnlyAnApproved
             R"("status":"approved"}])" });
     coordinator->mainWindowContent().poller().pollNow();
     expectSignedOut();
+}
+
+TEST_F(LogOutThroughTheGate, TheMainWindowsYouTabShowsTheTabsPagesOverTheSharedModels)
+{
+    startSignedIn("timePassed");
+    const auto shown = std::find_if(factory.windows.begin(), factory.windows.end(),
+        [](const auto& window) { return window->open && window->page.title.toStdString() == kMain; });
+    ASSERT_NE(shown, factory.windows.end());
+    const ShellPage page = (*shown)->page;
+    installShell(engine);
+    QQmlComponent component(&engine, page.source);
+    std::unique_ptr<QObject> content(component.createWithInitialProperties(page.initialProperties));
+    ASSERT_NE(content, nullptr) << component.errorString().toStdString();
+    coordinator->mainWindowContent().mainTabBarViewModel().setSelectedTab(2);
+    auto* tab = content->findChild<QObject*>(QStringLiteral("youTabView"));
+    ASSERT_NE(tab, nullptr);
+    YouTabModels& models = coordinator->youTabModels();
+    EXPECT_EQ(tab->property("aboutViewModel").value<QObject*>(), &models.aboutViewModel());
+    EXPECT_EQ(tab->property("manageDevicesViewModel").value<QObject*>(), &models.manageDevicesViewModel());
+    EXPECT_EQ(tab->property("safeWallViewModel").value<QObject*>(), &coordinator->configureSafeWallViewModel());
+    // The main window's gate guards the tab's actions.
+    EXPECT_TRUE(models.aboutViewModel().navigateToSafeWall);
+    EXPECT_TRUE(models.manageDevicesViewModel().navigateToSafeWall);
+    coordinator->mainWindowContent().mainTabBarViewModel().setSelectedTab(0);
 }
 
 } // namespace
