@@ -230,6 +230,10 @@ bool DevServiceModel::decideRestrictRequest(const std::string& requestId, bool a
             record["processed"] = now();
             if (approved) {
                 record["approveAt"] = now();
+                // An approved device deletion is carried out, as the service does.
+                if (record.value("method", std::string()) == "deleteDevice" && record.contains("request")) {
+                    removeDevice(account, record["request"].value("_id", std::string()));
+                }
             }
             note("restrict request " + requestId + (approved ? " approved" : " rejected") + " by the partner");
             return true;
@@ -311,16 +315,27 @@ DevServiceModel::Response DevServiceModel::deleteDevice(Call& call)
         return hold(call, *approval, "restrictMe", "deleteDevice", Json { { "_id", call.params[0] } }, Json());
     }
     const Json removed = *it;
+    removeDevice(*call.account, call.params[0]);
+    return answer(200, removed);
+}
+
+bool DevServiceModel::removeDevice(DevAccount& account, const std::string& deviceId)
+{
+    auto& devices = account.devices;
+    const auto it = findIn(devices, [&](const Json& each) { return each["deviceId"] == deviceId; });
+    if (it == devices.end()) {
+        return false;
+    }
     devices.erase(it);
     // A deleted device is signed out.
     for (auto session = sessions_.begin(); session != sessions_.end();) {
-        if (session->second.deviceId == call.params[0]) {
+        if (session->second.deviceId == deviceId) {
             session = sessions_.erase(session);
         } else {
             ++session;
         }
     }
-    return answer(200, removed);
+    return true;
 }
 
 DevServiceModel::Response DevServiceModel::setNotificationToken(Call& call)

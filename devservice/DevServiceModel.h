@@ -101,6 +101,8 @@ private:
     Json configDocument(const DevAccount& account) const;
     void registerDevice(DevAccount& account, const std::string& deviceId, const Json& platform);
     Json sessionFor(DevAccount& account, const std::string& deviceId);
+    // Removes the account's device with this device id and signs it out; false when it has none.
+    bool removeDevice(DevAccount& account, const std::string& deviceId);
 
     // Sign-in and sign-up.
     Response signIn(Call& call);
