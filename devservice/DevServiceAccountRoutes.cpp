@@ -301,6 +301,14 @@ DevServiceModel::Response DevServiceModel::ownDevices(Call& call)
     return answer(200, Json(call.account->devices));
 }
 
+// The account's device limit: no extra devices are ever granted here.
+DevServiceModel::Response DevServiceModel::deviceSettings(Call&)
+{
+    return answer(200,
+        Json {
+            { "maxDevices", kMaxDevices }, { "adminGrantedExtraDevices", 0 }, { "totalAllowedDevices", kMaxDevices } });
+}
+
 DevServiceModel::Response DevServiceModel::setDeviceInactive(Call& call)
 {
     auto& devices = call.account->devices;
@@ -324,16 +332,27 @@ DevServiceModel::Response DevServiceModel::deleteDevice(Call& call)
         return hold(call, *approval, "restrictMe", "deleteDevice", Json { { "_id", call.params[0] } }, Json());
     }
     const Json removed = *it;
+    removeDevice(*call.account, call.params[0]);
+    return answer(200, removed);
+}
+
+bool DevServiceModel::removeDevice(DevAccount& account, const std::string& deviceId)
+{
+    auto& devices = account.devices;
+    const auto it = findIn(devices, [&](const Json& each) { return each["deviceId"] == deviceId; });
+    if (it == devices.end()) {
+        return false;
+    }
     devices.erase(it);
     // A deleted device is signed out.
     for (auto session = sessions_.begin(); session != sessions_.end();) {
-        if (session->second.deviceId == call.params[0]) {
+        if (session->second.deviceId == deviceId) {
             session = sessions_.erase(session);
         } else {
             ++session;
         }
     }
-    return answer(200, removed);
+    return true;
 }
 
 DevServiceModel::Response DevServiceModel::setNotificationToken(Call& call)

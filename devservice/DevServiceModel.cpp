@@ -111,6 +111,7 @@ DevServiceModel::DevServiceModel(const std::string& email, const std::string& pa
         { "DELETE", "/requests/:type/:id", signedIn, &DevServiceModel::deleteRestrictRequest },
         // Devices.
         { "GET", "/v1/devices/list/own", signedIn, &DevServiceModel::ownDevices },
+        { "GET", "/v1/devices/settings", signedIn, &DevServiceModel::deviceSettings },
         { "PUT", "/v1/devices/:id/inactive", signedIn, &DevServiceModel::setDeviceInactive },
         { "PUT", "/v1/devices/:id/notification-token", signedIn, &DevServiceModel::setNotificationToken },
         { "DELETE", "/v1/devices/:id", signedIn, &DevServiceModel::deleteDevice },

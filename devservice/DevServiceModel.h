@@ -105,6 +105,8 @@ private:
     Json configDocument(const DevAccount& account) const;
     void registerDevice(DevAccount& account, const std::string& deviceId, const Json& platform);
     Json sessionFor(DevAccount& account, const std::string& deviceId);
+    // Removes the account's device with this device id and signs it out; false when it has none.
+    bool removeDevice(DevAccount& account, const std::string& deviceId);
 
     // Sign-in and sign-up.
     Response signIn(Call& call);
@@ -129,6 +131,7 @@ private:
     Response deleteRestrictRequest(Call& call);
     Response requestLogOut(Call& call);
     Response ownDevices(Call& call);
+    Response deviceSettings(Call& call);
     Response setDeviceInactive(Call& call);
     Response deleteDevice(Call& call);
     Response setNotificationToken(Call& call);

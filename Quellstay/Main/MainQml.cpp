@@ -7,6 +7,7 @@
 #include "Quellstay/Main/HomeTabViewModel.h"
 #include "Quellstay/Main/MainTabBarViewModel.h"
 #include "Quellstay/SafeWall/SafeWallQml.h"
+#include "Quellstay/You/YouQml.h"
 
 #include <QQmlEngine>
 
@@ -22,6 +23,7 @@ void installMain(QQmlEngine& engine)
     (void)registered;
     installSafeWall(engine);
     installBlocker(engine);
+    installYou(engine);
 }
 
 } // namespace qst

@@ -22,6 +22,8 @@ Rectangle {
     property Component gateSheet: gateModels ? safeWallGateSheet : null
     // The "Block & Monitor" tab's page properties; none: a placeholder.
     property var blockTab: ({})
+    // The "You" tab's page properties; none: a placeholder.
+    property var youTab: ({})
     readonly property Item gateSheetHost: gateSheetSlot
 
     width: 720
@@ -99,10 +101,18 @@ Rectangle {
         }
     }
 
+    // A new You tab at each showing: it starts at its tab bar with "Partner" selected.
     Component {
         id: youTabComponent
-        TabPlaceholder {
-            title: qsTr("You")
+        Loader {
+            objectName: "youTabLoader"
+            Component.onCompleted: {
+                if (root.youTab && root.youTab.aboutViewModel) {
+                    setSource("qrc:/Quellstay/You/qml/YouTabView.qml", root.youTab)
+                } else {
+                    setSource("qrc:/Quellstay/Main/TabPlaceholder.qml", { title: "You" })
+                }
+            }
         }
     }
 

@@ -67,6 +67,7 @@ ShellPage MainWindowContent::page()
             { QStringLiteral("errorAlert"), QVariant::fromValue(&errorAlert_) },
             { QStringLiteral("gateModels"), QVariant::fromValue(gateSheetModels_.get()) },
             { QStringLiteral("blockTab"), dependencies_.blockTab },
+            { QStringLiteral("youTab"), dependencies_.youTab },
         },
         ShellViewFactory::kMainSize, QString::fromLatin1(kTitle) };
 }

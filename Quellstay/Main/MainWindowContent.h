@@ -61,6 +61,8 @@ public:
         // The "Block & Monitor" tab's page properties (flow, controller, tabViewModel, wizard);
         // empty: the tab shows a placeholder.
         QVariantMap blockTab;
+        // The "You" tab's page properties (YouTabModels::pageProperties); empty: a placeholder.
+        QVariantMap youTab;
     };
 
     explicit MainWindowContent(Dependencies dependencies);

@@ -48,6 +48,7 @@ class TriggerBlocksRepositoryProtocol;
 class Updater;
 class UserRepositoryProtocol;
 class WindowHost;
+class YouTabModels;
 
 // The composition root and the top-level flow of the application.
 //
@@ -118,6 +119,8 @@ public:
     BlockerTabNavigationFlow& blockerTabNavigationFlow();
     AddCustomRuleViewModel& addCustomRuleViewModel();
     RuleWizardController& ruleWizardController();
+    // The "You" tab's models: the About menu, the devices, the partners list.
+    YouTabModels& youTabModels();
     SplashViewModel& splashViewModel() { return *splashViewModel_; }
     // None until start().
     QSTStatusBarManager* statusBarManager() const { return statusBarManager_.get(); }
@@ -191,6 +194,7 @@ private:
     std::unique_ptr<BlockerTabNavigationFlow> blockerTabNavigationFlow_;
     std::unique_ptr<AddCustomRuleViewModel> addCustomRuleViewModel_;
     std::unique_ptr<RuleWizardController> ruleWizardController_;
+    std::unique_ptr<YouTabModels> youTabModels_;
     std::unique_ptr<QSTStatusBarManager> statusBarManager_;
     std::unique_ptr<SplashViewModel> splashViewModel_;
 

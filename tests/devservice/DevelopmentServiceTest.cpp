@@ -370,6 +370,24 @@ TEST_F(DevelopmentServiceTest, AnApprovedChangeIsMadeAndARejectedOneIsNot)
         << "the rejected deletion was made";
 }
 
+// A device deletion that waits for the partner is carried out only once the partner approves it.
+TEST_F(DevelopmentServiceTest, AnApprovedDeviceDeletionRemovesTheDeviceAndARejectedOneDoesNot)
+{
+    signIn();
+    const std::string phone = "5f0c7e36-5b0e-4d49-9a43-2d1c1f6f9e01";
+    const auto phoneIsListed = [&] {
+        const auto own = test::await(devices.fetchOwnDevices());
+        return std::any_of(own.begin(), own.end(), [&](const DeviceModel& device) { return device.deviceID == phone; });
+    };
+    for (const bool approved : { false, true }) {
+        SCOPED_TRACE(approved ? "approved" : "rejected");
+        test::await(devices.deleteDevice(phone, SafeWallApprovalRequest("Sold the phone", partner())));
+        EXPECT_TRUE(phoneIsListed());
+        ASSERT_TRUE(service.model().decideRestrictRequest(fetchRequests().back().requestId, approved));
+        EXPECT_EQ(phoneIsListed(), !approved);
+    }
+}
+
 // Every other operation of the clients reaches a route of the service and is accepted.
 TEST_F(DevelopmentServiceTest, EveryOtherOperationOfTheClientsIsAnswered)
 {

@@ -154,7 +154,9 @@ TEST_F(StartupFlow, MembersAreBuiltOnFirstReadInTheTablesOrderAndOnlyOnce)
         "appUsageStatsStore", "globalWordsBlockerService", "keychainRepository", "authenticationRepository",
         "configureSafeWallViewModel", "blockActionNavigationFlow", "remoteNotificationRegistrar",
         // the main window's gate sheet shows the waits
-        "safeWallWaitService", "windowHost" };
+        "safeWallWaitService",
+        // the "You" tab's device list
+        "devicesRepository", "windowHost" };
     EXPECT_EQ(factory.made, expected);
 
     // Reading again builds nothing; the coordinators' members are the ones already built.

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QObject>
+
+namespace qst {
+
+// One page of the You tab's stack, above its tab bar. Nothing pushes youMain: it stands for the
+// tab bar itself and shows nothing of its own.
+struct YouTabDestination {
+    Q_GADGET
+
+public:
+    enum class Kind { youMain, manageDevices, dataUse };
+    Q_ENUM(Kind)
+
+    Kind kind = Kind::youMain;
+
+    friend bool operator==(const YouTabDestination&, const YouTabDestination&) = default;
+};
+
+} // namespace qst

@@ -1,0 +1,207 @@
+// The You tab drawn offscreen over the real view models: each page saved as a picture under the
+// build folder (you-tab/), with the tab's navigation checked on the scene as a person uses it.
+
+#include "YouTabTestSupport.h"
+
+#include "Quellstay/SafeWall/ConfigureSafeWallViewModel.h"
+#include "Quellstay/You/PartnersListViewModel.h"
+#include "Quellstay/You/YouQml.h"
+#include "Quellstay/You/YouTabNavigationFlow.h"
+
+#include "OffscreenByDefault.h"
+#include "QmlScene.h"
+#include "ScopedTimeZone.h"
+
+#include <QAccessible>
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace qst {
+namespace {
+
+using test::QmlScene;
+
+QString picturesFolder()
+{
+    return qEnvironmentVariable("QST_YOU_PICTURES_DIR", QStringLiteral(QST_YOU_PICTURES_DIR));
+}
+
+class YouTabPagesTest : public test::YouTabTest {
+protected:
+    test::ScopedTimeZone zone { "UTC" };
+    ConfigureSafeWallViewModel settings { safeWallStore, safeWallRepository, users,
+        ConfigureSafeWallViewModel::SafeWallMode::settings, ConfigureSafeWallViewModel::Mode::guarded };
+    PartnersListViewModel partners { safeWallStore, PartnersListStrings::youTab(), [](const QUrl&) { return true; } };
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> root;
+
+    void SetUp() override
+    {
+        YouTabTest::SetUp();
+        service.respond("GET", "/partner-notification",
+            { 200,
+                test::listJson({ test::partnerJson("p-1", "Ann Lee"), test::partnerJson("p-2", "Bo Stone"),
+                    test::partnerJson("p-3", "Cy Ortega") }) });
+        service.respond("GET", "/v1/devices/list/own",
+            { 200,
+                test::listJson(
+                    { test::deviceJson("rec-1", "d-1", "active", "macos", "MacBook Air", "2026-03-05T10:00:00.000Z"),
+                        test::deviceJson("rec-2", "d-2", "active", "android", "Pixel 8"),
+                        test::deviceJson(
+                            "rec-3", "d-3", "inactive", "windows", "Surface Laptop", "2026-11-09T08:00:00.000Z") }) });
+        loadSafeWall("timePassed");
+
+        installYou(engine);
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Quellstay/You/qml/YouTabView.qml")));
+        QObject* created = component.createWithInitialProperties({
+            { QStringLiteral("safeWallViewModel"), QVariant::fromValue(&settings) },
+            { QStringLiteral("aboutViewModel"), QVariant::fromValue(&about) },
+            { QStringLiteral("manageDevicesViewModel"), QVariant::fromValue(&devices) },
+            { QStringLiteral("partnersViewModel"), QVariant::fromValue(&partners) },
+        });
+        root.reset(qobject_cast<QQuickItem*>(created));
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        root->setParentItem(window.contentItem());
+        window.resize(720, 430);
+        root->setSize(QSizeF(720, 430));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    void TearDown() override
+    {
+        root.reset();
+        test::drainEvents();
+        YouTabTest::TearDown();
+    }
+
+    QQuickItem* find(const char* objectName) const
+    {
+        return QmlScene::findItem(window.contentItem(), QString::fromLatin1(objectName));
+    }
+
+    YouTabNavigationFlow& navigation() const
+    {
+        return *root->property("navigationFlow").value<YouTabNavigationFlow*>();
+    }
+
+    int selectedTile() const
+    {
+        return root->property("tabBar").value<QQuickItem*>()->property("selectedIndex").toInt();
+    }
+
+    void click(const char* objectName)
+    {
+        test::drainEvents();
+        QQuickItem* item = find(objectName);
+        ASSERT_NE(item, nullptr) << objectName;
+        QTest::mouseClick(&window, Qt::LeftButton, {}, QmlScene::centreOf(item));
+        test::drainEvents();
+    }
+
+    // The visible controls that a person uses but that have no accessible name.
+    QStringList unnamedControls() const
+    {
+        QStringList unnamed;
+        std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+            if (!item->isVisible()) {
+                return;
+            }
+            if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item)) {
+                const QAccessible::Role role = accessible->role();
+                if ((role == QAccessible::Button || role == QAccessible::Link || role == QAccessible::PageTab)
+                    && accessible->text(QAccessible::Name).isEmpty()) {
+                    unnamed << item->objectName();
+                }
+            }
+            for (QQuickItem* child : item->childItems()) {
+                visit(child);
+            }
+        };
+        visit(window.contentItem());
+        return unnamed;
+    }
+
+    void picture(const QString& name)
+    {
+        test::drainEvents();
+        const QImage image = window.grabWindow();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(unnamedControls().join(QStringLiteral(", ")).toStdString(), "") << name.toStdString();
+        const QDir folder(picturesFolder());
+        ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+        EXPECT_TRUE(image.save(folder.filePath(name + QStringLiteral(".png"))));
+    }
+};
+
+TEST_F(YouTabPagesTest, EachPageOfTheTabAsAPersonReachesIt)
+{
+    // A new tab starts at its tab bar with "Partner" selected.
+    EXPECT_EQ(navigation().depth(), 0);
+    EXPECT_EQ(selectedTile(), 0);
+    ASSERT_NE(find("partnersListView"), nullptr);
+    // The primary partner shows once, in its own section; the others below.
+    EXPECT_EQ(find("primaryPartnerName")->property("text").toString(), QStringLiteral("Ann Lee"));
+    EXPECT_EQ(partners.otherRows().rowCount(), 2);
+    picture(QStringLiteral("you-partners"));
+
+    click("tile1");
+    EXPECT_EQ(selectedTile(), 1);
+    ASSERT_NE(find("fortressRow"), nullptr);
+    picture(QStringLiteral("you-safewall"));
+
+    click("tile2");
+    ASSERT_NE(find("aboutView"), nullptr);
+    EXPECT_EQ(find("versionText")->property("text").toString(), QStringLiteral("Version " QST_TEST_PROJECT_VERSION));
+    picture(QStringLiteral("you-about"));
+
+    // Data use: pushed from the About menu; the back arrow removes that page only and the About
+    // tile is still selected.
+    click("dataUseRow");
+    ASSERT_EQ(navigation().depth(), 1);
+    ASSERT_NE(find("dataUseView"), nullptr);
+    EXPECT_EQ(find("dataUseView")->property("count").toInt(), 15);
+    EXPECT_FALSE(root->property("tabBar").value<QQuickItem*>()->isVisible());
+    picture(QStringLiteral("you-datause"));
+    click("backButton");
+    EXPECT_EQ(navigation().depth(), 0);
+    EXPECT_EQ(selectedTile(), 2);
+
+    // Device management opens from the About menu too and loads the devices as it appears.
+    click("manageDevicesRow");
+    ASSERT_NE(find("manageDevicesView"), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return devices.isLimitKnown() && !devices.isLoading(); }));
+    EXPECT_EQ(find("deviceList")->property("count").toInt(), 3);
+    EXPECT_EQ(find("activeCount")->property("text").toString(), QStringLiteral("2"));
+    EXPECT_EQ(find("deviceLimit")->property("text").toString(), QStringLiteral("/5"));
+    picture(QStringLiteral("you-devices"));
+
+    // A row's delete button hands the deletion to the gate; the tab's own stack stays.
+    click("deleteDeviceButton");
+    EXPECT_TRUE(flow.isPresented());
+    EXPECT_EQ(navigation().depth(), 1);
+    click("backButton");
+    EXPECT_EQ(navigation().depth(), 0);
+}
+
+TEST_F(YouTabPagesTest, WhileThePartnersLoadOnlyTheSpinnerShows)
+{
+    safeWallStore.setIsLoading(true);
+    test::drainEvents();
+    EXPECT_TRUE(find("partnersSpinner")->isVisible());
+    EXPECT_FALSE(find("partnersContent")->isVisible());
+    picture(QStringLiteral("you-partners-loading"));
+    safeWallStore.setIsLoading(false);
+}
+
+} // namespace
+} // namespace qst
