@@ -24,9 +24,9 @@
 #include "Quellstay/SafeWall/BlockActionNavigationFlow.h"
 #include "Quellstay/SafeWall/ConfigureSafeWallViewModel.h"
 #include "Quellstay/SafeWall/SafeWallWaitService.h"
-#include "Quellstay/Shell/AccessibilityBusPermissionStore.h"
 #include "Quellstay/Shell/QSTStatusBarManager.h"
 #include "Quellstay/Shell/TKWindowHost.h"
+#include "Quellstay/SignIn/PermissionsManager.h"
 #include "Quellstay/Stores/AppsInfoStore.h"
 #include "Quellstay/Stores/AppUsageStatsStore.h"
 #include "Quellstay/Stores/BlockerConfigStore.h"
@@ -121,7 +121,9 @@ std::unique_ptr<SafeWallConfigStore> ShellStartupFactory::makeSafeWallConfigStor
 
 std::unique_ptr<PermissionStore> ShellStartupFactory::makePermissionStore()
 {
-    return std::make_unique<AccessibilityBusPermissionStore>();
+    auto manager = std::make_unique<PermissionsManager>();
+    views_.setPermissionsManager(manager.get());
+    return manager;
 }
 
 std::unique_ptr<AppUsageStatsStore> ShellStartupFactory::makeAppUsageStatsStore()
