@@ -37,10 +37,12 @@ Item {
         anchors.fill: parent
         radius: 12
         clip: true
-        color: "transparent"
+        color: TKColor.gray1
 
         Image {
+            anchors.fill: parent
             source: "qrc:/Resources/images/background-shielded.png"
+            fillMode: Image.PreserveAspectCrop
             Accessible.ignored: true
         }
 
@@ -88,6 +90,7 @@ Item {
                     spacing: 6
                     Text {
                         text: "Don't have an account?"
+                        Layout.alignment: Qt.AlignVCenter
                         font: TKFont.interRegular14
                         color: TKColor.purple6
                         Accessible.role: Accessible.StaticText
@@ -97,6 +100,8 @@ Item {
                         id: signUp
                         objectName: "signUpButton"
                         text: "Sign up"
+                        padding: 0
+                        Layout.alignment: Qt.AlignVCenter
                         Accessible.role: Accessible.Link
                         Accessible.name: text
                         background: Item { }
@@ -254,18 +259,11 @@ Item {
 
         MouseArea { anchors.fill: parent }
 
-        Flickable {
+        // The notice is drawn for 720 x 620; in this window its picture is smaller.
+        DeviceLimitView {
             anchors.fill: parent
-            contentWidth: width
-            contentHeight: Math.max(height, 560)
-            boundsBehavior: Flickable.StopAtBounds
-            clip: true
-
-            DeviceLimitView {
-                width: parent.width
-                height: Math.max(root.height, 560)
-                viewModel: root.viewModel
-            }
+            imageSize: 132
+            viewModel: root.viewModel
         }
     }
 

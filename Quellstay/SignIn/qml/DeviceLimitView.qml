@@ -11,6 +11,8 @@ Rectangle {
     id: notice
 
     required property AuthViewModel viewModel
+    // The picture's side; a small window gives it less.
+    property real imageSize: 208
 
     color: TKColor.backgroundMedium
     Accessible.role: Accessible.Dialog
@@ -42,9 +44,9 @@ Rectangle {
 
         Image {
             source: TKImage.url("device-limit")
-            sourceSize: Qt.size(208, 208)
-            Layout.preferredWidth: 208
-            Layout.preferredHeight: 208
+            sourceSize: Qt.size(notice.imageSize, notice.imageSize)
+            Layout.preferredWidth: notice.imageSize
+            Layout.preferredHeight: notice.imageSize
             Layout.alignment: Qt.AlignHCenter
             Accessible.ignored: true
         }
@@ -85,6 +87,7 @@ Rectangle {
                 text: notice.viewModel.needHelpText
                 font: TKFont.interRegular16
                 color: TKColor.purple4
+                Layout.alignment: Qt.AlignVCenter
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
@@ -93,6 +96,8 @@ Rectangle {
                 id: contactUs
                 objectName: "contactUs"
                 text: notice.viewModel.contactUsText
+                padding: 0
+                Layout.alignment: Qt.AlignVCenter
                 Accessible.role: Accessible.Link
                 Accessible.name: text
                 background: Item { }

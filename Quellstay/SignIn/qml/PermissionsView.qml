@@ -19,10 +19,12 @@ Item {
         anchors.fill: parent
         radius: 12
         clip: true
-        color: "transparent"
+        color: TKColor.gray1
 
         Image {
+            anchors.fill: parent
             source: "qrc:/Resources/images/background-shielded.png"
+            fillMode: Image.PreserveAspectCrop
             Accessible.ignored: true
         }
         Rectangle {
