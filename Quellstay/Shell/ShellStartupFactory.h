@@ -53,6 +53,7 @@ public:
     std::unique_ptr<QSTStatusBarManager> makeStatusBarManager(
         std::function<void()> onShowMainWindowAction, std::function<void()> onCheckForUpdateAction) override;
     ShellViewFactory& viewFactory() override;
+    GoogleSignInClient* googleSignInClient() override;
     PreferencesRepositoryProtocol& preferences() override;
     AppsInfoStore& appsInfoStore() override;
     PushRouter& pushRouter() override;
@@ -69,6 +70,7 @@ private:
     PushMessagingClientProtocol& pushMessaging_;
     const DeviceModelName& modelName_;
     SignInViewFactory views_;
+    std::unique_ptr<GoogleSignInClient> google_;
     std::unique_ptr<EnginePlatform> enginePlatform_;
 };
 
