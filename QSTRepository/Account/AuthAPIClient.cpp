@@ -29,13 +29,15 @@ Platform AuthAPIClient::thisDevice() const
     return result;
 }
 
-QCoro::Task<UserResponse> AuthAPIClient::signIn(std::string email, std::string password, bool isGoogle)
+QCoro::Task<UserResponse> AuthAPIClient::signIn(
+    std::string email, std::string password, bool isGoogle, std::optional<std::string> googleIdToken)
 {
     const QUrl url = requireEndpointUrl(AuthURLs::signIn());
     const Json body = JsonWriter()
                           .put("email", email)
                           .put("password", password)
                           .put("isGoogle", isGoogle)
+                          .put("idToken", googleIdToken)
                           .put("platform", thisDevice())
                           .take();
     const QByteArray answer = co_await client_.post(url, body, false, true);
@@ -43,7 +45,7 @@ QCoro::Task<UserResponse> AuthAPIClient::signIn(std::string email, std::string p
 }
 
 QCoro::Task<UserResponse> AuthAPIClient::signUp(std::string email, std::string password, bool isGoogle,
-    std::string firstName, std::string lastName, std::string deviceId)
+    std::string firstName, std::string lastName, std::string deviceId, std::optional<std::string> googleIdToken)
 {
     const QUrl url = requireEndpointUrl(AuthURLs::signUp());
     const Json device = JsonWriter().put("deviceId", deviceId).put("platform", thisDevice()).take();
@@ -54,6 +56,7 @@ QCoro::Task<UserResponse> AuthAPIClient::signUp(std::string email, std::string p
                           .put("timeZone", host_.timeZoneId())
                           .put("password", password)
                           .put("isGoogle", isGoogle)
+                          .put("idToken", googleIdToken)
                           .put("device", device)
                           .take();
     const QByteArray answer = co_await client_.post(url, body, false, false);

@@ -17,12 +17,15 @@ public:
 
     explicit AuthAPIClient(NetworkClientProtocol& client, HostDescription host = {});
 
-    // POST "/user/sign-in" with the device id header; body {email, password, isGoogle, platform}.
-    QCoro::Task<UserResponse> signIn(std::string email, std::string password, bool isGoogle) override;
+    // POST "/user/sign-in" with the device id header; body {email, password, isGoogle, idToken,
+    // platform}. "idToken", the Google ID token of a Google sign-in, is left out when absent: the
+    // service verifies it, as the Google user identifier in "password" proves nothing.
+    QCoro::Task<UserResponse> signIn(std::string email, std::string password, bool isGoogle,
+        std::optional<std::string> googleIdToken = std::nullopt) override;
     // POST "/user/sing-up"; body {email, firstName, lastName, timeZone, password, isGoogle,
-    // device: {deviceId, platform}}.
+    // idToken, device: {deviceId, platform}}; "idToken" as for signIn.
     QCoro::Task<UserResponse> signUp(std::string email, std::string password, bool isGoogle, std::string firstName,
-        std::string lastName, std::string deviceId) override;
+        std::string lastName, std::string deviceId, std::optional<std::string> googleIdToken = std::nullopt) override;
     // POST "/user/uniq-email"; body {email}.
     QCoro::Task<bool> checkUniqueEmail(std::string email) override;
     // POST "/user/sendResetPasswordEmail/<email>" without a body.

@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <optional>
 #include <string>
 
 namespace qst {
@@ -14,9 +15,12 @@ class AuthAPIClientProtocol {
 public:
     virtual ~AuthAPIClientProtocol() = default;
 
-    virtual QCoro::Task<UserResponse> signIn(std::string email, std::string password, bool isGoogle) = 0;
+    virtual QCoro::Task<UserResponse> signIn(
+        std::string email, std::string password, bool isGoogle, std::optional<std::string> googleIdToken = std::nullopt)
+        = 0;
     virtual QCoro::Task<UserResponse> signUp(std::string email, std::string password, bool isGoogle,
-        std::string firstName, std::string lastName, std::string deviceId)
+        std::string firstName, std::string lastName, std::string deviceId,
+        std::optional<std::string> googleIdToken = std::nullopt)
         = 0;
     // True when the address is still free; false when the service answers "The user already exists!".
     virtual QCoro::Task<bool> checkUniqueEmail(std::string email) = 0;

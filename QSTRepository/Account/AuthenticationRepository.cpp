@@ -55,18 +55,20 @@ QCoro::Task<User> AuthenticationRepository::installSession(UserResponse response
     co_return std::move(response.user);
 }
 
-QCoro::Task<User> AuthenticationRepository::signIn(std::string email, std::string password, bool isGoogle)
+QCoro::Task<User> AuthenticationRepository::signIn(
+    std::string email, std::string password, bool isGoogle, std::optional<std::string> googleIdToken)
 {
-    UserResponse response = co_await client_->signIn(std::move(email), std::move(password), isGoogle);
+    UserResponse response
+        = co_await client_->signIn(std::move(email), std::move(password), isGoogle, std::move(googleIdToken));
     User user = co_await installSession(std::move(response));
     co_return user;
 }
 
 QCoro::Task<User> AuthenticationRepository::signUp(std::string email, std::string password, bool isGoogle,
-    std::string firstName, std::string lastName, std::string deviceId)
+    std::string firstName, std::string lastName, std::string deviceId, std::optional<std::string> googleIdToken)
 {
     UserResponse response = co_await client_->signUp(std::move(email), std::move(password), isGoogle,
-        std::move(firstName), std::move(lastName), std::move(deviceId));
+        std::move(firstName), std::move(lastName), std::move(deviceId), std::move(googleIdToken));
     User user = co_await installSession(std::move(response));
     co_return user;
 }

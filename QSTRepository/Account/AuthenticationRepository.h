@@ -36,9 +36,10 @@ public:
         PushMessagingClientProtocol& pushMessaging, std::ostream* out = nullptr);
     ~AuthenticationRepository() override;
 
-    QCoro::Task<User> signIn(std::string email, std::string password, bool isGoogle) override;
+    QCoro::Task<User> signIn(std::string email, std::string password, bool isGoogle,
+        std::optional<std::string> googleIdToken = std::nullopt) override;
     QCoro::Task<User> signUp(std::string email, std::string password, bool isGoogle, std::string firstName,
-        std::string lastName, std::string deviceId) override;
+        std::string lastName, std::string deviceId, std::optional<std::string> googleIdToken = std::nullopt) override;
     QCoro::Task<bool> checkUniqueEmail(std::string email) override;
     QCoro::Task<User> socialSignIn(std::string token, std::string deviceId) override;
     QCoro::Task<void> sendResetPasswordEmail(std::string email) override;

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <optional>
 #include <string>
 
 namespace qst {
@@ -18,9 +19,11 @@ public:
     // Each of the three signs in through the service and, on success, installs the session: the
     // access token to the network client and the keychain, the user as the current user, then the
     // push token registration. A failure installs nothing and reaches the caller unchanged.
-    virtual QCoro::Task<User> signIn(std::string email, std::string password, bool isGoogle) = 0;
+    virtual QCoro::Task<User> signIn(
+        std::string email, std::string password, bool isGoogle, std::optional<std::string> googleIdToken = std::nullopt)
+        = 0;
     virtual QCoro::Task<User> signUp(std::string email, std::string password, bool isGoogle, std::string firstName,
-        std::string lastName, std::string deviceId)
+        std::string lastName, std::string deviceId, std::optional<std::string> googleIdToken = std::nullopt)
         = 0;
     // True when the address is still free.
     virtual QCoro::Task<bool> checkUniqueEmail(std::string email) = 0;

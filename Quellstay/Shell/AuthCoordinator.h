@@ -3,45 +3,58 @@
 #include "Quellstay/Shell/QSTActiveView.h"
 #include "Quellstay/Shell/ShellViewFactory.h"
 #include "Quellstay/Shell/WindowHost.h"
+#include "Quellstay/SignIn/UrlOpener.h"
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qst {
 
 class ActivityRepositoryProtocol;
+class AuthViewModel;
 class AuthenticationRepositoryProtocol;
+class GoogleSignInClient;
 class KeychainRepositoryProtocol;
 
-// Owner of the welcome and sign-in window (720 x 480). The sign-in screens run
-// userDidAuthorize() after a successful sign-in, once they have closed the window. Main thread
-// only.
+// Owner of the one window (720 x 480) in which a signed-out user meets the application: the
+// welcome page or the sign-in form. Every showSignIn() makes a fresh sign-in view model; when a
+// sign-in succeeds the window is closed and userDidAuthorize() runs with the user's first name.
+// A form that was replaced while its sign-in ran keeps its view model until that sign-in ends,
+// and its success still closes the window and reports the user. Main thread only.
 class AuthCoordinator {
 public:
-    using UserDidAuthorize = std::function<void(const std::string& userId)>;
+    using UserDidAuthorize = std::function<void(const std::string& firstName)>;
     using ActiveViewRecorder = std::function<void(QSTActiveView)>;
 
-    // The repositories and `views` must outlive the coordinator.
+    // The repositories, `views` and `google` (may be null) must outlive the coordinator.
     AuthCoordinator(UserDidAuthorize userDidAuthorize, std::unique_ptr<WindowHost> window, ShellViewFactory& views,
         AuthenticationRepositoryProtocol& authRepository, ActivityRepositoryProtocol& activityRepository,
-        KeychainRepositoryProtocol& keychainRepository, ActiveViewRecorder setActiveView);
+        KeychainRepositoryProtocol& keychainRepository, ActiveViewRecorder setActiveView,
+        GoogleSignInClient* google = nullptr, UrlOpener openUrl = systemUrlOpener());
+    ~AuthCoordinator();
 
     // Shows the welcome page in the window (made when there is none), records welcomeView and
     // brings the window to the front.
     void showWelcome();
-    // The same with the sign-in page and authView.
+    // The same with a new sign-in form and authView.
     void showSignIn();
     // Closes the window and lets it go; nothing without one.
     void closeWindow();
 
     const UserDidAuthorize& userDidAuthorize() const { return userDidAuthorize_; }
     WindowHost& window() { return *window_; }
+    // The view model of the form on display; none before the first showSignIn().
+    AuthViewModel* authViewModel() const { return viewModel_.get(); }
     AuthenticationRepositoryProtocol& authRepository() { return authRepository_; }
     ActivityRepositoryProtocol& activityRepository() { return activityRepository_; }
     KeychainRepositoryProtocol& keychainRepository() { return keychainRepository_; }
 
 private:
+    // Keeps a replaced view model while its sign-in runs.
+    void retire(std::unique_ptr<AuthViewModel> viewModel);
+
     UserDidAuthorize userDidAuthorize_;
     std::unique_ptr<WindowHost> window_;
     ShellViewFactory& views_;
@@ -49,6 +62,12 @@ private:
     ActivityRepositoryProtocol& activityRepository_;
     KeychainRepositoryProtocol& keychainRepository_;
     ActiveViewRecorder setActiveView_;
+    GoogleSignInClient* google_;
+    UrlOpener openUrl_;
+    std::unique_ptr<AuthViewModel> viewModel_;
+    std::vector<std::unique_ptr<AuthViewModel>> retired_;
+    // Callbacks handed out hold this weakly: they do nothing once the coordinator is gone.
+    std::shared_ptr<AuthCoordinator*> self_;
 };
 
 } // namespace qst

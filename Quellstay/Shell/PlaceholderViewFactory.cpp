@@ -13,12 +13,12 @@ ShellPage PlaceholderViewFactory::placeholder(const char* title, QSize size)
     return ShellPage { placeholderPageUrl(), { { QStringLiteral("title"), text } }, size, text };
 }
 
-ShellPage PlaceholderViewFactory::welcomePage()
+ShellPage PlaceholderViewFactory::welcomePage(std::function<void()>)
 {
     return placeholder(kWelcomeTitle, kWelcomeSize);
 }
 
-ShellPage PlaceholderViewFactory::signInPage()
+ShellPage PlaceholderViewFactory::signInPage(AuthViewModel&)
 {
     return placeholder(kSignInTitle, kWelcomeSize);
 }

@@ -8,15 +8,10 @@ namespace qst {
 // not built yet. The permissions page has no control: its `onNext` is never run.
 class PlaceholderViewFactory final : public ShellViewFactory {
 public:
-    static constexpr const char* kWelcomeTitle = "Welcome to Quellstay";
-    static constexpr const char* kSignInTitle = "Sign in to Quellstay";
-    static constexpr const char* kPermissionsTitle = "Quellstay permissions";
-    static constexpr const char* kMainTitle = "Quellstay";
-
     static QUrl placeholderPageUrl();
 
-    ShellPage welcomePage() override;
-    ShellPage signInPage() override;
+    ShellPage welcomePage(std::function<void()> onSignInTapped) override;
+    ShellPage signInPage(AuthViewModel& viewModel) override;
     ShellPage permissionsPage(std::function<void()> onNext) override;
     ShellPage mainPage() override;
 

@@ -4,6 +4,7 @@
 #include "Quellstay/Main/MainQml.h"
 #include "Quellstay/Shell/SplashVideoItem.h"
 #include "Quellstay/Shell/SplashViewModel.h"
+#include "Quellstay/SignIn/SignInQml.h"
 
 #include <QQmlEngine>
 
@@ -18,6 +19,7 @@ void installShell(QQmlEngine& engine)
     (void)registered;
     installComponents(engine);
     installMain(engine);
+    installSignIn(engine);
 }
 
 } // namespace qst

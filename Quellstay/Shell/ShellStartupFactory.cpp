@@ -6,6 +6,7 @@
 #include "QSTPlatform/DeviceModelName.h"
 #include "QSTPlatform/linux/AtSpiAccessibilityReader.h"
 #include "QSTPlatform/linux/DesktopApplicationLocator.h"
+#include "QSTPlatform/linux/JsonHostedServicesClient.h"
 #include "QSTPlatform/linux/LinuxAppleScriptRunner.h"
 #include "QSTPlatform/linux/MediaSplashPlayer.h"
 #include "QSTPlatform/linux/X11ShieldHost.h"
@@ -24,9 +25,10 @@
 #include "Quellstay/SafeWall/BlockActionNavigationFlow.h"
 #include "Quellstay/SafeWall/ConfigureSafeWallViewModel.h"
 #include "Quellstay/SafeWall/SafeWallWaitService.h"
-#include "Quellstay/Shell/AccessibilityBusPermissionStore.h"
 #include "Quellstay/Shell/QSTStatusBarManager.h"
 #include "Quellstay/Shell/TKWindowHost.h"
+#include "Quellstay/SignIn/BrowserGoogleSignInClient.h"
+#include "Quellstay/SignIn/PermissionsManager.h"
 #include "Quellstay/Stores/AppsInfoStore.h"
 #include "Quellstay/Stores/AppUsageStatsStore.h"
 #include "Quellstay/Stores/BlockerConfigStore.h"
@@ -121,7 +123,9 @@ std::unique_ptr<SafeWallConfigStore> ShellStartupFactory::makeSafeWallConfigStor
 
 std::unique_ptr<PermissionStore> ShellStartupFactory::makePermissionStore()
 {
-    return std::make_unique<AccessibilityBusPermissionStore>();
+    auto manager = std::make_unique<PermissionsManager>();
+    views_.setPermissionsManager(manager.get());
+    return manager;
 }
 
 std::unique_ptr<AppUsageStatsStore> ShellStartupFactory::makeAppUsageStatsStore()
@@ -176,6 +180,16 @@ std::unique_ptr<QSTStatusBarManager> ShellStartupFactory::makeStatusBarManager(
     std::function<void()> onShowMainWindowAction, std::function<void()> onCheckForUpdateAction)
 {
     return std::make_unique<QSTStatusBarManager>(std::move(onShowMainWindowAction), std::move(onCheckForUpdateAction));
+}
+
+GoogleSignInClient* ShellStartupFactory::googleSignInClient()
+{
+    if (!google_) {
+        // Read at every sign-in, so that a client ID added later is taken up.
+        google_ = std::make_unique<BrowserGoogleSignInClient>(
+            [] { return GoogleSignInSettings::load(JsonHostedServicesClient::defaultSettingsFile()); });
+    }
+    return google_.get();
 }
 
 ShellViewFactory& ShellStartupFactory::viewFactory()

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Quellstay/Shell/PlaceholderViewFactory.h"
 #include "Quellstay/Shell/StartupFactory.h"
+#include "Quellstay/SignIn/SignInViewFactory.h"
 
 #include <memory>
 
@@ -15,7 +15,7 @@ class PushMessagingClientProtocol;
 // The objects of the application on a Linux desktop: the HTTP client of the service, the
 // keychain over the Secret Service, the repositories and stores, the engine over the X server
 // and the accessibility bus, windows whose pages the application's one QML engine makes, the
-// tray icon, and the placeholder pages of the screens still to come.
+// tray icon, and the pages of the sign-in road and the permissions window.
 class ShellStartupFactory : public StartupFactory {
 public:
     // Everything given must outlive the factory, and the factory everything it makes.
@@ -53,6 +53,7 @@ public:
     std::unique_ptr<QSTStatusBarManager> makeStatusBarManager(
         std::function<void()> onShowMainWindowAction, std::function<void()> onCheckForUpdateAction) override;
     ShellViewFactory& viewFactory() override;
+    GoogleSignInClient* googleSignInClient() override;
     PreferencesRepositoryProtocol& preferences() override;
     AppsInfoStore& appsInfoStore() override;
     PushRouter& pushRouter() override;
@@ -68,7 +69,8 @@ private:
     QQmlEngine& engine_;
     PushMessagingClientProtocol& pushMessaging_;
     const DeviceModelName& modelName_;
-    PlaceholderViewFactory views_;
+    SignInViewFactory views_;
+    std::unique_ptr<GoogleSignInClient> google_;
     std::unique_ptr<EnginePlatform> enginePlatform_;
 };
 

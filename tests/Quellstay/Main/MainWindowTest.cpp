@@ -71,8 +71,11 @@ public:
 class Views final : public ShellViewFactory {
 public:
     std::function<void()> permissionsNext;
-    ShellPage welcomePage() override { return placeholders.welcomePage(); }
-    ShellPage signInPage() override { return placeholders.signInPage(); }
+    ShellPage welcomePage(std::function<void()> onSignInTapped) override
+    {
+        return placeholders.welcomePage(std::move(onSignInTapped));
+    }
+    ShellPage signInPage(AuthViewModel& viewModel) override { return placeholders.signInPage(viewModel); }
     ShellPage permissionsPage(std::function<void()> onNext) override
     {
         permissionsNext = std::move(onNext);

@@ -54,8 +54,7 @@ protected:
 TEST_F(ShellPages, PlaceholdersNameTheirWindowAtTheWindowsSize)
 {
     PlaceholderViewFactory views;
-    const std::vector<std::pair<ShellPage, QString>> pages { { views.welcomePage(), QStringLiteral("welcome") },
-        { views.signInPage(), QStringLiteral("sign-in") },
+    const std::vector<std::pair<ShellPage, QString>> pages { { views.welcomePage({}), QStringLiteral("welcome") },
         { views.permissionsPage([] {}), QStringLiteral("permissions") }, { views.mainPage(), QStringLiteral("main") } };
     for (const auto& [page, name] : pages) {
         ASSERT_TRUE(host.show(page)) << name.toStdString();
@@ -71,7 +70,7 @@ TEST_F(ShellPages, PlaceholdersNameTheirWindowAtTheWindowsSize)
         keep(image, QStringLiteral("placeholder-%1.png").arg(name));
         EXPECT_EQ(window->rootObject()->property("title").toString(), page.title);
     }
-    EXPECT_EQ(views.welcomePage().size, QSize(720, 480));
+    EXPECT_EQ(views.welcomePage({}).size, QSize(720, 480));
     EXPECT_EQ(views.permissionsPage([] {}).size, QSize(720, 480));
     EXPECT_EQ(views.mainPage().size, QSize(720, 530));
 

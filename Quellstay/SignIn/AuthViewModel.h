@@ -1,0 +1,113 @@
+#pragma once
+
+#include "QSTRepository/Account/User.h"
+#include "QSTToolKit/Extensions/ErrorAlertPresenter.h"
+#include "Quellstay/SignIn/AuthStrings.h"
+#include "Quellstay/SignIn/UrlOpener.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <exception>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace qst {
+
+class ActivityRepositoryProtocol;
+class AuthenticationRepositoryProtocol;
+class GoogleSignInClient;
+class KeychainRepositoryProtocol;
+
+// The sign-in form's logic: e-mail and password, or a Google account. It validates the form,
+// signs in through the account service, reports the log-in event (its failure is ignored) and
+// hands the user's first name to the success action. While it works `viewState` is loading.
+// Every failure ends the loading and shows an alert with the error's text (or a generic text)
+// and is logged, except the service's refusal for the device limit, which shows the
+// device-limit notice instead. The password is never logged. One view model serves one showing
+// of the form. Main thread only.
+class AuthViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The sign-in coordinator makes a view model for every showing of the form")
+    Q_PROPERTY(ViewState viewState READ viewState NOTIFY viewStateChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY viewStateChanged)
+    Q_PROPERTY(bool isDeviceLimitViewPresented READ isDeviceLimitViewPresented WRITE setDeviceLimitViewPresented NOTIFY
+            isDeviceLimitViewPresentedChanged)
+    Q_PROPERTY(ErrorAlertPresenter* errorAlert READ errorAlert CONSTANT)
+    Q_PROPERTY(QString deviceLimitTitle READ deviceLimitTitle CONSTANT)
+    Q_PROPERTY(QString deviceLimitBody READ deviceLimitBody CONSTANT)
+    Q_PROPERTY(QString needHelpText READ needHelpText CONSTANT)
+    Q_PROPERTY(QString contactUsText READ contactUsText CONSTANT)
+
+public:
+    enum class ViewState { normal, loading };
+    Q_ENUM(ViewState)
+
+    using SuccessAction = std::function<void(const std::string& firstName)>;
+
+    // The start of a service refusal for the device limit.
+    static constexpr std::string_view kDeviceLimitMarker = "You have reached the maximum limit of";
+    static constexpr const char* kInvalidEmail = "Please enter a valid email";
+    static constexpr const char* kMissingPassword = "Please enter a password";
+    static constexpr const char* kGoogleSignInFailed = "Google sign in failed";
+    // The alert's text for an error that says nothing of itself.
+    static constexpr const char* kGenericFailure = "Oops something happened";
+
+    // The repositories and `google` must outlive the view model; `google` may be null (Google
+    // sign-in then fails with a message).
+    AuthViewModel(AuthenticationRepositoryProtocol& authRepository, ActivityRepositoryProtocol& activityRepository,
+        KeychainRepositoryProtocol& keychainRepository, GoogleSignInClient* google, SuccessAction successAction,
+        UrlOpener openUrl = systemUrlOpener(), AuthStrings strings = {}, QObject* parent = nullptr);
+    ~AuthViewModel() override;
+
+    ViewState viewState() const { return viewState_; }
+    bool isLoading() const { return viewState_ == ViewState::loading; }
+    bool isDeviceLimitViewPresented() const { return deviceLimitPresented_; }
+    void setDeviceLimitViewPresented(bool presented);
+    ErrorAlertPresenter* errorAlert() { return &errorAlert_; }
+    const AuthStrings& strings() const { return strings_; }
+    QString deviceLimitTitle() const;
+    QString deviceLimitBody() const;
+    QString needHelpText() const;
+    QString contactUsText() const;
+
+    // Signs in with the texts as typed (nothing is trimmed). Never fails.
+    QCoro::Task<void> signIn(QString email, QString password);
+    // Signs in with a Google account: an address not yet registered is signed up. Never fails.
+    QCoro::Task<void> signInWithGoogle();
+
+    // The form's buttons: each starts its sign-in in a task of its own.
+    Q_INVOKABLE void login(const QString& email, const QString& password);
+    Q_INVOKABLE void continueWithGoogle();
+    // "Sign up": the web application, where accounts are made.
+    Q_INVOKABLE void openSignUp();
+    // The device-limit notice's "Contact us": a mail to support.
+    Q_INVOKABLE bool contactSupport();
+
+signals:
+    void viewStateChanged();
+    void isDeviceLimitViewPresentedChanged();
+
+private:
+    QCoro::Task<User> googleSignIn();
+    void setViewState(ViewState state);
+    // Ends a failed sign-in: the notice for the device limit, else an alert; logged either way.
+    void fail(std::exception_ptr error);
+
+    AuthenticationRepositoryProtocol& authRepository_;
+    ActivityRepositoryProtocol& activityRepository_;
+    KeychainRepositoryProtocol& keychainRepository_;
+    GoogleSignInClient* google_;
+    SuccessAction successAction_;
+    UrlOpener openUrl_;
+    AuthStrings strings_;
+    ErrorAlertPresenter errorAlert_;
+    ViewState viewState_ = ViewState::normal;
+    bool deviceLimitPresented_ = false;
+};
+
+} // namespace qst

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "QSTPlatform/linux/AccessibilityBusStatus.h"
+#include "QSTShared/Scheduler.h"
+#include "Quellstay/Shell/PermissionStore.h"
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+
+namespace qst {
+
+// The two grants the engine needs, on a Linux desktop, with the request and the watch.
+//
+// Accessibility is the switch of the accessibility bus ("IsEnabled" of "org.a11y.Status"): with it
+// on, other applications show their windows' text. requestPermissions() switches it on for the
+// session (as a screen reader does) and starts the watch, which reads the switch once a second
+// until both grants hold or the page stops it. Browsers are read over that same bus as
+// applications and ask no permission of their own, so Automation is granted whatever browsers are
+// installed, none included; nothing is launched or closed to check it. Main thread only.
+class PermissionsManager : public QObject, public PermissionStore {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The start-up coordinator makes the one permissions manager")
+    Q_PROPERTY(bool isAXPermissionTrusted READ isAXPermissionTrusted NOTIFY isAXPermissionTrustedChanged)
+    Q_PROPERTY(bool isAppleScriptPermissionsTrusted READ isAppleScriptPermissionsTrusted NOTIFY
+            isAppleScriptPermissionsTrustedChanged)
+    Q_PROPERTY(bool isRunning READ isRunning WRITE setRunning NOTIFY isRunningChanged)
+
+public:
+    static constexpr std::chrono::milliseconds kWatchInterval { 1000 };
+
+    // `installedBrowserCount` counts the supported browsers for the log; none: not counted.
+    explicit PermissionsManager(QDBusConnection bus = QDBusConnection::sessionBus(),
+        Scheduler& scheduler = Scheduler::main(), std::function<std::size_t()> installedBrowserCount = {},
+        QObject* parent = nullptr);
+    ~PermissionsManager() override;
+
+    bool isAXPermissionTrusted() const override { return axTrusted_; }
+    bool isAppleScriptPermissionsTrusted() const override { return appleScriptTrusted_; }
+    void setAppleScriptPermissionsTrusted(bool trusted) override;
+    // Always true: see the class comment. Logs the count of installed browsers.
+    QCoro::Task<bool> isAutomationProcessTrusted(bool forceClose) override;
+
+    bool isRunning() const { return running_; }
+    // False stops the watch after its current pass (the page's window was closed).
+    void setRunning(bool running);
+
+    // The page's "Grant permission": nothing while a watch runs; otherwise switches the
+    // accessibility bus on when it is off and starts the watch.
+    Q_INVOKABLE void requestPermissions();
+
+signals:
+    void isAXPermissionTrustedChanged();
+    void isAppleScriptPermissionsTrustedChanged();
+    void isRunningChanged();
+
+private:
+    bool automationGranted() const;
+    void scheduleNextPass();
+    void runPass();
+    bool enableAccessibilityBus();
+
+    QDBusConnection bus_;
+    AccessibilityBusStatus status_;
+    Scheduler& scheduler_;
+    std::function<std::size_t()> installedBrowserCount_;
+    bool axTrusted_ = false;
+    bool appleScriptTrusted_ = false;
+    bool running_ = false;
+    Scheduler::Token pass_ = 0;
+};
+
+} // namespace qst

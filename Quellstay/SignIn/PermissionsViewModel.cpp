@@ -1,0 +1,46 @@
+#include "Quellstay/SignIn/PermissionsViewModel.h"
+
+#include "Quellstay/SignIn/PermissionsManager.h"
+
+namespace qst {
+
+PermissionsViewModel::PermissionsViewModel(PermissionsManager& manager, std::function<void()> onNext, QObject* parent)
+    : QObject(parent), manager_(manager), onNext_(std::move(onNext))
+{
+    connect(&manager_, &PermissionsManager::isAXPermissionTrustedChanged, this, &PermissionsViewModel::changed);
+    connect(
+        &manager_, &PermissionsManager::isAppleScriptPermissionsTrustedChanged, this, &PermissionsViewModel::changed);
+}
+
+bool PermissionsViewModel::isAccessibilityGranted() const
+{
+    return manager_.isAXPermissionTrusted();
+}
+
+bool PermissionsViewModel::isAutomationGranted() const
+{
+    return manager_.isAppleScriptPermissionsTrusted();
+}
+
+QString PermissionsViewModel::buttonTitle() const
+{
+    return QString::fromLatin1(allGranted() ? kAllSet : kGrantPermission);
+}
+
+void PermissionsViewModel::buttonTapped()
+{
+    if (allGranted()) {
+        if (onNext_) {
+            onNext_();
+        }
+        return;
+    }
+    manager_.requestPermissions();
+}
+
+void PermissionsViewModel::windowClosed()
+{
+    manager_.setRunning(false);
+}
+
+} // namespace qst

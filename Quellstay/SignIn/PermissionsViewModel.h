@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+namespace qst {
+
+class PermissionsManager;
+
+// The permissions page's logic: the two cards follow the manager's grants; the button reads "All
+// Set" once both hold and then runs `onNext`, and otherwise reads "Grant permission" and asks the
+// manager for the grants. Closing the window from its header stops the manager's watch. Main
+// thread only.
+class PermissionsViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The permissions window makes the page's view model")
+    Q_PROPERTY(bool isAccessibilityGranted READ isAccessibilityGranted NOTIFY changed)
+    Q_PROPERTY(bool isAutomationGranted READ isAutomationGranted NOTIFY changed)
+    Q_PROPERTY(QString buttonTitle READ buttonTitle NOTIFY changed)
+
+public:
+    static constexpr const char* kAllSet = "All Set";
+    static constexpr const char* kGrantPermission = "Grant permission";
+
+    // `manager` must outlive the view model.
+    PermissionsViewModel(PermissionsManager& manager, std::function<void()> onNext, QObject* parent = nullptr);
+
+    bool isAccessibilityGranted() const;
+    bool isAutomationGranted() const;
+    bool allGranted() const { return isAccessibilityGranted() && isAutomationGranted(); }
+    QString buttonTitle() const;
+
+    // The button, decided at the moment of the press.
+    Q_INVOKABLE void buttonTapped();
+    // The header's close button: stops the watch after its current pass.
+    Q_INVOKABLE void windowClosed();
+
+signals:
+    void changed();
+
+private:
+    PermissionsManager& manager_;
+    std::function<void()> onNext_;
+};
+
+} // namespace qst

@@ -1,0 +1,116 @@
+import QtQuick
+import QtQuick.Layouts
+import QSTToolKit
+import Quellstay.SignIn
+
+// The permissions page (720 x 480): why the grants are needed, one card per grant, and one
+// button: "Grant permission" while one is missing, "All Set" (on to the main window) after.
+Item {
+    id: root
+
+    required property PermissionsViewModel viewModel
+
+    width: 720
+    height: 480
+    Accessible.role: Accessible.Pane
+    Accessible.name: "Permissions"
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 12
+        clip: true
+        color: TKColor.gray1
+
+        Image {
+            anchors.fill: parent
+            source: "qrc:/Resources/images/background-shielded.png"
+            fillMode: Image.PreserveAspectCrop
+            Accessible.ignored: true
+        }
+        Rectangle {
+            anchors.fill: parent
+            gradient: Gradient {
+                GradientStop { position: 0.0; color: TKColor.gray1 }
+                GradientStop { position: 0.25; color: TKColor.gray1 }
+                GradientStop { position: 0.5; color: TKColor.gray1 }
+                GradientStop { position: 0.75; color: Qt.rgba(TKColor.gray1.r, TKColor.gray1.g, TKColor.gray1.b, 0.1) }
+                GradientStop { position: 1.0; color: Qt.rgba(TKColor.gray1.r, TKColor.gray1.g, TKColor.gray1.b, 0.001) }
+            }
+        }
+
+        ColumnLayout {
+            anchors.centerIn: parent
+            spacing: 32
+
+            ColumnLayout {
+                Layout.preferredWidth: 462
+                Layout.alignment: Qt.AlignHCenter
+                spacing: 16
+
+                Text {
+                    text: qsTr("Permissions")
+                    font: TKFont.poppinsMedium28
+                    color: TKColor.purple6
+                    Layout.alignment: Qt.AlignHCenter
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                }
+                Text {
+                    text: qsTr("At Quellstay, your digital wellness is our top priority. These permissions are essential for us to effectively fulfil our mission!")
+                    font: TKFont.interRegular14
+                    color: TKColor.purple6
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    lineHeight: 1.4
+                    Layout.fillWidth: true
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+
+            RowLayout {
+                Layout.alignment: Qt.AlignHCenter
+                spacing: 8
+
+                PermissionCard {
+                    objectName: "accessibilityCard"
+                    title: "Accessibility"
+                    description: "Enables the app to read on-screen text for monitoring features."
+                    isGranted: root.viewModel.isAccessibilityGranted
+                }
+                PermissionCard {
+                    objectName: "automationCard"
+                    title: "Automation"
+                    description: "Enables the app to control browsers to automate approved tasks."
+                    isGranted: root.viewModel.isAutomationGranted
+                }
+            }
+
+            TKRoundedButton {
+                objectName: "permissionsButton"
+                text: root.viewModel.buttonTitle
+                foregroundColor: TKColor.gray1
+                backgroundColor: TKColor.purple6
+                strokeColor: TKColor.purple6
+                stroke: 2
+                cornerRadius: 25
+                textFont: TKFont.interMedium16
+                Layout.preferredWidth: 214
+                Layout.maximumHeight: 36
+                Layout.alignment: Qt.AlignHCenter
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                onClicked: root.viewModel.buttonTapped()
+            }
+        }
+
+        TKWindowHeader {
+            anchors.fill: parent
+            mode: TKWindowHeader.Mode.Overlay
+            color: TKColor.purple5
+            displayLogo: true
+            background: "transparent"
+            onClosed: root.viewModel.windowClosed()
+        }
+    }
+}

@@ -1,0 +1,258 @@
+#include "Quellstay/SignIn/AuthViewModel.h"
+#include "Quellstay/SignIn/GoogleSignInClient.h"
+#include "Quellstay/SignIn/SupportMail.h"
+
+#include "SignInTestSupport.h"
+
+#include "QSTNetwork/SessionError.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace qst {
+namespace {
+
+// A Google sign-in that yields what the test scripts, or fails with it.
+class ScriptedGoogle final : public GoogleSignInClient {
+public:
+    std::optional<GoogleUser> user;
+    std::optional<std::string> failure;
+    int calls = 0;
+
+    QCoro::Task<std::optional<GoogleUser>> signIn() override
+    {
+        ++calls;
+        if (failure) {
+            throw SessionError::serverError(*failure);
+        }
+        // A copy: QCoro 0.8 moves from what co_return names.
+        std::optional<GoogleUser> answer = user;
+        co_return answer;
+    }
+};
+
+GoogleUser googleUser()
+{
+    return GoogleUser { "109876543210", "jane@example.org", "Jane", "Doe", "header.payload.signature", "ya29.access" };
+}
+
+class AuthViewModelTest : public ::testing::Test, protected test::SignInFixture {
+protected:
+    ScriptedGoogle google;
+    std::vector<std::string> signedIn;
+    AuthViewModel model { auth, activity, keychain, &google,
+        [this](const std::string& firstName) { signedIn.push_back(firstName); }, opener() };
+
+    std::string alertTitle() { return model.errorAlert()->title().toStdString(); }
+};
+
+TEST_F(AuthViewModelTest, InvalidFormsShowTheirMessageAndSendNothing)
+{
+    struct Case {
+        const char* email;
+        const char* password;
+        const char* message;
+    };
+    // The e-mail is checked first; a password of blanks is a password.
+    const Case cases[] { { "", "", AuthViewModel::kInvalidEmail }, { "jane", "secret", AuthViewModel::kInvalidEmail },
+        { "jane@example", "secret", AuthViewModel::kInvalidEmail },
+        { "jane@example.org", "", AuthViewModel::kMissingPassword } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.email) + " / " + c.password);
+        bool wasLoading = false;
+        const auto watch = QObject::connect(
+            &model, &AuthViewModel::viewStateChanged, [&] { wasLoading = wasLoading || model.isLoading(); });
+        test::await(model.signIn(QString::fromUtf8(c.email), QString::fromUtf8(c.password)));
+        EXPECT_EQ(alertTitle(), c.message);
+        EXPECT_EQ(model.viewState(), AuthViewModel::ViewState::normal);
+        EXPECT_FALSE(wasLoading) << "no loading for a form that does not pass";
+        QObject::disconnect(watch);
+        EXPECT_FALSE(model.isDeviceLimitViewPresented());
+        model.errorAlert()->dismiss();
+    }
+    EXPECT_EQ(service.requestCount(), 0u);
+    EXPECT_TRUE(signedIn.empty());
+}
+
+TEST_F(AuthViewModelTest, ASuccessfulSignInStoresTheSessionSendsTheEventAndRunsTheSuccessAction)
+{
+    service.respond("POST", "/user/sign-in", { 200, test::userResponseJson("Jane") });
+    // The log-in event fails: the sign-in completes anyway.
+    service.respond("POST", "/activity/changeServiceStatus/new", { 500, "" });
+    std::vector<bool> loading;
+    QObject::connect(&model, &AuthViewModel::viewStateChanged, [&] { loading.push_back(model.isLoading()); });
+
+    test::await(model.signIn(QStringLiteral("jane@example.org"), QStringLiteral("  pass word ")));
+
+    const auto signIns = requestsTo("/user/sign-in");
+    ASSERT_EQ(signIns.size(), 1u);
+    const auto body = nlohmann::json::parse(signIns[0].body);
+    EXPECT_EQ(body.at("email"), "jane@example.org");
+    EXPECT_EQ(body.at("password"), "  pass word ") << "sent as typed";
+    EXPECT_EQ(body.at("isGoogle"), false);
+    EXPECT_FALSE(body.contains("idToken"));
+
+    EXPECT_EQ(keychain.accessToken, std::optional<std::string>("tok-123"));
+    const auto events = requestsTo("/activity/changeServiceStatus/new");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].header("authorization"), std::optional<std::string>("Bearer tok-123"));
+    EXPECT_EQ(nlohmann::json::parse(events[0].body).at("description"), "log in");
+
+    EXPECT_EQ(signedIn, std::vector<std::string> { "Jane" });
+    EXPECT_EQ(loading, (std::vector<bool> { true, false }));
+    EXPECT_FALSE(model.errorAlert()->isPresented());
+    for (const auto& line : log.lines()) {
+        EXPECT_EQ(line.find("pass word"), std::string::npos) << "the password is never logged: " << line;
+    }
+}
+
+TEST_F(AuthViewModelTest, EveryFailureEndsTheLoadingWithAnAlertOrTheDeviceLimitNotice)
+{
+    struct Case {
+        const char* name;
+        test::FakeService::Response answer;
+        // The alert's title; empty: the device-limit notice and no alert.
+        std::string alert;
+    };
+    const Case cases[] {
+        { "device limit", { 403, test::serviceError("You have reached the maximum limit of 3 devices") }, "" },
+        { "marker not at the start",
+            { 403, test::serviceError("Sorry. You have reached the maximum limit of 3 devices") },
+            "Sorry. You have reached the maximum limit of 3 devices" },
+        { "wrong password", { 401, test::serviceError("Wrong e-mail address or password", 401) },
+            "Wrong e-mail address or password" },
+        { "error without a body", { 500, "" }, "Oops something happened(status code: 500)" },
+        // A decoding error describes nothing to the user: the alert still comes.
+        { "malformed answer", { 200, R"({"token":{}})" }, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.respond("POST", "/user/sign-in", c.answer);
+        model.setDeviceLimitViewPresented(false);
+        model.errorAlert()->dismiss();
+        const auto before = log.lines().size();
+
+        test::await(model.signIn(QStringLiteral("jane@example.org"), QStringLiteral("secret")));
+
+        EXPECT_EQ(model.viewState(), AuthViewModel::ViewState::normal);
+        const bool deviceLimit = std::string(c.name) == "device limit";
+        EXPECT_EQ(model.isDeviceLimitViewPresented(), deviceLimit);
+        EXPECT_EQ(model.errorAlert()->isPresented(), !deviceLimit);
+        if (!c.alert.empty()) {
+            EXPECT_EQ(alertTitle(), c.alert);
+        } else if (!deviceLimit) {
+            EXPECT_FALSE(alertTitle().empty());
+        }
+        EXPECT_GT(log.lines().size(), before) << "the failure is logged";
+    }
+    EXPECT_TRUE(signedIn.empty());
+    EXPECT_FALSE(keychain.accessToken.has_value());
+}
+
+TEST_F(AuthViewModelTest, AnUnreachableServiceShowsAnAlert)
+{
+    qputenv("QUELLSTAY_API_BASE_URL", "http://127.0.0.1:9");
+    LazyURL::resetAll();
+    test::await(model.signIn(QStringLiteral("jane@example.org"), QStringLiteral("secret")));
+    EXPECT_TRUE(model.errorAlert()->isPresented());
+    EXPECT_FALSE(alertTitle().empty());
+    EXPECT_FALSE(model.isLoading());
+}
+
+TEST_F(AuthViewModelTest, GoogleSignsUpANewAddressWithTheIdTokenAndNamesAsGiven)
+{
+    GoogleUser user = googleUser();
+    user.familyName.reset();
+    google.user = user;
+    service.respond("POST", "/user/uniq-email", { 200, "{}" });
+    service.respond("POST", "/user/sing-up", { 201, test::userResponseJson("") });
+
+    test::await(model.signInWithGoogle());
+
+    const auto signUps = requestsTo("/user/sing-up");
+    ASSERT_EQ(signUps.size(), 1u);
+    const auto body = nlohmann::json::parse(signUps[0].body);
+    EXPECT_EQ(body.at("email"), "jane@example.org");
+    EXPECT_EQ(body.at("password"), "109876543210");
+    EXPECT_EQ(body.at("isGoogle"), true);
+    EXPECT_EQ(body.at("idToken"), "header.payload.signature");
+    EXPECT_EQ(body.at("firstName"), "Jane");
+    EXPECT_EQ(body.at("lastName"), "");
+    EXPECT_EQ(body.at("device").at("deviceId"), keychain.deviceId);
+    EXPECT_TRUE(requestsTo("/user/sign-in").empty());
+    EXPECT_EQ(requestsTo("/activity/changeServiceStatus/new").size(), 1u);
+    EXPECT_EQ(signedIn, std::vector<std::string> { "" }) << "the first name as the service gave it";
+    EXPECT_FALSE(model.isLoading());
+    for (const auto& line : log.lines()) {
+        EXPECT_EQ(line.find("header.payload.signature"), std::string::npos) << line;
+    }
+}
+
+TEST_F(AuthViewModelTest, GoogleSignsInAKnownAddressAndItsFailuresFollowTheSameRule)
+{
+    google.user = googleUser();
+    service.respond("POST", "/user/uniq-email", { 400, test::serviceError("The user already exists!") });
+    service.respond("POST", "/user/sign-in", { 200, test::userResponseJson("Jane") });
+    test::await(model.signInWithGoogle());
+    const auto signIns = requestsTo("/user/sign-in");
+    ASSERT_EQ(signIns.size(), 1u);
+    const auto body = nlohmann::json::parse(signIns[0].body);
+    EXPECT_EQ(body.at("isGoogle"), true);
+    EXPECT_EQ(body.at("idToken"), "header.payload.signature");
+    EXPECT_EQ(signedIn, std::vector<std::string> { "Jane" });
+
+    // A device-limit refusal in the Google road opens the notice.
+    service.respond("POST", "/user/sign-in", { 403, test::serviceError("You have reached the maximum limit of 2") });
+    test::await(model.signInWithGoogle());
+    EXPECT_TRUE(model.isDeviceLimitViewPresented());
+    EXPECT_FALSE(model.errorAlert()->isPresented());
+
+    // No result, no ID token, or the client's own failure: an alert, never silence.
+    struct Case {
+        const char* name;
+        std::optional<GoogleUser> user;
+        std::optional<std::string> failure;
+        std::string alert;
+    };
+    GoogleUser withoutToken = googleUser();
+    withoutToken.idToken.clear();
+    const Case cases[] { { "no result", std::nullopt, std::nullopt, AuthViewModel::kGoogleSignInFailed },
+        { "no ID token", withoutToken, std::nullopt, AuthViewModel::kGoogleSignInFailed },
+        { "client failure", std::nullopt, std::string("The browser sign-in timed out"),
+            "The browser sign-in timed out" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.errorAlert()->dismiss();
+        google.user = c.user;
+        google.failure = c.failure;
+        test::await(model.signInWithGoogle());
+        EXPECT_EQ(alertTitle(), c.alert);
+        EXPECT_FALSE(model.isLoading());
+    }
+    EXPECT_EQ(signedIn.size(), 1u);
+}
+
+TEST_F(AuthViewModelTest, WithoutAGoogleClientTheButtonSaysSo)
+{
+    AuthViewModel bare(auth, activity, keychain, nullptr, [](const std::string&) {});
+    test::await(bare.signInWithGoogle());
+    EXPECT_EQ(bare.errorAlert()->title().toStdString(), AuthViewModel::kGoogleSignInFailed);
+    EXPECT_EQ(service.requestCount(), 0u);
+}
+
+TEST_F(AuthViewModelTest, LinksOpenTheWebApplicationAndAFullyEncodedSupportMail)
+{
+    model.openSignUp();
+    EXPECT_TRUE(model.contactSupport());
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], QUrl(QStringLiteral("https://app.quellstay.com")));
+    EXPECT_EQ(opened[1].toEncoded(), "mailto:support@quellstay.com?subject=Multi-device%20help%20%7C%20Linux&body=");
+
+    // Every character outside the unreserved set is encoded, so "&" or "=" stay in the subject.
+    EXPECT_EQ(SupportMail::url(QStringLiteral("a&b=c/d?e+f#g ü~._-")).toEncoded(),
+        "mailto:support@quellstay.com?subject=a%26b%3Dc%2Fd%3Fe%2Bf%23g%20%C3%BC~._-&body=");
+    EXPECT_FALSE(SupportMail::send(QStringLiteral("x"), nullptr));
+}
+
+} // namespace
+} // namespace qst

@@ -1,0 +1,89 @@
+#include "Quellstay/SignIn/PermissionsManager.h"
+#include "Quellstay/SignIn/PermissionsViewModel.h"
+
+#include "AccessibilityBusSwitch.h"
+#include "Async.h"
+#include "LogCapture.h"
+#include "ManualScheduler.h"
+
+#include <gtest/gtest.h>
+
+namespace qst {
+namespace {
+
+// On the test session's accessibility bus, switched off first and restored after.
+class PermissionsManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = test::AccessibilityBusSwitch::get();
+        if (!saved) {
+            GTEST_SKIP() << "no accessibility bus launcher on this session bus (run under scripts/test)";
+        }
+        ASSERT_TRUE(test::AccessibilityBusSwitch::set(false));
+    }
+    void TearDown() override
+    {
+        if (saved) {
+            test::AccessibilityBusSwitch::set(*saved);
+        }
+    }
+
+    std::optional<bool> saved;
+    test::ManualScheduler scheduler;
+    test::LogCapture log;
+};
+
+TEST_F(PermissionsManagerTest, GrantPermissionSwitchesTheBusOnAndTheWatchNoticesIt)
+{
+    PermissionsManager manager(QDBusConnection::sessionBus(), scheduler, [] { return std::size_t(0); });
+    bool next = false;
+    PermissionsViewModel page(manager, [&] { next = true; });
+    EXPECT_FALSE(manager.isAXPermissionTrusted());
+    EXPECT_FALSE(manager.isAppleScriptPermissionsTrusted());
+    EXPECT_EQ(page.buttonTitle(), QStringLiteral("Grant permission"));
+
+    page.buttonTapped();
+    EXPECT_TRUE(manager.isRunning());
+    EXPECT_EQ(test::AccessibilityBusSwitch::get(), std::optional<bool>(true)) << "switched on for the session";
+    EXPECT_FALSE(manager.isAXPermissionTrusted()) << "learnt only from the watch";
+    const std::size_t pending = scheduler.pendingCount();
+    page.buttonTapped(); // a second press while the watch runs: nothing
+    EXPECT_EQ(scheduler.pendingCount(), pending);
+
+    scheduler.advance(PermissionsManager::kWatchInterval);
+    EXPECT_TRUE(manager.isAXPermissionTrusted());
+    // No browser installed: Automation is granted, and the watch ends.
+    EXPECT_TRUE(manager.isAppleScriptPermissionsTrusted());
+    EXPECT_FALSE(manager.isRunning());
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+    EXPECT_TRUE(log.contains("debug|Checking permissions in progress..."));
+    EXPECT_TRUE(log.contains("debug|Found 0 installed browsers."));
+
+    EXPECT_EQ(page.buttonTitle(), QStringLiteral("All Set"));
+    page.buttonTapped();
+    EXPECT_TRUE(next);
+}
+
+TEST_F(PermissionsManagerTest, TheWatchKeepsGoingUntilTheBusIsOnOrThePageStopsIt)
+{
+    // The bus refuses to be switched here: a connection without the launcher.
+    PermissionsManager manager(QDBusConnection(QStringLiteral("none")), scheduler);
+    manager.requestPermissions();
+    ASSERT_TRUE(manager.isRunning());
+    for (int pass = 0; pass < 3; ++pass) {
+        scheduler.advance(PermissionsManager::kWatchInterval);
+        EXPECT_FALSE(manager.isAXPermissionTrusted());
+        EXPECT_TRUE(manager.isRunning());
+    }
+    PermissionsViewModel page(manager, [] {});
+    page.windowClosed();
+    EXPECT_FALSE(manager.isRunning());
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+
+    // The start-up check grants Automation whatever the browsers.
+    EXPECT_TRUE(test::await(manager.isAutomationProcessTrusted(true)));
+}
+
+} // namespace
+} // namespace qst
