@@ -12,6 +12,9 @@ class SupportMail {
 public:
     // The subject of the device-limit notice's "Contact us".
     static constexpr const char* kMultiDeviceSubject = "Multi-device help | Linux";
+    // The subjects of the About menu's support and feedback mails.
+    static constexpr const char* kSupportSubject = "Subject: QST Support: MacOS";
+    static constexpr const char* kFeedbackSubject = "Subject: QST Feedback: MacOS";
 
     // "mailto:" + the support address + "?subject=" + `subject` + "&body=" (empty). Every
     // character of the subject outside the unreserved set (letters, digits, "-", ".", "_", "~")

@@ -1,7 +1,7 @@
 #include "Quellstay/You/AboutViewModel.h"
 
 #include "Quellstay/SafeWall/SafeWallGuard.h"
-#include "Quellstay/You/SupportMail.h"
+#include "Quellstay/SignIn/SupportMail.h"
 
 #include "QSTRepository/Account/UserRepositoryProtocol.h"
 #include "QSTShared/Log.h"
@@ -50,14 +50,14 @@ void AboutViewModel::openPrivacyPolicy()
 
 void AboutViewModel::contactSupport()
 {
-    if (!openUrl_(SupportMail::url(SupportMail::supportSubject))) {
+    if (!openUrl_(SupportMail::url(QString::fromUtf8(SupportMail::kSupportSubject)))) {
         QST_LOG_WARNING("No mail application took the support mail");
     }
 }
 
 void AboutViewModel::sendFeedback()
 {
-    if (!openUrl_(SupportMail::url(SupportMail::feedbackSubject))) {
+    if (!openUrl_(SupportMail::url(QString::fromUtf8(SupportMail::kFeedbackSubject)))) {
         QST_LOG_WARNING("No mail application took the feedback mail");
     }
 }

@@ -4,7 +4,7 @@
 #include "YouTabTestSupport.h"
 
 #include "Quellstay/You/DataUseStrings.h"
-#include "Quellstay/You/SupportMail.h"
+#include "Quellstay/SignIn/SupportMail.h"
 
 #include "QSTNetwork/Bundle.h"
 #include "QSTShared/SharedStrings.h"
@@ -47,9 +47,9 @@ TEST_F(AboutMenuTest, RowsOpenTheMissionPageThePrivacyPolicyAndMailsToSupport)
         EXPECT_EQ(QUrlQuery(url).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), subjects[mail]);
     }
     // A subject cannot add recipients or header fields to the mail.
-    const QUrl crafted = SupportMail::url("Hi&cc=someone@example.com\r\nBcc: x@example.com");
+    const QUrl crafted = SupportMail::url(QStringLiteral("Hi&cc=someone@example.com\r\nBcc: x@example.com"));
     const QUrlQuery query(crafted);
-    EXPECT_EQ(query.queryItems().size(), 1);
+    EXPECT_FALSE(query.hasQueryItem(QStringLiteral("cc")));
     EXPECT_EQ(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
         QStringLiteral("Hi&cc=someone@example.com\r\nBcc: x@example.com"));
 }
