@@ -3,8 +3,8 @@
 
 #include "YouTabTestSupport.h"
 
-#include "Quellstay/You/DataUseStrings.h"
 #include "Quellstay/SignIn/SupportMail.h"
+#include "Quellstay/You/DataUseStrings.h"
 
 #include "QSTNetwork/Bundle.h"
 #include "QSTShared/SharedStrings.h"
