@@ -5,6 +5,7 @@
 #include <spdlog/details/log_msg_buffer.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -15,7 +16,7 @@ namespace qst {
 // The spdlog logger in front of the hub: it formats the message and hands the record over.
 class LogHub::Logger final : public spdlog::logger {
 public:
-    explicit Logger(LogHub& hub) : spdlog::logger("quellstay"), hub_(hub) { set_level(spdlog::level::debug); }
+    explicit Logger(LogHub& hub) : spdlog::logger("quellstay"), hub_(hub) { }
 
 protected:
     void sink_it_(const spdlog::details::log_msg& record) override { hub_.dispatch(record); }
@@ -29,6 +30,7 @@ LogHub::LogHub()
     : logger_(std::make_shared<Logger>(*this)), fallback_(std::make_shared<spdlog::sinks::stderr_sink_mt>())
 {
     fallback_->set_pattern(std::string(kRecordPattern));
+    sinkLevelsChanged();
 }
 
 LogHub::~LogHub()
@@ -53,21 +55,40 @@ void LogHub::addSink(spdlog::sink_ptr sink)
     if (!sink) {
         return;
     }
-    const std::lock_guard lock(sinksMutex_);
-    sinks_.push_back(std::move(sink));
+    {
+        const std::lock_guard lock(sinksMutex_);
+        sinks_.push_back(std::move(sink));
+    }
+    sinkLevelsChanged();
 }
 
 bool LogHub::removeSink(const spdlog::sink_ptr& sink)
 {
     flush();
-    const std::lock_guard lock(sinksMutex_);
-    for (auto it = sinks_.begin(); it != sinks_.end(); ++it) {
-        if (*it == sink) {
-            sinks_.erase(it);
-            return true;
+    {
+        const std::lock_guard lock(sinksMutex_);
+        const auto found = std::find(sinks_.begin(), sinks_.end(), sink);
+        if (found == sinks_.end()) {
+            return false;
         }
+        sinks_.erase(found);
     }
-    return false;
+    sinkLevelsChanged();
+    return true;
+}
+
+void LogHub::sinkLevelsChanged()
+{
+    std::vector<spdlog::sink_ptr> targets = sinks();
+    if (targets.empty()) {
+        targets.push_back(fallback_);
+    }
+    // The logger never goes below debug, the lowest level the application logs at.
+    auto lowest = spdlog::level::off;
+    for (const auto& sink : targets) {
+        lowest = std::min(lowest, std::max(sink->level(), spdlog::level::debug));
+    }
+    logger_->set_level(lowest);
 }
 
 std::vector<spdlog::sink_ptr> LogHub::sinks() const

@@ -42,9 +42,13 @@ public:
     // The hub of the process, made on first use. Its queue is written out when the process exits.
     static LogHub& shared();
 
+    // A record below the level of every sink (of standard error, while there is none) is dropped
+    // before its message is formatted. The sinks' levels are read when a sink is added or
+    // removed: after changing the level of a sink already added, call sinkLevelsChanged().
     void addSink(spdlog::sink_ptr sink);
     // Removes a sink after writing what is queued; false when it was not added.
     bool removeSink(const spdlog::sink_ptr& sink);
+    void sinkLevelsChanged();
     // The sinks in the order added.
     std::vector<spdlog::sink_ptr> sinks() const;
 

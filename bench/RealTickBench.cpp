@@ -16,7 +16,8 @@
 // one that reads the whole window again every tick.
 //
 // The CPU column is this process's CPU time per tick; the Time column adds the waits for the
-// other processes' answers.
+// other processes' answers. The log goes to the application's own sinks (the system log and a
+// rolling file in a temporary folder), as in the running application.
 
 #include "AccessibilityBusSwitch.h"
 #include "atspi/AccessibleTextWindow.h"
@@ -24,7 +25,11 @@
 #include "QSTNetwork/NetworkClient.h"
 #include "QSTPlatform/linux/AtSpiAccessibilityReader.h"
 #include "QSTPlatform/WindowListKeys.h"
+#include "QSTShared/LogFileManager.h"
+#include "QSTShared/LogHub.h"
 #include "QSTShared/ManualClock.h"
+#include "QSTShared/RollingFileSink.h"
+#include "QSTShared/SystemLogSink.h"
 #include "Quellstay/Engine/LinuxEngine.h"
 #include "Quellstay/Engine/Text/AccessibilityTextCollector.h"
 #include "Quellstay/Engine/Text/CollectedText.h"
@@ -260,6 +265,15 @@ int main(int argc, char** argv)
             return fail("the text window's labels cannot be read");
         }
     }
+
+    // The log goes where the application sends it.
+    QTemporaryDir logFolder;
+    if (!logFolder.isValid()) {
+        return fail("no temporary folder");
+    }
+    qst::LogHub::shared().addSink(qst::SystemLogSink::shared());
+    qst::LogHub::shared().addSink(
+        std::make_shared<qst::RollingFileSink>(std::make_shared<qst::LogFileManager>(logFolder.path().toStdString())));
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -4,6 +4,12 @@
 // and every tick does all of its work: the address, both rule checks and both word checks with
 // their text walks.
 //
+// The words are matched against the text the collector keeps, not against the whole 100 KB: it
+// stops at about 10,000 characters (AccessibilityTextCollector::childrenCharacterLimit). The
+// "characters" counter of BM_WholeTick says how many were matched. BM_WholeTick_FullText is the
+// same tick with all of the 100 KB matched; it runs only once that limit is raised above the
+// text's size, and says so otherwise.
+//
 //   build/release/bench/bench_TickBench
 
 #include "FakeAccessibilityReader.h"
@@ -15,7 +21,10 @@
 #include "QSTShared/Date.h"
 #include "QSTShared/LogHub.h"
 #include "QSTShared/ManualClock.h"
+#include "Quellstay/Engine/Checks/TickContext.h"
 #include "Quellstay/Engine/GlobalWordsBlockerService.h"
+#include "Quellstay/Engine/Text/AccessibilityTextCollector.h"
+#include "Quellstay/Engine/Text/CollectedText.h"
 #include "Quellstay/Stores/AppUsageStatsStore.h"
 
 #include <QGuiApplication>
@@ -186,6 +195,18 @@ public:
 
     QSTTimerWindowObserver& observer() { return service.globalWindowObserver(); }
 
+    // How many characters of the window's text the collector keeps for the word checks.
+    qsizetype keptCharacters()
+    {
+        AccessibilityTextCollector collector(ax, workspace);
+        const AccessibilityElement application = collector.prepareApplication(501);
+        CollectedText text;
+        if (const auto window = collector.axWindow(application, 40)) {
+            collector.collectText(*window, text, TickContext::keywordElementsLimit);
+        }
+        return text.characterCount();
+    }
+
     FakeWorkspace workspace;
     test::FakeShieldHost host;
     test::FakeActivityRepository repository;
@@ -202,6 +223,7 @@ public:
 void BM_WholeTick(benchmark::State& state)
 {
     Engine engine;
+    state.counters["characters"] = static_cast<double>(engine.keptCharacters());
     for (auto _ : state) {
         engine.observer().checkFrontmostApplication();
         // A second between ticks, as the timer makes it.
@@ -212,6 +234,16 @@ void BM_WholeTick(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WholeTick)->Unit(benchmark::kMicrosecond);
+
+void BM_WholeTick_FullText(benchmark::State& state)
+{
+    if (AccessibilityTextCollector::childrenCharacterLimit < kTextBytes) {
+        state.SkipWithError("the text collector keeps 10,000 characters: raise its limit to match the whole text");
+        return;
+    }
+    BM_WholeTick(state);
+}
+BENCHMARK(BM_WholeTick_FullText)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace qst

@@ -1,6 +1,8 @@
 // firstMatchingWord with 5,000 words over 100 KB of text: the plain form (one regular expression
-// compiled and run per word per call) and the prepared form (the words prepared once, the text
-// read once), in the same run.
+// compiled and run per word per call), the prepared form (the words prepared once, the text read
+// once) and the prepared form as it was before its run scanner read 64 bytes at a time
+// (bench/baseline), in the same run. Compare medians of CPU time:
+//   --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 //
 // The text is generated: sentences of made-up words, URLs and phone numbers in several styles.
 // The words are made up too, none of them in the text: single words, phrases, look-alike
@@ -12,6 +14,7 @@
 //   cmake --build build/release --target bench_WordMatchingBench
 //   build/release/bench/bench_WordMatchingBench
 
+#include "baseline/BaselineWordMatcher.h"
 #include "QSTRepository/Protection/WordModel.h"
 #include "Quellstay/Engine/Matching/WordComparer.h"
 #include "Quellstay/Engine/Matching/WordMatching.h"
@@ -223,6 +226,33 @@ void preparedForm(benchmark::State& state, bool withMatch)
     }
 }
 
+std::vector<std::string> wordTexts()
+{
+    std::vector<std::string> texts;
+    for (const WordModel& word : corpus().words) {
+        texts.push_back(word.word);
+    }
+    return texts;
+}
+
+// The same call through the matcher as it was before its run scanner read 64 bytes at a time:
+// the figure to compare the prepared form with, measured in the same run.
+void baselineForm(benchmark::State& state, bool withMatch)
+{
+    static const qst::baseline::BaselineWordMatcher matcher(wordTexts());
+    const auto call = [&](const std::string& text) -> std::optional<WordModel> {
+        const auto found = matcher.firstMatch(qst::WordComparer::normalize(text));
+        return found ? std::optional(corpus().words[*found]) : std::nullopt;
+    };
+    const std::string& text = withMatch ? corpus().matchNearEnd : corpus().noMatch;
+    if (!answersAsExpected(state, call(text), withMatch)) {
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(call(text));
+    }
+}
+
 // What a start of observation pays once per list.
 void preparing(benchmark::State& state)
 {
@@ -243,6 +273,8 @@ void normalizing(benchmark::State& state)
 
 BENCHMARK_CAPTURE(literalForm, NoMatch, false)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(literalForm, MatchNearEnd, true)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(baselineForm, NoMatch, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(baselineForm, MatchNearEnd, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(preparedForm, NoMatch, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(preparedForm, MatchNearEnd, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(preparing)->Unit(benchmark::kMillisecond);

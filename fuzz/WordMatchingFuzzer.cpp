@@ -65,8 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
+    if (WordComparer::isOwnNormalization(text) && normalized != text) {
+        fault("a text taken as its own normalization changes when normalized", text);
+    }
+
     const auto expected = WordComparerLiteral::firstMatch(text, words);
-    if (WordMatcher(words).firstMatch(normalized) != expected) {
+    const WordMatcher matcher(words);
+    if (matcher.firstMatch(normalized) != expected || matcher.firstMatchInValidText(normalized) != expected) {
         fault("the prepared matcher differs from the literal form", text);
     }
     // Again with every word that is not letters and digits searched for one by one.

@@ -177,6 +177,7 @@ void AtSpiWindowLocator::disconnect()
     if (connection_) {
         xcb_disconnect(connection_);
         connection_ = nullptr;
+        owners_.clear();
     }
 }
 
@@ -215,28 +216,37 @@ QList<AtSpiWindowLocator::Candidate> AtSpiWindowLocator::candidatesOf(qint64 pro
 {
     const QList<quint32> windows = topLevelWindows();
 
-    // The owner of every window, asked at once.
-    QList<xcb_get_property_cookie_t> pidCookies;
-    pidCookies.reserve(windows.size());
-    for (const quint32 window : windows) {
-        pidCookies.append(xcb_get_property(connection_, 0, window, pidAtom_, XCB_ATOM_CARDINAL, 0, 1));
-    }
+    // The owner of every window not seen before, asked at once. A window's owner never changes,
+    // and an id is not given to another client's window while it is listed, so owners are kept
+    // for as long as their windows stay in the list.
+    owners_.removeIf([&](const auto& entry) { return !windows.contains(entry.key()); });
     QList<qint64> owners(windows.size(), 0);
+    QList<std::pair<qsizetype, xcb_get_property_cookie_t>> pidCookies;
     for (qsizetype i = 0; i < windows.size(); ++i) {
-        XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection_, pidCookies[i], nullptr));
+        if (const auto known = owners_.constFind(windows[i]); known != owners_.constEnd()) {
+            owners[i] = *known;
+        } else {
+            pidCookies.append({ i, xcb_get_property(connection_, 0, windows[i], pidAtom_, XCB_ATOM_CARDINAL, 0, 1) });
+        }
+    }
+    QList<qsizetype> unknown;
+    for (const auto& [index, cookie] : pidCookies) {
+        XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection_, cookie, nullptr));
         const QList<quint32> values = cardinals(reply.get());
-        owners[i] = values.isEmpty() ? 0 : qint64(values.first());
+        owners[index] = values.isEmpty() ? 0 : qint64(values.first());
+        if (owners[index] == 0) {
+            unknown.append(index);
+        }
     }
 
     // Windows whose client sets no _NET_WM_PID: the X server knows the client's process.
-    const xcb_query_extension_reply_t* resource = xcb_get_extension_data(connection_, &xcb_res_id);
+    const xcb_query_extension_reply_t* resource
+        = unknown.isEmpty() ? nullptr : xcb_get_extension_data(connection_, &xcb_res_id);
     if (resource && resource->present) {
         QList<std::pair<qsizetype, xcb_res_query_client_ids_cookie_t>> resourceCookies;
-        for (qsizetype i = 0; i < windows.size(); ++i) {
-            if (owners[i] == 0) {
-                const xcb_res_client_id_spec_t spec { windows[i], XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID };
-                resourceCookies.append({ i, xcb_res_query_client_ids(connection_, 1, &spec) });
-            }
+        for (const qsizetype i : unknown) {
+            const xcb_res_client_id_spec_t spec { windows[i], XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID };
+            resourceCookies.append({ i, xcb_res_query_client_ids(connection_, 1, &spec) });
         }
         for (const auto& [index, cookie] : resourceCookies) {
             XcbReply<xcb_res_query_client_ids_reply_t> reply(
@@ -252,6 +262,11 @@ QList<AtSpiWindowLocator::Candidate> AtSpiWindowLocator::candidatesOf(qint64 pro
                     break;
                 }
             }
+        }
+    }
+    for (const auto& [index, cookie] : pidCookies) {
+        if (owners[index] != 0) {
+            owners_.insert(windows[index], owners[index]);
         }
     }
 

@@ -158,5 +158,62 @@ TEST(LogHub, SinksKeepTheirOwnLevel)
     EXPECT_EQ(errorsOnly->entries()[0].text, "kept");
 }
 
+// A format argument that counts how often it is formatted.
+struct Counted {
+    int* formatted;
+};
+
+} // namespace
+} // namespace qst
+
+template <> struct fmt::formatter<qst::Counted> : fmt::formatter<std::string_view> {
+    template <typename FormatContext> auto format(const qst::Counted& value, FormatContext& context) const
+    {
+        ++*value.formatted;
+        return fmt::formatter<std::string_view>::format("counted", context);
+    }
+};
+
+namespace qst {
+namespace {
+
+TEST(LogHub, RecordsBelowEverySinksLevelAreNotFormatted)
+{
+    LogHub hub;
+    int formatted = 0;
+    // No sink yet: standard error takes every level the application logs at.
+    EXPECT_TRUE(hub.logger().should_log(spdlog::level::debug));
+
+    auto infoSink = std::make_shared<test::RecordingSink>("%v");
+    infoSink->set_level(spdlog::level::info);
+    hub.addSink(infoSink);
+    HUB_LOG(hub, spdlog::level::debug, "{}", Counted { &formatted });
+    EXPECT_EQ(formatted, 0);
+    HUB_LOG(hub, spdlog::level::info, "{}", Counted { &formatted });
+    EXPECT_EQ(formatted, 1);
+    hub.flush();
+
+    // The lowest level of all sinks counts, also when it changes after the sink was added.
+    auto errorSink = std::make_shared<test::RecordingSink>("%v");
+    errorSink->set_level(spdlog::level::err);
+    hub.addSink(errorSink);
+    infoSink->set_level(spdlog::level::warn);
+    hub.sinkLevelsChanged();
+    HUB_LOG(hub, spdlog::level::info, "{}", Counted { &formatted });
+    EXPECT_EQ(formatted, 1);
+    ASSERT_TRUE(hub.removeSink(infoSink));
+    HUB_LOG(hub, spdlog::level::warn, "{}", Counted { &formatted });
+    EXPECT_EQ(formatted, 1);
+    HUB_LOG(hub, spdlog::level::err, "{}", Counted { &formatted });
+    EXPECT_EQ(formatted, 2);
+
+    // Back to standard error alone when the last sink goes.
+    ASSERT_TRUE(hub.removeSink(errorSink));
+    EXPECT_TRUE(hub.logger().should_log(spdlog::level::debug));
+    hub.flush();
+    ASSERT_EQ(infoSink->entries().size(), 1u);
+    ASSERT_EQ(errorSink->entries().size(), 1u);
+}
+
 } // namespace
 } // namespace qst

@@ -286,6 +286,28 @@ TEST_F(TextCollection, WindowElementByWindowNumber)
     }
 }
 
+// A tick passes the window list it has just read: the window is looked up there, and the list is
+// read again only for a window that is not among its entries.
+TEST_F(TextCollection, WindowElementFromTheListTheTickRead)
+{
+    const QRectF bounds(0, 0, 800, 600);
+    QVariantMap noBounds = FakeWorkspace::window(77, 501, bounds);
+    noBounds.remove(WindowListKeys::bounds);
+    workspace.windows = QVariantList { FakeWorkspace::window(77, 501, bounds) };
+
+    const WindowList shown { FakeWorkspace::window(77, 501, bounds) };
+    EXPECT_EQ(collector.axWindow(app, 77, &shown), root);
+    EXPECT_EQ(workspace.windowListCalls, 0);
+
+    const WindowList shownWithoutBounds { noBounds };
+    EXPECT_EQ(collector.axWindow(app, 77, &shownWithoutBounds), std::nullopt);
+    EXPECT_EQ(workspace.windowListCalls, 0);
+
+    const WindowList otherWindows { FakeWorkspace::window(12, 501, bounds) };
+    EXPECT_EQ(collector.axWindow(app, 77, &otherWindows), root);
+    EXPECT_EQ(workspace.windowListCalls, 1);
+}
+
 TEST_F(TextCollection, NoWindowElementWhenTheApplicationDoesNotListIt)
 {
     workspace.windows = QVariantList { FakeWorkspace::window(77, 501, QRectF(0, 0, 800, 600)),

@@ -320,5 +320,50 @@ TEST(WordMatcherDifferential, MatchesEqualsTheLiteralFormOnTextsThatAreNotNormal
     }
 }
 
+// The matcher reads the text in blocks of 64 bytes: words that straddle a block's edge, end the
+// text, or sit next to capitals and characters beyond ASCII across an edge.
+TEST(WordMatcherDifferential, WordsAcrossBlockEdgesEqualTheLiteralForm)
+{
+    const std::vector<std::string> words { "straddle", "edge word", "ma\u00DFe", "caf\u00E9", "x-rated", "ab" };
+    const std::vector<std::string> inserts { "straddle", "Straddle", "STRADDLE", "edge word", "edge-\nword",
+        "ma\u00DFe", "MASSE", "caf\u00E9", "x-rated", "ab", "straddles", "\u00E9straddle", "ab\u00DF" };
+    for (const std::size_t offset : { 0, 1, 55, 57, 60, 62, 63, 64, 65, 120, 127, 128, 129 }) {
+        for (const std::string& insert : inserts) {
+            for (const std::size_t tail : { 0, 1, 9, 70 }) {
+                std::string text(offset, 'q');
+                if (offset > 0) {
+                    text.back() = ' ';
+                }
+                text += insert;
+                text += std::string(tail, ' ');
+                for (std::size_t i = 1; i < tail; ++i) {
+                    text[text.size() - i] = 'z';
+                }
+                const std::string normalized = WordComparer::normalize(text);
+                ASSERT_EQ(WordMatcher(words).firstMatch(normalized), WordComparerLiteral::firstMatch(text, words))
+                    << "offset " << offset << " tail " << tail << " text [" << text << "]";
+            }
+        }
+    }
+}
+
+// Text that is its own normalization is matched without a copy: the quick test must never say
+// yes to a text that normalizing changes.
+TEST(WordMatcherDifferential, OwnNormalizationIsNeverChangedByNormalizing)
+{
+    for (int byte = 0; byte < 256; ++byte) {
+        const char ch = static_cast<char>(byte);
+        for (const std::string& text : { std::string(1, ch), "plain text " + std::string(1, ch) + " in the middle ok",
+                 std::string(20, 'a') + ch, ch + std::string(40, 'b') }) {
+            if (WordComparer::isOwnNormalization(text)) {
+                EXPECT_EQ(WordComparer::normalize(text), text) << "byte " << byte;
+            }
+        }
+    }
+    EXPECT_TRUE(WordComparer::isOwnNormalization("plain lowercase text, with punctuation; and more of it."));
+    EXPECT_FALSE(WordComparer::isOwnNormalization(" leading blank"));
+    EXPECT_FALSE(WordComparer::isOwnNormalization("caf\u00E9"));
+}
+
 } // namespace
 } // namespace qst

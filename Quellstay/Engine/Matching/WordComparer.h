@@ -31,6 +31,9 @@ public:
     // blank or hyphen after each) into its bare digits, then lowercases character by character
     // (grapheme clusters) and replaces look-alikes. Absent, empty or blank text gives "".
     static std::string normalize(std::optional<std::string_view> text);
+    // Whether normalize gives the text back unchanged, by a quick test that may say no to some
+    // texts that are: ASCII without capitals, digits or look-alikes, and no blank at either end.
+    static bool isOwnNormalization(std::string_view text);
 
     // Whether the word (raw; normalized here) occurs as a whole word in the text (normalized by
     // the caller), its parts separated by blanks, hyphens, underscores or plus signs. An absent

@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qst {
 
 namespace {
@@ -57,6 +61,28 @@ const icu::UnicodeSet& changedByFolding()
     return set;
 }
 
+// Whether 16 bytes are all ASCII, and with noCapitals none of them from 'A' to 'Z'.
+bool sixteenPlainAscii(const unsigned char* at, bool noCapitals)
+{
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i flagged = v;
+    if (noCapitals) {
+        // Shifted so that 'A' becomes -128, a capital compares below -128 + 26.
+        const __m128i shifted = _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - 'A')));
+        flagged = _mm_or_si128(flagged, _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + 26))));
+    }
+    return _mm_movemask_epi8(flagged) == 0;
+#else
+    for (int i = 0; i < 16; ++i) {
+        if (at[i] >= 0x80 || (noCapitals && at[i] >= 'A' && at[i] <= 'Z')) {
+            return false;
+        }
+    }
+    return true;
+#endif
+}
+
 } // namespace
 
 bool WordMatchCharacters::isValidUtf8(std::string_view text)
@@ -65,7 +91,11 @@ bool WordMatchCharacters::isValidUtf8(std::string_view text)
     const std::size_t size = text.size();
     std::size_t i = 0;
     while (i < size) {
-        // Eight ASCII bytes at a time while they last.
+        // Sixteen, then eight ASCII bytes at a time while they last.
+        if (i + 16 <= size && sixteenPlainAscii(bytes + i, false)) {
+            i += 16;
+            continue;
+        }
         if (i + 8 <= size) {
             std::uint64_t block;
             std::memcpy(&block, bytes + i, 8);
@@ -272,6 +302,10 @@ bool WordMatchCharacters::isOwnFolding(std::string_view text)
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t pos = 0;
     while (pos < text.size()) {
+        if (pos + 16 <= text.size() && sixteenPlainAscii(bytes + pos, true)) {
+            pos += 16;
+            continue;
+        }
         if (pos + 8 <= text.size()) {
             std::uint64_t block;
             std::memcpy(&block, bytes + pos, 8);

@@ -7,8 +7,13 @@
 
 #include <unicode/regex.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <bitset>
 #include <cstdint>
 #include <cstring>
@@ -27,29 +32,52 @@ constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
 // 16 M cells of four bytes: far more than any real word list needs.
 constexpr std::size_t defaultAutomatonCellLimit = std::size_t(1) << 24;
 
-// A hash of a run's folded text, eight bytes at a time.
-std::uint64_t hashOf(std::string_view key)
+// Eight bytes as a number, the first byte lowest, whatever the machine's byte order.
+std::uint64_t littleEndian(const unsigned char* at)
+{
+    std::uint64_t block;
+    std::memcpy(&block, at, 8);
+    if constexpr (std::endian::native == std::endian::big) {
+        block = __builtin_bswap64(block);
+    }
+    return block;
+}
+
+// A hash of a run's folded text, eight bytes at a time. Most runs are eight bytes or shorter: when
+// eight bytes can be read from the start of such a key (it lies inside a longer text), they are
+// read at once and masked, without a branch on the length.
+[[gnu::always_inline]] inline std::uint64_t hashOf(std::string_view key, bool eightReadable)
 {
     constexpr std::uint64_t multiplier = 0xFF51AFD7ED558CCDULL;
-    std::uint64_t hash = key.size() * 0x9E3779B97F4A7C15ULL;
-    std::size_t pos = 0;
-    for (; pos + 8 <= key.size(); pos += 8) {
-        std::uint64_t block;
-        std::memcpy(&block, key.data() + pos, 8);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(key.data());
+    const std::size_t size = key.size();
+    std::uint64_t hash = size * 0x9E3779B97F4A7C15ULL;
+    const auto mix = [&](std::uint64_t block) {
         hash = (hash ^ block) * multiplier;
         hash ^= hash >> 29;
-    }
-    if (const std::size_t left = key.size() - pos; left > 0) {
+    };
+    if (size <= 8) {
         std::uint64_t block = 0;
-        if (key.size() >= 8) {
-            // The last eight bytes, shifted so that only the ones not hashed yet remain.
-            std::memcpy(&block, key.data() + key.size() - 8, 8);
-            block >>= 8 * (8 - left);
+        if (eightReadable) {
+            block = size == 0 ? 0 : littleEndian(bytes) & (~std::uint64_t(0) >> (8 * (8 - size)));
         } else {
-            std::memcpy(&block, key.data(), left);
+            for (std::size_t i = 0; i < size; ++i) {
+                block |= std::uint64_t(bytes[i]) << (8 * i);
+            }
         }
+        // One multiplication is enough for one block: the bits of the product that are used (its
+        // upper half, and its lower half after the fold below) depend on all of the block's.
         hash = (hash ^ block) * multiplier;
-        hash ^= hash >> 29;
+        return hash ^ (hash >> 32);
+    } else {
+        std::size_t pos = 0;
+        for (; pos + 8 <= size; pos += 8) {
+            mix(littleEndian(bytes + pos));
+        }
+        if (const std::size_t left = size - pos; left > 0) {
+            // The last eight bytes, shifted so that only the ones not hashed yet remain.
+            mix(littleEndian(bytes + size - 8) >> (8 * (8 - left)));
+        }
     }
     hash *= 0xC4CEB9FE1A85EC53ULL;
     return hash ^ (hash >> 32);
@@ -62,34 +90,6 @@ std::array<std::uint64_t, 2> filterBits(std::uint64_t hash)
     return { (hash >> 16) % filterBitCount, (hash >> 40) % filterBitCount };
 }
 
-// Bytes as the run scanner sees them.
-enum ByteClass : std::uint8_t {
-    runCharacter = 1, // an ASCII letter or digit
-    needsFolding = 2, // a capital letter
-    separator = 4, // may stand between the parts of a phrase
-    beyondAscii = 8, // a byte of a longer character: decode it
-};
-
-constexpr std::array<std::uint8_t, 256> byteClasses = [] {
-    std::array<std::uint8_t, 256> classes {};
-    for (int c = 'a'; c <= 'z'; ++c) {
-        classes[c] = runCharacter;
-    }
-    for (int c = 'A'; c <= 'Z'; ++c) {
-        classes[c] = runCharacter | needsFolding;
-    }
-    for (int c = '0'; c <= '9'; ++c) {
-        classes[c] = runCharacter;
-    }
-    for (const int c : { ' ', '\t', '\n', '\v', '\f', '\r', '-', '_', '+' }) {
-        classes[c] = separator;
-    }
-    for (int c = 0x80; c < 0x100; ++c) {
-        classes[c] = beyondAscii;
-    }
-    return classes;
-}();
-
 // A maximal run of characters that fold to ASCII letters and digits only. A word part of ASCII
 // letters and digits can only match characters of one run: a character whose folding holds
 // anything else cannot be part of such a match.
@@ -100,57 +100,220 @@ struct Run {
     bool plain = true; // ASCII lowercase letters and digits only: the run is its own folding
 };
 
-// The next run at or after pos; false when there is none.
-bool nextRun(std::string_view text, std::size_t pos, Run& run)
+// What the run scanner needs to know of 64 bytes of the text: bit i for the block's byte i.
+struct BlockMasks {
+    std::uint64_t run = 0; // an ASCII letter or digit
+    std::uint64_t capital = 0; // an ASCII capital letter
+    std::uint64_t beyondAscii = 0; // a byte of a longer character
+    std::uint64_t separator = 0; // ASCII that may stand between the parts of a phrase (when asked for)
+};
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time: a byte is in [low, low + count) when, shifted so that low becomes -128,
+// it compares below -128 + count as a signed byte.
+std::uint64_t inRange(__m128i bytes, char low, int count)
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    bool separatorsOnly = true;
-    while (pos < size) {
-        const std::uint8_t kind = byteClasses[bytes[pos]];
-        if (kind & runCharacter) {
-            break;
+    const __m128i shifted = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - low)));
+    return static_cast<std::uint16_t>(
+        _mm_movemask_epi8(_mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + count)))));
+}
+
+void maskBytes(const unsigned char* bytes, BlockMasks& masks, bool withSeparators)
+{
+    masks = BlockMasks {};
+    for (int part = 0; part < 4; ++part) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+        const std::uint64_t capital = inRange(v, 'A', 26);
+        const std::uint64_t letter = inRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 26);
+        const std::uint64_t digit = inRange(v, '0', 10);
+        const int shift = 16 * part;
+        masks.run |= (letter | digit) << shift;
+        masks.capital |= capital << shift;
+        masks.beyondAscii |= std::uint64_t(static_cast<std::uint16_t>(_mm_movemask_epi8(v))) << shift;
+        if (withSeparators) {
+            const __m128i separators = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('-'))),
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('_')), _mm_cmpeq_epi8(v, _mm_set1_epi8('+'))));
+            const std::uint64_t separator
+                = static_cast<std::uint16_t>(_mm_movemask_epi8(separators)) | inRange(v, '\t', 5);
+            masks.separator |= separator << shift;
         }
-        if (kind & beyondAscii) {
+    }
+}
+#else
+void maskBytes(const unsigned char* bytes, BlockMasks& masks, bool withSeparators)
+{
+    masks = BlockMasks {};
+    for (int i = 0; i < 64; ++i) {
+        const unsigned char byte = bytes[i];
+        const std::uint64_t bit = std::uint64_t(1) << i;
+        const bool capital = byte >= 'A' && byte <= 'Z';
+        if (capital || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9')) {
+            masks.run |= bit;
+        }
+        if (capital) {
+            masks.capital |= bit;
+        }
+        if (byte >= 0x80) {
+            masks.beyondAscii |= bit;
+        }
+        if (withSeparators
+            && (byte == ' ' || (byte >= '\t' && byte <= '\r') || byte == '-' || byte == '_' || byte == '+')) {
+            masks.separator |= bit;
+        }
+    }
+}
+#endif
+
+// Cuts a text into its runs. The bytes are classified 64 at a time into bit masks, so that the
+// ends of runs are found by counting zero bits rather than by a branch per byte; only bytes
+// beyond ASCII are decoded one character at a time.
+class RunScanner {
+public:
+    // With gaps, each run found says whether only separators come before it.
+    RunScanner(std::string_view text, bool withGaps)
+        : text_(text),
+          bytes_(reinterpret_cast<const unsigned char*>(text.data())),
+          size_(text.size()),
+          withGaps_(withGaps)
+    {
+    }
+
+    // The next run at or after pos; false when there is none.
+    bool next(std::size_t pos, Run& run)
+    {
+        bool separatorsOnly = true;
+        for (;;) {
+            const std::size_t found
+                = firstFrom(pos, [](const BlockMasks& masks) { return masks.run | masks.beyondAscii; });
+            if (found >= size_) {
+                return false;
+            }
+            if (withGaps_ && separatorsOnly) {
+                separatorsOnly = allFrom(pos, found, [](const BlockMasks& masks) { return masks.separator; });
+            }
+            pos = found;
+            if (!(bytes_[pos] & 0x80)) {
+                break;
+            }
             std::size_t next = pos;
-            const char32_t c = Chars::decode(text, next);
+            const char32_t c = Chars::decode(text_, next);
             if (!Chars::asciiFolding(c).empty()) {
                 break;
             }
             separatorsOnly = separatorsOnly && Chars::isWhiteSpace(c);
             pos = next;
-            continue;
         }
-        separatorsOnly = separatorsOnly && (kind & separator);
-        ++pos;
+        run.start = pos;
+        run.afterSeparatorsOnly = separatorsOnly;
+        bool plain = true;
+        for (;;) {
+            pos = asciiRunEnd(pos, plain);
+            if (pos >= size_ || !(bytes_[pos] & 0x80)) {
+                break;
+            }
+            std::size_t next = pos;
+            if (Chars::asciiFolding(Chars::decode(text_, next)).empty()) {
+                break;
+            }
+            plain = false;
+            pos = next;
+        }
+        run.end = pos;
+        run.plain = plain;
+        return true;
     }
-    if (pos >= size) {
+
+private:
+    const BlockMasks& masksOf(std::size_t block)
+    {
+        if (block != maskedBlock_) {
+            const std::size_t from = block * 64;
+            if (from + 64 <= size_) {
+                maskBytes(bytes_ + from, masks_, withGaps_);
+            } else {
+                maskLastBlock(from);
+            }
+            maskedBlock_ = block;
+        }
+        return masks_;
+    }
+
+    // The last block, padded with bytes that are in no class.
+    [[gnu::noinline]] void maskLastBlock(std::size_t from)
+    {
+        std::array<unsigned char, 64> padded {};
+        std::memcpy(padded.data(), bytes_ + from, size_ - from);
+        maskBytes(padded.data(), masks_, withGaps_);
+    }
+
+    // The end of the ASCII letters and digits from pos; plain is cleared when a capital is among them.
+    std::size_t asciiRunEnd(std::size_t pos, bool& plain)
+    {
+        while (pos < size_) {
+            const std::size_t block = pos / 64;
+            const BlockMasks& masks = masksOf(block);
+            const std::uint64_t others = ~masks.run >> (pos % 64);
+            const std::size_t stop
+                = others != 0 ? pos + static_cast<std::size_t>(std::countr_zero(others)) : (block + 1) * 64;
+            if (masks.capital & bitsBetween(pos % 64, stop - block * 64)) {
+                plain = false;
+            }
+            if (others != 0) {
+                return std::min(stop, size_);
+            }
+            pos = stop;
+        }
+        return size_;
+    }
+
+    // The first byte at or after pos whose bit the picked mask sets, or the text's size.
+    template <typename Pick> std::size_t firstFrom(std::size_t pos, Pick pick)
+    {
+        while (pos < size_) {
+            const std::size_t block = pos / 64;
+            const std::uint64_t bits = pick(masksOf(block)) >> (pos % 64);
+            if (bits != 0) {
+                return std::min(pos + static_cast<std::size_t>(std::countr_zero(bits)), size_);
+            }
+            pos = (block + 1) * 64;
+        }
+        return size_;
+    }
+
+    // Whether the picked mask sets any bit, or every bit, of the bytes from..to.
+    template <typename Pick> bool anyFrom(std::size_t from, std::size_t to, Pick pick)
+    {
+        while (from < to) {
+            const std::size_t block = from / 64;
+            const std::size_t stop = std::min(to, (block + 1) * 64);
+            if (pick(masksOf(block)) & bitsBetween(from % 64, stop - block * 64)) {
+                return true;
+            }
+            from = stop;
+        }
         return false;
     }
-    run.start = pos;
-    run.afterSeparatorsOnly = separatorsOnly;
-    std::uint8_t seen = 0;
-    while (pos < size) {
-        const std::uint8_t kind = byteClasses[bytes[pos]];
-        if (kind & runCharacter) {
-            seen |= kind;
-            ++pos;
-            continue;
-        }
-        if (!(kind & beyondAscii)) {
-            break;
-        }
-        std::size_t next = pos;
-        if (Chars::asciiFolding(Chars::decode(text, next)).empty()) {
-            break;
-        }
-        seen |= needsFolding;
-        pos = next;
+
+    template <typename Pick> bool allFrom(std::size_t from, std::size_t to, Pick pick)
+    {
+        return !anyFrom(from, to, [&](const BlockMasks& masks) { return ~pick(masks); });
     }
-    run.end = pos;
-    run.plain = !(seen & needsFolding);
-    return true;
-}
+
+    // The bits low..high - 1 (high at most 64).
+    static std::uint64_t bitsBetween(std::size_t low, std::size_t high)
+    {
+        const std::uint64_t upTo = high == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << high) - 1;
+        return upTo & ~((std::uint64_t(1) << low) - 1);
+    }
+
+    std::string_view text_;
+    const unsigned char* bytes_;
+    std::size_t size_;
+    bool withGaps_;
+    std::size_t maskedBlock_ = std::numeric_limits<std::size_t>::max();
+    BlockMasks masks_;
+};
 
 // The folding of a run that is not plain, and where in it the characters lie that fold to
 // letters yet count as boundaries (sharp s, ligatures): a match may also start after or end
@@ -215,7 +378,7 @@ public:
     Prepared(const std::vector<std::string>& words, std::size_t automatonCellLimit);
 
     std::size_t wordCount() const { return wordCount_; }
-    std::optional<std::size_t> firstMatch(std::string_view text) const;
+    std::optional<std::size_t> firstMatch(std::string_view text, bool knownValid) const;
 
 private:
     // A phrase of simple parts, filed under its first part.
@@ -255,7 +418,11 @@ private:
     using Candidate = std::pair<std::uint32_t, std::uint32_t>;
 
     Key& keyFor(std::unordered_map<std::string, std::uint32_t>& index, const std::string& text);
-    const Key* find(std::string_view key) const;
+    // The key that equals the text's bytes from..to, of the folding of a run. Eight bytes can be
+    // read from `from` when the text goes on far enough.
+    const Key* find(std::string_view text, std::size_t from, std::size_t to) const;
+    // The key of that hash and text in the slot table, if any.
+    const Key* probe(std::string_view key, std::uint64_t hash) const;
     void offer(const Key& key, std::string_view text, std::size_t stretchStart, bool toRunEnd, std::size_t runEnd,
         std::uint32_t& best, std::vector<Candidate>& candidates) const;
     bool restFollows(std::string_view text, std::size_t pos, const std::vector<std::string>& rest) const;
@@ -270,8 +437,8 @@ private:
     // Two bits per key, picked by the hash: most runs of a text are no key, and this small filter
     // says so without reading the slot table.
     std::vector<std::uint64_t> filter_;
-    std::size_t shortestKey_ = std::numeric_limits<std::size_t>::max();
-    std::size_t longestKey_ = 0;
+    // Bit n set when a key is n bytes long (bit 63: 63 or more).
+    std::uint64_t keyLengths_ = 0;
     std::vector<Phrase> phrases_;
     std::vector<Fallback> fallbacks_;
     bool searchesPieces_ = false;
@@ -390,7 +557,7 @@ WordMatcher::Prepared::Prepared(const std::vector<std::string>& words, std::size
     slotMask_ = capacity - 1;
     filter_.assign(filterBitCount / 64, 0);
     for (std::size_t k = 0; k < keys_.size(); ++k) {
-        const std::uint64_t hash = hashOf(keys_[k].text);
+        const std::uint64_t hash = hashOf(keys_[k].text, false);
         std::uint64_t at = hash & slotMask_;
         while (slots_[at].key != none) {
             at = (at + 1) & slotMask_;
@@ -399,22 +566,26 @@ WordMatcher::Prepared::Prepared(const std::vector<std::string>& words, std::size
         for (const std::uint64_t bit : filterBits(hash)) {
             filter_[bit / 64] |= std::uint64_t(1) << (bit % 64);
         }
-        shortestKey_ = std::min(shortestKey_, keys_[k].text.size());
-        longestKey_ = std::max(longestKey_, keys_[k].text.size());
+        keyLengths_ |= std::uint64_t(1) << std::min<std::size_t>(keys_[k].text.size(), 63);
     }
 }
 
-const WordMatcher::Prepared::Key* WordMatcher::Prepared::find(std::string_view key) const
+inline const WordMatcher::Prepared::Key* WordMatcher::Prepared::find(
+    std::string_view text, std::size_t from, std::size_t to) const
 {
-    if (key.size() < shortestKey_ || key.size() > longestKey_) {
-        return nullptr;
-    }
-    const std::uint64_t hash = hashOf(key);
-    for (const std::uint64_t bit : filterBits(hash)) {
-        if (!(filter_[bit / 64] & (std::uint64_t(1) << (bit % 64)))) {
-            return nullptr;
-        }
-    }
+    const std::string_view key = text.substr(from, to - from);
+    // The hash costs less than a mispredicted branch on the length: both tests are made at once.
+    const std::uint64_t hash = hashOf(key, from + 8 <= text.size());
+    const auto [first, second] = filterBits(hash);
+    // filterBits are below filterBitCount, the filter's size in bits.
+    const std::uint64_t* filter = filter_.data();
+    const bool mayBeKey = (keyLengths_ >> std::min<std::size_t>(key.size(), 63)) & (filter[first / 64] >> (first % 64))
+        & (filter[second / 64] >> (second % 64)) & 1;
+    return mayBeKey ? probe(key, hash) : nullptr;
+}
+
+const WordMatcher::Prepared::Key* WordMatcher::Prepared::probe(std::string_view key, std::uint64_t hash) const
+{
     const auto tag = static_cast<std::uint32_t>(hash >> 32);
     for (std::uint64_t at = hash & slotMask_;; at = (at + 1) & slotMask_) {
         const Slot& slot = slots_[at];
@@ -461,10 +632,11 @@ void WordMatcher::Prepared::offer(const Key& key, std::string_view text, std::si
 bool WordMatcher::Prepared::restFollows(
     std::string_view text, std::size_t pos, const std::vector<std::string>& rest) const
 {
+    RunScanner runs(text, true);
     Run run;
     FoldedRun folded;
     for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (!nextRun(text, pos, run) || !run.afterSeparatorsOnly) {
+        if (!runs.next(pos, run) || !run.afterSeparatorsOnly) {
             return false;
         }
         pos = run.end;
@@ -496,13 +668,14 @@ std::uint32_t WordMatcher::Prepared::scanRuns(std::string_view text, std::vector
     if (keys_.empty()) {
         return best;
     }
+    RunScanner runs(text, false);
     Run run;
     FoldedRun folded;
     std::size_t pos = 0;
-    while (best != 0 && nextRun(text, pos, run)) {
+    while (best != 0 && runs.next(pos, run)) {
         pos = run.end;
         if (run.plain) {
-            if (const Key* key = find(text.substr(run.start, run.end - run.start))) {
+            if (const Key* key = find(text, run.start, run.end)) {
                 offer(*key, text, run.start, true, run.end, best, candidates);
             }
             continue;
@@ -510,7 +683,7 @@ std::uint32_t WordMatcher::Prepared::scanRuns(std::string_view text, std::vector
         fold(text, run, folded);
         const std::string_view whole = folded.text;
         if (folded.boundaryLetters.empty()) {
-            if (const Key* key = find(whole)) {
+            if (const Key* key = find(whole, 0, whole.size())) {
                 offer(*key, text, run.start, true, run.end, best, candidates);
             }
             continue;
@@ -530,7 +703,7 @@ std::uint32_t WordMatcher::Prepared::scanRuns(std::string_view text, std::vector
         for (const auto& [from, textStart] : starts) {
             for (const std::uint32_t to : ends) {
                 if (to > from) {
-                    if (const Key* key = find(whole.substr(from, to - from))) {
+                    if (const Key* key = find(whole, from, to)) {
                         offer(*key, text, textStart, to == whole.size(), run.end, best, candidates);
                     }
                 }
@@ -638,13 +811,13 @@ std::uint32_t WordMatcher::Prepared::verify(
     return best;
 }
 
-std::optional<std::size_t> WordMatcher::Prepared::firstMatch(std::string_view text) const
+std::optional<std::size_t> WordMatcher::Prepared::firstMatch(std::string_view text, bool knownValid) const
 {
     if (text.empty() || wordCount_ == 0) {
         return std::nullopt;
     }
     std::string repaired;
-    if (!Chars::isValidUtf8(text)) {
+    if (!knownValid && !Chars::isValidUtf8(text)) {
         repaired = Chars::repairedUtf8(text);
         text = repaired;
     }
@@ -678,7 +851,12 @@ std::size_t WordMatcher::size() const
 
 std::optional<std::size_t> WordMatcher::firstMatch(std::string_view text) const
 {
-    return prepared_ ? prepared_->firstMatch(text) : std::nullopt;
+    return prepared_ ? prepared_->firstMatch(text, false) : std::nullopt;
+}
+
+std::optional<std::size_t> WordMatcher::firstMatchInValidText(std::string_view text) const
+{
+    return prepared_ ? prepared_->firstMatch(text, true) : std::nullopt;
 }
 
 } // namespace qst

@@ -1,0 +1,678 @@
+// A copy of the word matcher before its run scanner was rewritten, for side-by-side figures.
+
+#include "baseline/BaselineWordMatcher.h"
+
+#include "Quellstay/Engine/Matching/WordComparer.h"
+#include "Quellstay/Engine/Matching/WordComparerLiteral.h"
+#include "Quellstay/Engine/Matching/WordMatchAutomaton.h"
+#include "Quellstay/Engine/Matching/WordMatchCharacters.h"
+
+#include <unicode/regex.h>
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+
+namespace qst::baseline {
+
+namespace {
+
+using Chars = qst::WordMatchCharacters;
+using qst::WordComparer;
+using qst::WordComparerLiteral;
+using qst::WordMatchAutomaton;
+
+constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+
+// 16 M cells of four bytes: far more than any real word list needs.
+constexpr std::size_t defaultAutomatonCellLimit = std::size_t(1) << 24;
+
+// A hash of a run's folded text, eight bytes at a time.
+std::uint64_t hashOf(std::string_view key)
+{
+    constexpr std::uint64_t multiplier = 0xFF51AFD7ED558CCDULL;
+    std::uint64_t hash = key.size() * 0x9E3779B97F4A7C15ULL;
+    std::size_t pos = 0;
+    for (; pos + 8 <= key.size(); pos += 8) {
+        std::uint64_t block;
+        std::memcpy(&block, key.data() + pos, 8);
+        hash = (hash ^ block) * multiplier;
+        hash ^= hash >> 29;
+    }
+    if (const std::size_t left = key.size() - pos; left > 0) {
+        std::uint64_t block = 0;
+        if (key.size() >= 8) {
+            // The last eight bytes, shifted so that only the ones not hashed yet remain.
+            std::memcpy(&block, key.data() + key.size() - 8, 8);
+            block >>= 8 * (8 - left);
+        } else {
+            std::memcpy(&block, key.data(), left);
+        }
+        hash = (hash ^ block) * multiplier;
+        hash ^= hash >> 29;
+    }
+    hash *= 0xC4CEB9FE1A85EC53ULL;
+    return hash ^ (hash >> 32);
+}
+
+constexpr std::uint64_t filterBitCount = std::uint64_t(1) << 16;
+
+std::array<std::uint64_t, 2> filterBits(std::uint64_t hash)
+{
+    return { (hash >> 16) % filterBitCount, (hash >> 40) % filterBitCount };
+}
+
+// Bytes as the run scanner sees them.
+enum ByteClass : std::uint8_t {
+    runCharacter = 1, // an ASCII letter or digit
+    needsFolding = 2, // a capital letter
+    separator = 4, // may stand between the parts of a phrase
+    beyondAscii = 8, // a byte of a longer character: decode it
+};
+
+constexpr std::array<std::uint8_t, 256> byteClasses = [] {
+    std::array<std::uint8_t, 256> classes {};
+    for (int c = 'a'; c <= 'z'; ++c) {
+        classes[c] = runCharacter;
+    }
+    for (int c = 'A'; c <= 'Z'; ++c) {
+        classes[c] = runCharacter | needsFolding;
+    }
+    for (int c = '0'; c <= '9'; ++c) {
+        classes[c] = runCharacter;
+    }
+    for (const int c : { ' ', '\t', '\n', '\v', '\f', '\r', '-', '_', '+' }) {
+        classes[c] = separator;
+    }
+    for (int c = 0x80; c < 0x100; ++c) {
+        classes[c] = beyondAscii;
+    }
+    return classes;
+}();
+
+// A maximal run of characters that fold to ASCII letters and digits only. A word part of ASCII
+// letters and digits can only match characters of one run: a character whose folding holds
+// anything else cannot be part of such a match.
+struct Run {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    bool afterSeparatorsOnly = true; // everything between the previous run and this one is a separator
+    bool plain = true; // ASCII lowercase letters and digits only: the run is its own folding
+};
+
+// The next run at or after pos; false when there is none.
+bool nextRun(std::string_view text, std::size_t pos, Run& run)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    bool separatorsOnly = true;
+    while (pos < size) {
+        const std::uint8_t kind = byteClasses[bytes[pos]];
+        if (kind & runCharacter) {
+            break;
+        }
+        if (kind & beyondAscii) {
+            std::size_t next = pos;
+            const char32_t c = Chars::decode(text, next);
+            if (!Chars::asciiFolding(c).empty()) {
+                break;
+            }
+            separatorsOnly = separatorsOnly && Chars::isWhiteSpace(c);
+            pos = next;
+            continue;
+        }
+        separatorsOnly = separatorsOnly && (kind & separator);
+        ++pos;
+    }
+    if (pos >= size) {
+        return false;
+    }
+    run.start = pos;
+    run.afterSeparatorsOnly = separatorsOnly;
+    std::uint8_t seen = 0;
+    while (pos < size) {
+        const std::uint8_t kind = byteClasses[bytes[pos]];
+        if (kind & runCharacter) {
+            seen |= kind;
+            ++pos;
+            continue;
+        }
+        if (!(kind & beyondAscii)) {
+            break;
+        }
+        std::size_t next = pos;
+        if (Chars::asciiFolding(Chars::decode(text, next)).empty()) {
+            break;
+        }
+        seen |= needsFolding;
+        pos = next;
+    }
+    run.end = pos;
+    run.plain = !(seen & needsFolding);
+    return true;
+}
+
+// The folding of a run that is not plain, and where in it the characters lie that fold to
+// letters yet count as boundaries (sharp s, ligatures): a match may also start after or end
+// before one of them.
+struct BoundaryLetter {
+    std::uint32_t from; // in the folding
+    std::uint32_t to; // in the folding
+    std::size_t textEnd; // in the text
+};
+
+struct FoldedRun {
+    std::string text;
+    std::vector<BoundaryLetter> boundaryLetters;
+};
+
+void fold(std::string_view text, const Run& run, FoldedRun& out)
+{
+    out.text.clear();
+    out.boundaryLetters.clear();
+    for (std::size_t pos = run.start; pos < run.end;) {
+        const char32_t c = Chars::decode(text, pos);
+        const std::string_view folded = Chars::asciiFolding(c);
+        if (!Chars::isCaselessAsciiAlnum(c)) {
+            const auto from = static_cast<std::uint32_t>(out.text.size());
+            out.boundaryLetters.push_back(
+                BoundaryLetter { from, from + static_cast<std::uint32_t>(folded.size()), pos });
+        }
+        out.text.append(folded);
+    }
+}
+
+constexpr std::string_view asciiLettersAndDigits = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::string_view asciiPunctuation = "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
+
+bool isSimplePart(std::string_view part)
+{
+    return std::all_of(
+        part.begin(), part.end(), [](char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9'); });
+}
+
+std::vector<std::string> partsOf(const std::string& normalized)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= normalized.size()) {
+        std::size_t end = normalized.find(' ', start);
+        if (end == std::string::npos) {
+            end = normalized.size();
+        }
+        if (end > start) {
+            parts.push_back(normalized.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return parts;
+}
+
+} // namespace
+
+class BaselineWordMatcher::Prepared {
+public:
+    Prepared(const std::vector<std::string>& words, std::size_t automatonCellLimit);
+
+    std::size_t wordCount() const { return wordCount_; }
+    std::optional<std::size_t> firstMatch(std::string_view text) const;
+
+private:
+    // A phrase of simple parts, filed under its first part.
+    struct Phrase {
+        std::uint32_t word;
+        std::vector<std::string> rest;
+    };
+    // A word with other characters than ASCII letters and digits whose first part starts with
+    // such a letter or digit stretch (after ASCII punctuation, if any), filed under that stretch.
+    struct Anchored {
+        std::uint32_t fallback;
+        std::uint32_t prefixBytes; // the punctuation before the stretch
+    };
+    // One stretch of letters and digits: the first one-part word that is just this stretch, the
+    // phrases that start with it and the other words anchored on it, in word order.
+    struct Key {
+        std::string text;
+        std::uint32_t single = none;
+        std::vector<std::uint32_t> phrases;
+        std::vector<Anchored> anchored;
+    };
+    struct Slot {
+        std::uint32_t tag = 0;
+        std::uint32_t key = none;
+    };
+    // A word with other characters: its case-insensitive expression, compiled once, and how the
+    // places where it may match are found.
+    struct Fallback {
+        enum class Search { run, automaton, oneByOne };
+        std::uint32_t word;
+        std::unique_ptr<icu::RegexPattern> pattern;
+        Search search = Search::run;
+        std::string piece; // for automaton and oneByOne: a piece of the folded first part
+        std::uint32_t pieceOffset = 0; // where the piece starts in the folded first part
+    };
+    // A place where a fallback word may match: a byte offset of the text.
+    using Candidate = std::pair<std::uint32_t, std::uint32_t>;
+
+    Key& keyFor(std::unordered_map<std::string, std::uint32_t>& index, const std::string& text);
+    const Key* find(std::string_view key) const;
+    void offer(const Key& key, std::string_view text, std::size_t stretchStart, bool toRunEnd, std::size_t runEnd,
+        std::uint32_t& best, std::vector<Candidate>& candidates) const;
+    bool restFollows(std::string_view text, std::size_t pos, const std::vector<std::string>& rest) const;
+    std::uint32_t scanRuns(std::string_view text, std::vector<Candidate>& candidates) const;
+    void searchPieces(std::string_view text, std::uint32_t best, std::vector<Candidate>& candidates) const;
+    std::uint32_t verify(std::string_view text, std::uint32_t best, std::vector<Candidate>& candidates) const;
+
+    std::size_t wordCount_ = 0;
+    std::vector<Key> keys_;
+    std::vector<Slot> slots_;
+    std::uint64_t slotMask_ = 0;
+    // Two bits per key, picked by the hash: most runs of a text are no key, and this small filter
+    // says so without reading the slot table.
+    std::vector<std::uint64_t> filter_;
+    std::size_t shortestKey_ = std::numeric_limits<std::size_t>::max();
+    std::size_t longestKey_ = 0;
+    std::vector<Phrase> phrases_;
+    std::vector<Fallback> fallbacks_;
+    bool searchesPieces_ = false;
+    WordMatchAutomaton automaton_;
+    std::vector<std::vector<std::uint32_t>> pieceFallbacks_; // automaton pattern id -> fallbacks
+};
+
+BaselineWordMatcher::Prepared::Key& BaselineWordMatcher::Prepared::keyFor(
+    std::unordered_map<std::string, std::uint32_t>& index, const std::string& text)
+{
+    const auto [found, added] = index.try_emplace(text, static_cast<std::uint32_t>(keys_.size()));
+    if (added) {
+        keys_.push_back(Key { text, none, {}, {} });
+    }
+    return keys_[found->second];
+}
+
+BaselineWordMatcher::Prepared::Prepared(const std::vector<std::string>& words, std::size_t automatonCellLimit)
+    : wordCount_(words.size())
+{
+    std::unordered_map<std::string, std::uint32_t> keyIndex;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const auto word = static_cast<std::uint32_t>(i);
+        const std::string normalized = WordComparer::normalize(words[i]);
+        std::vector<std::string> parts = partsOf(normalized);
+        if (parts.empty()) {
+            continue; // normalizes to nothing: never matches
+        }
+        if (std::all_of(parts.begin(), parts.end(), isSimplePart)) {
+            Key& key = keyFor(keyIndex, parts.front());
+            if (parts.size() == 1) {
+                key.single = std::min(key.single, word);
+            } else {
+                key.phrases.push_back(static_cast<std::uint32_t>(phrases_.size()));
+                phrases_.push_back(Phrase { word, std::vector<std::string>(parts.begin() + 1, parts.end()) });
+            }
+            continue;
+        }
+
+        const auto source = WordComparerLiteral::wholeWordPattern(icu::UnicodeString::fromUTF8(normalized));
+        if (!source) {
+            continue;
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        UParseError error;
+        std::unique_ptr<icu::RegexPattern> pattern(
+            icu::RegexPattern::compile(*source, UREGEX_CASE_INSENSITIVE, error, status));
+        if (U_FAILURE(status)) {
+            continue; // an expression that does not compile never matches
+        }
+        Fallback fallback { word, std::move(pattern) };
+        std::string first;
+        for (std::size_t pos = 0; pos < parts.front().size();) {
+            Chars::appendFolded(first, Chars::decode(parts.front(), pos));
+        }
+        // A stretch of ASCII letters and digits in the folded first part, after nothing but ASCII
+        // punctuation and followed by ASCII punctuation or the part's end, is matched by a whole
+        // run of the text (or its part next to a sharp s): no character outside ASCII folds to
+        // ASCII punctuation, nor to ASCII letters followed by ASCII punctuation.
+        const std::size_t stretchStart = std::min(first.find_first_not_of(asciiPunctuation), first.size());
+        const std::size_t stretchEnd
+            = std::min(first.find_first_not_of(asciiLettersAndDigits, stretchStart), first.size());
+        const auto fallbackIndex = static_cast<std::uint32_t>(fallbacks_.size());
+        if (stretchEnd > stretchStart
+            && (stretchEnd == first.size() || static_cast<unsigned char>(first[stretchEnd]) < 0x80)) {
+            keyFor(keyIndex, first.substr(stretchStart, stretchEnd - stretchStart))
+                .anchored.push_back(Anchored { fallbackIndex, static_cast<std::uint32_t>(stretchStart) });
+        } else {
+            // Otherwise the piece of the folded first part from its first character beyond ASCII (or
+            // all of it) is searched for in the folded text.
+            const std::size_t beyondAscii = std::find_if(first.begin(), first.end(), [](char ch) {
+                return static_cast<unsigned char>(ch) >= 0x80;
+            }) - first.begin();
+            fallback.pieceOffset = static_cast<std::uint32_t>(beyondAscii == first.size() ? 0 : beyondAscii);
+            fallback.piece = first.substr(fallback.pieceOffset);
+            fallback.search = Fallback::Search::oneByOne;
+            searchesPieces_ = true;
+        }
+        fallbacks_.push_back(std::move(fallback));
+    }
+
+    // The automaton takes the pieces in word order for as long as its table stays under the cap
+    // (estimated from above: one state per piece byte, one column per distinct byte); the others
+    // are searched for one by one.
+    std::bitset<256> bytes;
+    std::size_t states = 1;
+    for (std::size_t i = 0; i < fallbacks_.size(); ++i) {
+        Fallback& fallback = fallbacks_[i];
+        if (fallback.search != Fallback::Search::oneByOne) {
+            continue;
+        }
+        std::bitset<256> withPiece = bytes;
+        for (const char ch : fallback.piece) {
+            withPiece.set(static_cast<unsigned char>(ch));
+        }
+        const std::size_t withStates = states + fallback.piece.size();
+        if (withStates * (withPiece.count() + 1) > automatonCellLimit) {
+            continue;
+        }
+        bytes = withPiece;
+        states = withStates;
+        const std::uint32_t id = automaton_.add(fallback.piece);
+        if (id >= pieceFallbacks_.size()) {
+            pieceFallbacks_.resize(id + 1);
+        }
+        pieceFallbacks_[id].push_back(static_cast<std::uint32_t>(i));
+        fallback.search = Fallback::Search::automaton;
+    }
+    automaton_.build();
+
+    std::size_t capacity = 16;
+    while (capacity < keys_.size() * 2) {
+        capacity *= 2;
+    }
+    slots_.assign(capacity, Slot {});
+    slotMask_ = capacity - 1;
+    filter_.assign(filterBitCount / 64, 0);
+    for (std::size_t k = 0; k < keys_.size(); ++k) {
+        const std::uint64_t hash = hashOf(keys_[k].text);
+        std::uint64_t at = hash & slotMask_;
+        while (slots_[at].key != none) {
+            at = (at + 1) & slotMask_;
+        }
+        slots_[at] = Slot { static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(k) };
+        for (const std::uint64_t bit : filterBits(hash)) {
+            filter_[bit / 64] |= std::uint64_t(1) << (bit % 64);
+        }
+        shortestKey_ = std::min(shortestKey_, keys_[k].text.size());
+        longestKey_ = std::max(longestKey_, keys_[k].text.size());
+    }
+}
+
+const BaselineWordMatcher::Prepared::Key* BaselineWordMatcher::Prepared::find(std::string_view key) const
+{
+    if (key.size() < shortestKey_ || key.size() > longestKey_) {
+        return nullptr;
+    }
+    const std::uint64_t hash = hashOf(key);
+    for (const std::uint64_t bit : filterBits(hash)) {
+        if (!(filter_[bit / 64] & (std::uint64_t(1) << (bit % 64)))) {
+            return nullptr;
+        }
+    }
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    for (std::uint64_t at = hash & slotMask_;; at = (at + 1) & slotMask_) {
+        const Slot& slot = slots_[at];
+        if (slot.key == none) {
+            return nullptr;
+        }
+        if (slot.tag == tag && keys_[slot.key].text == key) {
+            return &keys_[slot.key];
+        }
+    }
+}
+
+// A stretch of a run (starting at stretchStart in the text) equals a key: the one-part word wins
+// if it comes first so far; a phrase, if the stretch goes to the run's end and the rest follows;
+// an anchored word becomes a candidate.
+void BaselineWordMatcher::Prepared::offer(const Key& key, std::string_view text, std::size_t stretchStart,
+    bool toRunEnd, std::size_t runEnd, std::uint32_t& best, std::vector<Candidate>& candidates) const
+{
+    best = std::min(best, key.single);
+    if (toRunEnd) {
+        for (const std::uint32_t index : key.phrases) {
+            const Phrase& phrase = phrases_[index];
+            if (phrase.word >= best) {
+                break;
+            }
+            if (restFollows(text, runEnd, phrase.rest)) {
+                best = phrase.word;
+                break;
+            }
+        }
+    }
+    for (const Anchored& anchored : key.anchored) {
+        if (fallbacks_[anchored.fallback].word >= best) {
+            break;
+        }
+        if (stretchStart >= anchored.prefixBytes) {
+            candidates.emplace_back(anchored.fallback, static_cast<std::uint32_t>(stretchStart - anchored.prefixBytes));
+        }
+    }
+}
+
+// Whether the runs after pos spell the rest of a phrase, each one after separators only: the
+// middle parts whole runs, the last part a whole run or the part of one up to a boundary letter.
+bool BaselineWordMatcher::Prepared::restFollows(
+    std::string_view text, std::size_t pos, const std::vector<std::string>& rest) const
+{
+    Run run;
+    FoldedRun folded;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (!nextRun(text, pos, run) || !run.afterSeparatorsOnly) {
+            return false;
+        }
+        pos = run.end;
+        std::string_view runText = text.substr(run.start, run.end - run.start);
+        if (!run.plain) {
+            fold(text, run, folded);
+            runText = folded.text;
+        }
+        const std::string& part = rest[i];
+        if (runText == part) {
+            continue;
+        }
+        const bool last = i + 1 == rest.size();
+        if (!last || run.plain || runText.substr(0, part.size()) != part) {
+            return false;
+        }
+        const bool endsAtBoundaryLetter = std::any_of(folded.boundaryLetters.begin(), folded.boundaryLetters.end(),
+            [&](const BoundaryLetter& letter) { return letter.from == part.size(); });
+        if (!endsAtBoundaryLetter) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::uint32_t BaselineWordMatcher::Prepared::scanRuns(std::string_view text, std::vector<Candidate>& candidates) const
+{
+    std::uint32_t best = none;
+    if (keys_.empty()) {
+        return best;
+    }
+    Run run;
+    FoldedRun folded;
+    std::size_t pos = 0;
+    while (best != 0 && nextRun(text, pos, run)) {
+        pos = run.end;
+        if (run.plain) {
+            if (const Key* key = find(text.substr(run.start, run.end - run.start))) {
+                offer(*key, text, run.start, true, run.end, best, candidates);
+            }
+            continue;
+        }
+        fold(text, run, folded);
+        const std::string_view whole = folded.text;
+        if (folded.boundaryLetters.empty()) {
+            if (const Key* key = find(whole)) {
+                offer(*key, text, run.start, true, run.end, best, candidates);
+            }
+            continue;
+        }
+        // Every stretch of the run from its start or just after a boundary letter, to its end or
+        // just before one.
+        std::vector<std::pair<std::uint32_t, std::size_t>> starts { { 0, run.start } }; // folding, text
+        std::vector<std::uint32_t> ends { static_cast<std::uint32_t>(whole.size()) };
+        for (const BoundaryLetter& letter : folded.boundaryLetters) {
+            if (letter.to < whole.size()) {
+                starts.emplace_back(letter.to, letter.textEnd);
+            }
+            if (letter.from > 0) {
+                ends.push_back(letter.from);
+            }
+        }
+        for (const auto& [from, textStart] : starts) {
+            for (const std::uint32_t to : ends) {
+                if (to > from) {
+                    if (const Key* key = find(whole.substr(from, to - from))) {
+                        offer(*key, text, textStart, to == whole.size(), run.end, best, candidates);
+                    }
+                }
+            }
+        }
+    }
+    return best;
+}
+
+// Adds the places where the folded text holds the piece of a word that is searched for by its
+// piece.
+void BaselineWordMatcher::Prepared::searchPieces(
+    std::string_view text, std::uint32_t best, std::vector<Candidate>& candidates) const
+{
+    const auto search = [&](std::string_view folded, const auto& placeOf) {
+        const auto candidate = [&](std::uint32_t index, std::size_t pieceStart) {
+            const Fallback& fallback = fallbacks_[index];
+            if (fallback.word < best && pieceStart >= fallback.pieceOffset) {
+                const std::uint32_t place = placeOf(pieceStart - fallback.pieceOffset);
+                if (place != none) {
+                    candidates.emplace_back(index, place);
+                }
+            }
+        };
+        automaton_.scan(folded, [&](std::uint32_t id, std::size_t end) {
+            for (const std::uint32_t index : pieceFallbacks_[id]) {
+                candidate(index, end - automaton_.patternLength(id));
+            }
+        });
+        for (std::uint32_t i = 0; i < fallbacks_.size(); ++i) {
+            const Fallback& fallback = fallbacks_[i];
+            if (fallback.search != Fallback::Search::oneByOne || fallback.word >= best) {
+                continue;
+            }
+            for (std::size_t at = folded.find(fallback.piece); at != std::string::npos;
+                 at = folded.find(fallback.piece, at + 1)) {
+                candidate(i, at);
+            }
+        }
+    };
+    if (Chars::isOwnFolding(text)) {
+        search(text, [&](std::size_t at) {
+            return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80 ? none : static_cast<std::uint32_t>(at);
+        });
+        return;
+    }
+    std::string folded;
+    std::vector<std::uint32_t> origin; // per byte of the folding: where its character starts, or none
+    folded.reserve(text.size() + text.size() / 4);
+    origin.reserve(folded.capacity());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        const char32_t c = Chars::decode(text, pos);
+        const std::size_t at = folded.size();
+        Chars::appendFolded(folded, c);
+        origin.resize(folded.size(), none);
+        origin[at] = static_cast<std::uint32_t>(start);
+    }
+    search(folded, [&](std::size_t at) { return origin[at]; });
+}
+
+// Tries the candidate places in word order: the word's expression run from the character before
+// the place (the leading boundary group takes one character, or the start of the text).
+std::uint32_t BaselineWordMatcher::Prepared::verify(
+    std::string_view text, std::uint32_t best, std::vector<Candidate>& candidates) const
+{
+    if (candidates.empty()) {
+        return best;
+    }
+    std::sort(candidates.begin(), candidates.end());
+    const icu::UnicodeString unicodeText
+        = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    std::vector<std::int32_t> utf16At(text.size() + 1, 0);
+    std::int32_t units = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        utf16At[pos] = units;
+        units += Chars::decode(text, pos) >= 0x10000 ? 2 : 1;
+    }
+    std::unique_ptr<icu::RegexMatcher> matcher;
+    std::uint32_t matcherFor = none;
+    for (const auto& [index, place] : candidates) {
+        const Fallback& fallback = fallbacks_[index];
+        if (fallback.word >= best) {
+            break;
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        if (index != matcherFor) {
+            matcher.reset(fallback.pattern->matcher(unicodeText, status));
+            if (U_FAILURE(status)) {
+                matcher.reset();
+                matcherFor = none;
+                continue;
+            }
+            matcher->useAnchoringBounds(false);
+            matcherFor = index;
+        }
+        const std::int32_t at = utf16At[place];
+        const std::int32_t start = at == 0 ? 0 : unicodeText.moveIndex32(at, -1);
+        matcher->region(start, unicodeText.length(), status);
+        if (U_SUCCESS(status) && matcher->lookingAt(status) && U_SUCCESS(status)) {
+            best = fallback.word;
+            break;
+        }
+    }
+    return best;
+}
+
+std::optional<std::size_t> BaselineWordMatcher::Prepared::firstMatch(std::string_view text) const
+{
+    if (text.empty() || wordCount_ == 0) {
+        return std::nullopt;
+    }
+    std::string repaired;
+    if (!Chars::isValidUtf8(text)) {
+        repaired = Chars::repairedUtf8(text);
+        text = repaired;
+    }
+    std::vector<Candidate> candidates;
+    std::uint32_t best = scanRuns(text, candidates);
+    if (searchesPieces_) {
+        searchPieces(text, best, candidates);
+    }
+    best = verify(text, best, candidates);
+    if (best == none) {
+        return std::nullopt;
+    }
+    return best;
+}
+
+BaselineWordMatcher::BaselineWordMatcher(const std::vector<std::string>& words)
+    : prepared_(std::make_shared<const Prepared>(words, defaultAutomatonCellLimit))
+{
+}
+
+std::optional<std::size_t> BaselineWordMatcher::firstMatch(std::string_view text) const
+{
+    return prepared_ ? prepared_->firstMatch(text) : std::nullopt;
+}
+
+} // namespace qst::baseline
