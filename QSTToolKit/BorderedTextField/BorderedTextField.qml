@@ -77,8 +77,9 @@ Item {
                 ? Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase | (field.isMasked ? Qt.ImhHiddenText : Qt.ImhNone)
                 : Qt.ImhNone
             Accessible.role: Accessible.EditableText
-            Accessible.name: field.header !== "" ? field.header : field.textPlaceholder
+            // Before the name: marking a password edit clears the name it had.
             Accessible.passwordEdit: field.isSecure
+            Accessible.name: field.header !== "" ? field.header : field.textPlaceholder
 
             Text {
                 objectName: "fieldPlaceholder"

@@ -30,9 +30,16 @@ QString PermissionsViewModel::buttonTitle() const
 void PermissionsViewModel::buttonTapped()
 {
     if (allGranted()) {
-        if (onNext_) {
-            onNext_();
-        }
+        // Later, from the event loop: the next page replaces this one in the same window, and
+        // a page must not be destroyed inside its own button's handler.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (onNext_) {
+                    onNext_();
+                }
+            },
+            Qt::QueuedConnection);
         return;
     }
     manager_.requestPermissions();

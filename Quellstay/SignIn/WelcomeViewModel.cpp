@@ -15,9 +15,16 @@ WelcomeViewModel::WelcomeViewModel(
 
 void WelcomeViewModel::signIn()
 {
-    if (onSignInTapped_) {
-        onSignInTapped_();
-    }
+    // Later, from the event loop: the sign-in page replaces this page, which must not be
+    // destroyed inside its own button's handler.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (onSignInTapped_) {
+                onSignInTapped_();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void WelcomeViewModel::createAccount()

@@ -103,6 +103,7 @@ Item {
                         padding: 0
                         Layout.alignment: Qt.AlignVCenter
                         Accessible.role: Accessible.Link
+                        Accessible.onPressAction: clicked()
                         Accessible.name: text
                         background: Item { }
                         contentItem: Text {
@@ -161,6 +162,7 @@ Item {
                             Layout.fillWidth: true
                             Layout.maximumHeight: 40
                             Accessible.role: Accessible.Button
+                            Accessible.onPressAction: clicked()
                             Accessible.name: text
                             background: Item { }
                             contentItem: Text {

@@ -31,6 +31,7 @@ Rectangle {
             Layout.preferredWidth: 44
             Layout.preferredHeight: 44
             Accessible.role: Accessible.Button
+            Accessible.onPressAction: clicked()
             Accessible.name: qsTr("Close")
             contentItem: IconImage {
                 source: TKImage.url("close-icon")
@@ -99,6 +100,7 @@ Rectangle {
                 padding: 0
                 Layout.alignment: Qt.AlignVCenter
                 Accessible.role: Accessible.Link
+                Accessible.onPressAction: clicked()
                 Accessible.name: text
                 background: Item { }
                 contentItem: Text {

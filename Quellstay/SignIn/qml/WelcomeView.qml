@@ -91,6 +91,7 @@ Item {
                         Layout.preferredHeight: 40
                         Layout.alignment: Qt.AlignHCenter
                         Accessible.role: Accessible.Link
+                        Accessible.onPressAction: clicked()
                         Accessible.name: text
                         background: Rectangle { color: Qt.rgba(1, 1, 1, 0.001) }
                         contentItem: Text {

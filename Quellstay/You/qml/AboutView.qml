@@ -101,6 +101,7 @@ Item {
             implicitHeight: privacyText.implicitHeight
             onClicked: page.viewModel.openPrivacyPolicy()
             Accessible.role: Accessible.Link
+            Accessible.onPressAction: clicked()
             Accessible.name: page.viewModel.strings.privacyPolicy
 
             contentItem: Text {

@@ -59,6 +59,7 @@ Column {
             Layout.rightMargin: 8
             onClicked: row.deleteClicked()
             Accessible.role: Accessible.Button
+            Accessible.onPressAction: clicked()
             Accessible.name: qsTr("Remove %1").arg(row.name)
 
             contentItem: Item {

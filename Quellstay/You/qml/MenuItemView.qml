@@ -24,6 +24,7 @@ Column {
         bottomPadding: 8
         onClicked: item.tapped()
         Accessible.role: Accessible.Button
+        Accessible.onPressAction: clicked()
         Accessible.name: item.text
 
         background: Rectangle {

@@ -39,6 +39,7 @@ Item {
             implicitHeight: linkRow.implicitHeight + 24
             onClicked: page.viewModel.openWebsite()
             Accessible.role: Accessible.Link
+            Accessible.onPressAction: clicked()
             Accessible.name: page.viewModel.strings.title
 
             background: Rectangle {

@@ -82,6 +82,7 @@ TEST_F(AuthCoordinatorTest, TheWelcomePageLeadsToTheFormAndRecordsEachScreen)
     EXPECT_EQ(activeViews, std::vector<QSTActiveView> { QSTActiveView::welcomeView });
 
     views.welcomeViewModel()->signIn();
+    QCoreApplication::processEvents();
     EXPECT_EQ(window->page().source, SignInViewFactory::signInPageUrl());
     EXPECT_EQ(pageViewModel(), coordinator->authViewModel());
     EXPECT_EQ(activeViews, (std::vector<QSTActiveView> { QSTActiveView::welcomeView, QSTActiveView::authView }));
@@ -91,6 +92,7 @@ TEST_F(AuthCoordinatorTest, TheWelcomePageLeadsToTheFormAndRecordsEachScreen)
     // A welcome page without a callback does nothing on "Sign in".
     WelcomeViewModel bare({ "Sign in", "Create an account" }, nullptr, opener());
     bare.signIn();
+    QCoreApplication::processEvents();
 }
 
 TEST_F(AuthCoordinatorTest, AReplacedFormsRunningSignInStillClosesTheWindowAndReportsTheUser)

@@ -62,6 +62,8 @@ TEST_F(PermissionsManagerTest, GrantPermissionSwitchesTheBusOnAndTheWatchNotices
 
     EXPECT_EQ(page.buttonTitle(), QStringLiteral("All Set"));
     page.buttonTapped();
+    EXPECT_FALSE(next) << "the next page came inside the button's handler";
+    QCoreApplication::processEvents();
     EXPECT_TRUE(next);
 }
 

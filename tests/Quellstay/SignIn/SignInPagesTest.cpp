@@ -66,6 +66,7 @@ TEST_F(SignInPages, TheWelcomePageShowsItsButtonsOnTheDarkHalf)
     QQuickItem* signIn = findItem(host.window()->rootObject(), QStringLiteral("signInButton"));
     ASSERT_NE(signIn, nullptr);
     QMetaObject::invokeMethod(signIn, "clicked");
+    QCoreApplication::processEvents();
     EXPECT_TRUE(tapped);
 }
 

@@ -114,6 +114,43 @@ protected:
         ASSERT_TRUE(driver->press(*element)) << driver->lastError().toStdString();
     }
 
+    // Signs in on the sign-in window with the demo account's address and `password`. Qt gives
+    // a masked field no accessible name, so the password field is the one unnamed text field.
+    void signInThroughTheForm(const QString& password)
+    {
+        typeInto(QStringLiteral("text"), QStringLiteral("Email"),
+            QString::fromLatin1(dev::DevServiceOptions::kDefaultEmail.data()));
+        std::optional<AtSpiUiDriver::Element> field;
+        for (const auto& element : driver->elements()) {
+            if (element.role == QLatin1String("text") && element.showing()
+                && (element.name.isEmpty() || element.name == QLatin1String("Password"))) {
+                field = element;
+            }
+        }
+        ASSERT_TRUE(field) << "no password field" << failureContext();
+        ASSERT_TRUE(driver->type(*field, password)) << driver->lastError().toStdString();
+        press(QStringLiteral("push button"), QStringLiteral("Login"));
+    }
+
+    // The gate's partner road: the demo partner, a reason, sent.
+    void askThePartner(const QString& reason)
+    {
+        const QString button = QStringLiteral("push button");
+        press(button, QStringLiteral("Pat Partner"));
+        press(button, QStringLiteral("Continue"));
+        typeInto(QStringLiteral("text"), QStringLiteral("Write the reason for your request"), reason);
+        press(button, QStringLiteral("Confirm"));
+        press(button, QStringLiteral("Okay"));
+    }
+
+    // The partner decides the one request that waits.
+    void decideTheOnlyWaitingRequest(bool approved)
+    {
+        const std::vector<std::string> waiting = model.waitingRestrictRequests();
+        ASSERT_EQ(waiting.size(), 1u);
+        ASSERT_TRUE(model.decideRestrictRequest(waiting.front().substr(0, waiting.front().find(' ')), approved));
+    }
+
     // Types into a showing field found by role and name.
     void typeInto(const QString& role, const QString& name, const QString& text)
     {

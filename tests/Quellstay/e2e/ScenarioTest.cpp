@@ -16,6 +16,36 @@ const QString kMainTitle = QStringLiteral("Quellstay");
 const QString kWelcomeTitle = QStringLiteral("Welcome to Quellstay");
 const QString kSplashTitle = QStringLiteral("Quellstay is starting");
 
+TEST_F(Scenario, ANewUserSignsInGrantsAccessibilityAndReachesTheMainWindow)
+{
+    ASSERT_TRUE(AccessibilityBusSwitch::set(false));
+    launch();
+    // Fresh start: the tray icon docks and the welcome window asks the person to sign in.
+    ASSERT_TRUE(waitFor([&] { return windowShown(kWelcomeTitle); })) << failureContext();
+    ASSERT_TRUE(waitFor([&] { return app.isTrayIconDocked(probe); })) << "the tray icon did not dock";
+    const QString button = QStringLiteral("push button");
+    press(button, QStringLiteral("Sign in"));
+
+    // A wrong password is refused: the form stays, nothing is stored.
+    signInThroughTheForm(QStringLiteral("not-the-password"));
+    ASSERT_TRUE(waitUntil([&] { return !requestsTo("POST", "/user/sign-in").empty(); })) << failureContext();
+    EXPECT_FALSE(waitFor([&] { return windowShown(kMainTitle); }, 3s));
+    EXPECT_TRUE(windowShown(QStringLiteral("Sign in to Quellstay")));
+    EXPECT_FALSE(keychain.getAccessToken().has_value());
+    signInThroughTheForm(QString::fromLatin1(dev::DevServiceOptions::kDefaultPassword.data()));
+
+    // The permissions page: the accessibility bus is off until the person grants it.
+    press(button, QStringLiteral("Grant permission"));
+    ASSERT_TRUE(waitUntil([&] { return AccessibilityBusSwitch::get() == true; })) << failureContext();
+    press(button, QStringLiteral("All Set"));
+
+    // The main window shows the protection as the service holds it.
+    ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); })) << failureContext();
+    EXPECT_TRUE(driver->waitFor(button, QStringLiteral("Turn off Blocker")).has_value()) << failureContext();
+    EXPECT_FALSE(windowShown(kWelcomeTitle));
+    EXPECT_TRUE(keychain.getAccessToken().has_value());
+}
+
 TEST_F(Scenario, TheServiceDownAtLaunchKeepsTheSessionAndTheApplicationRecoversWhenItIsBack)
 {
     ASSERT_TRUE(AccessibilityBusSwitch::set(true));
@@ -50,22 +80,15 @@ TEST_F(Scenario, APartnersApprovalSwitchesTheBlockerOffAndItsDecisionShowsOnce)
 
     const QString button = QStringLiteral("push button");
     press(button, QStringLiteral("Turn off Blocker"));
-    press(button, QStringLiteral("Pat Partner"));
-    press(button, QStringLiteral("Continue"));
-    typeInto(QStringLiteral("text"), QStringLiteral("Write the reason for your request"), QStringLiteral("Exam week"));
-    press(button, QStringLiteral("Confirm"));
-    press(button, QStringLiteral("Okay"));
+    askThePartner(QStringLiteral("Exam week"));
 
     // The switch-off waits for the partner: the Blocker stays on meanwhile.
     const auto sent = requestsTo("PATCH", "/trigger-blocker/deactivate/blocking");
     ASSERT_EQ(sent.size(), 1u) << failureContext();
     EXPECT_EQ(Json::parse(sent.front().body).value("reason", std::string()), "Exam week");
-    const std::vector<std::string> waiting = model.waitingRestrictRequests();
-    ASSERT_EQ(waiting.size(), 1u);
     EXPECT_TRUE(driver->find(button, QStringLiteral("Turn off Blocker")).has_value());
+    decideTheOnlyWaitingRequest(true);
 
-    const std::string requestId = waiting.front().substr(0, waiting.front().find(' '));
-    ASSERT_TRUE(model.decideRestrictRequest(requestId, true));
     // The decision reaches the application on its next look at the requests (Linux has no push).
     press(button, QStringLiteral("Refresh"));
     const QString role = QStringLiteral("alert message");
@@ -208,6 +231,60 @@ TEST_F(Scenario, TheBlockerGoesOffThroughTheWaitOnlyOnceItHasPassedAcrossARestar
     EXPECT_GE(sinceStart.elapsed(), 59'000);
     EXPECT_EQ(requestsTo("PATCH", switchOff).size(), 1u);
     EXPECT_TRUE(driver->waitFor(button, QStringLiteral("Turn on Blocker")).has_value()) << failureContext();
+}
+
+TEST_F(Scenario, AnApprovedLogOutSignsOutOnceAndTheNextSignInStays)
+{
+    ASSERT_TRUE(AccessibilityBusSwitch::set(true));
+    storeDemoSession();
+    setSafeWall("partnerApprove", 0);
+    launch();
+    ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); })) << failureContext();
+    const QString button = QStringLiteral("push button");
+    press(button, QStringLiteral("You"));
+    press(button, QStringLiteral("Quellstay"));
+    press(button, QStringLiteral("Logout"));
+    askThePartner(QStringLiteral("Taking a break"));
+    ASSERT_EQ(requestsTo("POST", "/requests/logOutFromApp").size(), 1u) << failureContext();
+    EXPECT_TRUE(windowShown(kMainTitle)) << "signed out before the partner decided";
+
+    decideTheOnlyWaitingRequest(true);
+    press(button, QStringLiteral("Refresh"));
+    ASSERT_TRUE(waitFor([&] { return windowShown(kWelcomeTitle); })) << failureContext();
+    EXPECT_FALSE(windowShown(kMainTitle));
+    EXPECT_TRUE(waitUntil([&] { return !keychain.getAccessToken().has_value(); })) << "the token stayed";
+
+    // Signing in again: the old decision does not sign the person out a second time.
+    press(button, QStringLiteral("Sign in"));
+    signInThroughTheForm(QString::fromLatin1(dev::DevServiceOptions::kDefaultPassword.data()));
+    ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); })) << failureContext();
+    press(button, QStringLiteral("Refresh"));
+    EXPECT_FALSE(waitFor([&] { return windowShown(kWelcomeTitle); }, 5s)) << "signed out again";
+    EXPECT_TRUE(keychain.getAccessToken().has_value());
+    EXPECT_EQ(requestsTo("POST", "/requests/logOutFromApp").size(), 1u);
+}
+
+TEST_F(Scenario, ADeviceIsRemovedFromDeviceManagementThroughThePartnersApproval)
+{
+    ASSERT_TRUE(AccessibilityBusSwitch::set(true));
+    storeDemoSession();
+    setSafeWall("partnerApprove", 0);
+    launch();
+    ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); })) << failureContext();
+    const QString button = QStringLiteral("push button");
+    press(button, QStringLiteral("You"));
+    press(button, QStringLiteral("Quellstay"));
+    press(button, QStringLiteral("Manage Devices"));
+    const QString phone = QStringLiteral("Remove iPhone15,2");
+    press(button, phone);
+    askThePartner(QStringLiteral("Sold the phone"));
+    EXPECT_TRUE(driver->find(button, phone).has_value()) << "removed before the partner decided";
+
+    decideTheOnlyWaitingRequest(true);
+    // The list is read again when the page shows.
+    press(button, QStringLiteral("Back"));
+    press(button, QStringLiteral("Manage Devices"));
+    EXPECT_TRUE(waitUntil([&] { return !driver->find(button, phone); })) << failureContext();
 }
 
 } // namespace
