@@ -159,7 +159,8 @@ NetworkClient::NetworkClient(QNetworkAccessManager* manager)
 
 NetworkClient::~NetworkClient()
 {
-    cancelAll();
+    // No cancelAll() here: a cancelled request resumes its caller at once, and at this point the
+    // caller's owner may be gone already. Owners that outlive their requests cancel them first.
     const std::lock_guard lock(mutex_);
     if (authToken_) {
         SecretRedactor::forgetSecret(*authToken_);

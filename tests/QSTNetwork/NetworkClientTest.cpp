@@ -389,7 +389,7 @@ struct Pending {
     }
 };
 
-TEST_F(NetworkClientTest, RequestsUnderWayFailAsCancelledWhenTheClientGoesAway)
+TEST_F(NetworkClientTest, RequestsUnderWayFailAsCancelledWhenTheOwnerCancelsBeforeTheClientGoesAway)
 {
     test::HeldAnswer held(service);
     for (const bool ownManager : { true, false }) {
@@ -401,10 +401,11 @@ TEST_F(NetworkClientTest, RequestsUnderWayFailAsCancelledWhenTheClientGoesAway)
         Pending post(owner->post(service.url("/held"), Json::object(), false, false));
         ASSERT_TRUE(test::waitUntil([&] { return held.arrived() == before + 2; }));
 
-        owner.reset();
+        owner->cancelAll();
         // Both callers resumed at once, with the cancellation: nothing waits on an answer that no
-        // longer has anywhere to go.
+        // longer has anywhere to go, and the client can go.
         ASSERT_TRUE(get.done && post.done);
+        owner.reset();
         EXPECT_EQ(get.failure(), URLError::Code::cancelled);
         EXPECT_EQ(post.failure(), URLError::Code::cancelled);
     }

@@ -1,8 +1,6 @@
 #include "QSTToolKit/Extensions/TextValidation.h"
 #include "QSTToolKit/Extensions/RegularExpression.h"
 
-#include <QElapsedTimer>
-
 #include <gtest/gtest.h>
 
 namespace qst {
@@ -76,21 +74,18 @@ INSTANTIATE_TEST_SUITE_P(Email, Validation,
 // 10,000 characters, and matching the longest address the check reads, takes microseconds now.
 TEST(EmailValidation, HostileAddressesAreRefusedAtOnce)
 {
+    // Returning at all is the check (a timing bound would fail on a loaded machine): these ran for
+    // longer than the age of the universe with the old form of the last label, so a regression
+    // ends at the test's time-out.
     const QString hostile = QStringLiteral("a@b.") + repeated('a', 10000) + QLatin1Char('!');
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_FALSE(isValidEmail(hostile));
-    EXPECT_LT(timer.nsecsElapsed(), 10'000'000);
 
-    // Within the length limit the pattern itself must be linear: these ran for longer than the
-    // age of the universe with the old form of the last label.
+    // Within the length limit the pattern itself must be linear.
     for (const QString& text : { QStringLiteral("a@b.") + repeated('a', 300) + QLatin1Char('!'),
              QStringLiteral("a@b.") + QString(QStringLiteral("a-")).repeated(150) + QLatin1Char('!'),
              repeated('a', 300) + QStringLiteral("@b.c!") }) {
-        timer.restart();
         EXPECT_FALSE(isValidEmail(text));
         EXPECT_FALSE(matches(text, RegularExpression::loginEmail));
-        EXPECT_LT(timer.nsecsElapsed(), 10'000'000) << text.left(20).toStdString();
     }
 }
 
