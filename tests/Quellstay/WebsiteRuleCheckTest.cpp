@@ -326,6 +326,36 @@ TEST_F(WebsiteRules, CloseClosesTheSitesTabsAndTakesItsShields)
     test::drainEvents();
 }
 
+TEST_F(WebsiteRules, LeavingTheSiteInTheCoveredTabKeepsTheShieldAndItsClose)
+{
+    start({ siteRule("r1", { "news.test" }) });
+    tick();
+    ASSERT_TRUE(shield());
+    const TKBlockerWindow* window = shield()->window.get();
+
+    // The covered tab goes to a site without a rule: nothing lifts the shield but its Close.
+    activeTab(QStringLiteral("https://allowed.test/"));
+    clock.advance(1min);
+    tickEvery(1, 3);
+    ASSERT_TRUE(shield());
+    EXPECT_EQ(shield()->window.get(), window);
+    EXPECT_EQ(textOf(shield()), QStringLiteral("Access to 'news.test' is currently blocked"));
+    EXPECT_EQ(host.count(QStringLiteral("create")), 1);
+    EXPECT_EQ(samples("safari", "allowed.test", "r1"), 0u);
+
+    // Close still closes the tabs of the site it was made for.
+    runner.scripts.clear();
+    runner.results.enqueue(FakeAppleScriptRunner::windows(
+        { { QStringLiteral("https://allowed.test/"), QStringLiteral("https://news.test/b") } }));
+    runner.results.enqueue(FakeAppleScriptRunner::integer(1));
+    pressClose(shield());
+    ASSERT_EQ(runner.scripts.size(), 2);
+    EXPECT_TRUE(runner.scripts[1].contains(QStringLiteral("close tab 2 of window 1")));
+    EXPECT_FALSE(runner.scripts[1].contains(QStringLiteral("close tab 1 of window 1")));
+    EXPECT_EQ(shield(), nullptr);
+    test::drainEvents();
+}
+
 TEST_F(WebsiteRules, AWindowWithAShieldKeepsItAndItsTextWhileTheReportStillGoes)
 {
     TriggerBlockModel first = siteRule("r1", { "news.test" });
