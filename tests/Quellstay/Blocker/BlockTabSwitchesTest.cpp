@@ -242,5 +242,41 @@ TEST_F(BlockTabSwitchesTest, LoadingLastsWhileAnyOperationIsInFlight)
     EXPECT_FALSE(blockerStore.isLoading());
 }
 
+TEST_F(BlockTabSwitchesTest, AStandardSwitchTheServiceRefusesIsLoggedPublishedAndShowsTheStore)
+{
+    // Both protections active, the standard rule in neither.
+    const std::string withoutStandardRule = R"({"user":"u-1"})";
+    struct Case {
+        const char* name;
+        bool blocker;
+        const char* body;
+    };
+    for (const Case& c : { Case { "blocking", true, "blocking" }, Case { "monitoring", false, "monitoring" } }) {
+        SCOPED_TRACE(c.name);
+        fill(withoutStandardRule, { kSocial });
+        service.respond("PATCH", kDefaultWords,
+            { 503,
+                R"({"code":"X","message":"Try later","path":"/","method":"PATCH","statusCode":503,"timestamp":"t"})" });
+        LogCapture log;
+
+        if (c.blocker) {
+            viewModel->setBlockAdultWebsitesAndAppsManaged(true);
+        } else {
+            viewModel->setMonitorAdultWebsitesAndAppsManaged(true);
+        }
+        waitForIdle();
+
+        EXPECT_EQ(bodyOf("PATCH", kDefaultWords), nlohmann::json({ { c.body, true } }));
+        EXPECT_EQ(countOf(requestLines(), "GET " + kConfigs), 0u) << "a refused change refetches nothing";
+        EXPECT_EQ(errorText(), "Try later");
+        EXPECT_FALSE(viewModel->blockAdultWebsitesAndApps());
+        EXPECT_FALSE(viewModel->monitorAdultWebsitesAndApps());
+        EXPECT_FALSE(blockerStore.isLoading());
+        LogHub::shared().flush();
+        EXPECT_TRUE(log.contains("error|\u274C Failed to update Adult AppAndWebsites blocker status: Try later"));
+        viewModel->errorAlert()->dismiss();
+    }
+}
+
 } // namespace
 } // namespace qst

@@ -1,0 +1,75 @@
+// The home tab over the real protection store: the spinner while the store loads, then the level
+// and the cards of the configuration the service returned.
+
+#include "Quellstay/Main/HomeTabViewModel.h"
+
+#include "QSTRepository/Protection/BlockerRepository.h"
+#include "QSTRepository/Protection/TriggerBlocksRepository.h"
+#include "Quellstay/Stores/BlockerConfigStore.h"
+
+#include "tests/Quellstay/StoresTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qst::test {
+namespace {
+
+using Level = HomeTabViewModel::Level;
+using Card = ControlViewModel::Status;
+
+class HomeTabStoreTest : public StoreServiceTest {
+protected:
+    BlockerRepository blockerRepository { client };
+    TriggerBlocksRepository triggersRepository { client };
+    BlockerConfigStore store { blockerRepository, triggersRepository };
+
+    // Answers a whole refresh with `config` and otherwise empty lists.
+    void serve(const std::string& config)
+    {
+        service.respond("GET", "/trigger-blocker/configs", { 200, config });
+        service.respond("GET", "/trigger-blocks/user-trigger-blocks", { 200, "[]" });
+        service.respond("GET", "/triggerWords/blocking", { 200, wordsJson({}) });
+        service.respond("GET", "/safeWords/nonBlockingWords", { 200, wordsJson({}) });
+        service.respond("GET", "/triggerWords/custom/new", { 200, customWordsDocument("cw-1", {}) });
+        service.respond("GET", "/intervention", { 200, interventionsAnswer({ interventionJson("iv-1", true) }) });
+    }
+};
+
+TEST_F(HomeTabStoreTest, TheSpinnerShowsWhileTheStoreLoadsThenTheConfigurationsLevel)
+{
+    HomeTabViewModel home(&store, {});
+    EXPECT_FALSE(home.isLoading());
+    EXPECT_EQ(home.level(), Level::unprotected);
+    EXPECT_EQ(home.blockerCard()->status(), Card::unavailable);
+
+    struct Case {
+        const char* name;
+        std::string config;
+        Level level;
+        Card blocker;
+        Card monitor;
+    };
+    const std::vector<Case> cases {
+        // A deactivation record naming neither protection leaves both on.
+        { "both active", R"({"user":"u-1","deactivated":{}})", Level::protectedLevel, Card::active, Card::active },
+        { "monitoring switched off", R"({"user":"u-1","deactivated":{"monitoring":"2024-01-01"}})",
+            Level::partlyProtected, Card::active, Card::inactive },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        serve(c.config);
+        auto refresh = store.fetchConfig();
+        EXPECT_TRUE(home.isLoading()) << "the spinner stands in for the tab while the store loads";
+        await(std::move(refresh));
+        EXPECT_FALSE(home.isLoading());
+        EXPECT_EQ(home.level(), c.level);
+        EXPECT_EQ(home.blockerCard()->status(), c.blocker);
+        EXPECT_EQ(home.monitorCard()->status(), c.monitor);
+    }
+}
+
+} // namespace
+} // namespace qst::test
