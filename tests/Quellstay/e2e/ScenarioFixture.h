@@ -123,20 +123,17 @@ protected:
         ASSERT_TRUE(driver->press(*element)) << driver->lastError().toStdString();
     }
 
-    // Signs in on the sign-in window with the demo account's address and `password`. Qt gives
-    // a masked field no accessible name, so the password field is the one unnamed text field.
+    // Signs in on the sign-in window with the demo account's address and `password`. The masked
+    // password field is found in the group its caption names, as a screen reader announces it.
     void signInThroughTheForm(const QString& password)
     {
         typeInto(QStringLiteral("text"), QStringLiteral("Email"),
             QString::fromLatin1(dev::DevServiceOptions::kDefaultEmail.data()));
         std::optional<AtSpiUiDriver::Element> field;
-        for (const auto& element : driver->elements()) {
-            if (element.role == QLatin1String("text") && element.showing()
-                && (element.name.isEmpty() || element.name == QLatin1String("Password"))) {
-                field = element;
-            }
-        }
-        ASSERT_TRUE(field) << "no password field" << failureContext();
+        waitUntil([&] {
+            return (field = driver->findWithin(QStringLiteral("Password"), QStringLiteral("text"))).has_value();
+        });
+        ASSERT_TRUE(field) << "no field in a group named \"Password\"" << failureContext();
         ASSERT_TRUE(driver->type(*field, password)) << driver->lastError().toStdString();
         press(kButton, QStringLiteral("Login"));
     }

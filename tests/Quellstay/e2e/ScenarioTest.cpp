@@ -21,12 +21,15 @@ TEST_F(Scenario, ANewUserSignsInGrantsAccessibilityAndReachesTheMainWindow)
     ASSERT_TRUE(waitFor([&] { return app.isTrayIconDocked(probe); })) << "the tray icon did not dock";
     press(kButton, QStringLiteral("Sign in"));
 
-    // A wrong password is refused: the form stays, nothing is stored.
+    // A wrong password is refused: an alert a screen reader reads says why, the form stays,
+    // nothing is stored.
     signInThroughTheForm(QStringLiteral("not-the-password"));
-    ASSERT_TRUE(waitUntil([&] { return !requestsTo("POST", "/user/sign-in").empty(); })) << failureContext();
-    EXPECT_FALSE(waitFor([&] { return windowShown(kMainTitle); }, 3s));
+    ASSERT_TRUE(driver->waitFor(QStringLiteral("alert message"), QStringLiteral("Wrong e-mail address or password")))
+        << failureContext();
+    EXPECT_FALSE(windowShown(kMainTitle));
     EXPECT_TRUE(windowShown(QStringLiteral("Sign in to Quellstay")));
     EXPECT_FALSE(keychain.getAccessToken().has_value());
+    press(kButton, QStringLiteral("OK"));
     signInThroughTheForm(QString::fromLatin1(dev::DevServiceOptions::kDefaultPassword.data()));
 
     // The permissions page: the accessibility bus is off until the person grants it.
@@ -158,16 +161,10 @@ TEST_F(Scenario, AnApplicationRuleAddedInTheWizardShieldsThatApplicationAndClose
     EXPECT_TRUE(waitFor([&] { return !requestsTo("POST", "/v1/trigger-statistics/OpenApps").empty(); }, 20s))
         << "the activity report did not reach the service" << failureContext();
 
-    // "Close" on the shield (the window beside the main window) ends the application; the shield
-    // goes with it.
-    std::optional<AtSpiUiDriver::Element> close;
-    for (const auto& element : driver->elements()) {
-        if (element.role == kButton && element.name == QLatin1String("Close") && element.window != kMainTitle
-            && element.showing()) {
-            close = element;
-        }
-    }
-    ASSERT_TRUE(close) << "the shield has no Close button" << failureContext();
+    // "Close" on the shield, in the window a screen reader names by the shield's heading, ends
+    // the application; the shield goes with it.
+    const auto close = driver->waitFor(kButton, QStringLiteral("Close"), 10s, QStringLiteral("You are Protected"));
+    ASSERT_TRUE(close) << "no shield window with a Close button" << failureContext();
     ASSERT_TRUE(driver->press(*close));
     ASSERT_TRUE(pad->waitForExit());
     EXPECT_TRUE(waitFor([&] { return !probe.isViewable(*shield); }, 10s));
