@@ -58,6 +58,12 @@ Item {
         objectName: "fieldBox"
         anchors.fill: parent
         clip: true
+        // A masked input has no accessible name of its own (Qt drops the name of every password
+        // edit): a secure field is a group named by its caption, holding the input and the eye
+        // button, so that a screen reader says which field it is.
+        Accessible.role: Accessible.Grouping
+        Accessible.name: field.isSecure ? (field.header !== "" ? field.header : field.textPlaceholder) : ""
+        Accessible.ignored: !field.isSecure
 
         TextInput {
             id: input
@@ -77,8 +83,8 @@ Item {
                 ? Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase | (field.isMasked ? Qt.ImhHiddenText : Qt.ImhNone)
                 : Qt.ImhNone
             Accessible.role: Accessible.EditableText
-            // Before the name: marking a password edit clears the name it had.
             Accessible.passwordEdit: field.isSecure
+            // Read back as empty while the input is a password edit (see the box above).
             Accessible.name: field.header !== "" ? field.header : field.textPlaceholder
 
             Text {

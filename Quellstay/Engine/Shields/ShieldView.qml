@@ -27,6 +27,15 @@ Item {
 
     readonly property bool compact: width < 290 || height < 375
 
+    // The window is named by the heading: what a screen reader says of the window over another
+    // application's.
+    Binding {
+        target: root.Window.window
+        property: "title"
+        value: root.strings.youText + " " + root.strings.protectedText
+        when: root.Window.window !== null
+    }
+
     Image {
         objectName: "backdrop"
         anchors.fill: parent

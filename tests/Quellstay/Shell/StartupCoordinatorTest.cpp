@@ -1,7 +1,7 @@
 #include "Quellstay/Shell/StartupCoordinator.h"
 
 #include "HeldAnswer.h"
-#include "ShellTestSupport.h"
+#include "StartupCoordinatorFixture.h"
 
 #include "QSTNetwork/SessionError.h"
 #include "QSTRepository/Account/AuthenticationRepositoryProtocol.h"
@@ -34,21 +34,11 @@ const std::string kSignIn = PlaceholderViewFactory::kSignInTitle;
 const std::string kPermissions = PlaceholderViewFactory::kPermissionsTitle;
 const std::string kMain = PlaceholderViewFactory::kMainTitle;
 
-const std::string kDeviceId = "5f0c4a53-0d9e-4b59-9a53-0c4f9a1e7d21";
-
 // The protection configuration with blocking on, and the Safe Wall's, in one answer (both stores
 // read "/trigger-blocker/configs").
 const std::string kConfigs = R"({"user":"u-1","defaultBlockers":{"words":{"blocking":"","monitoring":"x"}},
     "deactivated":{"monitoring":"2024-01-01"},
     "safeWall":{"_id":"sw-1","unlockRule":"partnerApprove","primaryPartner":"p-1","waitTime":180}})";
-
-std::string userJson(const std::string& onboarding)
-{
-    return R"({"__v":1,"_id":"u-1","created":"2024-03-05T10:20:30.123Z","email":"jane@example.org","emotions":[],
-        "firstName":"Jane","isOnBoardingDone":")"
-        + onboarding + R"(","journey":"j","knownTriggers2":[],"lastName":"Doe","monitoringStatus":"active",
-        "otherTriggers":[],"rapidUninstalled":false,"timeZone":"Europe/Berlin","why":"family"})";
-}
 
 std::string errorBody(const std::string& message, int status)
 {
@@ -56,66 +46,23 @@ std::string errorBody(const std::string& message, int status)
         + R"(","path":"/user/info","method":"GET","timestamp":"2024-05-01T10:00:00.000Z"})";
 }
 
-class StartupFlow : public ::testing::Test {
+class StartupFlow : public test::StartupCoordinatorFixture {
 protected:
-    test::FakeService service; // first: its connections close before it stops
-    Journal journal;
-    QQmlEngine engine;
-    test::FakePushMessagingClient push;
-    test::TestStartupFactory factory { journal, engine, push };
-    test::ManualScheduler scheduler;
-    test::LogCapture log;
-    std::unique_ptr<StartupCoordinator> coordinator;
-
     void SetUp() override
     {
-        qputenv("QUELLSTAY_API_BASE_URL", QByteArray::fromStdString(service.baseUrl()));
-        LazyURL::resetAll();
-        push.standing = test::FakePushMessagingClient::failure("no push service");
-        factory.keychainItems.deviceId = kDeviceId;
-        service.respondToOthers({ 200, "{}" });
+        StartupCoordinatorFixture::SetUp();
         service.respond("GET", "/trigger-blocker/configs", { 200, kConfigs });
-        service.respond("GET", "/trigger-blocks/user-trigger-blocks", { 200, "[]" });
-        service.respond("GET", "/partner-notification", { 200, "[]" });
-        coordinator = std::make_unique<StartupCoordinator>(factory, scheduler);
-    }
-
-    void TearDown() override
-    {
-        coordinator.reset();
-        test::drainEvents();
-        qunsetenv("QUELLSTAY_API_BASE_URL");
-        LazyURL::resetAll();
     }
 
     void storeSession() { factory.keychainItems.accessToken = "tok-abc"; }
     void serveUser(const std::string& onboarding = "OnboardingProgress.home")
     {
-        service.respond("GET", "/user/info", { 200, userJson(onboarding) });
-    }
-
-    // The titles of the windows on screen.
-    std::vector<std::string> openWindows() const
-    {
-        std::vector<std::string> titles;
-        for (const auto& window : factory.windows) {
-            if (window->open) {
-                titles.push_back(window->page.title.toStdString());
-            }
-        }
-        return titles;
-    }
-
-    bool waitForWindows(const std::vector<std::string>& titles)
-    {
-        return test::waitUntil([&] { return openWindows() == titles; });
+        service.respond("GET", "/user/info", { 200, test::startupUserJson(onboarding) });
     }
 
     bool requested(const std::string& method, const std::string& path) const
     {
-        const auto requests = service.requests();
-        return std::any_of(requests.begin(), requests.end(),
-            [&](const auto& request) { return request.method == method && request.path == path; });
+        return !requestsTo(method, path).empty();
     }
 
     bool isObserving() { return coordinator->globalWordsBlockerService().globalWindowObserver().isObserving(); }

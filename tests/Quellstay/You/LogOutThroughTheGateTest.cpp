@@ -2,7 +2,7 @@
 // against the fake service: the log-out request goes out once, when the gate lets it through, and
 // the user is signed out only once the service reports the request approved.
 
-#include "tests/Quellstay/Shell/ShellTestSupport.h"
+#include "tests/Quellstay/Shell/StartupCoordinatorFixture.h"
 
 #include "Quellstay/Main/MainWindowContent.h"
 #include "Quellstay/SafeWall/BlockActionNavigationFlow.h"
@@ -41,71 +41,21 @@ std::string logOutRequest(const std::string& id, const std::string& status)
         + decided + "}]";
 }
 
-class LogOutThroughTheGate : public ::testing::Test {
+class LogOutThroughTheGate : public test::StartupCoordinatorFixture {
 protected:
-    test::FakeService service; // first: its connections close before it stops
-    test::Journal journal;
-    QQmlEngine engine;
-    test::FakePushMessagingClient push;
-    test::TestStartupFactory factory { journal, engine, push };
-    test::ManualScheduler scheduler;
-    test::LogCapture log;
-    std::unique_ptr<StartupCoordinator> coordinator;
-
     void SetUp() override
     {
-        qputenv("QUELLSTAY_API_BASE_URL", QByteArray::fromStdString(service.baseUrl()));
-        LazyURL::resetAll();
-        push.standing = test::FakePushMessagingClient::failure("no push service");
-        factory.keychainItems.deviceId = "5f0c4a53-0d9e-4b59-9a53-0c4f9a1e7d21";
-        service.respondToOthers({ 200, "{}" });
-        service.respond("GET", "/trigger-blocks/user-trigger-blocks", { 200, "[]" });
+        StartupCoordinatorFixture::SetUp();
         service.respond("GET", "/partner-notification",
             { 200, R"([{"user":"u-1","partner":{"_id":"p-1","email":"ann@example.com","fullName":"Ann Lee"}}])" });
         service.respond("GET", "/requests", { 200, "[]" });
         service.respond("POST", "/requests/logOutFromApp", { 201, "{}" });
-        service.respond("GET", "/user/info",
-            { 200,
-                R"({"__v":1,"_id":"u-1","created":"2024-03-05T10:20:30.123Z","email":"jane@example.org",)"
-                R"("emotions":[],"firstName":"Jane","isOnBoardingDone":"OnboardingProgress.home","journey":"j",)"
-                R"("knownTriggers2":[],"lastName":"Doe","monitoringStatus":"active","otherTriggers":[],)"
-                R"("rapidUninstalled":false,"timeZone":"Europe/Berlin","why":"family"})" });
-        coordinator = std::make_unique<StartupCoordinator>(factory, scheduler);
-    }
-
-    void TearDown() override
-    {
-        coordinator.reset();
-        test::drainEvents();
-        qunsetenv("QUELLSTAY_API_BASE_URL");
-        LazyURL::resetAll();
-    }
-
-    std::vector<std::string> openWindows() const
-    {
-        std::vector<std::string> titles;
-        for (const auto& window : factory.windows) {
-            if (window->open) {
-                titles.push_back(window->page.title.toStdString());
-            }
-        }
-        return titles;
-    }
-
-    bool waitForWindows(const std::vector<std::string>& titles)
-    {
-        return test::waitUntil([&] { return openWindows() == titles; });
+        service.respond("GET", "/user/info", { 200, test::startupUserJson() });
     }
 
     std::vector<test::FakeService::Request> logOutRequests() const
     {
-        std::vector<test::FakeService::Request> found;
-        for (const auto& request : service.requests()) {
-            if (request.method == "POST" && request.path == "/requests/logOutFromApp") {
-                found.push_back(request);
-            }
-        }
-        return found;
+        return requestsTo("POST", "/requests/logOutFromApp");
     }
 
     void startSignedIn(const std::string& unlockRule)
@@ -117,7 +67,9 @@ protected:
         ASSERT_TRUE(coordinator->globalWordsBlockerService().globalWindowObserver().isObserving());
     }
 
-    // The partner's decision reaches the main window at its next look.
+    // The partner's decision reaches the main window at its next look. A decided request's card
+    // shows once the tab bar has fetched the request again: waited for, so that the card's time
+    // runs from the scheduler's present.
     void decide(const std::string& status, const std::string& requestId = "r-7")
     {
         service.respond("GET", "/requests", { 200, logOutRequest(requestId, status) });
@@ -125,6 +77,11 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return !poller.isFetching(); }));
         poller.pollNow();
         ASSERT_TRUE(test::waitUntil([&] { return !poller.isFetching(); }));
+        if (!status.empty() && status != "approved") {
+            const MainTabBarViewModel& tabBar = coordinator->mainWindowContent().mainTabBarViewModel();
+            ASSERT_TRUE(
+                test::waitUntil([&] { return tabBar.currentRequestId() == QString::fromStdString(requestId); }));
+        }
     }
 
     void expectSignedOut()

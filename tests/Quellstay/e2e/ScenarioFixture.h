@@ -28,6 +28,10 @@ namespace qst::test {
 class Scenario : public ::testing::Test {
 protected:
     static constexpr std::chrono::seconds kWindowBound { 30 };
+    inline static const QString kMainTitle = QStringLiteral("Quellstay");
+    inline static const QString kWelcomeTitle = QStringLiteral("Welcome to Quellstay");
+    inline static const QString kSplashTitle = QStringLiteral("Quellstay is starting");
+    inline static const QString kButton = QStringLiteral("push button");
 
     void SetUp() override
     {
@@ -84,9 +88,13 @@ protected:
         return model.handle(request);
     }
 
-    // A session of the demo account, as a sign-in on another day left it in the keyring.
+    // A session of the demo account, as a sign-in on another day left it in the keyring; the one
+    // already stored stays.
     void storeDemoSession()
     {
+        if (!token.empty()) {
+            return;
+        }
         const Json signIn { { "email", std::string(dev::DevServiceOptions::kDefaultEmail) },
             { "password", std::string(dev::DevServiceOptions::kDefaultPassword) }, { "isGoogle", false },
             { "platform", Json { { "name", "linux" } } } };
@@ -97,9 +105,10 @@ protected:
         ASSERT_EQ(keychain.getAccessToken(), token) << "the keyring does not keep items";
     }
 
-    // The Safe Wall as the person set it on another device.
+    // The Safe Wall as the person set it on another device (signed in there).
     void setSafeWall(const std::string& unlockRule, int waitMinutes)
     {
+        storeDemoSession();
         const auto answer = serviceCall("PATCH", "/trigger-blocker/configs",
             Json { { "safeWall", Json { { "unlockRule", unlockRule }, { "waitTime", waitMinutes } } } });
         ASSERT_LT(answer.status, 300) << answer.body;
@@ -114,33 +123,29 @@ protected:
         ASSERT_TRUE(driver->press(*element)) << driver->lastError().toStdString();
     }
 
-    // Signs in on the sign-in window with the demo account's address and `password`. Qt gives
-    // a masked field no accessible name, so the password field is the one unnamed text field.
+    // Signs in on the sign-in window with the demo account's address and `password`. The masked
+    // password field is found in the group its caption names, as a screen reader announces it.
     void signInThroughTheForm(const QString& password)
     {
         typeInto(QStringLiteral("text"), QStringLiteral("Email"),
             QString::fromLatin1(dev::DevServiceOptions::kDefaultEmail.data()));
         std::optional<AtSpiUiDriver::Element> field;
-        for (const auto& element : driver->elements()) {
-            if (element.role == QLatin1String("text") && element.showing()
-                && (element.name.isEmpty() || element.name == QLatin1String("Password"))) {
-                field = element;
-            }
-        }
-        ASSERT_TRUE(field) << "no password field" << failureContext();
+        waitUntil([&] {
+            return (field = driver->findWithin(QStringLiteral("Password"), QStringLiteral("text"))).has_value();
+        });
+        ASSERT_TRUE(field) << "no field in a group named \"Password\"" << failureContext();
         ASSERT_TRUE(driver->type(*field, password)) << driver->lastError().toStdString();
-        press(QStringLiteral("push button"), QStringLiteral("Login"));
+        press(kButton, QStringLiteral("Login"));
     }
 
     // The gate's partner road: the demo partner, a reason, sent.
     void askThePartner(const QString& reason)
     {
-        const QString button = QStringLiteral("push button");
-        press(button, QStringLiteral("Pat Partner"));
-        press(button, QStringLiteral("Continue"));
+        press(kButton, QStringLiteral("Pat Partner"));
+        press(kButton, QStringLiteral("Continue"));
         typeInto(QStringLiteral("text"), QStringLiteral("Write the reason for your request"), reason);
-        press(button, QStringLiteral("Confirm"));
-        press(button, QStringLiteral("Okay"));
+        press(kButton, QStringLiteral("Confirm"));
+        press(kButton, QStringLiteral("Okay"));
     }
 
     // The partner decides the one request that waits.
@@ -177,6 +182,27 @@ protected:
         app.setEnvironmentValue(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         ASSERT_TRUE(app.start(baseUrl()));
         driver = std::make_unique<AtSpiUiDriver>(app.pid());
+    }
+
+    // Starts the application signed in with the demo account and the accessibility bus on, up to
+    // its main window.
+    void launchSignedIn()
+    {
+        ASSERT_TRUE(AccessibilityBusSwitch::set(true));
+        storeDemoSession();
+        launch();
+        ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); })) << failureContext();
+    }
+
+    // From the main window: the Blocker tab's rule wizard, a rule of `kind` ("Keywords",
+    // "Websites or Apps") chosen, on its next page.
+    void openTheRuleWizard(const QString& kind)
+    {
+        press(kButton, QStringLiteral("Block & Monitor"));
+        press(kButton, QStringLiteral("Custom"));
+        press(kButton, QStringLiteral("Add rule"));
+        press(kButton, kind);
+        press(kButton, QStringLiteral("Next"));
     }
 
     bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound = kWindowBound)

@@ -12,10 +12,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kMainTitle = QStringLiteral("Quellstay");
-const QString kWelcomeTitle = QStringLiteral("Welcome to Quellstay");
-const QString kSplashTitle = QStringLiteral("Quellstay is starting");
-
 TEST_F(Scenario, ANewUserSignsInGrantsAccessibilityAndReachesTheMainWindow)
 {
     ASSERT_TRUE(AccessibilityBusSwitch::set(false));
@@ -23,25 +19,27 @@ TEST_F(Scenario, ANewUserSignsInGrantsAccessibilityAndReachesTheMainWindow)
     // Fresh start: the tray icon docks and the welcome window asks the person to sign in.
     ASSERT_TRUE(waitFor([&] { return windowShown(kWelcomeTitle); })) << failureContext();
     ASSERT_TRUE(waitFor([&] { return app.isTrayIconDocked(probe); })) << "the tray icon did not dock";
-    const QString button = QStringLiteral("push button");
-    press(button, QStringLiteral("Sign in"));
+    press(kButton, QStringLiteral("Sign in"));
 
-    // A wrong password is refused: the form stays, nothing is stored.
+    // A wrong password is refused: an alert a screen reader reads says why, the form stays,
+    // nothing is stored.
     signInThroughTheForm(QStringLiteral("not-the-password"));
-    ASSERT_TRUE(waitUntil([&] { return !requestsTo("POST", "/user/sign-in").empty(); })) << failureContext();
-    EXPECT_FALSE(waitFor([&] { return windowShown(kMainTitle); }, 3s));
+    ASSERT_TRUE(driver->waitFor(QStringLiteral("alert message"), QStringLiteral("Wrong e-mail address or password")))
+        << failureContext();
+    EXPECT_FALSE(windowShown(kMainTitle));
     EXPECT_TRUE(windowShown(QStringLiteral("Sign in to Quellstay")));
     EXPECT_FALSE(keychain.getAccessToken().has_value());
+    press(kButton, QStringLiteral("OK"));
     signInThroughTheForm(QString::fromLatin1(dev::DevServiceOptions::kDefaultPassword.data()));
 
     // The permissions page: the accessibility bus is off until the person grants it.
-    press(button, QStringLiteral("Grant permission"));
+    press(kButton, QStringLiteral("Grant permission"));
     ASSERT_TRUE(waitUntil([&] { return AccessibilityBusSwitch::get() == true; })) << failureContext();
-    press(button, QStringLiteral("All Set"));
+    press(kButton, QStringLiteral("All Set"));
 
     // The main window shows the protection as the service holds it.
     ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); })) << failureContext();
-    EXPECT_TRUE(driver->waitFor(button, QStringLiteral("Turn off Blocker")).has_value()) << failureContext();
+    EXPECT_TRUE(driver->waitFor(kButton, QStringLiteral("Turn off Blocker")).has_value()) << failureContext();
     EXPECT_FALSE(windowShown(kWelcomeTitle));
     EXPECT_TRUE(keychain.getAccessToken().has_value());
 }
@@ -66,66 +64,53 @@ TEST_F(Scenario, TheServiceDownAtLaunchKeepsTheSessionAndTheApplicationRecoversW
     EXPECT_FALSE(windowShown(kWelcomeTitle));
     EXPECT_FALSE(requestsTo("GET", "/user/info").empty());
     // The main window shows the protection as the service holds it.
-    EXPECT_TRUE(driver->waitFor(QStringLiteral("push button"), QStringLiteral("Refresh")).has_value())
-        << failureContext();
+    EXPECT_TRUE(driver->waitFor(kButton, QStringLiteral("Refresh")).has_value()) << failureContext();
 }
 
 TEST_F(Scenario, APartnersApprovalSwitchesTheBlockerOffAndItsDecisionShowsOnce)
 {
-    ASSERT_TRUE(AccessibilityBusSwitch::set(true));
-    storeDemoSession();
     setSafeWall("partnerApprove", 0);
-    launch();
-    ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); })) << failureContext();
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
 
-    const QString button = QStringLiteral("push button");
-    press(button, QStringLiteral("Turn off Blocker"));
+    press(kButton, QStringLiteral("Turn off Blocker"));
     askThePartner(QStringLiteral("Exam week"));
 
     // The switch-off waits for the partner: the Blocker stays on meanwhile.
     const auto sent = requestsTo("PATCH", "/trigger-blocker/deactivate/blocking");
     ASSERT_EQ(sent.size(), 1u) << failureContext();
     EXPECT_EQ(Json::parse(sent.front().body).value("reason", std::string()), "Exam week");
-    EXPECT_TRUE(driver->find(button, QStringLiteral("Turn off Blocker")).has_value());
+    EXPECT_TRUE(driver->find(kButton, QStringLiteral("Turn off Blocker")).has_value());
     decideTheOnlyWaitingRequest(true);
 
     // The decision reaches the application on its next look at the requests (Linux has no push).
-    press(button, QStringLiteral("Refresh"));
+    press(kButton, QStringLiteral("Refresh"));
     const QString role = QStringLiteral("alert message");
     const QString approved = QStringLiteral("Partner approved your request");
     ASSERT_TRUE(driver->waitFor(role, approved).has_value()) << failureContext();
     // The protection data is fetched again: the Blocker is off as the service now holds it.
-    EXPECT_TRUE(driver->waitFor(button, QStringLiteral("Turn on Blocker")).has_value()) << failureContext();
+    EXPECT_TRUE(driver->waitFor(kButton, QStringLiteral("Turn on Blocker")).has_value()) << failureContext();
 
     // The card goes after a few seconds and does not come back for the same decision.
     ASSERT_TRUE(waitUntil([&] { return !driver->find(role, approved); }, 15s)) << failureContext();
-    press(button, QStringLiteral("Refresh"));
+    press(kButton, QStringLiteral("Refresh"));
     EXPECT_FALSE(driver->waitFor(role, approved, 4s).has_value()) << "the decision showed twice";
 }
 
 TEST_F(Scenario, AKeywordRuleAddedInTheWizardShieldsAWindowShowingTheWordAndIsReported)
 {
-    ASSERT_TRUE(AccessibilityBusSwitch::set(true));
-    storeDemoSession();
     writeDesktopEntry(QStringLiteral("qst-e2e-text"),
         "[Desktop Entry]\nType=Application\nName=E2E Text\nStartupWMClass=Qst_atspi_test_window\n"
         "Exec=" QST_ATSPI_TEST_WINDOW "\n");
-    launch();
-    ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); })) << failureContext();
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
 
-    const QString button = QStringLiteral("push button");
-    press(button, QStringLiteral("Block & Monitor"));
-    press(button, QStringLiteral("Custom"));
-    press(button, QStringLiteral("Add rule"));
-    press(button, QStringLiteral("Keywords"));
-    press(button, QStringLiteral("Next"));
+    openTheRuleWizard(QStringLiteral("Keywords"));
     typeInto(QStringLiteral("text"), QStringLiteral("Enter words"), QStringLiteral("plughword"));
     press(QStringLiteral("list item"), QStringLiteral("plughword"));
-    press(button, QStringLiteral("Next"));
+    press(kButton, QStringLiteral("Next"));
     press(QStringLiteral("check box"), QStringLiteral("Block or Monitor Everywhere"));
-    press(button, QStringLiteral("Next"));
+    press(kButton, QStringLiteral("Next"));
     // Saved: the tab is back on its list.
-    ASSERT_TRUE(driver->waitFor(button, QStringLiteral("Add rule")).has_value()) << failureContext();
+    ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Add rule")).has_value()) << failureContext();
     ASSERT_TRUE(waitFor([&] { return sentWith("POST", "/triggerWords/custom/new", "plughword"); }, 10s))
         << failureContext();
 
@@ -144,28 +129,20 @@ TEST_F(Scenario, AKeywordRuleAddedInTheWizardShieldsAWindowShowingTheWordAndIsRe
 
 TEST_F(Scenario, AnApplicationRuleAddedInTheWizardShieldsThatApplicationAndCloseEndsIt)
 {
-    ASSERT_TRUE(AccessibilityBusSwitch::set(true));
-    storeDemoSession();
     writeDesktopEntry(QStringLiteral("qst-e2e-pad"),
         "[Desktop Entry]\nType=Application\nName=E2E Pad\nStartupWMClass=QstE2ePad\nExec=/opt/qst-e2e/pad\n");
-    launch();
-    ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); })) << failureContext();
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
 
-    const QString button = QStringLiteral("push button");
-    press(button, QStringLiteral("Block & Monitor"));
-    press(button, QStringLiteral("Custom"));
-    press(button, QStringLiteral("Add rule"));
-    press(button, QStringLiteral("Websites or Apps"));
-    press(button, QStringLiteral("Next"));
+    openTheRuleWizard(QStringLiteral("Websites or Apps"));
     typeInto(QStringLiteral("text"), QStringLiteral("Enter website or apps"), QStringLiteral("E2E"));
     press(QStringLiteral("list item"), QStringLiteral("E2E Pad"));
-    press(button, QStringLiteral("Next"));
-    press(button, QStringLiteral("Always"));
-    press(button, QStringLiteral("Next"));
-    press(button, QStringLiteral("Access them"));
-    press(button, QStringLiteral("Next"));
+    press(kButton, QStringLiteral("Next"));
+    press(kButton, QStringLiteral("Always"));
+    press(kButton, QStringLiteral("Next"));
+    press(kButton, QStringLiteral("Access them"));
+    press(kButton, QStringLiteral("Next"));
     // Saved and listed.
-    ASSERT_TRUE(driver->waitFor(button, QStringLiteral("E2E Pad")).has_value()) << failureContext();
+    ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("E2E Pad")).has_value()) << failureContext();
     ASSERT_TRUE(sentWith("POST", "/trigger-blocks/add-trigger-block", "E2E Pad")) << failureContext();
 
     // The person starts the application: a shield lies exactly over its window, which keeps the
@@ -184,16 +161,10 @@ TEST_F(Scenario, AnApplicationRuleAddedInTheWizardShieldsThatApplicationAndClose
     EXPECT_TRUE(waitFor([&] { return !requestsTo("POST", "/v1/trigger-statistics/OpenApps").empty(); }, 20s))
         << "the activity report did not reach the service" << failureContext();
 
-    // "Close" on the shield (the window beside the main window) ends the application; the shield
-    // goes with it.
-    std::optional<AtSpiUiDriver::Element> close;
-    for (const auto& element : driver->elements()) {
-        if (element.role == button && element.name == QLatin1String("Close") && element.window != kMainTitle
-            && element.showing()) {
-            close = element;
-        }
-    }
-    ASSERT_TRUE(close) << "the shield has no Close button" << failureContext();
+    // "Close" on the shield, in the window a screen reader names by the shield's heading, ends
+    // the application; the shield goes with it.
+    const auto close = driver->waitFor(kButton, QStringLiteral("Close"), 10s, QStringLiteral("You are Protected"));
+    ASSERT_TRUE(close) << "no shield window with a Close button" << failureContext();
     ASSERT_TRUE(driver->press(*close));
     ASSERT_TRUE(pad->waitForExit());
     EXPECT_TRUE(waitFor([&] { return !probe.isViewable(*shield); }, 10s));
@@ -201,64 +172,55 @@ TEST_F(Scenario, AnApplicationRuleAddedInTheWizardShieldsThatApplicationAndClose
 
 TEST_F(Scenario, TheBlockerGoesOffThroughTheWaitOnlyOnceItHasPassedAcrossARestart)
 {
-    ASSERT_TRUE(AccessibilityBusSwitch::set(true));
-    storeDemoSession();
     setSafeWall("timePassed", 1);
-    launch();
-    ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); })) << failureContext();
-    const QString button = QStringLiteral("push button");
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
     const std::string switchOff = "/trigger-blocker/deactivate/blocking";
 
     // Cancel at the gate leaves the Blocker on.
-    press(button, QStringLiteral("Turn off Blocker"));
-    press(button, QStringLiteral("Cancel"));
-    ASSERT_TRUE(waitUntil([&] { return !driver->find(button, QStringLiteral("Start Countdown")); }));
+    press(kButton, QStringLiteral("Turn off Blocker"));
+    press(kButton, QStringLiteral("Cancel"));
+    ASSERT_TRUE(waitUntil([&] { return !driver->find(kButton, QStringLiteral("Start Countdown")); }));
 
     // The wait is started and left to run in the background while the application is closed.
-    press(button, QStringLiteral("Turn off Blocker"));
-    press(button, QStringLiteral("Start Countdown"));
+    press(kButton, QStringLiteral("Turn off Blocker"));
+    press(kButton, QStringLiteral("Start Countdown"));
     QElapsedTimer sinceStart;
     sinceStart.start();
-    press(button, QStringLiteral("Continue in background"));
+    press(kButton, QStringLiteral("Continue in background"));
     ASSERT_TRUE(app.terminate(5000).has_value());
     EXPECT_TRUE(requestsTo("PATCH", switchOff).empty()) << "switched off before the wait had passed";
 
-    launch();
-    ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); })) << failureContext();
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
     ASSERT_TRUE(waitFor([&] { return !requestsTo("PATCH", switchOff).empty(); }, 120s))
         << "the kept wait never switched the Blocker off" << failureContext();
     // A minute's wait: the application checks it once a second.
     EXPECT_GE(sinceStart.elapsed(), 59'000);
     EXPECT_EQ(requestsTo("PATCH", switchOff).size(), 1u);
-    EXPECT_TRUE(driver->waitFor(button, QStringLiteral("Turn on Blocker")).has_value()) << failureContext();
+    EXPECT_TRUE(driver->waitFor(kButton, QStringLiteral("Turn on Blocker")).has_value()) << failureContext();
 }
 
 TEST_F(Scenario, AnApprovedLogOutSignsOutOnceAndTheNextSignInStays)
 {
-    ASSERT_TRUE(AccessibilityBusSwitch::set(true));
-    storeDemoSession();
     setSafeWall("partnerApprove", 0);
-    launch();
-    ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); })) << failureContext();
-    const QString button = QStringLiteral("push button");
-    press(button, QStringLiteral("You"));
-    press(button, QStringLiteral("Quellstay"));
-    press(button, QStringLiteral("Logout"));
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    press(kButton, QStringLiteral("You"));
+    press(kButton, QStringLiteral("Quellstay"));
+    press(kButton, QStringLiteral("Logout"));
     askThePartner(QStringLiteral("Taking a break"));
     ASSERT_EQ(requestsTo("POST", "/requests/logOutFromApp").size(), 1u) << failureContext();
     EXPECT_TRUE(windowShown(kMainTitle)) << "signed out before the partner decided";
 
     decideTheOnlyWaitingRequest(true);
-    press(button, QStringLiteral("Refresh"));
+    press(kButton, QStringLiteral("Refresh"));
     ASSERT_TRUE(waitFor([&] { return windowShown(kWelcomeTitle); })) << failureContext();
     EXPECT_FALSE(windowShown(kMainTitle));
     EXPECT_TRUE(waitUntil([&] { return !keychain.getAccessToken().has_value(); })) << "the token stayed";
 
     // Signing in again: the old decision does not sign the person out a second time.
-    press(button, QStringLiteral("Sign in"));
+    press(kButton, QStringLiteral("Sign in"));
     signInThroughTheForm(QString::fromLatin1(dev::DevServiceOptions::kDefaultPassword.data()));
     ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); })) << failureContext();
-    press(button, QStringLiteral("Refresh"));
+    press(kButton, QStringLiteral("Refresh"));
     EXPECT_FALSE(waitFor([&] { return windowShown(kWelcomeTitle); }, 5s)) << "signed out again";
     EXPECT_TRUE(keychain.getAccessToken().has_value());
     EXPECT_EQ(requestsTo("POST", "/requests/logOutFromApp").size(), 1u);
@@ -266,25 +228,21 @@ TEST_F(Scenario, AnApprovedLogOutSignsOutOnceAndTheNextSignInStays)
 
 TEST_F(Scenario, ADeviceIsRemovedFromDeviceManagementThroughThePartnersApproval)
 {
-    ASSERT_TRUE(AccessibilityBusSwitch::set(true));
-    storeDemoSession();
     setSafeWall("partnerApprove", 0);
-    launch();
-    ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); })) << failureContext();
-    const QString button = QStringLiteral("push button");
-    press(button, QStringLiteral("You"));
-    press(button, QStringLiteral("Quellstay"));
-    press(button, QStringLiteral("Manage Devices"));
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    press(kButton, QStringLiteral("You"));
+    press(kButton, QStringLiteral("Quellstay"));
+    press(kButton, QStringLiteral("Manage Devices"));
     const QString phone = QStringLiteral("Remove iPhone15,2");
-    press(button, phone);
+    press(kButton, phone);
     askThePartner(QStringLiteral("Sold the phone"));
-    EXPECT_TRUE(driver->find(button, phone).has_value()) << "removed before the partner decided";
+    EXPECT_TRUE(driver->find(kButton, phone).has_value()) << "removed before the partner decided";
 
     decideTheOnlyWaitingRequest(true);
     // The list is read again when the page shows.
-    press(button, QStringLiteral("Back"));
-    press(button, QStringLiteral("Manage Devices"));
-    EXPECT_TRUE(waitUntil([&] { return !driver->find(button, phone); })) << failureContext();
+    press(kButton, QStringLiteral("Back"));
+    press(kButton, QStringLiteral("Manage Devices"));
+    EXPECT_TRUE(waitUntil([&] { return !driver->find(kButton, phone); })) << failureContext();
 }
 
 } // namespace

@@ -75,6 +75,25 @@ public:
         return std::nullopt;
     }
 
+    // The first showing element with `role` inside the showing element named `container` (a
+    // group that names what it holds, as a masked field's).
+    std::optional<Element> findWithin(const QString& container, const QString& role)
+    {
+        std::optional<int> containerDepth;
+        for (const Element& element : elements()) {
+            if (containerDepth && element.depth <= *containerDepth) {
+                containerDepth.reset();
+            }
+            if (containerDepth && element.role == role && element.showing()) {
+                return element;
+            }
+            if (!containerDepth && element.name == container && element.showing()) {
+                containerDepth = element.depth;
+            }
+        }
+        return std::nullopt;
+    }
+
     // Waits up to `bound` for `find` to succeed.
     std::optional<Element> waitFor(const QString& role, const QString& name,
         std::chrono::milliseconds bound = std::chrono::seconds(20), const QString& window = {})
