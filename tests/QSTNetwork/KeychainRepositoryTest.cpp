@@ -10,6 +10,11 @@
 #include <gtest/gtest.h>
 #include <spdlog/sinks/base_sink.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingReply>
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
@@ -33,19 +38,31 @@ const SecretSchema* itemSchema()
     return &value;
 }
 
+// How many items of the schema carry `service` and `account`, asked of the secret service over
+// D-Bus: a search through libsecret builds an item proxy for each item found, and gio leaves a few
+// bytes behind for every proxy, which the sanitizer's leak check would count against this test.
 int secretServiceItemCount(const std::string& service, const std::string& account)
 {
-    GError* error = nullptr;
-    GList* found = secret_password_search_sync(itemSchema(), SECRET_SEARCH_ALL, nullptr, &error, "service",
-        service.c_str(), "account", account.c_str(), nullptr);
-    if (error) {
-        ADD_FAILURE() << error->message;
-        g_error_free(error);
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
+        QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service"),
+        QStringLiteral("SearchItems"));
+    static const QMetaType attributesType = qDBusRegisterMetaType<QMap<QString, QString>>();
+    Q_UNUSED(attributesType);
+    const QMap<QString, QString> attributes {
+        { QStringLiteral("xdg:schema"), QString::fromUtf8(SecretServiceItemStore::kSchemaName) },
+        { QStringLiteral("service"), QString::fromStdString(service) },
+        { QStringLiteral("account"), QString::fromStdString(account) },
+    };
+    call << QVariant::fromValue(attributes);
+    QDBusPendingReply<QList<QDBusObjectPath>, QList<QDBusObjectPath>> found
+        = QDBusConnection::sessionBus().asyncCall(call);
+    found.waitForFinished();
+    if (found.isError()) {
+        ADD_FAILURE() << found.error().message().toStdString();
         return -1;
     }
-    const int count = static_cast<int>(g_list_length(found));
-    g_list_free_full(found, g_object_unref);
-    return count;
+    // Unlocked and locked items.
+    return static_cast<int>(found.argumentAt<0>().size() + found.argumentAt<1>().size());
 }
 
 void clearSecretService(const std::string& service)

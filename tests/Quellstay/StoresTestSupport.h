@@ -38,6 +38,10 @@ protected:
 
     void TearDown() override
     {
+        // The client's owner ends what is still under way, as the application's owners do: a
+        // test may end while a store still refreshes after the step it checked.
+        client.cancelAll();
+        drainEvents();
         qunsetenv("QUELLSTAY_API_BASE_URL");
         LazyURL::resetAll();
     }

@@ -513,6 +513,8 @@ TEST_F(SafeWallSettingsPageTest, WithoutPartnersOnlyTheWaitIsOffered)
     ASSERT_TRUE(test::waitUntil([&] { return !safeWallRepository.calls.empty() && !settings->isLoading(); }));
     EXPECT_EQ(safeWallRepository.calls.back().method, "create");
     EXPECT_EQ(safeWallRepository.calls.back().unlockRule, SafeWallConfig::UnlockRule::timePassed);
+    // The save ends with a refresh from the service: the test ends with it, not in its middle.
+    ASSERT_TRUE(test::waitUntil([&] { return settings->bannerData() ? true : false; }));
 }
 
 } // namespace
