@@ -28,6 +28,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
@@ -244,7 +245,20 @@ Figures measure(const QString& binary, const Options& options, const QString& ca
     const qint64 pid = app.pid();
     const long long ticksBefore = app.cpuTicks().value_or(0);
     const auto idleStart = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(options.seconds));
+    // Every minute, how the resident memory moves while the application idles.
+    for (int elapsed = 0; elapsed < options.seconds;) {
+        const int step = std::min(60, options.seconds - elapsed);
+        std::this_thread::sleep_for(std::chrono::seconds(step));
+        elapsed += step;
+        if (options.breakdown) {
+            const auto status = kibFields(QStringLiteral("/proc/%1/status").arg(pid));
+            const auto field = [&](const char* name) { return status.count(name) ? status.at(name) : 0; };
+            std::printf("  %s at %3d s: RssAnon %lld KiB, RssFile %lld KiB, RssShmem %lld KiB\n",
+                qPrintable(QFileInfo(binary).absolutePath()), elapsed, field("RssAnon"), field("RssFile"),
+                field("RssShmem"));
+            std::fflush(stdout);
+        }
+    }
     figures.idleSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - idleStart).count();
     const long long ticks = app.cpuTicks().value_or(ticksBefore) - ticksBefore;
     figures.cpuPercent = 100.0 * double(ticks) / double(::sysconf(_SC_CLK_TCK)) / figures.idleSeconds;
