@@ -14,6 +14,7 @@
 #include "QSTShared/SystemLogSink.h"
 #include "QSTToolKit/PushRouter.h"
 #include "Quellstay/Shell/AppDelegate.h"
+#include "Quellstay/Shell/SharedQmlEngine.h"
 #include "Quellstay/Shell/ShellQml.h"
 #include "Quellstay/Shell/ShellStartupFactory.h"
 #include "Quellstay/Shell/StartupCoordinator.h"
@@ -51,12 +52,12 @@ int main(int argc, char** argv)
         QCoreApplication::quit();
     });
 
-    QQmlEngine engine;
-    installShell(engine);
+    // Made when a window opens and let go when the last one closes: in the tray, no QML runs.
+    SharedQmlEngine engines([](QQmlEngine& engine) { installShell(engine); });
 
     LinuxPushMessagingClient pushMessaging;
     LinuxDeviceModelName deviceModel;
-    ShellStartupFactory factory(engine, pushMessaging, deviceModel);
+    ShellStartupFactory factory(engines, pushMessaging, deviceModel);
     StartupCoordinator startupCoordinator(factory);
 
     LinuxUserNotificationCenter notificationCenter;
@@ -73,7 +74,7 @@ int main(int argc, char** argv)
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     const int status = QApplication::exec();
     QST_LOG_INFO("Quellstay quits");
-    // Windows closed just before the end go now, while the engine that made their pages lives.
+    // Windows closed just before the end go now, and with the last of them the engine.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     LogHub::shared().flush();
     return status;

@@ -48,7 +48,13 @@ struct ShellStartupFactory::EnginePlatform {
 
 ShellStartupFactory::ShellStartupFactory(
     QQmlEngine& engine, PushMessagingClientProtocol& pushMessaging, const DeviceModelName& modelName)
-    : engine_(engine), pushMessaging_(pushMessaging), modelName_(modelName)
+    : engine_(&engine), pushMessaging_(pushMessaging), modelName_(modelName)
+{
+}
+
+ShellStartupFactory::ShellStartupFactory(
+    SharedQmlEngine& engines, PushMessagingClientProtocol& pushMessaging, const DeviceModelName& modelName)
+    : engines_(&engines), pushMessaging_(pushMessaging), modelName_(modelName)
 {
 }
 
@@ -173,7 +179,7 @@ std::unique_ptr<RemoteNotificationRegistrar> ShellStartupFactory::makeRemoteNoti
 
 std::unique_ptr<WindowHost> ShellStartupFactory::makeWindowHost()
 {
-    return std::make_unique<TKWindowHost>(engine_);
+    return engines_ ? std::make_unique<TKWindowHost>(*engines_) : std::make_unique<TKWindowHost>(*engine_);
 }
 
 std::unique_ptr<QSTStatusBarManager> ShellStartupFactory::makeStatusBarManager(

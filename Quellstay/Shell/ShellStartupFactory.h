@@ -11,16 +11,22 @@ namespace qst {
 
 class DeviceModelName;
 class PushMessagingClientProtocol;
+class SharedQmlEngine;
 
 // The objects of the application on a Linux desktop: the HTTP client of the service, the
 // keychain over the Secret Service, the repositories and stores, the engine over the X server
 // and the accessibility bus, windows whose pages the application's one QML engine makes, the
 // tray icon, and the pages of the sign-in road and the permissions window.
+//
+// The QML engine is either one given for the life of the factory, or the shared engine that
+// lives only while a window is open.
 class ShellStartupFactory : public StartupFactory {
 public:
     // Everything given must outlive the factory, and the factory everything it makes.
     ShellStartupFactory(
         QQmlEngine& engine, PushMessagingClientProtocol& pushMessaging, const DeviceModelName& modelName);
+    ShellStartupFactory(
+        SharedQmlEngine& engines, PushMessagingClientProtocol& pushMessaging, const DeviceModelName& modelName);
     ~ShellStartupFactory() override;
 
     std::unique_ptr<NetworkClientProtocol> makeNetworkClient() override;
@@ -66,7 +72,9 @@ private:
     // What the engine reads the desktop through; made with the engine.
     struct EnginePlatform;
 
-    QQmlEngine& engine_;
+    // One of the two.
+    QQmlEngine* engine_ = nullptr;
+    SharedQmlEngine* engines_ = nullptr;
     PushMessagingClientProtocol& pushMessaging_;
     const DeviceModelName& modelName_;
     SignInViewFactory views_;

@@ -1,22 +1,43 @@
 #include "Quellstay/Shell/TKWindowHost.h"
 
 #include "QSTShared/Log.h"
+#include "Quellstay/Shell/SharedQmlEngine.h"
 
 #include <QQmlEngine>
 #include <QScreen>
 
 namespace qst {
 
-TKWindowHost::TKWindowHost(QQmlEngine& engine) : engine_(engine)
+TKWindowHost::TKWindowHost(QQmlEngine& engine)
+    : acquireEngine_([&engine] { return std::shared_ptr<QQmlEngine>(&engine, [](QQmlEngine*) {}); })
 {
 }
 
-TKWindowHost::~TKWindowHost() = default;
+TKWindowHost::TKWindowHost(SharedQmlEngine& engines) : acquireEngine_([&engines] { return engines.acquire(); })
+{
+}
+
+TKWindowHost::~TKWindowHost()
+{
+    // A window hides as it is destroyed: that is no close to act on.
+    if (window_) {
+        window_->disconnect(window_.get());
+    }
+}
 
 bool TKWindowHost::show(const ShellPage& page)
 {
     if (!window_) {
-        window_.reset(new TKWindow(&engine_));
+        std::shared_ptr<QQmlEngine> engine = acquireEngine_();
+        window_.reset(new TKWindow(engine.get()));
+        // The engine is held until the window is gone, its pages with it.
+        QObject::connect(window_.get(), &QObject::destroyed, [engine] {});
+        // Closed by the window manager or by its page: nothing keeps a hidden window.
+        QObject::connect(window_.get(), &QWindow::visibleChanged, window_.get(), [this](bool visible) {
+            if (!visible) {
+                releaseWindow();
+            }
+        });
     }
     TKWindow& window = *window_;
     // Sized first, so that the page is made at its size.
@@ -49,9 +70,17 @@ void TKWindowHost::close()
     if (!window_) {
         return;
     }
+    window_->disconnect(window_.get());
     window_->close();
-    // Let go later: the window may be closed from a handler of its own page.
-    window_.release()->deleteLater();
+    releaseWindow();
+}
+
+void TKWindowHost::releaseWindow()
+{
+    if (window_) {
+        window_->disconnect(window_.get());
+        window_.release()->deleteLater();
+    }
 }
 
 bool TKWindowHost::isOpen() const

@@ -3,17 +3,24 @@
 #include "Quellstay/Components/TKWindow.h"
 #include "Quellstay/Shell/WindowHost.h"
 
+#include <functional>
 #include <memory>
 
 class QQmlEngine;
 
 namespace qst {
 
-// A coordinator's window as a TKWindow whose pages the application's one QML engine makes.
+class SharedQmlEngine;
+
+// A coordinator's window as a TKWindow whose pages the application's one QML engine makes. The
+// window, and with it its page, is let go whenever it closes, also when the person closes it
+// through the window manager; the next show makes a new one.
 class TKWindowHost final : public WindowHost {
 public:
-    // `engine` must outlive the host.
+    // Pages made by `engine`, which must outlive the host.
     explicit TKWindowHost(QQmlEngine& engine);
+    // Pages made by the shared engine, held while the window lives; `engines` must outlive the host.
+    explicit TKWindowHost(SharedQmlEngine& engines);
     ~TKWindowHost() override;
 
     bool show(const ShellPage& page) override;
@@ -25,7 +32,10 @@ public:
     TKWindow* window() const { return window_.get(); }
 
 private:
-    QQmlEngine& engine_;
+    // Lets the window go later: it may be closed from a handler of its own page.
+    void releaseWindow();
+
+    std::function<std::shared_ptr<QQmlEngine>()> acquireEngine_;
     std::unique_ptr<TKWindow> window_;
 };
 
