@@ -28,7 +28,8 @@ Item {
         SuggestionField {
             visible: !page.wizard.isLoading
             width: parent.width
-            placeholder: "Enter website or apps"
+            placeholder: "Enter your app or website"
+            header: "Apps or Website"
             suggestions: page.wizard.suggestionItems
             selected: page.wizard.selectedItems
             fieldEnabled: !(page.keywords && page.wizard.blockEverywhere)

@@ -20,7 +20,8 @@ Item {
         }
         SuggestionField {
             width: parent.width
-            placeholder: "Enter words"
+            placeholder: "Enter the keywords you want to block or monitor"
+            header: "Keywords"
             suggestions: page.wizard.keywordsSuggestionItems
             selected: page.wizard.selectedKeywordsItems
             boundText: page.wizard.keywordsSearchText

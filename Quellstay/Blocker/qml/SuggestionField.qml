@@ -11,6 +11,8 @@ Column {
     property string boundText
     onBoundTextChanged: if (field.text !== boundText) field.text = boundText
     property string placeholder
+    // The caption set into the field's top edge; it also names the field for a screen reader.
+    property string header
     property var suggestions
     property var selected
     property bool fieldEnabled: true
@@ -25,6 +27,10 @@ Column {
         width: parent.width
         height: 44
         textPlaceholder: picker.placeholder
+        header: picker.header
+        textFont: TKFont.interRegular16
+        textColor: TKColor.purple6
+        headerColor: TKColor.purple6
         enabled: picker.fieldEnabled
         onTextChanged: {
             if (text !== picker.boundText)
@@ -32,7 +38,7 @@ Column {
             popup.visible = text.length > 0 && picker.suggestions !== undefined
         }
         Accessible.role: Accessible.EditableText
-        Accessible.name: picker.placeholder
+        Accessible.name: picker.header !== "" ? picker.header : picker.placeholder
     }
     Popup {
         id: popup

@@ -14,6 +14,7 @@
 #include "OffscreenByDefault.h"
 #include "QmlScene.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -110,6 +111,18 @@ protected:
         return content ? QmlScene::findItem(content, QString::fromLatin1(objectName)) : nullptr;
     }
 
+    // The picker's entry field: its caption (also its accessible name) and its placeholder.
+    void expectEntryField(const char* header, const char* placeholder) const
+    {
+        QQuickItem* field = top("entryField");
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->property("header").toString(), QString::fromUtf8(header));
+        EXPECT_EQ(field->property("textPlaceholder").toString(), QString::fromUtf8(placeholder));
+        QQuickItem* input = QmlScene::findItem(field, QStringLiteral("fieldInput"));
+        ASSERT_TRUE(input);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(input)->text(QAccessible::Name), QString::fromUtf8(header));
+    }
+
     void pick(const QString& text)
     {
         wizard.setSearchText(text);
@@ -152,6 +165,7 @@ TEST_F(BlockerPagesTest, EveryPageOfTheStackIsDrawn)
         return image && image->isVisible() && image->property("status").toInt() == 1;
     })) << "an application's own icon is shown on its chip";
     save(QStringLiteral("apps-and-websites"));
+    expectEntryField("Apps or Website", "Enter your app or website");
 
     controller->pickerForward();
     ASSERT_TRUE(top("whenBlockView"));
@@ -187,6 +201,7 @@ TEST_F(BlockerPagesTest, EveryPageOfTheStackIsDrawn)
     controller->ruleTypeNext();
     ASSERT_TRUE(top("keywordsPickerView"));
     save(QStringLiteral("keywords"));
+    expectEntryField("Keywords", "Enter the keywords you want to block or monitor");
 }
 
 TEST_F(BlockerPagesTest, CustomRowsEditAndDeleteByTheRulesOwnIdsThroughTheConfirmation)

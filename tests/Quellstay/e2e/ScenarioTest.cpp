@@ -104,7 +104,7 @@ TEST_F(Scenario, AKeywordRuleAddedInTheWizardShieldsAWindowShowingTheWordAndIsRe
     ASSERT_NO_FATAL_FAILURE(launchSignedIn());
 
     openTheRuleWizard(QStringLiteral("Keywords"));
-    typeInto(QStringLiteral("text"), QStringLiteral("Enter words"), QStringLiteral("plughword"));
+    typeInto(QStringLiteral("text"), QStringLiteral("Keywords"), QStringLiteral("plughword"));
     press(QStringLiteral("list item"), QStringLiteral("plughword"));
     press(kButton, QStringLiteral("Next"));
     press(QStringLiteral("check box"), QStringLiteral("Block or Monitor Everywhere"));
@@ -134,7 +134,7 @@ TEST_F(Scenario, AnApplicationRuleAddedInTheWizardShieldsThatApplicationAndClose
     ASSERT_NO_FATAL_FAILURE(launchSignedIn());
 
     openTheRuleWizard(QStringLiteral("Websites or Apps"));
-    typeInto(QStringLiteral("text"), QStringLiteral("Enter website or apps"), QStringLiteral("E2E"));
+    typeInto(QStringLiteral("text"), QStringLiteral("Apps or Website"), QStringLiteral("E2E"));
     press(QStringLiteral("list item"), QStringLiteral("E2E Pad"));
     press(kButton, QStringLiteral("Next"));
     press(kButton, QStringLiteral("Always"));
