@@ -44,6 +44,8 @@
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -59,6 +61,7 @@ constexpr int kTextLabels = 300;
 using namespace std::chrono_literals;
 
 struct Run {
+    qst::AtSpiAccessibilityReader* reader = nullptr;
     qst::ManualClock* clock = nullptr;
     qst::QSTTimerWindowObserver* observer = nullptr;
 };
@@ -94,11 +97,25 @@ Run rereading;
 
 void tick(benchmark::State& state, const Run& run)
 {
+    const quint64 requestsBefore = run.reader->requestsSent();
+    std::vector<double> ticks;
     for (auto _ : state) {
         run.clock->advance(1s);
         QCoreApplication::processEvents();
+        const auto start = std::chrono::steady_clock::now();
         run.observer->checkFrontmostApplication();
+        ticks.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
+    // The median tick's wall time: the refreshes of what was kept come in a few ticks that the
+    // mean spreads over all.
+    if (!ticks.empty()) {
+        std::nth_element(ticks.begin(), ticks.begin() + std::ptrdiff_t(ticks.size() / 2), ticks.end());
+        state.counters["median_us"] = ticks[ticks.size() / 2];
+    }
+    // The requests to other applications over the accessibility bus, each a wait on another
+    // process.
+    state.counters["requests"]
+        = benchmark::Counter(double(run.reader->requestsSent() - requestsBefore), benchmark::Counter::kAvgIterations);
 }
 
 void BM_RealTick(benchmark::State& state)
@@ -231,10 +248,12 @@ int main(int argc, char** argv)
     for (int i = 0; i < 20; ++i) {
         safeWords.push_back(qst::WordModel { "s" + std::to_string(i), "safeword" + std::to_string(i) });
     }
-    for (auto [engine, run, clock] : { std::tuple { &trackingEngine, &tracking, &trackingClock },
-             std::tuple { &rereadingEngine, &rereading, &rereadingClock } }) {
+    for (auto [engine, run, clock, reader] :
+        { std::tuple { &trackingEngine, &tracking, &trackingClock, &trackingReader },
+            std::tuple { &rereadingEngine, &rereading, &rereadingClock, &rereadingReader } }) {
         engine->service().stopObserving();
         run->observer = &engine->observer();
+        run->reader = reader;
         run->clock = clock;
         run->observer->startObserving(rules, {}, words, safeWords, true, true, true, true);
         engine->service().registerForTerminations();

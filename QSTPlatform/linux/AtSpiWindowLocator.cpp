@@ -178,18 +178,20 @@ void AtSpiWindowLocator::disconnect()
         xcb_disconnect(connection_);
         connection_ = nullptr;
         owners_.clear();
+        lastWindows_.clear();
     }
 }
 
-QList<quint32> AtSpiWindowLocator::topLevelWindows()
+QList<quint32> AtSpiWindowLocator::topLevelWindows(std::optional<quint32> stackingRequest)
 {
     // The window manager's lists, front first; without a window manager, the root's children.
     for (const quint32 atom : { clientListStackingAtom_, clientListAtom_ }) {
         if (atom == XCB_ATOM_NONE) {
             continue;
         }
-        const xcb_get_property_cookie_t cookie
-            = xcb_get_property(connection_, 0, root_, atom, XCB_ATOM_WINDOW, 0, windowLimit);
+        const xcb_get_property_cookie_t cookie = atom == clientListStackingAtom_ && stackingRequest
+            ? xcb_get_property_cookie_t { *stackingRequest }
+            : xcb_get_property(connection_, 0, root_, atom, XCB_ATOM_WINDOW, 0, windowLimit);
         XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection_, cookie, nullptr));
         QList<quint32> windows = cardinals(reply.get());
         if (!windows.isEmpty()) {
@@ -212,9 +214,60 @@ QList<quint32> AtSpiWindowLocator::topLevelWindows()
     return windows;
 }
 
+struct AtSpiWindowLocator::Pending {
+    quint32 window;
+    xcb_get_geometry_cookie_t geometry;
+    xcb_translate_coordinates_cookie_t origin;
+    xcb_get_property_cookie_t frame;
+};
+
+AtSpiWindowLocator::Pending AtSpiWindowLocator::askWhere(quint32 window)
+{
+    return { window, xcb_get_geometry(connection_, window), xcb_translate_coordinates(connection_, window, root_, 0, 0),
+        xcb_get_property(connection_, 0, window, frameExtentsAtom_, XCB_ATOM_CARDINAL, 0, 4) };
+}
+
+std::optional<AtSpiWindowLocator::Candidate> AtSpiWindowLocator::answerWhere(const Pending& request)
+{
+    XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection_, request.geometry, nullptr));
+    XcbReply<xcb_translate_coordinates_reply_t> origin(
+        xcb_translate_coordinates_reply(connection_, request.origin, nullptr));
+    XcbReply<xcb_get_property_reply_t> frame(xcb_get_property_reply(connection_, request.frame, nullptr));
+    if (!geometry || !origin) {
+        return std::nullopt;
+    }
+    Candidate candidate;
+    candidate.window = request.window;
+    candidate.client = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    const QList<quint32> extents = cardinals(frame.get(), 4);
+    const bool framed = extents.size() >= 4 && std::all_of(extents.cbegin(), extents.cbegin() + 4, [](quint32 extent) {
+        return extent <= largestFrameExtent;
+    });
+    candidate.frame = framed
+        ? candidate.client.adjusted(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]))
+        : candidate.client;
+    return candidate;
+}
+
 QList<AtSpiWindowLocator::Candidate> AtSpiWindowLocator::candidatesOf(qint64 processIdentifier)
 {
-    const QList<quint32> windows = topLevelWindows();
+    // Where the process's windows of last time are, asked together with the list: answered
+    // after it, so as current as it is.
+    std::optional<quint32> stackingRequest;
+    if (clientListStackingAtom_ != XCB_ATOM_NONE) {
+        stackingRequest
+            = xcb_get_property(connection_, 0, root_, clientListStackingAtom_, XCB_ATOM_WINDOW, 0, windowLimit)
+                  .sequence;
+    }
+    QList<Pending> guessed;
+    for (const quint32 window : lastWindows_.value(processIdentifier)) {
+        guessed.append(askWhere(window));
+    }
+    const QList<quint32> windows = topLevelWindows(stackingRequest);
+    QHash<quint32, std::optional<Candidate>> known;
+    for (const Pending& request : guessed) {
+        known.insert(request.window, answerWhere(request));
+    }
 
     // The owner of every window not seen before, asked at once. A window's owner never changes,
     // and an id is not given to another client's window while it is listed, so owners are kept
@@ -270,43 +323,35 @@ QList<AtSpiWindowLocator::Candidate> AtSpiWindowLocator::candidatesOf(qint64 pro
         }
     }
 
-    // Where the process's windows are, asked at once.
-    struct Pending {
-        quint32 window;
-        xcb_get_geometry_cookie_t geometry;
-        xcb_translate_coordinates_cookie_t origin;
-        xcb_get_property_cookie_t frame;
-    };
+    // Where the process's other windows are, asked at once.
+    QList<quint32> ownWindows;
     QList<Pending> pending;
     for (qsizetype i = 0; i < windows.size(); ++i) {
         if (owners[i] != processIdentifier) {
             continue;
         }
-        const quint32 window = windows[i];
-        pending.append({ window, xcb_get_geometry(connection_, window),
-            xcb_translate_coordinates(connection_, window, root_, 0, 0),
-            xcb_get_property(connection_, 0, window, frameExtentsAtom_, XCB_ATOM_CARDINAL, 0, 4) });
+        ownWindows.append(windows[i]);
+        if (!known.contains(windows[i])) {
+            pending.append(askWhere(windows[i]));
+        }
+    }
+    for (const Pending& request : pending) {
+        known.insert(request.window, answerWhere(request));
+    }
+    lastWindows_.removeIf([&](const auto& entry) {
+        return std::none_of(entry.value().cbegin(), entry.value().cend(),
+            [&](quint32 window) { return owners_.value(window) == entry.key(); });
+    });
+    if (ownWindows.isEmpty()) {
+        lastWindows_.remove(processIdentifier);
+    } else {
+        lastWindows_.insert(processIdentifier, ownWindows);
     }
     QList<Candidate> candidates;
-    for (const Pending& request : pending) {
-        XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection_, request.geometry, nullptr));
-        XcbReply<xcb_translate_coordinates_reply_t> origin(
-            xcb_translate_coordinates_reply(connection_, request.origin, nullptr));
-        XcbReply<xcb_get_property_reply_t> frame(xcb_get_property_reply(connection_, request.frame, nullptr));
-        if (!geometry || !origin) {
-            continue;
+    for (const quint32 window : ownWindows) {
+        if (const std::optional<Candidate>& candidate = known.value(window)) {
+            candidates.append(*candidate);
         }
-        Candidate candidate;
-        candidate.window = request.window;
-        candidate.client = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
-        const QList<quint32> extents = cardinals(frame.get(), 4);
-        const bool framed = extents.size() >= 4
-            && std::all_of(
-                extents.cbegin(), extents.cbegin() + 4, [](quint32 extent) { return extent <= largestFrameExtent; });
-        candidate.frame = framed
-            ? candidate.client.adjusted(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]))
-            : candidate.client;
-        candidates.append(candidate);
     }
     return candidates;
 }

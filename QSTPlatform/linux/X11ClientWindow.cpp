@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 namespace qst {
 
@@ -130,37 +131,39 @@ std::optional<std::array<int, 4>> extents(const xcb_get_property_reply_t* reply)
     return margins;
 }
 
-} // namespace
-
-std::optional<std::vector<xcb_window_t>> readX11WindowList(X11Connection& connection, xcb_atom_t property)
+// The windows of a window list property.
+std::optional<std::vector<xcb_window_t>> windowList(const xcb_get_property_reply_t* reply)
 {
-    xcb_connection_t* c = connection.get();
-    const auto reply
-        = takeProperty(c, xcb_get_property(c, 0, connection.root(), property, XCB_ATOM_WINDOW, 0, 0x10000));
     if (!reply || reply->type != XCB_ATOM_WINDOW || reply->format != 32) {
         return std::nullopt;
     }
-    const std::vector<uint32_t> values = values32(reply.get(), XCB_ATOM_WINDOW);
+    const std::vector<uint32_t> values = values32(reply, XCB_ATOM_WINDOW);
     return std::vector<xcb_window_t>(values.begin(), values.end());
 }
 
-std::vector<X11ClientWindow> readX11ClientWindows(
-    X11Connection& connection, const std::vector<xcb_window_t>& windows, unsigned fields)
+// The requests sent for some windows, waiting for their answers.
+struct Asked {
+    std::vector<xcb_window_t> windows;
+    unsigned fields = 0;
+    xcb_get_property_cookie_t currentDesktop {};
+    std::vector<Cookies> cookies;
+};
+
+// Sends the requests for `fields` of `windows`; answer() takes their answers.
+Asked ask(X11Connection& connection, const std::vector<xcb_window_t>& windows, unsigned fields)
 {
     xcb_connection_t* c = connection.get();
     const xcb_ewmh_connection_t& ewmh = *connection.ewmh();
-    const bool wantPid = fields & X11ClientWindow::pidField;
-    const bool serverPids = wantPid && connection.hasClientPids();
+    const bool serverPids = (fields & X11ClientWindow::pidField) && connection.hasClientPids();
     const bool wantVisibility = fields & X11ClientWindow::visibilityField;
     const bool wantState = fields & (X11ClientWindow::stateField | X11ClientWindow::visibilityField);
 
-    // All requests first, then all answers: one round trip for the whole list.
-    xcb_get_property_cookie_t currentDesktopCookie {};
+    Asked asked { windows, fields, {}, std::vector<Cookies>(windows.size()) };
     if (wantVisibility) {
-        currentDesktopCookie
+        asked.currentDesktop
             = xcb_get_property(c, 0, connection.root(), ewmh._NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL, 0, 1);
     }
-    std::vector<Cookies> cookies(windows.size());
+    std::vector<Cookies>& cookies = asked.cookies;
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const xcb_window_t window = windows[i];
         Cookies& cookie = cookies[i];
@@ -191,10 +194,26 @@ std::vector<X11ClientWindow> readX11ClientWindows(
             }
         }
     }
+    return asked;
+}
+
+// The answers to ask(): one round trip for all (two when some windows need the _NET_WM_PID
+// fallback).
+std::vector<X11ClientWindow> answer(X11Connection& connection, const Asked& asked)
+{
+    xcb_connection_t* c = connection.get();
+    const xcb_ewmh_connection_t& ewmh = *connection.ewmh();
+    const std::vector<xcb_window_t>& windows = asked.windows;
+    const std::vector<Cookies>& cookies = asked.cookies;
+    const unsigned fields = asked.fields;
+    const bool wantPid = fields & X11ClientWindow::pidField;
+    const bool serverPids = wantPid && connection.hasClientPids();
+    const bool wantVisibility = fields & X11ClientWindow::visibilityField;
+    const bool wantState = fields & (X11ClientWindow::stateField | X11ClientWindow::visibilityField);
 
     std::optional<uint32_t> currentDesktop;
     if (wantVisibility) {
-        const std::vector<uint32_t> values = values32(takeProperty(c, currentDesktopCookie).get(), XCB_ATOM_CARDINAL);
+        const std::vector<uint32_t> values = values32(takeProperty(c, asked.currentDesktop).get(), XCB_ATOM_CARDINAL);
         if (!values.empty()) {
             currentDesktop = values.front();
         }
@@ -298,6 +317,60 @@ std::vector<X11ClientWindow> readX11ClientWindows(
                 result[needingPidFallback[k]].pid = qint64(pid.front());
             }
         }
+    }
+    return result;
+}
+
+} // namespace
+
+std::optional<std::vector<xcb_window_t>> readX11WindowList(X11Connection& connection, xcb_atom_t property)
+{
+    xcb_connection_t* c = connection.get();
+    return windowList(
+        takeProperty(c, xcb_get_property(c, 0, connection.root(), property, XCB_ATOM_WINDOW, 0, 0x10000)).get());
+}
+
+std::vector<X11ClientWindow> readX11ClientWindows(
+    X11Connection& connection, const std::vector<xcb_window_t>& windows, unsigned fields)
+{
+    // All requests first, then all answers: one round trip for the whole list.
+    return answer(connection, ask(connection, windows, fields));
+}
+
+std::optional<std::vector<X11ClientWindow>> readX11ListedWindows(
+    X11Connection& connection, xcb_atom_t property, unsigned fields, const std::vector<xcb_window_t>& expected)
+{
+    xcb_connection_t* c = connection.get();
+    const xcb_get_property_cookie_t listCookie
+        = xcb_get_property(c, 0, connection.root(), property, XCB_ATOM_WINDOW, 0, 0x10000);
+    // Answered after the list, so as current as it is.
+    const Asked guessed = ask(connection, expected, fields);
+    std::optional<std::vector<xcb_window_t>> list = windowList(takeProperty(c, listCookie).get());
+    std::vector<X11ClientWindow> known = answer(connection, guessed);
+    if (!list) {
+        return std::nullopt;
+    }
+    std::unordered_map<xcb_window_t, std::size_t> index;
+    for (std::size_t i = 0; i < known.size(); ++i) {
+        index.emplace(known[i].window, i);
+    }
+    // A list that names no window (the active window when none is) holds None.
+    std::erase(*list, xcb_window_t(XCB_NONE));
+    std::vector<xcb_window_t> unknown;
+    for (const xcb_window_t window : *list) {
+        if (!index.contains(window)) {
+            unknown.push_back(window);
+        }
+    }
+    std::vector<X11ClientWindow> added = readX11ClientWindows(connection, unknown, fields);
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        index.emplace(added[i].window, known.size() + i);
+    }
+    known.insert(known.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    std::vector<X11ClientWindow> result;
+    result.reserve(list->size());
+    for (const xcb_window_t window : *list) {
+        result.push_back(known[index.at(window)]);
     }
     return result;
 }

@@ -59,6 +59,13 @@ struct X11ClientWindow {
 std::vector<X11ClientWindow> readX11ClientWindows(
     X11Connection& connection, const std::vector<xcb_window_t>& windows, unsigned fields);
 
+// The windows of the window list `property` of the root window (or of a window property such as
+// _NET_ACTIVE_WINDOW), in its order and without None, with `fields` read: none when the window
+// manager does not keep the property. One round trip when the list holds no
+// window that `expected` (the list of last time) lacks: their requests go out with the list's.
+std::optional<std::vector<X11ClientWindow>> readX11ListedWindows(
+    X11Connection& connection, xcb_atom_t property, unsigned fields, const std::vector<xcb_window_t>& expected);
+
 // A window list property of the root window (_NET_CLIENT_LIST, _NET_CLIENT_LIST_STACKING): none
 // when the window manager does not keep it.
 std::optional<std::vector<xcb_window_t>> readX11WindowList(X11Connection& connection, xcb_atom_t property);

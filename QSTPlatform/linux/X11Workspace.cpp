@@ -250,13 +250,16 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication() const
     if (!usable()) {
         return std::nullopt;
     }
-    const xcb_window_t active = activeWindow(*connection_);
+    // Who owns the active window of last time is asked together with the active window.
+    const auto active = readX11ListedWindows(*connection_, connection_->ewmh()->_NET_ACTIVE_WINDOW,
+        X11ClientWindow::pidField | X11ClientWindow::classField, lastActive_);
+    lastActive_.clear();
     std::optional<RunningApplication> front;
-    if (active != XCB_NONE) {
-        const auto windows
-            = readX11ClientWindows(*connection_, { active }, X11ClientWindow::pidField | X11ClientWindow::classField);
-        if (windows.front().pid) {
-            front = application(windows.front());
+    if (active && !active->empty()) {
+        const X11ClientWindow& window = active->front();
+        lastActive_.push_back(window.window);
+        if (window.pid) {
+            front = application(window);
             remember(*front);
         }
     }
@@ -293,14 +296,19 @@ std::optional<QVariantList> X11Workspace::onScreenWindows() const
     if (!usable()) {
         return std::nullopt;
     }
-    const auto stacking = readX11WindowList(*connection_, connection_->ewmh()->_NET_CLIENT_LIST_STACKING);
-    if (!stacking) {
+    const auto listed = readX11ListedWindows(*connection_, connection_->ewmh()->_NET_CLIENT_LIST_STACKING,
+        X11ClientWindow::pidField | X11ClientWindow::kindField | X11ClientWindow::stateField
+            | X11ClientWindow::visibilityField | X11ClientWindow::frameField,
+        lastStacking_);
+    lastStacking_.clear();
+    if (!listed) {
         processEvents();
         return std::nullopt;
     }
-    const auto windows = readX11ClientWindows(*connection_, *stacking,
-        X11ClientWindow::pidField | X11ClientWindow::kindField | X11ClientWindow::stateField
-            | X11ClientWindow::visibilityField | X11ClientWindow::frameField);
+    const std::vector<X11ClientWindow>& windows = *listed;
+    for (const X11ClientWindow& window : windows) {
+        lastStacking_.push_back(window.window);
+    }
     QVariantList list;
     list.reserve(qsizetype(windows.size()));
     // The stacking list runs from the bottom up.

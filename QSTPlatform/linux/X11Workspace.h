@@ -3,6 +3,7 @@
 #include "QSTPlatform/linux/AccessibilityBusStatus.h"
 #include "QSTPlatform/linux/DesktopEntryLookup.h"
 #include "QSTPlatform/linux/ProcessExitWatcher.h"
+#include "QSTPlatform/linux/X11ClientWindow.h"
 #include "QSTPlatform/Workspace.h"
 
 #include <QHash>
@@ -17,7 +18,6 @@ class QSocketNotifier;
 namespace qst {
 
 class X11Connection;
-struct X11ClientWindow;
 
 // The workspace of an X11 desktop (XWayland included), read from the X server and the EWMH
 // properties that the window manager keeps, through a connection of its own.
@@ -107,6 +107,10 @@ private:
     mutable quint64 desktopEntriesGeneration_ = 0;
     // The client windows whose owners are known and watched.
     mutable QHash<quint32, qint64> knownClients_;
+    // The active window last read: the next read asks about it together with the active window.
+    mutable std::vector<quint32> lastActive_;
+    // The stacking list last read: the next read asks about its windows together with the list.
+    mutable std::vector<quint32> lastStacking_;
     mutable bool clientsChanged_ = true;
     mutable bool refreshPending_ = false;
     mutable bool lostLogged_ = false;

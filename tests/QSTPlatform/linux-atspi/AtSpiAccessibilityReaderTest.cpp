@@ -417,6 +417,20 @@ TEST_F(AtSpiChangeFollowing, KeepsWhatWasReadWhileTheApplicationDoesNotAnswer)
     window.resume();
 }
 
+TEST_F(AtSpiChangeFollowing, WhatIsKeptIsAskedAgainWithinTwoMinutes)
+{
+    const std::optional<AccessibilityElement> label = elementShowing(QStringLiteral("Note 1 on gardening."));
+    ASSERT_TRUE(label);
+
+    // Asked again, the stopped application does not answer.
+    window.pause();
+    clock.advance(2min);
+    nextPeriod();
+    EXPECT_EQ(reader.title(*label).status, AccessibilityStatus::cannotComplete);
+    EXPECT_EQ(reader.children(mainWindow).status, AccessibilityStatus::cannotComplete);
+    window.resume();
+}
+
 TEST_F(AtSpiChangeFollowing, AChangedTextIsReadAgainAtOnce)
 {
     const std::optional<AccessibilityElement> label = elementShowing(QStringLiteral("Note 2 on gardening."));

@@ -2,6 +2,7 @@
 
 #include "LogCapture.h"
 
+#include "QSTPlatform/linux/AtSpiWindowLocator.h"
 #include "QSTPlatform/linux/X11Monitors.h"
 
 #include <QCoreApplication>
@@ -107,6 +108,54 @@ TEST_F(X11WorkspaceTest, WindowListRunsFrontToBackWithFramesAsDrawn)
     list = workspace.onScreenWindows();
     ASSERT_TRUE(list);
     EXPECT_LT(indexOf(*list, back.window()), indexOf(*list, front.window()));
+}
+
+// What was read last is asked about again together with the list: every read still shows what
+// changed since, for the workspace and for the accessibility bus's window locator alike.
+TEST_F(X11WorkspaceTest, EveryReadShowsTheWindowsAsTheyAreNow)
+{
+    X11Workspace& workspace = makeWorkspace();
+    AtSpiWindowLocator locator;
+    X11TestClient& moved = startWindow({ QStringLiteral("--geometry"), QStringLiteral("300x200+40+60") });
+    X11TestClient& closing = startWindow({ QStringLiteral("--geometry"), QStringLiteral("200x200+500+60") });
+    ASSERT_TRUE(waitUntilActive(closing.window()));
+    const auto before = workspace.onScreenWindows();
+    ASSERT_TRUE(before);
+    ASSERT_GE(indexOf(*before, closing.window()), 0);
+    ASSERT_EQ(workspace.frontmostApplication()->processIdentifier, closing.pid());
+    const QList<AtSpiWindowLocator::Candidate> locatedBefore = locator.windowsOf(moved.pid());
+    ASSERT_EQ(locatedBefore.size(), 1);
+
+    // Between two reads a window moves, one closes and another opens (its id may well be that
+    // of the closed one: the server gives a new client the ids of one that has gone).
+    const QRect movedFrom = probe.outerFrame(moved.window()).value_or(QRect());
+    probe.place(moved.window(), QRect(200, 300, 300, 200));
+    const xcb_window_t closed = closing.window();
+    const qint64 closedPid = closing.pid();
+    std::erase_if(clients, [&](const auto& client) { return client.get() == &closing; });
+    ASSERT_TRUE(test::waitUntil([&] { return !probe.isClient(closed); }));
+    X11TestClient& opened = startWindow({ QStringLiteral("--geometry"), QStringLiteral("250x150+700+500") });
+    ASSERT_TRUE(waitUntilActive(opened.window()));
+    ASSERT_TRUE(test::waitUntil([&] { return probe.outerFrame(moved.window()) != movedFrom; }));
+    const std::optional<QRect> movedFrame = probe.outerFrame(moved.window());
+    const std::optional<QRect> openedFrame = probe.outerFrame(opened.window());
+    ASSERT_TRUE(movedFrame && openedFrame);
+
+    const auto after = workspace.onScreenWindows();
+    ASSERT_TRUE(after);
+    for (const QVariant& entry : *after) {
+        EXPECT_NE(entry.toMap().value(WindowListKeys::ownerPID), QVariant(closedPid));
+    }
+    EXPECT_EQ(boundsOf(entryOf(*after, moved.window())), *movedFrame);
+    EXPECT_EQ(entryOf(*after, opened.window()).value(WindowListKeys::ownerPID), QVariant(opened.pid()));
+    EXPECT_EQ(boundsOf(entryOf(*after, opened.window())), *openedFrame);
+    EXPECT_EQ(workspace.frontmostApplication()->processIdentifier, opened.pid());
+
+    const QList<AtSpiWindowLocator::Candidate> located = locator.windowsOf(moved.pid());
+    ASSERT_EQ(located.size(), 1);
+    EXPECT_EQ(located.front().window, moved.window());
+    EXPECT_EQ(located.front().frame.topLeft() - locatedBefore.front().frame.topLeft(),
+        movedFrame->topLeft() - movedFrom.topLeft());
 }
 
 TEST_F(X11WorkspaceTest, PanelsAndToolWindowsAreInOtherLayersAndMinimisedWindowsAreNotListed)
