@@ -259,6 +259,14 @@ QList<AtSpiWindowLocator::Candidate> AtSpiWindowLocator::candidatesOf(qint64 pro
             = xcb_get_property(connection_, 0, root_, clientListStackingAtom_, XCB_ATOM_WINDOW, 0, windowLimit)
                   .sequence;
     }
+    // The owners of the windows listed last time go out with the list too: a window's id can be
+    // given to another client's window between two reads (the server hands a new client the ids
+    // of one that has gone), so an owner is never taken from a previous read.
+    QHash<quint32, xcb_get_property_cookie_t> ownerRequests;
+    for (auto entry = owners_.cbegin(); entry != owners_.cend(); ++entry) {
+        ownerRequests.insert(
+            entry.key(), xcb_get_property(connection_, 0, entry.key(), pidAtom_, XCB_ATOM_CARDINAL, 0, 1));
+    }
     QList<Pending> guessed;
     for (const quint32 window : lastWindows_.value(processIdentifier)) {
         guessed.append(askWhere(window));
@@ -269,18 +277,22 @@ QList<AtSpiWindowLocator::Candidate> AtSpiWindowLocator::candidatesOf(qint64 pro
         known.insert(request.window, answerWhere(request));
     }
 
-    // The owner of every window not seen before, asked at once. A window's owner never changes,
-    // and an id is not given to another client's window while it is listed, so owners are kept
-    // for as long as their windows stay in the list.
-    owners_.removeIf([&](const auto& entry) { return !windows.contains(entry.key()); });
+    // The owner of every window, asked at once: those listed last time were asked above, the
+    // others now. Answers for windows no longer listed are not waited for.
+    for (auto request = ownerRequests.cbegin(); request != ownerRequests.cend(); ++request) {
+        if (!windows.contains(request.key())) {
+            xcb_discard_reply(connection_, request.value().sequence);
+        }
+    }
+    owners_.clear();
     QList<qint64> owners(windows.size(), 0);
     QList<std::pair<qsizetype, xcb_get_property_cookie_t>> pidCookies;
     for (qsizetype i = 0; i < windows.size(); ++i) {
-        if (const auto known = owners_.constFind(windows[i]); known != owners_.constEnd()) {
-            owners[i] = *known;
-        } else {
-            pidCookies.append({ i, xcb_get_property(connection_, 0, windows[i], pidAtom_, XCB_ATOM_CARDINAL, 0, 1) });
-        }
+        const auto asked = ownerRequests.constFind(windows[i]);
+        pidCookies.append({ i,
+            asked != ownerRequests.constEnd()
+                ? *asked
+                : xcb_get_property(connection_, 0, windows[i], pidAtom_, XCB_ATOM_CARDINAL, 0, 1) });
     }
     QList<qsizetype> unknown;
     for (const auto& [index, cookie] : pidCookies) {

@@ -156,6 +156,11 @@ TEST_F(X11WorkspaceTest, EveryReadShowsTheWindowsAsTheyAreNow)
     EXPECT_EQ(located.front().window, moved.window());
     EXPECT_EQ(located.front().frame.topLeft() - locatedBefore.front().frame.topLeft(),
         movedFrame->topLeft() - movedFrom.topLeft());
+    // The opened window is the new client's, even where it has the closed window's id.
+    const QList<AtSpiWindowLocator::Candidate> locatedOpened = locator.windowsOf(opened.pid());
+    ASSERT_EQ(locatedOpened.size(), 1);
+    EXPECT_EQ(locatedOpened.front().window, opened.window());
+    EXPECT_TRUE(locator.windowsOf(closedPid).isEmpty());
 }
 
 TEST_F(X11WorkspaceTest, PanelsAndToolWindowsAreInOtherLayersAndMinimisedWindowsAreNotListed)
