@@ -1,4 +1,5 @@
 #include "Quellstay/Components/TKWindow.h"
+#include "Quellstay/Components/MyWindow.h"
 
 #include "Async.h"
 
@@ -23,6 +24,19 @@ TEST(TKWindow, IsAnUntitled720By480WindowCentredOnItsScreen)
     const QRect available = window.screen()->availableGeometry();
     EXPECT_LE(std::abs(window.geometry().center().x() - available.center().x()), 1);
     EXPECT_LE(std::abs(window.geometry().center().y() - available.center().y()), 1);
+}
+
+// Unlike a TKWindow, a MyWindow is the platform's window as it comes: framed, titled, sized by
+// its caller, and parented as asked.
+TEST(MyWindow, IsThePlatformsWindowWithItsArgumentsPassedOn)
+{
+    QQuickWindow parent;
+    MyWindow window(&parent);
+    EXPECT_EQ(window.parent(), &parent);
+    EXPECT_FALSE(window.flags().testFlag(Qt::FramelessWindowHint));
+    QQuickWindow plain;
+    EXPECT_EQ(window.flags(), plain.flags());
+    EXPECT_EQ(window.size(), plain.size());
 }
 
 class TKWindowDrag : public ::testing::Test {
