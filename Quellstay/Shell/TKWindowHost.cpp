@@ -20,9 +20,7 @@ TKWindowHost::TKWindowHost(SharedQmlEngine& engines) : acquireEngine_([&engines]
 TKWindowHost::~TKWindowHost()
 {
     // A window hides as it is destroyed: that is no close to act on.
-    if (window_) {
-        window_->disconnect(window_.get());
-    }
+    QObject::disconnect(closeWatch_);
 }
 
 bool TKWindowHost::show(const ShellPage& page)
@@ -33,7 +31,7 @@ bool TKWindowHost::show(const ShellPage& page)
         // The engine is held until the window is gone, its pages with it.
         QObject::connect(window_.get(), &QObject::destroyed, [engine] {});
         // Closed by the window manager or by its page: nothing keeps a hidden window.
-        QObject::connect(window_.get(), &QWindow::visibleChanged, window_.get(), [this](bool visible) {
+        closeWatch_ = QObject::connect(window_.get(), &QWindow::visibleChanged, window_.get(), [this](bool visible) {
             if (!visible) {
                 releaseWindow();
             }
@@ -70,7 +68,7 @@ void TKWindowHost::close()
     if (!window_) {
         return;
     }
-    window_->disconnect(window_.get());
+    QObject::disconnect(closeWatch_);
     window_->close();
     releaseWindow();
 }
@@ -78,7 +76,8 @@ void TKWindowHost::close()
 void TKWindowHost::releaseWindow()
 {
     if (window_) {
-        window_->disconnect(window_.get());
+        // Only the close watch goes: the engine stays held until the window is gone.
+        QObject::disconnect(closeWatch_);
         window_.release()->deleteLater();
     }
 }

@@ -37,6 +37,8 @@ private:
 
     std::function<std::shared_ptr<QQmlEngine>()> acquireEngine_;
     std::unique_ptr<TKWindow> window_;
+    // Lets the window go when it is hidden (closed by the window manager or its page).
+    QMetaObject::Connection closeWatch_;
 };
 
 } // namespace qst

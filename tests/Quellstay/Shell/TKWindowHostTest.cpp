@@ -52,6 +52,10 @@ TEST_F(WindowHostEngine, TheEngineLivesOnlyWhileAWindowIsOpenAndIsMadeAgainForTh
     const QPointer<TKWindow> first = host.window();
     host.close();
     EXPECT_FALSE(host.isOpen());
+    // The closed window goes later (it may be closed from a handler of its own page): its engine
+    // lives until then.
+    EXPECT_FALSE(first.isNull());
+    EXPECT_TRUE(engines.isAlive());
     runDeferredDeletes();
     EXPECT_TRUE(first.isNull());
     EXPECT_FALSE(engines.isAlive());
@@ -100,6 +104,7 @@ TEST_F(WindowHostEngine, AWindowClosedByTheWindowManagerIsLetGoAndOpensAgain)
     window->close();
     EXPECT_FALSE(host.isOpen());
     EXPECT_EQ(host.window(), nullptr);
+    EXPECT_TRUE(engines.isAlive()) << "the engine went before its window";
     // Nothing left to close or raise.
     host.raise();
     host.close();
