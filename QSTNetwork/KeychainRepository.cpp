@@ -1,6 +1,8 @@
 #include "QSTNetwork/KeychainRepository.h"
 
 #include "QSTShared/Log.h"
+#include "QSTShared/PrivateFolder.h"
+#include "QSTShared/SecretRedactor.h"
 #include "QSTShared/SharedStrings.h"
 
 #include <QDir>
@@ -39,7 +41,23 @@ KeychainRepository::KeychainRepository(
 {
 }
 
-KeychainRepository::~KeychainRepository() = default;
+KeychainRepository::~KeychainRepository()
+{
+    const std::lock_guard lock(maskedMutex_);
+    SecretRedactor::forgetSecret(maskedDeviceId_);
+}
+
+void KeychainRepository::maskInLogs(const std::string& deviceId)
+{
+    // The device identifier goes with requests as a credential does: no log shows it.
+    const std::lock_guard lock(maskedMutex_);
+    if (deviceId == maskedDeviceId_) {
+        return;
+    }
+    SecretRedactor::registerSecret(deviceId);
+    SecretRedactor::forgetSecret(maskedDeviceId_);
+    maskedDeviceId_ = deviceId;
+}
 
 std::unique_ptr<KeychainItemStore> KeychainRepository::sharedGroupStore() const
 {
@@ -63,6 +81,7 @@ std::optional<std::string> KeychainRepository::getAccessToken()
 
 void KeychainRepository::saveDeviceId(const std::string& deviceId)
 {
+    maskInLogs(deviceId);
     if (keychain_->setString(raw(KeyChainKey::deviceId), deviceId)) {
         return;
     }
@@ -75,10 +94,13 @@ void KeychainRepository::saveDeviceId(const std::string& deviceId)
 
 std::string KeychainRepository::getDeviceId()
 {
-    if (auto deviceId = keychain_->getString(raw(KeyChainKey::deviceId))) {
-        return *deviceId;
+    std::optional<std::string> deviceId = keychain_->getString(raw(KeyChainKey::deviceId));
+    if (!deviceId) {
+        deviceId = readDeviceIdFile();
     }
-    return readDeviceIdFile().value_or(std::string());
+    std::string found = deviceId.value_or(std::string());
+    maskInLogs(found);
+    return found;
 }
 
 std::optional<bool> KeychainRepository::getFirstLaunch()
@@ -146,7 +168,7 @@ bool KeychainRepository::writeDeviceIdFile(const std::string& deviceId) const
         return false;
     }
     const QFileInfo info(deviceIdFile_);
-    if (!QDir().mkpath(info.absolutePath())) {
+    if (!PrivateFolder::make(info.absolutePath())) {
         return false;
     }
     QSaveFile file(deviceIdFile_);

@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
+#include <string>
 #include <string_view>
 
 namespace qst {
@@ -15,9 +17,10 @@ namespace qst {
 // through a keychain item store. The access token is also kept in the shared access group, a
 // second item that a store set to that group reaches; reads always go through the default store.
 //
-// The access token lives only in the keychain. The device identifier is no secret: when the
-// keychain cannot keep it (no secret service answers), it goes to a file in the application's
-// data folder instead, so that a machine without a keyring keeps one device across launches.
+// The access token lives only in the keychain. The device identifier is no secret worth a
+// keyring of its own: when the keychain cannot keep it (no secret service answers), it goes to a
+// file in the application's data folder instead (0600 in a 0700 folder), so that a machine without
+// a keyring keeps one device across launches. It is masked in the logs all the same.
 class KeychainRepository : public KeychainRepositoryProtocol {
 public:
     // The shared access group: the developer team identifier and the product's keychain name.
@@ -54,9 +57,14 @@ private:
     std::optional<std::string> readDeviceIdFile() const;
     bool writeDeviceIdFile(const std::string& deviceId) const;
 
+    void maskInLogs(const std::string& deviceId);
+
     std::shared_ptr<KeychainItemStore> keychain_;
     std::string sharedAccessGroup_;
     QString deviceIdFile_;
+    // The device identifier last read or saved, masked in every log record while this lives.
+    std::mutex maskedMutex_;
+    std::string maskedDeviceId_;
 };
 
 } // namespace qst

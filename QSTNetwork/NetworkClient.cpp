@@ -9,9 +9,13 @@
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -23,6 +27,47 @@ std::atomic<ApiEnv> currentApiEnv { ApiEnv::prod };
 
 struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+// The body of a request that must reach the service at most once: it can be read once and never
+// rewound. When a connection drops before the answer, Qt's HTTP layer rewinds the body to send the
+// request again; this one refuses, and the request fails instead.
+class OneShotBody : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray bytes) : bytes_(std::move(bytes)) { open(QIODevice::ReadOnly); }
+
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return bytes_.size() - position_ + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 count = std::min(maxSize, bytes_.size() - position_);
+        if (count > 0) {
+            std::memcpy(data, bytes_.constData() + position_, static_cast<std::size_t>(count));
+            position_ += count;
+        }
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray bytes_;
+    qint64 position_ = 0;
+};
+
+// Requests that the service must not see twice.
+bool isSentOnce(const QByteArray& method)
+{
+    return method == "POST" || method == "PATCH" || method == "DELETE";
+}
+
+// What an answer has brought so far, and why its reading was stopped.
+struct Transfer {
+    QByteArray body;
+    bool tooLarge = false;
+    bool pastDeadline = false;
 };
 
 bool isUsable(const QUrl& url)
@@ -43,6 +88,8 @@ URLError::Code urlErrorCode(QNetworkReply::NetworkError error)
     case QNetworkReply::ConnectionRefusedError:
         return URLError::Code::cannotConnectToHost;
     case QNetworkReply::RemoteHostClosedError:
+    // The connection dropped before the answer and the request was not sent again.
+    case QNetworkReply::ContentReSendError:
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
         return URLError::Code::networkConnectionLost;
@@ -61,7 +108,7 @@ URLError::Code urlErrorCode(QNetworkReply::NetworkError error)
 bool isTransportFailure(QNetworkReply::NetworkError error)
 {
     const int code = static_cast<int>(error);
-    return code >= 1 && code < 200;
+    return (code >= 1 && code < 200) || error == QNetworkReply::ContentReSendError;
 }
 
 // Reads the members of a JSON object text whose values are texts, numbers, Booleans or null, and
@@ -151,9 +198,10 @@ std::optional<QuellstayError> errorBodyOf(const QByteArray& bytes)
 
 } // namespace
 
-NetworkClient::NetworkClient(QNetworkAccessManager* manager)
+NetworkClient::NetworkClient(QNetworkAccessManager* manager, std::chrono::milliseconds answerDeadline)
     : ownedManager_(manager ? nullptr : std::make_unique<QNetworkAccessManager>()),
-      manager_(manager ? manager : ownedManager_.get())
+      manager_(manager ? manager : ownedManager_.get()),
+      answerDeadline_(answerDeadline)
 {
 }
 
@@ -324,31 +372,80 @@ QCoro::Task<QByteArray> NetworkClient::del(QUrl url, std::optional<Json> body, b
 
 QCoro::Task<QByteArray> NetworkClient::perform(PreparedRequest prepared)
 {
+    // Declared before the reply, so that the reply goes first.
+    std::unique_ptr<QNetworkAccessManager, DeleteLater> ownConnection;
     std::unique_ptr<QNetworkReply, DeleteLater> reply;
-    if (prepared.body) {
+    if (isSentOnce(prepared.method)) {
+        // A connection of its own: never one that the server may have closed meanwhile, which
+        // would fail the request for nothing now that it is not sent again.
+        ownConnection.reset(new QNetworkAccessManager);
+        ownConnection->setProxy(manager_->proxy());
+        ownConnection->setRedirectPolicy(manager_->redirectPolicy());
+        ownConnection->setStrictTransportSecurityEnabled(manager_->isStrictTransportSecurityEnabled());
+        // Also without a body: an explicit empty one, so that the request says
+        // "Content-Length: 0" and the server does not wait for a body that never comes.
+        QByteArray bytes = prepared.body.value_or(QByteArray());
+        prepared.request.setHeader(QNetworkRequest::ContentLengthHeader, bytes.size());
+        // Sent straight from the one-shot body, not from a rewindable copy of it.
+        prepared.request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto* body = new OneShotBody(std::move(bytes));
+        reply.reset(ownConnection->sendCustomRequest(prepared.request, prepared.method, body));
+        body->setParent(reply.get());
+    } else if (prepared.body) {
         reply.reset(manager_->sendCustomRequest(prepared.request, prepared.method, *prepared.body));
     } else if (prepared.method == "GET") {
         reply.reset(manager_->get(prepared.request));
     } else {
-        // No body: an explicit empty one, so that the request says "Content-Length: 0" and the
-        // server does not wait for a body that never comes.
         reply.reset(manager_->sendCustomRequest(prepared.request, prepared.method, QByteArray()));
     }
-    // An answer larger than the limit is not read: its announced or received length stops it.
-    const auto tooLarge = std::make_shared<bool>(false);
     QNetworkReply* const watched = reply.get();
-    QObject::connect(
-        watched, &QNetworkReply::downloadProgress, watched, [watched, tooLarge](qint64 received, qint64 total) {
-            if (!*tooLarge && (received > kMaxResponseBytes || total > kMaxResponseBytes)) {
-                *tooLarge = true;
-                watched->abort();
-            }
-        });
+    const auto transfer = std::make_shared<Transfer>();
+
+    // The answer is read as it streams in, and Qt holds back no more than a small buffer of it,
+    // so an answer that does not end stops at the limit whatever its transfer or content
+    // encoding, and takes no more memory than the limit on the way.
+    watched->setReadBufferSize(kReadBufferBytes);
+    QObject::connect(watched, &QNetworkReply::readyRead, watched, [watched, transfer] {
+        if (transfer->tooLarge || transfer->pastDeadline) {
+            return;
+        }
+        if (transfer->body.size() + watched->bytesAvailable() > kMaxResponseBytes) {
+            transfer->tooLarge = true;
+            watched->abort();
+            return;
+        }
+        transfer->body += watched->readAll();
+    });
+    // An answer that announces a larger length is not read at all.
+    QObject::connect(watched, &QNetworkReply::downloadProgress, watched, [watched, transfer](qint64, qint64 total) {
+        if (!transfer->tooLarge && !transfer->pastDeadline && total > kMaxResponseBytes) {
+            transfer->tooLarge = true;
+            watched->abort();
+        }
+    });
+    // The whole answer has a deadline; the transfer time-out only measures silence.
+    auto* deadline = new QTimer(watched);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, watched, [watched, transfer] {
+        if (!transfer->tooLarge && watched->isRunning()) {
+            transfer->pastDeadline = true;
+            watched->abort();
+        }
+    });
+    deadline->start(answerDeadline_);
+
     inFlight_.emplace_back(watched);
     co_await reply.get();
+    deadline->stop();
     std::erase_if(inFlight_, [watched](const QPointer<QNetworkReply>& item) { return !item || item == watched; });
-    if (*tooLarge) {
+    if (transfer->tooLarge) {
         throw URLError::tooLarge(kMaxResponseBytes);
+    }
+    if (transfer->pastDeadline) {
+        throw URLError(URLError::Code::timedOut,
+            "the answer did not arrive whole within "
+                + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(answerDeadline_).count()) + " s",
+            static_cast<int>(QNetworkReply::TimeoutError));
     }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -357,10 +454,11 @@ QCoro::Task<QByteArray> NetworkClient::perform(PreparedRequest prepared)
         throw URLError(urlErrorCode(networkError), reply->errorString().toStdString(), static_cast<int>(networkError));
     }
     const int statusCode = status.toInt();
-    QByteArray bytes = reply->readAll();
-    if (bytes.size() > kMaxResponseBytes) {
+    if (transfer->body.size() + reply->bytesAvailable() > kMaxResponseBytes) {
         throw URLError::tooLarge(kMaxResponseBytes);
     }
+    QByteArray bytes = std::move(transfer->body);
+    bytes += reply->readAll();
 
     const std::optional<QuellstayError> errorBody = errorBodyOf(bytes);
 

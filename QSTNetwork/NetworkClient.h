@@ -7,6 +7,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -16,14 +17,17 @@ class QNetworkAccessManager;
 namespace qst {
 
 // The one HTTP client through which the application speaks JSON to its service. It adds the fixed
-// client headers, sends with a 60 s transfer time-out, and maps the answer: the body bytes on
-// success, SessionError for error answers, URLError for transport failures and for answers larger
-// than 16 MB (which are not read). It logs nothing (the token and headers never reach a log),
-// caches nothing and never retries. The access token it holds and the device identifier are
-// registered with the SecretRedactor, so that no log record or printed line shows them, until the
-// token is cleared (log-out) or replaced. Requests still under way when it is destroyed are
-// cancelled first, so that no task is left suspended on an answer that can no longer come.
-// Requests are sent from the thread it lives on.
+// client headers, sends, and maps the answer: the body bytes on success, SessionError for error
+// answers, URLError for transport failures, for answers larger than 16 MB (reading stops at the
+// limit while the answer streams in) and for answers not whole within 60 s (silence or not). It
+// logs nothing (the token and headers never reach a log), caches nothing and never retries: a
+// POST, PATCH or DELETE goes out on a connection of its own with a body that can be sent only
+// once, so that Qt's HTTP layer cannot send it again by itself when the connection drops before
+// the answer (the service may have handled it); the caller gets the lost connection instead. The access token it holds
+// and the device identifier are registered with the SecretRedactor, so that no log record or printed line shows them,
+// until the token is cleared (log-out) or replaced. Requests still under way when it is destroyed are cancelled first,
+// so that no task is left suspended on an answer that can no longer come. Requests are sent from the thread it lives
+// on.
 class NetworkClient : public NetworkClientProtocol {
 public:
     // A request ready to send: the request with its headers, the method and the encoded body.
@@ -33,12 +37,19 @@ public:
         std::optional<QByteArray> body;
     };
 
+    // The longest silence during a request.
     static constexpr int kTransferTimeoutMs = 60'000;
+    // The longest time from sending a request to the end of its answer.
+    static constexpr std::chrono::milliseconds kAnswerDeadline { 60'000 };
     // The largest answer body that is read.
     static constexpr qint64 kMaxResponseBytes = 16 * 1024 * 1024;
+    // How much of an answer Qt holds for the client before it stops reading from the network.
+    static constexpr qint64 kReadBufferBytes = 1024 * 1024;
 
     // Sends through `manager` when given (not owned), otherwise through a manager of its own.
-    explicit NetworkClient(QNetworkAccessManager* manager = nullptr);
+    // POST, PATCH and DELETE go through a manager of their own each (with the same proxy).
+    explicit NetworkClient(
+        QNetworkAccessManager* manager = nullptr, std::chrono::milliseconds answerDeadline = kAnswerDeadline);
     ~NetworkClient() override;
 
     NetworkClient(const NetworkClient&) = delete;
@@ -78,6 +89,7 @@ private:
 
     std::unique_ptr<QNetworkAccessManager> ownedManager_;
     QNetworkAccessManager* manager_;
+    std::chrono::milliseconds answerDeadline_;
 
     // The replies still awaited, in the order sent.
     std::vector<QPointer<QNetworkReply>> inFlight_;

@@ -111,10 +111,12 @@ bool maskJwt(std::string& text)
     return changed;
 }
 
-// `"accessToken": "abc"`, `token=abc`, `password: abc` -> the value masked.
+// `"accessToken": "abc"`, `token=abc`, `password: abc`, `device-id: abc` -> the value masked. The
+// device identifier goes with requests as a credential does and names the user's machine.
 bool maskKeyedValues(std::string& text)
 {
-    static constexpr std::array<std::string_view, 4> keys { "token", "password", "secret", "authorization" };
+    static constexpr std::array<std::string_view, 8> keys { "token", "password", "secret", "authorization", "deviceid",
+        "device-id", "device_id", "device id" };
     bool changed = false;
     for (const std::string_view key : keys) {
         std::size_t at = 0;

@@ -9,7 +9,8 @@ namespace qst {
 
 // Masks credentials in text that is about to leave the process as a log record or a printed
 // line: bearer credentials ("Bearer <token>"), JSON Web Tokens, and the values that follow a
-// key naming a token or a password ("accessToken":"...", token=..., password: ...). Callers that
+// key naming a token, a password or the device identifier ("accessToken":"...", token=...,
+// password: ..., "deviceId":"...", device-id: ...). Callers that
 // know a secret (the access token they just read) pass it too, so that it is masked wherever it
 // stands.
 //

@@ -1,7 +1,12 @@
 #include "QSTRepository/Account/PreferencesRepository.h"
 
+#include "QSTShared/Clock.h"
+#include "QSTShared/Date.h"
 #include "QSTShared/Log.h"
+#include "QSTShared/PrivateFolder.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -21,6 +26,38 @@ QString suitePath()
         + QString::fromLatin1(PreferencesRepository::kSuiteName) + QStringLiteral(".ini");
 }
 
+// QSettings reads the whole file at once: a file larger than any the store writes is damaged, and
+// is moved aside unread (renamed beside itself, never deleted). The store then starts empty.
+QString prepared(const QString& path)
+{
+    const QFileInfo info(path);
+    PrivateFolder::make(info.absolutePath());
+    if (!info.isFile()) {
+        return path;
+    }
+    if (info.size() > PreferencesRepository::kMaxFileBytes) {
+        const QString base
+            = path + QStringLiteral(".damaged-") + QString::number(millisecondsSince1970(Clock::system().now()));
+        QString aside = base;
+        for (int n = 1; QFileInfo::exists(aside); ++n) {
+            aside = base + QLatin1Char('-') + QString::number(n);
+        }
+        if (QFile::rename(path, aside)) {
+            QST_LOG_ERROR(
+                "The preferences file {} is larger than {} MB: moved to {} unread; the preferences start empty", path,
+                PreferencesRepository::kMaxFileBytes / (1024 * 1024), aside);
+        } else {
+            QST_LOG_ERROR("The preferences file {} is larger than {} MB and could not be moved aside: it is not read",
+                path, PreferencesRepository::kMaxFileBytes / (1024 * 1024));
+            // An empty store over no file: nothing of it is read or written.
+            return QString();
+        }
+        return path;
+    }
+    PrivateFolder::secureFile(path);
+    return path;
+}
+
 } // namespace
 
 PreferencesRepository& PreferencesRepository::shared()
@@ -30,7 +67,7 @@ PreferencesRepository& PreferencesRepository::shared()
 }
 
 PreferencesRepository::PreferencesRepository(const QString& path)
-    : settings_(std::make_unique<QSettings>(path, QSettings::IniFormat))
+    : settings_(std::make_unique<QSettings>(prepared(path), QSettings::IniFormat))
 {
 }
 
@@ -48,6 +85,8 @@ void PreferencesRepository::setData(PreferenceKey key, const std::optional<QByte
     if (settings_->status() != QSettings::NoError) {
         QST_LOG_ERROR("Preferences could not be written to {}", settings_->fileName());
     }
+    // The user's alone: QSettings writes a new file with the default rights.
+    PrivateFolder::secureFile(settings_->fileName());
 }
 
 std::optional<QByteArray> PreferencesRepository::data(PreferenceKey key) const

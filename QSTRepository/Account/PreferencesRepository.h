@@ -12,10 +12,13 @@ class QSettings;
 namespace qst {
 
 // The preferences store over the application group's settings suite
-// "group.com.ios.Quellstay.data" (a QSettings file of the user's configuration folder).
+// "group.com.ios.Quellstay.data" (a QSettings file of the user's configuration folder, 0600 in a
+// 0700 folder).
 class PreferencesRepository final : public PreferencesRepositoryProtocol {
 public:
     static constexpr const char* kSuiteName = "group.com.ios.Quellstay.data";
+    // A larger settings file is not read: it is moved aside as damaged and the store starts empty.
+    static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 
     // The one store of the process, made on first use.
     static PreferencesRepository& shared();

@@ -17,7 +17,7 @@ TEST(ConsolePrinter, RequestHeadersArePrintedWithTheAuthorizationMasked)
     ConsolePrinter(out).request(request, QByteArray(R"({"a":1})"));
     EXPECT_EQ(out.str(),
         "Request is:\nhttps://api.example.test/partner-alert\n"
-        "[Content-Type: application/json, Authorization: <redacted>, device-id: device-1]\n"
+        "[Content-Type: application/json, Authorization: <redacted>, device-id: <redacted>]\n"
         "{\"a\":1}\n");
 }
 

@@ -7,11 +7,14 @@
 #include "Async.h"
 #include "FakeService.h"
 #include "HeldAnswer.h"
+#include "HostileServer.h"
 #include "LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
+
+#include <thread>
 
 namespace qst {
 namespace {
@@ -424,6 +427,95 @@ TEST_F(NetworkClientTest, CancelAllEndsTheRequestsUnderWayAndLaterOnesGoOut)
     service.respond("GET", "/item", { 200, R"({"ok":true})" });
     EXPECT_EQ(send("GET", "/item"), QByteArray(R"({"ok":true})"));
     client.cancelAll(); // nothing under way: nothing happens
+}
+
+URLError::Code urlFailure(QCoro::Task<QByteArray> task)
+{
+    try {
+        test::await(std::move(task), std::chrono::seconds(60));
+        ADD_FAILURE() << "the request succeeded";
+    } catch (const URLError& error) {
+        return error.code();
+    }
+    return URLError::Code::unknown;
+}
+
+TEST(NetworkClientFaultTest, AnEndlessAnswerStopsAtTheLimitInEveryRequest)
+{
+    using Behaviour = test::HostileServer::Behaviour;
+    const std::uint64_t limit = std::uint64_t(NetworkClient::kMaxResponseBytes);
+    for (const auto behaviour : { Behaviour::endlessChunked, Behaviour::endlessUntilClose }) {
+        SCOPED_TRACE(behaviour == Behaviour::endlessChunked ? "chunked" : "until close");
+        test::HostileServer server(behaviour);
+        NetworkClient client;
+        // The first request and the one that follows it (the start-up retry), on the same client.
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            SCOPED_TRACE(attempt);
+            EXPECT_EQ(urlFailure(client.get(server.url("/user/info"), false, false)),
+                URLError::Code::dataLengthExceedsMaximum);
+            // The connection is given up: nothing more of the answer is taken in.
+            ASSERT_TRUE(test::waitUntil([&] { return server.answering() == 0; }, std::chrono::seconds(30)));
+            // What crossed the network stays near the limit (socket and read buffers on both sides
+            // come on top).
+            EXPECT_LT(server.bytesSent(), std::uint64_t(attempt) * 2 * limit);
+        }
+    }
+}
+
+TEST(NetworkClientFaultTest, AnAnswerIsTakenInNoFasterThanItIsRead)
+{
+    // While the main thread is busy, the answer waits in the network instead of piling up in
+    // memory: the server is soon held back, long before it has handed over several limits' worth.
+    test::HostileServer server(test::HostileServer::Behaviour::endlessChunked);
+    NetworkClient client;
+    bool done = false;
+    std::optional<QByteArray> body;
+    std::exception_ptr error;
+    QCoro::Task<void> runner
+        = test::detail::runInto(client.get(server.url("/user/info"), false, false), body, error, done);
+    ASSERT_TRUE(test::waitUntil([&] { return server.bytesSent() > 0; }));
+
+    // The main thread busy: no event is handled until the server is held back or has sent far too much.
+    const std::uint64_t tooMuch = 4 * std::uint64_t(NetworkClient::kMaxResponseBytes);
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!server.heldBack() && server.bytesSent() < tooMuch && std::chrono::steady_clock::now() < bound) {
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(server.heldBack());
+    EXPECT_LT(server.bytesSent(), std::uint64_t(NetworkClient::kMaxResponseBytes));
+
+    // Once the thread is free again, the answer goes on up to the limit.
+    ASSERT_TRUE(test::waitUntil([&] { return done; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(error);
+    EXPECT_THROW(std::rethrow_exception(error), URLError);
+}
+
+TEST(NetworkClientFaultTest, TheWholeAnswerHasADeadlineNotOnlySilence)
+{
+    // One byte every 50 ms: never silent for long, never done.
+    test::HostileServer server(test::HostileServer::Behaviour::drip, std::chrono::milliseconds(50));
+    NetworkClient client(nullptr, std::chrono::milliseconds(500));
+    EXPECT_EQ(urlFailure(client.get(server.url("/user/info"), false, false)), URLError::Code::timedOut);
+    EXPECT_EQ(server.requests(), 1);
+    EXPECT_EQ(NetworkClient::kAnswerDeadline, std::chrono::seconds(60));
+}
+
+TEST(NetworkClientFaultTest, ABodyRequestIsSentOnceWhenTheConnectionDropsAfterIt)
+{
+    for (const std::string method : { "POST", "PATCH", "DELETE" }) {
+        SCOPED_TRACE(method);
+        test::HostileServer server(test::HostileServer::Behaviour::closeAfterRequest);
+        NetworkClient client;
+        const QUrl url = server.url("/report");
+        const Json body = JsonWriter().put("event", std::string("x")).take();
+        QCoro::Task<QByteArray> task = method == "POST" ? client.post(url, body, true, true)
+            : method == "PATCH"                         ? client.patch(url, body, true, true)
+                                                        : client.del(url, body, true, true);
+        // The caller hears of it as a lost connection, and the service saw the request once.
+        EXPECT_EQ(urlFailure(std::move(task)), URLError::Code::networkConnectionLost);
+        test::drainEvents();
+        EXPECT_EQ(server.methods(), std::vector<std::string> { method });
+    }
 }
 
 } // namespace

@@ -20,6 +20,10 @@ TEST(SecretRedactor, MasksCredentialsAndLeavesOrdinaryText)
              Case { "url?token=abc&page=2", "url?token=<redacted>&page=2" },
              Case { "password: hunter2 then", "password: <redacted> then" },
              Case { "client_secret='s3'", "client_secret='<redacted>'" },
+             Case { "📱 Device id: 0c6a3f2e-8f7b", "📱 Device id: <redacted>" },
+             Case { R"({"deviceId":"0c6a3f2e-8f7b","name":"x"})", R"({"deviceId":"<redacted>","name":"x"})" },
+             Case { "device-id: 0c6a3f2e-8f7b\nAccept: */*", "device-id: <redacted>\nAccept: */*" },
+             Case { "device_id=0c6a3f2e&page=2", "device_id=<redacted>&page=2" },
              // Not credentials.
              Case { "Token expired for user", "Token expired for user" },
              Case { "3 tokens left", "3 tokens left" },
@@ -27,7 +31,8 @@ TEST(SecretRedactor, MasksCredentialsAndLeavesOrdinaryText)
                  R"({"refreshToken":null,"tokenType":"x","hasPassword":true})" },
              Case { "Bearer", "Bearer" },
              Case { "Secret Service unavailable: locked", "Secret Service unavailable: locked" },
-             Case { "📱 Device id: 0c6a3f2e-8f7b", "📱 Device id: 0c6a3f2e-8f7b" },
+             Case { "📱 Device id doesn't exist, generate new one", "📱 Device id doesn't exist, generate new one" },
+             Case { "3 device ids", "3 device ids" },
          }) {
         EXPECT_EQ(SecretRedactor::redacted(c.text), c.masked) << c.text;
     }

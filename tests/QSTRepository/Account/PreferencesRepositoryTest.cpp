@@ -1,8 +1,14 @@
 #include "QSTRepository/Account/PreferencesRepository.h"
 
+#include "LogCapture.h"
+
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace qst {
 namespace {
@@ -90,6 +96,73 @@ TEST_F(PreferencesRepositoryTest, RemoveAllClearsEveryKeyAndNothingElse)
     }
     QSettings raw(path(), QSettings::IniFormat);
     EXPECT_EQ(raw.value("someoneElses").toByteArray(), QByteArray("1"));
+}
+
+TEST_F(PreferencesRepositoryTest, AFileOverTheLimitIsNotReadButMovedAsideWhole)
+{
+    // A store that reads well, padded with empty lines to the size under test.
+    QByteArray written;
+    {
+        PreferencesRepository store(path());
+        store.set(Sample { "wall", 60 }, PreferenceKey::safeWallConfiguration);
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        written = file.readAll();
+    }
+    const qint64 limit = PreferencesRepository::kMaxFileBytes;
+    for (const qint64 size : { limit, limit + 1 }) {
+        SCOPED_TRACE(size);
+        {
+            QFile file(path());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(written + QByteArray(size - written.size(), '\n'));
+        }
+        test::LogCapture log;
+        PreferencesRepository store(path());
+        const bool read = size <= limit;
+        EXPECT_EQ(store.get<Sample>(PreferenceKey::safeWallConfiguration).has_value(), read);
+        const QStringList aside = QDir(dir.path()).entryList({ QStringLiteral("prefs.ini.damaged-*") }, QDir::Files);
+        if (read) {
+            EXPECT_TRUE(aside.isEmpty());
+            EXPECT_TRUE(log.lines().empty());
+            continue;
+        }
+        ASSERT_EQ(aside.size(), 1);
+        const QString kept = dir.filePath(aside.first());
+        EXPECT_EQ(QFileInfo(kept).size(), size);
+        EXPECT_EQ(log.lines(),
+            std::vector<std::string> { "error|The preferences file " + path().toStdString()
+                + " is larger than 16 MB: moved to " + kept.toStdString() + " unread; the preferences start empty" });
+        // The store goes on over a fresh file.
+        store.set(Sample { "new", 1 }, PreferenceKey::safeWallConfiguration);
+        EXPECT_LT(QFileInfo(path()).size(), 1000);
+        EXPECT_EQ(PreferencesRepository(path()).get<Sample>(PreferenceKey::safeWallConfiguration)->name, "new");
+    }
+}
+
+TEST_F(PreferencesRepositoryTest, TheFileIsTheUsersAloneAlsoWhenItWasNot)
+{
+    const QString folder = dir.filePath("config/Quellstay");
+    const QString file = folder + "/prefs.ini";
+    const auto mode = [](const QString& at) {
+        struct stat info { };
+        return ::stat(at.toLocal8Bit().constData(), &info) == 0 ? info.st_mode & 07777 : 0xFFFFu;
+    };
+    // Made by the store.
+    {
+        PreferencesRepository store(file);
+        store.set(true, PreferenceKey::blockMethod);
+    }
+    EXPECT_EQ(mode(folder), 0700u);
+    EXPECT_EQ(mode(file), 0600u);
+    // Left readable by an earlier version.
+    ::chmod(folder.toLocal8Bit().constData(), 0755);
+    ::chmod(file.toLocal8Bit().constData(), 0644);
+    PreferencesRepository again(file);
+    EXPECT_EQ(mode(folder), 0700u);
+    EXPECT_EQ(mode(file), 0600u);
+    again.set(false, PreferenceKey::blockMethod);
+    EXPECT_EQ(mode(file), 0600u);
 }
 
 TEST(PreferenceKey, RawValues)
