@@ -50,8 +50,26 @@ bool KeychainItemStore::setData(std::string_view key, const QByteArray& data)
 
 std::optional<QByteArray> KeychainItemStore::data(std::string_view key)
 {
+    ItemRead result = read(key);
+    if (result.outcome != ItemRead::Outcome::found) {
+        return std::nullopt;
+    }
+    return std::move(result.data);
+}
+
+KeychainItemStore::ItemRead KeychainItemStore::read(std::string_view key)
+{
     const std::lock_guard lock(mutex_);
-    return readItem(account(key));
+    return lookupItem(account(key));
+}
+
+KeychainItemStore::ItemRead KeychainItemStore::lookupItem(const std::string& account)
+{
+    std::optional<QByteArray> bytes = readItem(account);
+    if (!bytes) {
+        return {};
+    }
+    return { ItemRead::Outcome::found, std::move(*bytes) };
 }
 
 bool KeychainItemStore::deleteItem(std::string_view key)

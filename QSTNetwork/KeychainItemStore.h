@@ -18,6 +18,14 @@ namespace qst {
 // own operations.
 class KeychainItemStore {
 public:
+    // A read that tells a missing item from a keychain that could not be asked.
+    struct ItemRead {
+        enum class Outcome { found, missing, unavailable };
+        Outcome outcome = Outcome::missing;
+        // The item's bytes when found.
+        QByteArray data;
+    };
+
     virtual ~KeychainItemStore() = default;
 
     KeychainItemStore(const KeychainItemStore&) = delete;
@@ -39,6 +47,8 @@ public:
     // The item's bytes as stored. A write replaces an item of the same key.
     bool setData(std::string_view key, const QByteArray& data);
     std::optional<QByteArray> data(std::string_view key);
+    // The item's bytes as stored, or why there are none.
+    ItemRead read(std::string_view key);
     bool deleteItem(std::string_view key);
 
 protected:
@@ -50,6 +60,9 @@ protected:
     // The item operations of the backing keychain, by account; called under the store's lock.
     virtual bool writeItem(const std::string& account, const QByteArray& data) = 0;
     virtual std::optional<QByteArray> readItem(const std::string& account) = 0;
+    // A store that can tell a failed read from a missing item says so here; by default a read
+    // that gives nothing is a missing item.
+    virtual ItemRead lookupItem(const std::string& account);
     virtual bool removeItem(const std::string& account) = 0;
 
 private:

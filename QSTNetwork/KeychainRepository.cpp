@@ -79,6 +79,24 @@ std::optional<std::string> KeychainRepository::getAccessToken()
     return keychain_->getString(raw(KeyChainKey::accessToken));
 }
 
+KeychainRepository::AccessTokenRead KeychainRepository::readAccessToken()
+{
+    using Outcome = KeychainItemStore::ItemRead::Outcome;
+    const KeychainItemStore::ItemRead item = keychain_->read(raw(KeyChainKey::accessToken));
+    if (item.outcome == Outcome::unavailable) {
+        return { AccessTokenRead::Status::unreadable, std::nullopt };
+    }
+    if (item.outcome == Outcome::missing) {
+        return {};
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString ignored = decoder.decode(item.data);
+    if (decoder.hasError()) {
+        return {};
+    }
+    return { AccessTokenRead::Status::found, item.data.toStdString() };
+}
+
 void KeychainRepository::saveDeviceId(const std::string& deviceId)
 {
     maskInLogs(deviceId);

@@ -36,6 +36,8 @@ public:
     // Saves the token in the default store, then in the shared access group.
     void saveAccessToken(const std::string& token) override;
     std::optional<std::string> getAccessToken() override;
+    // A token that is not UTF-8 reads as missing, as through getAccessToken.
+    AccessTokenRead readAccessToken() override;
     void saveDeviceId(const std::string& deviceId) override;
     std::string getDeviceId() override;
     std::optional<bool> getFirstLaunch() override;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace qst {
 
@@ -10,6 +11,15 @@ namespace qst {
 // a missing item.
 class KeychainRepositoryProtocol {
 public:
+    // The stored access token as read just now, telling a keychain that holds none from one that
+    // could not be read (locked, or no secret service answering in time).
+    struct AccessTokenRead {
+        enum class Status { found, missing, unreadable };
+        Status status = Status::missing;
+        // Set when found.
+        std::optional<std::string> token;
+    };
+
     virtual ~KeychainRepositoryProtocol() = default;
 
     virtual void saveAccessToken(const std::string& token) = 0;
@@ -20,6 +30,18 @@ public:
     virtual std::optional<bool> getFirstLaunch() = 0;
     virtual void setFirstLaunch(bool value) = 0;
     virtual void deleteAccessToken() = 0;
+
+    // Reads the access token like getAccessToken, but says when the keychain could not be read.
+    // A store that cannot tell reports a failed read as missing. May be called from a worker
+    // thread.
+    virtual AccessTokenRead readAccessToken()
+    {
+        std::optional<std::string> token = getAccessToken();
+        if (!token) {
+            return {};
+        }
+        return { AccessTokenRead::Status::found, std::move(token) };
+    }
 };
 
 } // namespace qst

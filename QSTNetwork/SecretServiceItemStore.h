@@ -2,6 +2,7 @@
 
 #include "QSTNetwork/KeychainItemStore.h"
 
+#include <chrono>
 #include <string_view>
 
 namespace qst {
@@ -11,16 +12,27 @@ namespace qst {
 // "service" and "account" (the key); a store set to an access group files its items under the
 // group's name as service, so the shared copy is a second item of its own. Failures (no secret
 // service on the session bus, a locked or missing collection) are logged and reported as a failed
-// write or delete, or as a missing item.
+// write or delete, or as an unavailable item (a missing one through data()).
+//
+// No call waits more than kAnswerBound for the secret service: each runs on a thread of its own,
+// and a call that has no answer by then is given up and reported as failed (a secret service
+// that is still starting can take the bus's 25 s time-out to fail). While a given-up call to a
+// secret service is still unanswered, further calls fail at once instead of queueing
+// behind it. A given-up write or delete may still take effect when the service answers late.
 class SecretServiceItemStore final : public KeychainItemStore {
 public:
     // The service name of the application's items.
     static constexpr std::string_view kDefaultService = "Quellstay";
     // The schema that names our items in the keyring.
     static constexpr std::string_view kSchemaName = "com.quellstay.Keychain";
+    // The longest a call waits for the secret service.
+    static constexpr std::chrono::milliseconds kAnswerBound { 2000 };
 
     explicit SecretServiceItemStore(std::string service = std::string(kDefaultService), std::string keyPrefix = {},
         std::optional<std::string> accessGroup = std::nullopt);
+
+    // How many given-up calls to the secret service still wait for their answer.
+    static int unansweredCalls();
 
     // The "service" attribute of this store's items.
     const std::string& itemService() const noexcept { return itemService_; }
@@ -30,6 +42,7 @@ public:
 protected:
     bool writeItem(const std::string& account, const QByteArray& data) override;
     std::optional<QByteArray> readItem(const std::string& account) override;
+    ItemRead lookupItem(const std::string& account) override;
     bool removeItem(const std::string& account) override;
 
 private:

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "QSTNetwork/KeychainRepositoryProtocol.h"
 #include "QSTShared/Scheduler.h"
 #include "Quellstay/Shell/QSTActiveView.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QSize>
+#include <QThreadPool>
 
 #include <chrono>
 #include <functional>
@@ -28,7 +30,7 @@ class BlockerRepositoryProtocol;
 class ConfigureSafeWallViewModel;
 class DevicesRepositoryProtocol;
 class GlobalWordsBlockerService;
-class KeychainRepositoryProtocol;
+class KeptProtectionConfig;
 class MainCoordinator;
 class MainWindowContent;
 class NetworkClientProtocol;
@@ -65,6 +67,12 @@ class YouTabModels;
 // line saying so, and is asked again after 2 s, then after twice as long each time, up to 60 s.
 // The flow never ends without a window on screen.
 //
+// Protection does not wait for the service: with a stored session, observation starts at once
+// from the protection configuration that the last refresh kept on disk, and each refresh replaces
+// it. A keyring that cannot be read (locked, or its service not answering) is no sign-out: the
+// splash says so, observation runs from the kept configuration, and the keyring is read again on
+// a worker thread with the same backoff. Log-out forgets the kept configuration.
+//
 // Main thread only.
 class StartupCoordinator : public QObject {
     Q_OBJECT
@@ -72,6 +80,7 @@ public:
     static constexpr QSize kSplashSize { 720, 533 };
     static constexpr const char* kSplashTitle = "Quellstay is starting";
     static constexpr const char* kUnreachableText = "Quellstay can’t reach its service. Trying again…";
+    static constexpr const char* kKeyringUnreadableText = "Quellstay can’t read the keyring. Trying again…";
     static constexpr std::chrono::milliseconds kFirstRetryDelay { 2000 };
     static constexpr std::chrono::milliseconds kMaximumRetryDelay { 60000 };
 
@@ -98,6 +107,9 @@ public:
     SafeWallConfigStore& safeWallConfigStore();
     PermissionStore& permissionStore();
     AppUsageStatsStore& appUsageStatsStore();
+    // The protection configuration kept beside the usage history; attached to the protection
+    // store when first read.
+    KeptProtectionConfig& keptProtectionConfig();
     AuthCoordinator& authCoordinator();
     MainCoordinator& mainCoordinator();
     // The main window's view models and page; its decisions and its poll are session state.
@@ -149,15 +161,28 @@ public:
     // The log-out request of the main window: starts logout() in a task of its own.
     std::function<void()> logoutAction();
 
-    // Whether a refresh waits for its next attempt after the service could not be reached.
+    // Whether a refresh or a keyring read waits for its next attempt after the service or the
+    // keyring could not be reached.
     bool isRetryScheduled() const { return retryToken_ != 0; }
 
 private:
+    using AccessTokenRead = KeychainRepositoryProtocol::AccessTokenRead;
+
     void restartObserving();
+    // Routes by what the keyring gave: a session goes on to the refresh, no session to the
+    // welcome window, an unreadable keyring to protection from the kept configuration and a
+    // later read.
+    QCoro::Task<void> continueWithStoredSession(AccessTokenRead stored);
+    // Reads the access token again on a worker thread, then goes on as at launch.
+    QCoro::Task<void> readKeyringAgain();
+    void waitForKeyring();
+    // Starts observation from the kept configuration, once, before the service has answered.
+    void protectFromKeptConfiguration();
+    void restoreUsageHistory();
     // The Safe Wall configuration, then the protection configuration.
     QCoro::Task<void> refreshStores();
     void showWelcomeAfterSplash();
-    void scheduleRetry();
+    void scheduleRetry(std::function<void()> attempt);
     void cancelRetry();
     void startFlowTask();
 
@@ -180,6 +205,7 @@ private:
     std::unique_ptr<SafeWallConfigStore> safeWallConfigStore_;
     std::unique_ptr<PermissionStore> permissionStore_;
     std::unique_ptr<AppUsageStatsStore> appUsageStatsStore_;
+    std::unique_ptr<KeptProtectionConfig> keptProtectionConfig_;
     std::unique_ptr<AuthCoordinator> authCoordinator_;
     std::unique_ptr<RemoteNotificationRegistrar> remoteNotificationRegistrar_;
     std::unique_ptr<MainWindowContent> mainWindowContent_;
@@ -202,6 +228,11 @@ private:
     std::vector<SessionScopedState*> sessionStates_;
     Scheduler::Token retryToken_ = 0;
     std::chrono::milliseconds nextRetryDelay_ = kFirstRetryDelay;
+    bool usageHistoryRestored_ = false;
+    bool protectingFromKeptConfiguration_ = false;
+    // The keyring's second and later reads, off the main thread: a secret service that is slow
+    // to answer never freezes the windows.
+    QThreadPool keyringReader_;
 };
 
 } // namespace qst

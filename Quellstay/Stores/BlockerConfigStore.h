@@ -14,6 +14,7 @@
 #include "QSTRepository/Protection/TriggerTimeInterval.h"
 #include "QSTRepository/Protection/WordModel.h"
 #include "Quellstay/Stores/AppOrWebsiteSuggestionItem.h"
+#include "Quellstay/Stores/KeptProtectionConfig.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -30,8 +31,10 @@ namespace qst {
 // words and the interventions; with the operations that change protection on the service and
 // then bring the store up to date, and those that create custom rules.
 //
-// Every assignment of a property is announced, equal values included. Nothing is written to
-// disk. Main thread only; operations may interleave at their waits, and the last write of a
+// Every assignment of a property is announced, equal values included. With a kept configuration
+// attached, every refresh that fetched something keeps the rules, words and switches on disk, so
+// that the next launch can protect before the service answers (restoreKeptConfiguration). Main
+// thread only; operations may interleave at their waits, and the last write of a
 // property wins. `isLoading` is one flag, not a count: the first operation to end clears it.
 class BlockerConfigStore : public QObject {
     Q_OBJECT
@@ -81,6 +84,13 @@ public:
     const std::vector<InterventionModel>& interventions() const { return interventions_; }
     void setInterventions(std::vector<InterventionModel> interventions);
 
+    // The kept configuration that refreshes write and restoreKeptConfiguration reads (not owned;
+    // none: nothing is kept).
+    void setKeptConfiguration(KeptProtectionConfig* kept) { kept_ = kept; }
+    // Fills the configuration, rules and words from the kept configuration, announcing each;
+    // false, with the store unchanged, when nothing is kept.
+    bool restoreKeptConfiguration();
+
     // Refreshes the configuration, then the custom rules, default trigger words, safe words,
     // custom trigger words and interventions, in this order. Never fails: a part whose fetch
     // fails is logged and keeps its previous value. That holds for the configuration too, so a
@@ -129,7 +139,8 @@ public:
     QCoro::Task<void> addCustomKeywordTriggers(std::vector<std::string> keywords,
         std::vector<AppOrWebsiteSuggestionItem> apps, SituationEnum situation, TimeframeEnum timeFrame);
 
-    // Empties the store (log-out). Leaves isLoading alone.
+    // Empties the store (log-out). Leaves isLoading alone; a refresh still under way keeps nothing
+    // on disk.
     void reset();
 
 signals:
@@ -147,6 +158,8 @@ private:
     std::optional<bool> blockingFlag() const;
     std::optional<bool> monitoringFlag() const;
 
+    KeptProtectionConfig::Snapshot snapshot() const;
+
     BlockerRepositoryProtocol& blockerRepository_;
     TriggerBlocksRepositoryProtocol& triggersRepository_;
     bool isLoading_ = false;
@@ -157,6 +170,9 @@ private:
     std::vector<CustomTriggerWordDataModel> customTriggerWords_;
     std::optional<CustomTriggerWordsModel> customTriggerWordsModel_;
     std::vector<InterventionModel> interventions_;
+    KeptProtectionConfig* kept_ = nullptr;
+    // Counts resets, so that a refresh that a log-out overtook writes nothing.
+    std::uint64_t resets_ = 0;
 };
 
 } // namespace qst

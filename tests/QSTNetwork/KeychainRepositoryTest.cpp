@@ -5,18 +5,24 @@
 #include "QSTNetwork/SecretServiceItemStore.h"
 #include "QSTShared/LogHub.h"
 
+#include "Async.h"
 #include "InMemoryKeychainItemStore.h"
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/base_sink.h>
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingReply>
+#include <QDBusVirtualObject>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -256,6 +262,21 @@ TEST_P(KeychainRepositoryTest, SetValueAndDeleteValueWorkOnTheSharedGroupOnly)
     EXPECT_EQ(keychain.getDeviceId(), "device-1");
 }
 
+TEST_P(KeychainRepositoryTest, ReadingTheTokenTellsAStoredOneFromNone)
+{
+    using Status = KeychainRepositoryProtocol::AccessTokenRead::Status;
+    auto keychain = repository();
+    EXPECT_EQ(keychain.readAccessToken().status, Status::missing);
+    keychain.saveAccessToken("token-1");
+    const auto read = keychain.readAccessToken();
+    EXPECT_EQ(read.status, Status::found);
+    EXPECT_EQ(read.token, "token-1");
+    ASSERT_TRUE(store->setData("accessToken", QByteArray("\xff\xfe token")));
+    EXPECT_EQ(keychain.readAccessToken().status, Status::missing);
+    keychain.deleteAccessToken();
+    EXPECT_EQ(keychain.readAccessToken().status, Status::missing);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, KeychainRepositoryTest, ::testing::Values(Backend::memory, Backend::secretService),
     [](const auto& info) { return info.param == Backend::memory ? "memory" : "secretService"; });
 
@@ -273,6 +294,75 @@ TEST(SecretServiceItemStore, ItemsCarryTheServiceAndTheKeyAsAccount)
     EXPECT_EQ(dynamic_cast<SecretServiceItemStore&>(*store.withAccessGroup("Group-x")).itemService(), "Group-x");
     clearSecretService(service);
     EXPECT_FALSE(store.getString("key").has_value());
+}
+
+// Takes every call and never answers, as a secret service that hangs while it starts: calls to
+// it fail only with the bus's time-out (25 s).
+class SilentObject final : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override { return true; }
+};
+
+// The secret service's name on a session bus of its own, held by an object that never answers.
+// Runs in a child test program (see below): the keyring library keeps its bus for the process.
+TEST(SilentSecretService, CallsAreGivenUpWithinTheBoundAndNotQueuedBehindAnUnansweredOne)
+{
+    if (!qEnvironmentVariableIsSet("QST_SILENT_SECRET_SERVICE")) {
+        GTEST_SKIP() << "runs in the bus of its own that the case below starts";
+    }
+    using Outcome = KeychainItemStore::ItemRead::Outcome;
+    const QString connectionName = QStringLiteral("silent-secret-service");
+    SilentObject silent;
+    {
+        QDBusConnection owner = QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName);
+        ASSERT_TRUE(owner.registerService(QStringLiteral("org.freedesktop.secrets")));
+        ASSERT_TRUE(owner.registerVirtualObject(QStringLiteral("/"), &silent, QDBusConnection::SubPath));
+    }
+    auto store = std::make_shared<SecretServiceItemStore>("QuellstayTest-silent");
+
+    // The first call waits for the bound, not for the bus's time-out, and says the keychain is
+    // unavailable rather than empty.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_EQ(store->read("accessToken").outcome, Outcome::unavailable);
+    EXPECT_LT(elapsed.elapsed(), 15'000);
+    EXPECT_EQ(SecretServiceItemStore::unansweredCalls(), 1);
+
+    // While that call is unanswered, the next ones fail at once instead of waiting behind it.
+    QTemporaryDir dir;
+    KeychainRepository keychain(store, "QuellstayTestGroup-silent", dir.filePath("deviceId"));
+    elapsed.restart();
+    EXPECT_EQ(keychain.readAccessToken().status, KeychainRepositoryProtocol::AccessTokenRead::Status::unreadable);
+    EXPECT_FALSE(keychain.getAccessToken().has_value());
+    EXPECT_FALSE(store->setString("accessToken", "token"));
+    EXPECT_FALSE(store->deleteItem("accessToken"));
+    EXPECT_LT(elapsed.elapsed(), SecretServiceItemStore::kAnswerBound.count());
+
+    // The name goes: the bus fails the waiting call, and later calls ask the service again.
+    QDBusConnection::disconnectFromBus(connectionName);
+    EXPECT_TRUE(
+        test::waitUntil([] { return SecretServiceItemStore::unansweredCalls() == 0; }, std::chrono::seconds(60)));
+}
+
+TEST(SecretServiceItemStore, ASecretServiceThatNeverAnswersIsGivenUpWithinTheBound)
+{
+    const QString runner = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+    if (runner.isEmpty()) {
+        GTEST_SKIP() << "no dbus-run-session to start a session bus with";
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QST_SILENT_SECRET_SERVICE"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(runner,
+        { QStringLiteral("--"), QCoreApplication::applicationFilePath(),
+            QStringLiteral("--gtest_filter=SilentSecretService.*") });
+    ASSERT_TRUE(child.waitForFinished(100'000)) << child.readAll().toStdString();
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }
 
 // Without a working keychain: the device id goes to a file, the access token goes nowhere.

@@ -1,12 +1,15 @@
 #include "Quellstay/Stores/BlockerConfigStore.h"
 
+#include "HeldAnswer.h"
 #include "StoresTestSupport.h"
 
 #include "QSTNetwork/SessionError.h"
 #include "QSTRepository/Protection/BlockerRepository.h"
 #include "QSTRepository/Protection/TriggerBlocksRepository.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -368,6 +371,82 @@ TEST_F(BlockerConfigStoreTest, DeletionsRefreshOnSuccessAndLeaveTheListsOnFailur
     EXPECT_THROW(test::await(store.deleteCustomWord({ "x" }, std::nullopt)), SessionError);
     EXPECT_TRUE(store.customTriggerWords().empty()) << "no refresh after a failed deletion";
     EXPECT_FALSE(store.isLoading());
+}
+
+// ---- the configuration kept for a launch without the service
+
+class KeptBlockerConfigStoreTest : public BlockerConfigStoreTest {
+protected:
+    QTemporaryDir dir;
+    KeptProtectionConfig kept { dir.path() };
+
+    void SetUp() override
+    {
+        BlockerConfigStoreTest::SetUp();
+        store.setKeptConfiguration(&kept);
+    }
+};
+
+TEST_F(KeptBlockerConfigStoreTest, ARefreshKeepsWhatProtectionRunsOnForTheNextLaunch)
+{
+    fillStore();
+    ASSERT_TRUE(QFile::exists(kept.filePath()));
+
+    // The next launch, before any answer: a new store over the same folder.
+    BlockerConfigStore next { blockerRepository, triggersRepository };
+    next.setKeptConfiguration(&kept);
+    QSignalSpy rules(&next, &BlockerConfigStore::customTriggersChanged);
+    ASSERT_TRUE(next.restoreKeptConfiguration());
+    EXPECT_EQ(rules.count(), 1);
+    EXPECT_TRUE(requestLines().empty());
+    ASSERT_TRUE(next.blockingSettings());
+    EXPECT_EQ(next.blockingSettings()->status, Status::active);
+    EXPECT_EQ(next.monitoringSettings()->status, Status::inactive);
+    ASSERT_EQ(next.customTriggers().size(), 3u);
+    EXPECT_EQ(next.customTriggers()[2].id, "r3");
+    ASSERT_EQ(next.blockedWords().size(), 2u);
+    EXPECT_EQ(next.blockedWords()[1].word, "xxx");
+    ASSERT_EQ(next.safeWords().size(), 1u);
+    ASSERT_EQ(next.customTriggerWords().size(), 1u);
+    EXPECT_EQ(encodeJson(next.customTriggerWords()), encodeJson(store.customTriggerWords()));
+
+    // The next refresh replaces it: the rule deleted on another device is gone from the file.
+    serveRefresh(kBlockingOnly, 1);
+    test::await(store.fetchConfig());
+    ASSERT_TRUE(next.restoreKeptConfiguration());
+    EXPECT_EQ(next.customTriggers().size(), 1u);
+}
+
+TEST_F(KeptBlockerConfigStoreTest, ARefreshThatFetchedNothingLeavesTheKeptConfiguration)
+{
+    fillStore();
+    for (const std::string& path : { kConfigs, kRules, kTriggerWords, kSafeWords, kCustomWords, kInterventions }) {
+        service.respond("GET", path, failure(503));
+    }
+    KeptProtectionConfig::Snapshot before = *kept.load();
+    store.setCustomTriggers({});
+    test::await(store.fetchConfig());
+
+    const auto after = kept.load();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(encodeJson(after->customTriggers), encodeJson(before.customTriggers));
+    EXPECT_EQ(after->customTriggers.size(), 3u);
+    // Without a kept configuration there is nothing to restore.
+    BlockerConfigStore bare { blockerRepository, triggersRepository };
+    EXPECT_FALSE(bare.restoreKeptConfiguration());
+}
+
+TEST_F(KeptBlockerConfigStoreTest, ARefreshThatALogOutOvertookKeepsNothing)
+{
+    test::HeldAnswer held(service, { 200, "[]" });
+    auto refresh = store.fetchConfig();
+    ASSERT_TRUE(test::waitUntil([&] { return held.arrived() == 1; }));
+    // Log-out: the store is emptied and the kept configuration forgotten while the refresh waits.
+    store.reset();
+    kept.remove();
+    held.release();
+    test::await(std::move(refresh));
+    EXPECT_FALSE(QFile::exists(kept.filePath()));
 }
 
 } // namespace

@@ -45,9 +45,12 @@
 #include "Quellstay/Stores/BlockerConfigStore.h"
 #include "Quellstay/Stores/SafeWallConfigStore.h"
 
+#include <QCoreApplication>
 #include <QQmlEngine>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <string>
@@ -148,13 +151,29 @@ public:
     }
 };
 
-// The keychain as plain fields, journalling the deletion of the token.
+// The keychain as plain fields, journalling the deletion of the token. While `unreadable` is set,
+// reading the token says that the keyring could not be read (it may be read on a worker thread).
 class JournalingKeychain final : public KeychainRepositoryProtocol {
 public:
-    JournalingKeychain(FakeKeychainRepository& items, Journal& journal) : items_(items), journal_(journal) { }
+    JournalingKeychain(FakeKeychainRepository& items, Journal& journal, const std::atomic<bool>& unreadable,
+        std::atomic<bool>& lastReadOnMainThread)
+        : items_(items), journal_(journal), unreadable_(unreadable), lastReadOnMainThread_(lastReadOnMainThread)
+    {
+    }
 
     void saveAccessToken(const std::string& token) override { items_.saveAccessToken(token); }
-    std::optional<std::string> getAccessToken() override { return items_.getAccessToken(); }
+    std::optional<std::string> getAccessToken() override
+    {
+        return unreadable_ ? std::nullopt : items_.getAccessToken();
+    }
+    AccessTokenRead readAccessToken() override
+    {
+        lastReadOnMainThread_ = QThread::currentThread() == QCoreApplication::instance()->thread();
+        if (unreadable_) {
+            return { AccessTokenRead::Status::unreadable, std::nullopt };
+        }
+        return KeychainRepositoryProtocol::readAccessToken();
+    }
     void saveDeviceId(const std::string& deviceId) override { items_.saveDeviceId(deviceId); }
     std::string getDeviceId() override { return items_.getDeviceId(); }
     std::optional<bool> getFirstLaunch() override { return items_.getFirstLaunch(); }
@@ -168,6 +187,8 @@ public:
 private:
     FakeKeychainRepository& items_;
     Journal& journal_;
+    const std::atomic<bool>& unreadable_;
+    std::atomic<bool>& lastReadOnMainThread_;
 };
 
 // The real network client, journalling each answered request ("GET /path") and the forgetting of
@@ -293,6 +314,10 @@ public:
     ScriptedNetwork* network = nullptr;
     FakePermissionStore* permissions = nullptr;
     FakeKeychainRepository keychainItems;
+    // Set: the keyring cannot be read (locked, or its service does not answer).
+    std::atomic<bool> keyringUnreadable { false };
+    // Whether the last read of the token ran on the main thread.
+    std::atomic<bool> lastKeyringReadOnMainThread { false };
     FakeWorkspace workspace;
     FakeShieldHost shieldHost;
     QTemporaryDir folder;
@@ -319,7 +344,8 @@ public:
     std::unique_ptr<KeychainRepositoryProtocol> makeKeychainRepository() override
     {
         made.push_back("keychainRepository");
-        return std::make_unique<JournalingKeychain>(keychainItems, journal_);
+        return std::make_unique<JournalingKeychain>(
+            keychainItems, journal_, keyringUnreadable, lastKeyringReadOnMainThread);
     }
     std::unique_ptr<UserRepositoryProtocol> makeUserRepository(NetworkClientProtocol& network) override
     {

@@ -15,10 +15,12 @@
 #include "Quellstay/Shell/ShellQml.h"
 #include "Quellstay/Shell/SplashViewModel.h"
 #include "Quellstay/Stores/BlockerConfigStore.h"
+#include "Quellstay/Stores/KeptProtectionConfig.h"
 #include "Quellstay/Stores/SafeWallConfigStore.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QQmlComponent>
 
 #include <algorithm>
@@ -459,6 +461,122 @@ TEST_F(StartupFlow, LogOutEndsAtTheWelcomeWindowWhenTheServiceFailsBothCalls)
     ASSERT_TRUE(waitForWindows({ kMain }));
     EXPECT_TRUE(factory.made.empty());
     EXPECT_TRUE(isObserving());
+}
+
+// ---- protection without the service or the keyring
+
+class OfflineProtection : public StartupFlow {
+protected:
+    QString keptFolder() const { return factory.folder.filePath(QStringLiteral("usage")); }
+
+    // What the last run's refresh kept: blocking on, and one application rule.
+    void keepConfiguration()
+    {
+        KeptProtectionConfig::Snapshot snapshot;
+        snapshot.blockerConfig = decodeJson<TriggerBlockerConfig>(parseJson(kConfigs));
+        snapshot.customTriggers = decodeJson<std::vector<TriggerBlockModel>>(parseJson(std::string_view(
+            R"([{"_id":"kept-1","trigger":{"_id":"w-1","trigger":{"_id":"t-1","name":"Games","appNames":["Steam"],
+            "siteUrls":[],"siteUrlAliases":[],"appNameAliases":[]}},"howLong":0,"situation":"openApps",
+            "timeframe":"anytime"}])")));
+        ASSERT_TRUE(KeptProtectionConfig(keptFolder()).save(snapshot));
+    }
+
+    std::vector<std::string> observedRuleIds()
+    {
+        std::vector<std::string> ids;
+        for (const auto& rule :
+            coordinator->globalWordsBlockerService().globalWindowObserver().rules().customTriggers) {
+            ids.push_back(rule.id);
+        }
+        return ids;
+    }
+};
+
+TEST_F(OfflineProtection, WithTheServiceDownAtLaunchTheKeptConfigurationProtectsUntilARefreshReplacesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(keepConfiguration());
+    storeSession();
+    serveUser();
+    coordinator->networkClient();
+    factory.network->unreachable = 1;
+
+    coordinator->start(nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return coordinator->isRetryScheduled(); }));
+    EXPECT_EQ(openWindows(), std::vector<std::string> { kSplash });
+    // Blocking runs on the kept rules before any answer.
+    EXPECT_TRUE(isObserving());
+    EXPECT_EQ(observedRuleIds(), std::vector<std::string> { "kept-1" });
+    EXPECT_TRUE(coordinator->globalWordsBlockerService().globalWindowObserver().rules().isGlobalBlockerEnabled);
+    EXPECT_TRUE(service.requests().empty());
+
+    // The service is back: its configuration replaces the kept one, on disk and in the engine.
+    scheduler.advance(scheduler.pendingDelays().front());
+    ASSERT_TRUE(waitForWindows({ kMain }));
+    EXPECT_TRUE(isObserving());
+    EXPECT_TRUE(observedRuleIds().empty());
+    const auto kept = KeptProtectionConfig(keptFolder()).load();
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->customTriggers.empty());
+    EXPECT_TRUE(kept->blockerConfig.has_value());
+}
+
+TEST_F(OfflineProtection, AnUnreadableKeyringIsNoSignOutAndIsReadAgainInTheBackground)
+{
+    ASSERT_NO_FATAL_FAILURE(keepConfiguration());
+    storeSession();
+    serveUser();
+    factory.keyringUnreadable = true;
+
+    coordinator->start(nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return coordinator->isRetryScheduled(); }));
+    EXPECT_EQ(openWindows(), std::vector<std::string> { kSplash });
+    EXPECT_EQ(coordinator->splashViewModel().statusText().toStdString(), StartupCoordinator::kKeyringUnreadableText);
+    EXPECT_TRUE(isObserving());
+    EXPECT_EQ(observedRuleIds(), std::vector<std::string> { "kept-1" });
+    EXPECT_FALSE(requested("GET", "/user/info"));
+    EXPECT_EQ(factory.keychainItems.accessToken, "tok-abc");
+
+    // Still locked: read again off the main thread, with the same backoff.
+    ASSERT_EQ(scheduler.pendingDelays().front().count(), 2000);
+    scheduler.advance(scheduler.pendingDelays().front());
+    ASSERT_TRUE(test::waitUntil([&] { return coordinator->isRetryScheduled(); }));
+    EXPECT_FALSE(factory.lastKeyringReadOnMainThread);
+    ASSERT_EQ(scheduler.pendingDelays().front().count(), 4000);
+    EXPECT_EQ(openWindows(), std::vector<std::string> { kSplash });
+
+    // Unlocked: the session goes on as usual.
+    factory.keyringUnreadable = false;
+    scheduler.advance(scheduler.pendingDelays().front());
+    ASSERT_TRUE(waitForWindows({ kMain }));
+    EXPECT_FALSE(factory.lastKeyringReadOnMainThread);
+    EXPECT_TRUE(coordinator->splashViewModel().statusText().isEmpty());
+    EXPECT_TRUE(requested("GET", "/user/info"));
+    EXPECT_TRUE(isObserving());
+}
+
+TEST_F(OfflineProtection, AKeyringThatAnswersWithNoSessionEndsAtTheWelcomeWindowWithoutObservation)
+{
+    ASSERT_NO_FATAL_FAILURE(keepConfiguration());
+    factory.keyringUnreadable = true;
+    coordinator->start(nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return coordinator->isRetryScheduled(); }));
+    ASSERT_TRUE(isObserving());
+
+    factory.keyringUnreadable = false;
+    scheduler.advance(scheduler.pendingDelays().front());
+    ASSERT_TRUE(waitForWindows({ kWelcome }));
+    EXPECT_FALSE(isObserving());
+    EXPECT_FALSE(coordinator->isRetryScheduled());
+    EXPECT_FALSE(requested("GET", "/user/info"));
+}
+
+TEST_F(OfflineProtection, LogOutForgetsTheKeptConfiguration)
+{
+    startSignedIn();
+    const QString file = KeptProtectionConfig(keptFolder()).filePath();
+    ASSERT_TRUE(QFile::exists(file));
+    test::await(coordinator->logout());
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 } // namespace

@@ -46,8 +46,27 @@ TEST_F(Scenario, ANewUserSignsInGrantsAccessibilityAndReachesTheMainWindow)
 
 TEST_F(Scenario, TheServiceDownAtLaunchKeepsTheSessionAndTheApplicationRecoversWhenItIsBack)
 {
-    ASSERT_TRUE(AccessibilityBusSwitch::set(true));
+    writeDesktopEntry(QStringLiteral("qst-e2e-pad"),
+        "[Desktop Entry]\nType=Application\nName=E2E Pad\nStartupWMClass=QstE2ePad\nExec=/opt/qst-e2e/pad\n");
+    // The person blocks an application (on another device), and a launch fetches the rule once.
     storeDemoSession();
+    const auto added = serviceCall("POST", "/trigger-blocks/add-trigger-block",
+        Json { { "triggers",
+                   Json::array({ Json { { "name", "E2E Pad" }, { "appNames", Json::array({ "E2E Pad" }) },
+                       { "siteUrls", Json::array() }, { "siteUrlAliases", Json::array() },
+                       { "appNameAliases", Json::array() } } }) },
+            { "howLong", 0 }, { "situation", "openApps" }, { "timeframe", "anytime" },
+            { "timeIntervals", Json::array() } });
+    ASSERT_EQ(added.status, 201) << added.body;
+    const Json rule = Json::parse(added.body).at(0);
+    const auto switched = serviceCall("PATCH",
+        "/trigger-blocker/custom/trigger/appsAndWebsites/" + rule.at("_id").get<std::string>() + "/"
+            + rule.at("trigger").at("trigger").at("_id").get<std::string>(),
+        Json { { "blocking", true } });
+    ASSERT_LT(switched.status, 300) << switched.body;
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    ASSERT_TRUE(app.terminate(5000).has_value());
+
     serviceDown();
     launch();
 
@@ -58,6 +77,17 @@ TEST_F(Scenario, TheServiceDownAtLaunchKeepsTheSessionAndTheApplicationRecoversW
         << failureContext();
     ASSERT_TRUE(app.isRunning()) << failureContext();
     ASSERT_TRUE(keychain.getAccessToken().has_value());
+
+    // Protection holds meanwhile, on the rules the last launch fetched: the ruled application
+    // is shielded.
+    auto pad = X11TestClient::testWindow({ QStringLiteral("--class"), QStringLiteral("qstE2ePad,QstE2ePad"),
+                                             QStringLiteral("--geometry"), QStringLiteral("520x420+180+140") },
+        probe);
+    ASSERT_TRUE(pad) << "the test window did not come up";
+    ASSERT_TRUE(waitUntil([&] { return probe.activeWindow() == pad->window(); }));
+    const QRect frame = *probe.outerFrame(pad->window());
+    ASSERT_TRUE(waitFor([&] { return app.windowCovering(probe, frame).has_value(); }, 20s))
+        << "no shield over the ruled application while the service is down" << failureContext();
 
     serviceUp();
     ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); }, 90s)) << failureContext();
