@@ -2,6 +2,7 @@
 
 #include "Quellstay/Blocker/ProtectionSwitchOff.h"
 #include "Quellstay/SafeWall/SafeWallActionCatalog.h"
+#include "Quellstay/SafeWall/SafeWallPendingChange.h"
 
 #include "Quellstay/Blocker/ProtectionStatus.h"
 #include "Quellstay/Blocker/RuleEntryValidation.h"
@@ -292,12 +293,20 @@ void BlockTabViewModel::switchStandardRule(Switch which, bool value)
         return;
     }
     const QPointer<BlockTabViewModel> self(this);
-    guard([self, which](std::optional<SafeWallApprovalRequest> request) -> QCoro::Task<void> {
-        if (!self) {
-            return nothingToDo();
-        }
-        return self->switchStandardRuleOff(which, std::move(request));
-    });
+    // Described as data where the application registered it: its wait survives a restart, and
+    // the tab finds it again.
+    std::optional<SafeWallActionRecord> record;
+    if (catalog_.contains(std::string(ProtectionSwitchOff::kind))) {
+        record = ProtectionSwitchOff::standardRuleRecord(which == Switch::blocker);
+    }
+    guard(
+        [self, which](std::optional<SafeWallApprovalRequest> request) -> QCoro::Task<void> {
+            if (!self) {
+                return nothingToDo();
+            }
+            return self->switchStandardRuleOff(which, std::move(request));
+        },
+        SafeWallGuard::noConfigWarning, std::move(record));
     // The switch goes on showing the flag until the configuration says otherwise.
     if (which == Switch::blocker) {
         emit blockAdultWebsitesAndAppsChanged();
@@ -395,16 +404,32 @@ QCoro::Task<void> BlockTabViewModel::activateProtection(Switch which)
 {
     const bool isBlocker = which == Switch::blocker;
     bool& isActivating = isBlocker ? isActivatingBlocker_ : isActivatingMonitor_;
-    const bool isActive = isProtectionActive(which);
     // The request switches the protection over, so it is sent only to switch an inactive
     // protection on, and once: a second tap before the answer would switch it off again.
-    if (isActivating || isActive) {
+    if (isActivating || isProtectionActive(which)) {
         co_return;
     }
     const QPointer<BlockTabViewModel> self(this);
     InFlight inFlight(this);
     isActivating = true;
     BlockerConfigStore& store = blockerConfigStore_;
+    // What the tab shows may be out of date: the service's own state decides whether the request
+    // would switch the protection on, or off.
+    const std::optional<bool> isActive = co_await ProtectionSwitchOff::readIsActive(store, isBlocker);
+    if (!self) {
+        co_return;
+    }
+    if (!isActive || *isActive) {
+        isActivating = false;
+        if (!isActive) {
+            error_.setError(SafeWallMessages::error(ProtectionSwitchOff::unreadableStateMessage));
+        } else {
+            // Already on: nothing is sent, and the tab shows the fresh state.
+            QST_LOG_INFO("The {} is already active on the service: nothing sent.", isBlocker ? "blocker" : "monitor");
+            restartObserving();
+        }
+        co_return;
+    }
     std::exception_ptr failure;
     try {
         co_await store.deactivateProtection(
@@ -782,6 +807,38 @@ QString BlockTabViewModel::customWordPendingDeleteText() const
 void BlockTabViewModel::setCustomWordPendingDeleteText(const QString& word)
 {
     setCustomWordPendingDelete(word.isEmpty() ? std::nullopt : std::optional<std::string>(word.toStdString()));
+}
+
+// Waiting switch-offs
+
+void BlockTabViewModel::followPendingChanges(
+    SafeWallWaitService& waits, BlockActionNavigationFlow& flow, const Clock& clock, Scheduler& scheduler)
+{
+    pendingBlocking_ = std::make_unique<SafeWallPendingChange>(waits, flow, clock, scheduler,
+        ProtectionSwitchOff::standardRuleRecord(true), QStringLiteral("Blocking turns off"));
+    pendingMonitoring_ = std::make_unique<SafeWallPendingChange>(waits, flow, clock, scheduler,
+        ProtectionSwitchOff::standardRuleRecord(false), QStringLiteral("Monitoring turns off"));
+    connect(pendingBlocking_.get(), &SafeWallPendingChange::changed, this, &BlockTabViewModel::pendingChangesChanged);
+    connect(pendingMonitoring_.get(), &SafeWallPendingChange::changed, this, &BlockTabViewModel::pendingChangesChanged);
+    emit pendingChangesChanged();
+}
+
+QString BlockTabViewModel::blockAdultPendingText() const
+{
+    return pendingBlocking_ ? pendingBlocking_->text() : QString();
+}
+
+QString BlockTabViewModel::monitorAdultPendingText() const
+{
+    return pendingMonitoring_ ? pendingMonitoring_->text() : QString();
+}
+
+void BlockTabViewModel::openPendingChange(bool blocking)
+{
+    const auto& pending = blocking ? pendingBlocking_ : pendingMonitoring_;
+    if (pending) {
+        pending->show();
+    }
 }
 
 } // namespace qst

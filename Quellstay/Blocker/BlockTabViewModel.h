@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,8 +28,13 @@
 
 namespace qst {
 
+class BlockActionNavigationFlow;
 class BlockerConfigStore;
+class Clock;
 class GlobalWordsBlockerService;
+class SafeWallPendingChange;
+class SafeWallWaitService;
+class Scheduler;
 class SafeWallActionCatalog;
 class SafeWallConfigStore;
 class TriggerBlocksRepositoryProtocol;
@@ -70,6 +76,10 @@ class BlockTabViewModel : public QObject {
     Q_PROPERTY(QAbstractItemModel* customAppOrWebsiteTriggers READ customAppOrWebsiteTriggersModel CONSTANT)
     Q_PROPERTY(QAbstractItemModel* customWordsTriggers READ customWordsTriggersModel CONSTANT)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    // The standard rule's switch-off waiting at the Safe Wall ("Blocking turns off in 42 min");
+    // empty when none waits.
+    Q_PROPERTY(QString blockAdultPendingText READ blockAdultPendingText NOTIFY pendingChangesChanged)
+    Q_PROPERTY(QString monitorAdultPendingText READ monitorAdultPendingText NOTIFY pendingChangesChanged)
 
 public:
     static constexpr std::string_view deleteCustomWordWarning = "[deleteCustomWord] Safewall config isn't available.";
@@ -130,6 +140,15 @@ public:
     // The delete confirmation: deletes the pending rule, else the pending word, and clears it.
     Q_INVOKABLE void confirmPendingDelete();
 
+    // Follows the standard rule's switch-offs that wait at the Safe Wall, for the tab to show;
+    // everything given must outlive the model.
+    void followPendingChanges(
+        SafeWallWaitService& waits, BlockActionNavigationFlow& flow, const Clock& clock, Scheduler& scheduler);
+    QString blockAdultPendingText() const;
+    QString monitorAdultPendingText() const;
+    // Opens the countdown of the waiting switch-off of blocking (true) or monitoring (false).
+    Q_INVOKABLE void openPendingChange(bool blocking);
+
     // Stops the engine and starts it again with the store's current rules, words and switches
     // (only stops it while neither protection is active).
     void restartObserving();
@@ -167,6 +186,7 @@ signals:
     void blockerNamePendingDeleteChanged();
     void customWordPendingDeleteChanged();
     void isLoadingChanged();
+    void pendingChangesChanged();
 
 private:
     enum class Switch { blocker, monitor };
@@ -222,6 +242,8 @@ private:
     int operationsInFlight_ = 0;
     bool isActivatingBlocker_ = false;
     bool isActivatingMonitor_ = false;
+    std::unique_ptr<SafeWallPendingChange> pendingBlocking_;
+    std::unique_ptr<SafeWallPendingChange> pendingMonitoring_;
 };
 
 } // namespace qst

@@ -4,6 +4,7 @@
 #include "Quellstay/SafeWall/SafeWallActionCatalog.h"
 #include "Quellstay/Stores/BlockerConfigStore.h"
 
+#include "QSTNetwork/SessionError.h"
 #include "QSTShared/Json.h"
 #include "QSTShared/Log.h"
 
@@ -17,8 +18,21 @@ namespace {
 QCoro::Task<void> runRecorded(BlockerConfigStore& store, std::function<void()> restartObserving, Json arguments)
 {
     const auto protection = required<std::string>(arguments, "protection");
+    if (protection == "standardBlocking" || protection == "standardMonitoring") {
+        const bool isBlocking = protection == "standardBlocking";
+        const std::optional<bool> blocking = isBlocking ? std::optional<bool>(false) : std::nullopt;
+        const std::optional<bool> monitoring = isBlocking ? std::nullopt : std::optional<bool>(false);
+        std::optional<SafeWallApprovalRequest> noRequest;
+        co_await store.updateDefaultTriggerWords(blocking, monitoring, std::move(noRequest));
+        if (restartObserving) {
+            restartObserving();
+        }
+        co_return;
+    }
     if (protection != "blocker" && protection != "monitor") {
-        throw JsonDecodeError("protection", "neither \"blocker\" nor \"monitor\"");
+        throw JsonDecodeError("protection",
+            "not one of \"blocker\", \"monitor\", \"standardBlocking\", "
+            "\"standardMonitoring\"");
     }
     // Nothing awaited is built in the call (a g++ 12 coroutine trap).
     std::optional<SafeWallApprovalRequest> noRequest;
@@ -27,13 +41,32 @@ QCoro::Task<void> runRecorded(BlockerConfigStore& store, std::function<void()> r
 
 } // namespace
 
+QCoro::Task<std::optional<bool>> ProtectionSwitchOff::readIsActive(BlockerConfigStore& store, bool isBlocker)
+{
+    // The store keeps its last configuration when the fetch fails: only a configuration assigned
+    // during this fetch is the service's present state.
+    bool refreshed = false;
+    QObject listener;
+    QObject::connect(&store, &BlockerConfigStore::blockerConfigChanged, &listener, [&refreshed] { refreshed = true; });
+    co_await store.fetchConfig();
+    QObject::disconnect(&store, nullptr, &listener, nullptr);
+    if (!refreshed || !store.blockerConfig()) {
+        QST_LOG_ERROR("The state of the {} could not be read from the service.", isBlocker ? "blocker" : "monitor");
+        co_return std::nullopt;
+    }
+    co_return isBlocker ? ProtectionStatus::isBlockerActive(store) : ProtectionStatus::isMonitorActive(store);
+}
+
 QCoro::Task<void> ProtectionSwitchOff::run(BlockerConfigStore& store, bool isBlocker,
     std::optional<SafeWallApprovalRequest> request, std::function<void()> restartObserving)
 {
-    // The wait may end long after it began: a protection that is off by now is left off.
-    const bool isActive
-        = isBlocker ? ProtectionStatus::isBlockerActive(store) : ProtectionStatus::isMonitorActive(store);
+    // The wait may end long after it began, and the view may be out of date: the service's own
+    // state decides, since the same request would switch a protection that is off on again.
+    const std::optional<bool> isActive = co_await readIsActive(store, isBlocker);
     if (!isActive) {
+        throw SessionError::genericError(std::string(unreadableStateMessage));
+    }
+    if (!*isActive) {
         QST_LOG_INFO("The {} is already off: the deactivation is not sent.", isBlocker ? "blocker" : "monitor");
         co_return;
     }
@@ -49,6 +82,13 @@ SafeWallActionRecord ProtectionSwitchOff::record(bool isBlocker)
 {
     Json arguments = Json::object();
     arguments["protection"] = isBlocker ? "blocker" : "monitor";
+    return SafeWallActionRecord { std::string(kind), std::move(arguments) };
+}
+
+SafeWallActionRecord ProtectionSwitchOff::standardRuleRecord(bool isBlocking)
+{
+    Json arguments = Json::object();
+    arguments["protection"] = isBlocking ? "standardBlocking" : "standardMonitoring";
     return SafeWallActionRecord { std::string(kind), std::move(arguments) };
 }
 

@@ -17,15 +17,27 @@ class SafeWallActionCatalog;
 
 // The global Blocker or Monitor switched off through the Safe Wall, described as data, so that
 // its wait is kept across restarts of the application. Arguments: "protection", "blocker" or
-// "monitor". When it runs (now or after a restart) it sends the deactivation only while that
-// protection is still active, since the service's request switches it over, and then restarts
-// observation.
+// "monitor" (or the standard rule's switch, below). The service's request switches the protection over (the same
+// request switches it on and off), so the state shown may never decide it: when it runs (now or after a restart) it
+// reads the state from the service first and sends the deactivation only while the protection is active there, and then
+// restarts observation.
 struct ProtectionSwitchOff {
     static constexpr std::string_view kind = "protectionSwitchOff";
+    static constexpr std::string_view unreadableStateMessage
+        = "The protection's state could not be read from the service. Nothing was changed; please try again.";
+
+    // Refreshes the store's configuration from the service and gives whether the Blocker (or the
+    // Monitor) is active there; absent when no configuration could be read (the store keeps the
+    // one it had, which may be out of date).
+    static QCoro::Task<std::optional<bool>> readIsActive(BlockerConfigStore& store, bool isBlocker);
 
     static SafeWallActionRecord record(bool isBlocker);
+    // The standard rule's blocking (or monitoring) switched off: "protection" "standardBlocking"
+    // or "standardMonitoring". It sends the rule's flag (no toggle), then restarts observation.
+    static SafeWallActionRecord standardRuleRecord(bool isBlocking);
     // Switches the Blocker (or the Monitor) off, with the partner's approval request where there
-    // is one, while it is still active, then restarts observation.
+    // is one, while the service says it is still active, then restarts observation. Fails with
+    // unreadableStateMessage, having sent nothing, when the service's state cannot be read.
     static QCoro::Task<void> run(BlockerConfigStore& store, bool isBlocker,
         std::optional<SafeWallApprovalRequest> request, std::function<void()> restartObserving);
     // Registers the runner of `kind`; the store and the restart must outlive the catalog's use.

@@ -167,6 +167,29 @@ Item {
 
             Item { Layout.preferredWidth: 8 }
         }
+
+        // A change of this part waiting at the Safe Wall: pressed, it opens the wait's countdown.
+        T.AbstractButton {
+            id: pendingChange
+            objectName: "pendingChangeButton"
+            visible: control.card.pendingChangeText.length > 0
+            width: parent.width
+            implicitHeight: visible ? 32 : 0
+            leftPadding: 16
+            rightPadding: 16
+            bottomPadding: 8
+            onClicked: control.card.openPendingChange()
+            Accessible.role: Accessible.Button
+            Accessible.onPressAction: clicked()
+            Accessible.name: control.card.pendingChangeText
+            contentItem: Text {
+                objectName: "pendingChangeText"
+                text: control.card.pendingChangeText
+                font: TKFont.interMedium12
+                color: TKColor.purple6
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
     }
 
     Rectangle {

@@ -139,6 +139,11 @@ bool MainTabBarViewModel::isKnown(const std::string& requestId) const
         [&requestId](const RestrictRequest& queued) { return queued.requestId == requestId; });
 }
 
+void MainTabBarViewModel::enqueueDecisions(const std::vector<RestrictRequest>& requests)
+{
+    enqueueProcessedRequests(requests);
+}
+
 void MainTabBarViewModel::enqueueProcessedRequests(const std::vector<RestrictRequest>& requests)
 {
     bool queued = false;

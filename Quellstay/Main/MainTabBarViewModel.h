@@ -24,8 +24,9 @@ class PushRouter;
 // The main window's state: the selected tab and the road of partners' decisions from the push
 // router to the decision card.
 //
-// A batch of request-status messages makes the model fetch the user's restrict requests and keep
-// those that the messages name. Decisions not seen before are queued and put on the card one at
+// A batch of request-status messages (push) makes the model fetch the user's restrict requests and
+// keep those that the messages name; the poll hands the requests it fetched to the same queue
+// (enqueueDecisions). Decisions not seen before are queued and put on the card one at
 // a time. The model alone owns the card: a decision is handled exactly once, when it is put on
 // the card (an approved log-out signs out; a decision on any other kind of request syncs the
 // protection data), and the card clears itself after kCardDuration; closing it only dismisses it.
@@ -77,6 +78,11 @@ public:
     // in that order (an id without a match adds nothing). A failed fetch counts as no requests.
     // Never fails.
     QCoro::Task<void> fetchProcessedRestrictRequests(std::vector<std::string> ids);
+
+    // The decision queue: requests fetched elsewhere (the poll) whose decisions are to be shown,
+    // as they are, without fetching them again. Requests without a decision, or already queued or
+    // shown, are skipped.
+    void enqueueDecisions(const std::vector<RestrictRequest>& requests);
 
     // The header's refresh: a sync of the protection data (unless one runs), then what
     // setOnRefresh() adds.

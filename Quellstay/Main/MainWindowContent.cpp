@@ -2,8 +2,10 @@
 
 #include "QSTRepository/Account/AuthenticationRepositoryProtocol.h"
 #include "QSTRepository/Account/UserRepositoryProtocol.h"
+#include "Quellstay/Blocker/ProtectionSwitchOff.h"
 #include "Quellstay/SafeWall/BlockActionNavigationFlow.h"
 #include "Quellstay/SafeWall/ConfigureSafeWallViewModel.h"
+#include "Quellstay/SafeWall/SafeWallPendingChange.h"
 #include "Quellstay/Shell/ShellViewFactory.h"
 #include "Quellstay/Stores/BlockerConfigStore.h"
 #include "Quellstay/Stores/SafeWallConfigStore.h"
@@ -31,7 +33,10 @@ MainWindowContent::MainWindowContent(Dependencies dependencies)
                   dependencies_.restartObserving();
               }
           } }),
-      poller_(restrictRequestsOf(dependencies_.userRepository), dependencies_.pushRouter, dependencies_.scheduler),
+      poller_(
+          restrictRequestsOf(dependencies_.userRepository),
+          [this](std::vector<RestrictRequest> decided) { mainTabBarViewModel_.enqueueDecisions(decided); },
+          dependencies_.scheduler),
       mainTabBarViewModel_(restrictRequestsOf(dependencies_.userRepository), dependencies_.pushRouter,
           dependencies_.scheduler, dependencies_.onDidLogout, [this] { sync_.trigger(); }),
       homeTabViewModel_(&dependencies_.blockerStore,
@@ -45,10 +50,33 @@ MainWindowContent::MainWindowContent(Dependencies dependencies)
     if (dependencies_.safeWallWaits && dependencies_.clock) {
         gateSheetModels_ = std::make_unique<GateSheetModels>(flow_, dependencies_.safeWallConfigStore,
             *dependencies_.safeWallWaits, *dependencies_.clock, dependencies_.scheduler);
+        // A change asked for again shows the wait it has already.
+        flow_.setWaitService(dependencies_.safeWallWaits);
+        // The cards show a switch-off waiting at the Safe Wall and open its countdown.
+        const auto follow = [this](bool isBlocker, ControlViewModel& card) {
+            auto pending
+                = std::make_unique<SafeWallPendingChange>(*dependencies_.safeWallWaits, flow_, *dependencies_.clock,
+                    dependencies_.scheduler, ProtectionSwitchOff::record(isBlocker), QStringLiteral("Turns off"));
+            SafeWallPendingChange* change = pending.get();
+            const auto update
+                = [change, &card] { card.setPendingChange(change->text(), [change] { change->show(); }); };
+            QObject::connect(change, &SafeWallPendingChange::changed, &card, update);
+            update();
+            pendingChanges_.push_back(std::move(pending));
+        };
+        follow(true, *homeTabViewModel_.blockerCard());
+        follow(false, *homeTabViewModel_.monitorCard());
     }
     ConfigureSafeWallViewModel& configureSafeWall = dependencies_.configureSafeWallViewModel;
     addGateReceiver([&configureSafeWall](
                         SafeWallGateHandler handler) { configureSafeWall.navigateToSafeWall = std::move(handler); });
+}
+
+MainWindowContent::~MainWindowContent()
+{
+    if (gateSheetModels_) {
+        flow_.setWaitService(nullptr);
+    }
 }
 
 void MainWindowContent::addGateReceiver(std::function<void(SafeWallGateHandler)> install)

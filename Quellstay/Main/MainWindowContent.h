@@ -27,6 +27,7 @@ class ConfigureSafeWallViewModel;
 class PushRouter;
 class RemoteNotificationRegistrar;
 class SafeWallConfigStore;
+class SafeWallPendingChange;
 class SafeWallWaitService;
 class UserRepositoryProtocol;
 
@@ -66,6 +67,7 @@ public:
     };
 
     explicit MainWindowContent(Dependencies dependencies);
+    ~MainWindowContent();
 
     // A new main page (720 x 530) over the view models.
     ShellPage page();
@@ -98,6 +100,8 @@ private:
     PushRegistration pushRegistration_;
     ErrorAlertPresenter errorAlert_;
     std::unique_ptr<GateSheetModels> gateSheetModels_;
+    // The Blocker's and the Monitor's switch-off, followed for the home tab's cards.
+    std::vector<std::unique_ptr<SafeWallPendingChange>> pendingChanges_;
     std::vector<std::function<void(SafeWallGateHandler)>> gateReceivers_;
 };
 

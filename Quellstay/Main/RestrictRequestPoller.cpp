@@ -1,18 +1,19 @@
 #include "Quellstay/Main/RestrictRequestPoller.h"
 
 #include "QSTShared/Log.h"
-#include "QSTToolKit/PushRouter.h"
 
 #include <QPointer>
-#include <QVariantMap>
 
 #include <vector>
 
 namespace qst {
 
 RestrictRequestPoller::RestrictRequestPoller(
-    RestrictRequestSource restrictRequests, PushRouter& router, Scheduler& scheduler, QObject* parent)
-    : QObject(parent), restrictRequests_(std::move(restrictRequests)), router_(router), scheduler_(scheduler)
+    RestrictRequestSource restrictRequests, DecisionSink decided, Scheduler& scheduler, QObject* parent)
+    : QObject(parent),
+      restrictRequests_(std::move(restrictRequests)),
+      decided_(std::move(decided)),
+      scheduler_(scheduler)
 {
 }
 
@@ -36,6 +37,7 @@ void RestrictRequestPoller::stop()
     polling_ = false;
     ++session_;
     inFlight_ = false;
+    failing_ = false;
     seen_.reset();
     scheduler_.cancel(nextPoll_);
     nextPoll_ = 0;
@@ -66,20 +68,32 @@ QCoro::Task<void> RestrictRequestPoller::poll()
     const std::uint64_t session = session_;
     inFlight_ = true;
     std::optional<std::vector<RestrictRequest>> requests;
+    std::string failure;
     try {
         requests = co_await restrictRequests_();
     } catch (const std::exception& error) {
-        QST_LOG_DEBUG("Polling the restrict requests failed: {}", error.what());
+        failure = error.what();
+    } catch (...) {
+        failure = "unknown error";
     }
     if (!self || session != session_) {
         co_return;
     }
     inFlight_ = false;
     if (!requests) {
+        // Once per run of failures: a service away for hours writes one line, not one a minute.
+        if (!failing_) {
+            QST_LOG_WARNING("Polling the partners' decisions failed: {}", failure);
+            failing_ = true;
+        }
         co_return;
     }
+    if (failing_) {
+        QST_LOG_INFO("Polling the partners' decisions works again.");
+        failing_ = false;
+    }
     std::map<std::string, std::optional<RestrictMeStatus>> now;
-    std::vector<std::string> decided;
+    std::vector<RestrictRequest> decided;
     for (const RestrictRequest& request : *requests) {
         now[request.requestId] = request.status;
         if (!seen_ || !request.status) {
@@ -87,13 +101,12 @@ QCoro::Task<void> RestrictRequestPoller::poll()
         }
         const auto before = seen_->find(request.requestId);
         if (before == seen_->end() || before->second != request.status) {
-            decided.push_back(request.requestId);
+            decided.push_back(request);
         }
     }
     seen_ = std::move(now);
-    for (const std::string& id : decided) {
-        router_.route(QVariantMap { { QStringLiteral("link"), QString::fromLatin1(kLink) },
-            { QStringLiteral("request"), QString::fromStdString(id) } });
+    if (!decided.empty() && decided_) {
+        decided_(std::move(decided));
     }
 }
 

@@ -10,30 +10,31 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qst {
 
-class PushRouter;
-
 // Where no push service reaches the device, partners' decisions come by polling: while a session
 // exists the user's restrict requests are fetched every kInterval (and on demand, with each
-// refresh of the main window), and for every request whose decision is new since the previous
-// poll one request-status message goes to the push router, as a delivered push would. The first
-// poll of a session only takes note of the decisions already made. Log-out stops the polling.
+// refresh of the main window), and the requests whose decision is new since the previous poll go,
+// as fetched, to the decision queue of the main window: the one fetch serves the card. The first
+// poll of a session only takes note of the decisions already made. A failed poll is logged once
+// per run of failures, and again when polling works once more. Log-out stops the polling.
 // Main thread only.
 class RestrictRequestPoller : public QObject, public SessionScopedState {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kInterval { 60000 };
-    // The "link" of the messages it hands the router.
-    static constexpr const char* kLink = "restrictRequest";
+    // Receives the requests whose decision is new, in the order the service lists them.
+    using DecisionSink = std::function<void(std::vector<RestrictRequest>)>;
 
-    // `router` and `scheduler` must outlive the poller.
+    // `scheduler` must outlive the poller.
     RestrictRequestPoller(
-        RestrictRequestSource restrictRequests, PushRouter& router, Scheduler& scheduler, QObject* parent = nullptr);
+        RestrictRequestSource restrictRequests, DecisionSink decided, Scheduler& scheduler, QObject* parent = nullptr);
     ~RestrictRequestPoller() override;
 
     // Polls now and then every kInterval; nothing when already polling.
@@ -54,12 +55,14 @@ private:
     void scheduleNext();
 
     RestrictRequestSource restrictRequests_;
-    PushRouter& router_;
+    DecisionSink decided_;
     Scheduler& scheduler_;
     bool polling_ = false;
     bool inFlight_ = false;
     // Bumped by stop(): a poll of an earlier session does not report.
     std::uint64_t session_ = 0;
+    // The last poll failed: the failure has been logged.
+    bool failing_ = false;
     Scheduler::Token nextPoll_ = 0;
     // The decision of each request at the previous poll; none before the first.
     std::optional<std::map<std::string, std::optional<RestrictMeStatus>>> seen_;

@@ -1,5 +1,7 @@
 #include "Quellstay/SafeWall/BlockActionNavigationFlow.h"
 
+#include "Quellstay/SafeWall/SafeWallWaitService.h"
+
 #include <QPointer>
 
 #include <utility>
@@ -124,6 +126,15 @@ QUuid BlockActionNavigationFlow::openWaitTime(Mode mode)
 
 QUuid BlockActionNavigationFlow::openGate(Mode mode)
 {
+    if (waits_ && mode.kind() == Mode::Kind::timer && *mode.timerRecord()) {
+        if (const auto waiting = waits_->waitFor(**mode.timerRecord())) {
+            setPath({});
+            setModes({});
+            modes_.emplace(*waiting, std::move(mode));
+            showCountdown(*waiting);
+            return *waiting;
+        }
+    }
     setPath({});
     setModes({});
     const bool needsApproval = mode.kind() == Mode::Kind::requestApproval;
@@ -131,6 +142,30 @@ QUuid BlockActionNavigationFlow::openGate(Mode mode)
     presentedModeId_ = id;
     setPresented(true);
     return id;
+}
+
+bool BlockActionNavigationFlow::showWait(const QUuid& waitId)
+{
+    if (!waits_) {
+        return false;
+    }
+    const auto state = waits_->state(waitId);
+    if (state != SafeWallWaitService::State::waiting && state != SafeWallWaitService::State::running
+        && state != SafeWallWaitService::State::failed) {
+        return false;
+    }
+    setPath({});
+    setModes({});
+    showCountdown(waitId);
+    return true;
+}
+
+void BlockActionNavigationFlow::showCountdown(const QUuid& waitId)
+{
+    // The countdown page carries the wait, so that the sheet's model follows it.
+    append(Destination { Destination::Kind::countdownView, waitId });
+    presentedModeId_ = waitId;
+    setPresented(true);
 }
 
 SafeWallGateHandler BlockActionNavigationFlow::gateHandler()

@@ -13,14 +13,17 @@
 
 namespace qst {
 
+class SafeWallWaitService;
+
 // The Safe Wall gate's sheet: its page stack (`path`, one row per page, the top page last), the
 // guarded actions filed in it by identifier (`modes`), and whether the sheet is shown. One
 // instance lives as long as the process; the main window's sheet binds to it and installs
 // gateHandler() in every view model that owns weakening changes.
 //
 // At most one action is filed at a time: opening the gate forgets the previous filing (a wait
-// that has started goes on in SafeWallWaitService). Closing the sheet is keyed by the filing, so
-// that a model of an earlier filing never closes the sheet of a later one.
+// that has started goes on in SafeWallWaitService). A wait belongs to its change: opening the
+// gate for a change whose wait has started already shows that wait's countdown, not a new wait. Closing the sheet is
+// keyed by the filing, so that a model of an earlier filing never closes the sheet of a later one.
 //
 // Main thread only.
 class BlockActionNavigationFlow : public QAbstractListModel {
@@ -75,8 +78,16 @@ public:
 
     // What the gate handler does with a guarded action: forgets the earlier filing and its pages,
     // files `mode` (the partner list for requestApproval, the wait page otherwise) and shows the
-    // sheet. Returns the new filing's identifier.
+    // sheet. Returns the new filing's identifier. A timer mode whose recorded change has a wait
+    // already (in the wait service, when one is set) is filed under that wait's identifier and
+    // opens at its countdown; that identifier is returned.
     QUuid openGate(Mode mode);
+    // Shows the countdown of the wait `waitId` of the wait service, in place of any earlier
+    // filing. False, and nothing changes, when there is no such wait still to come.
+    bool showWait(const QUuid& waitId);
+    // The waits that openGate and showWait look up; may be null (no lookup). Must outlive the flow
+    // or be reset first.
+    void setWaitService(SafeWallWaitService* waits) { waits_ = waits; }
     // A handler that opens this gate; does nothing once the flow is gone.
     SafeWallGateHandler gateHandler();
 
@@ -110,6 +121,7 @@ signals:
 
 private:
     QUuid file(Mode mode, Destination::Kind firstPage);
+    void showCountdown(const QUuid& waitId);
     void setPresented(bool isPresented);
     // One dimension of the top page's size; -1 where it is free or there is no page.
     int currentPageSize(std::optional<int> Destination::PageSize::*dimension) const;
@@ -120,6 +132,7 @@ private:
     std::set<QUuid> succeeded_;
     bool isPresented_ = false;
     QUuid presentedModeId_;
+    SafeWallWaitService* waits_ = nullptr;
 };
 
 } // namespace qst

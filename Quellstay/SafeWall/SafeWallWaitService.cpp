@@ -60,10 +60,15 @@ bool SafeWallWaitService::start(const QUuid& id, SafeWallCoordinator::Mode::Time
     if (id.isNull() || !action || waits_.count(id) != 0) {
         return false;
     }
+    if (record && waitFor(*record)) {
+        QST_LOG_WARNING("A Safe Wall wait for this change runs already: no second one is started.");
+        return false;
+    }
     Wait& wait = waits_[id];
     wait.action = std::move(action);
     wait.deadline = deadline;
     wait.kept = record.has_value();
+    wait.record = record;
     if (record) {
         keep(PendingWait { idText(id), std::move(*record), toMilliseconds(deadline) });
     }
@@ -183,11 +188,19 @@ void SafeWallWaitService::restore()
         if (waits_.count(id) != 0) {
             continue;
         }
+        if (const auto same = waitFor(record.action)) {
+            // An earlier run kept two waits for one change: the earlier deadline stands.
+            QST_LOG_WARNING(
+                "Dropped the kept Safe Wall wait {}: wait {} is for the same change.", record.id, idText(*same));
+            drop(id);
+            continue;
+        }
         Wait& wait = waits_[id];
         const SafeWallActionCatalog& catalog = catalog_;
         wait.action = [&catalog, action = record.action] { return catalog.run(action); };
         wait.deadline = fromMilliseconds(record.deadline);
         wait.kept = true;
+        wait.record = record.action;
         const bool due = wait.deadline <= now;
         QST_LOG_INFO("Safe Wall wait {} ({}) taken up: {}.", record.id, record.action.kind,
             due ? "its deadline has passed" : "waiting on");
@@ -226,6 +239,17 @@ std::vector<PendingWait> SafeWallWaitService::keptWaits() const
         }
     }
     return waits;
+}
+
+std::optional<QUuid> SafeWallWaitService::waitFor(const SafeWallActionRecord& action) const
+{
+    for (const auto& [id, wait] : waits_) {
+        const bool live = wait.state == State::waiting || wait.state == State::running || wait.state == State::failed;
+        if (live && wait.record && *wait.record == action) {
+            return id;
+        }
+    }
+    return std::nullopt;
 }
 
 void SafeWallWaitService::arm(const QUuid& id)

@@ -51,7 +51,8 @@ public:
     ~SafeWallWaitService() override;
 
     // Starts the wait of `action` until `deadline`, and keeps it in the store when `record` is
-    // given. False, and nothing started, when a wait under `id` exists already.
+    // given. False, and nothing started, when a wait under `id` exists already, or when the
+    // recorded action has a wait of its own already (waitFor).
     bool start(const QUuid& id, SafeWallCoordinator::Mode::TimerAction action,
         std::optional<SafeWallActionRecord> record, Clock::TimePoint deadline);
 
@@ -78,6 +79,10 @@ public:
     // The waits the store holds, as they are written.
     std::vector<PendingWait> keptWaits() const;
 
+    // The wait that stands for `action`, started in this run or taken up from an earlier one,
+    // while it waits, runs or has failed: a change has one wait at a time. None otherwise.
+    std::optional<QUuid> waitFor(const SafeWallActionRecord& action) const;
+
 signals:
     // Every change of a wait's state, on the main thread.
     void stateChanged(const QUuid& id, qst::SafeWallWaitService::State state);
@@ -87,6 +92,8 @@ private:
         SafeWallCoordinator::Mode::TimerAction action;
         Clock::TimePoint deadline;
         bool kept = false;
+        // The action described as data, when it is.
+        std::optional<SafeWallActionRecord> record;
         State state = State::waiting;
         std::optional<QString> failure;
         Scheduler::Token timer = 0;

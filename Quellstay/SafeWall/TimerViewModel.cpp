@@ -81,23 +81,51 @@ void TimerViewModel::startCountdown(const QUuid& modeId)
         setError(SafeWallMessages::text(SafeWallMessages::noWaitKnown));
         return;
     }
+    const std::optional<SafeWallActionRecord>& record = *mode->timerRecord();
+    if (const auto waiting = record ? waits_.waitFor(*record) : std::nullopt) {
+        // The change waits already: its own wait is shown, never a second one.
+        modeId_ = *waiting;
+        follow(*waiting, modeId);
+        return;
+    }
     const Clock::TimePoint deadline = clock_.now() + *length;
-    if (!waits_.start(modeId, *mode->timerAction(), *mode->timerRecord(), deadline)) {
+    if (!waits_.start(modeId, *mode->timerAction(), record, deadline)) {
         setError(SafeWallMessages::text(SafeWallMessages::unexpectedNavigationMode));
         return;
     }
     follow(modeId);
 }
 
+void TimerViewModel::followShownWait()
+{
+    const auto& path = flow_.path();
+    if (isCountdownStarted_ || path.empty() || path.back().kind != BlockActionNavigationDestination::Kind::countdownView
+        || path.back().modeId.isNull()) {
+        return;
+    }
+    const QUuid id = path.back().modeId;
+    if (waits_.state(id) == State::none) {
+        return;
+    }
+    modeId_ = id;
+    follow(id);
+}
+
 void TimerViewModel::follow(const QUuid& id)
 {
+    follow(id, id);
+}
+
+void TimerViewModel::follow(const QUuid& id, const QUuid& filing)
+{
+    filing_ = filing;
     deadline_ = waits_.deadline(id);
     isKept_ = waits_.isKept(id);
     isCountdownStarted_ = true;
     const auto& path = flow_.path();
     const bool countdownShown
         = !path.empty() && path.back().kind == BlockActionNavigationDestination::Kind::countdownView;
-    if (flow_.presentedModeId() == id && !countdownShown) {
+    if (flow_.presentedModeId() == filing && !countdownShown) {
         flow_.append(BlockActionNavigationDestination::countdownView());
     }
     emit countdownChanged();
@@ -153,7 +181,7 @@ void TimerViewModel::completeWait()
 
 void TimerViewModel::continueInBackground()
 {
-    flow_.dismiss(modeId_.value_or(flow_.presentedModeId()));
+    flow_.dismiss(shownFiling());
 }
 
 void TimerViewModel::cancel()
@@ -163,7 +191,19 @@ void TimerViewModel::cancel()
         QST_LOG_WARNING("The Safe Wall action was already running when its wait was cancelled.");
     }
     stopTick();
-    flow_.cancel(id);
+    const QUuid filing = shownFiling();
+    flow_.cancel(filing);
+    if (filing != id) {
+        flow_.cancel(id);
+    }
+}
+
+QUuid TimerViewModel::shownFiling() const
+{
+    if (!filing_.isNull()) {
+        return filing_;
+    }
+    return modeId_.value_or(flow_.presentedModeId());
 }
 
 QString TimerViewModel::hoursTile() const
@@ -271,7 +311,7 @@ void TimerViewModel::onWaitStateChanged(const QUuid& id, State state)
         updateTimeRemaining();
         setLoading(false);
         // Closes the sheet only while it still shows this filing.
-        flow_.dismiss(id);
+        flow_.dismiss(shownFiling());
         break;
     case State::failed:
         setLoading(false);

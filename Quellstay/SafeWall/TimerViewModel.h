@@ -62,7 +62,12 @@ public:
     // countdown page. Refused, with the reason as the error, when nothing is filed under it, the
     // filing is no wait, the Safe Wall is self-accountable, or no wait is known. A wait that has
     // started under `modeId` already is shown, not started again. A model counts down once.
+    // A change that waits already (the same recorded action) shows that wait instead: no
+    // second wait is started.
     void startCountdown(const QUuid& modeId);
+    // Follows the wait whose countdown the flow opened at (a change asked for again, or a waiting
+    // change pressed on a tab); nothing when the top page is no countdown of a known wait.
+    void followShownWait();
     Q_INVOKABLE void startCountdown(const QString& modeId);
     // The countdown has run out: runs the filed action when its wait has passed, and otherwise
     // says why it does not (not passed yet, already running, already sent, cancelled).
@@ -98,6 +103,11 @@ signals:
 
 private:
     void follow(const QUuid& id);
+    // Follows the wait `id`, shown for the filing `filing` of the flow.
+    void follow(const QUuid& id, const QUuid& filing);
+    // The flow's filing that this model shows: the one a countdown was started for, which may be
+    // another than the wait it follows (a change asked for again).
+    QUuid shownFiling() const;
     void updateTimeRemaining();
     void armTick();
     void stopTick();
@@ -113,6 +123,7 @@ private:
     Scheduler& scheduler_;
     SafeWallStrings strings_;
     std::optional<QUuid> modeId_;
+    QUuid filing_;
     std::optional<Clock::TimePoint> deadline_;
     double timeRemaining_ = 0;
     bool isCountdownStarted_ = false;

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import QSTToolKit
 import Quellstay.Blocker.Models
 
@@ -38,6 +39,30 @@ Item {
             onExpandedToggled: value => page.isAdultWebsiteExpanded = value
             onBlockToggled: value => page.tabViewModel.blockAdultWebsitesAndAppsManaged = value
             onMonitorToggled: value => page.tabViewModel.monitorAdultWebsitesAndAppsManaged = value
+        }
+        // A switch-off waiting at the Safe Wall: pressed, it opens the wait's countdown.
+        Repeater {
+            model: [
+                { name: "pendingBlockingButton", text: page.tabViewModel.blockAdultPendingText, blocking: true },
+                { name: "pendingMonitoringButton", text: page.tabViewModel.monitorAdultPendingText, blocking: false }
+            ]
+            delegate: T.AbstractButton {
+                required property var modelData
+                objectName: modelData.name
+                visible: modelData.text.length > 0
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                onClicked: page.tabViewModel.openPendingChange(modelData.blocking)
+                Accessible.role: Accessible.Button
+                Accessible.onPressAction: clicked()
+                Accessible.name: modelData.text
+                contentItem: Text {
+                    text: modelData.text
+                    font: TKFont.interMedium12
+                    color: TKColor.purple6
+                }
+            }
         }
     }
 }

@@ -1,6 +1,8 @@
 #include "BlockerTestSupport.h"
 
+#include "Quellstay/Blocker/ProtectionStatus.h"
 #include "Quellstay/Blocker/ProtectionSwitchOff.h"
+#include "Quellstay/SafeWall/TimerViewModel.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,8 @@ TEST_F(BlockTabSwitchesTest, PlaySendsTheActivationOnceAndOnlyWhileInactive)
     EXPECT_FALSE(observer().isObserving());
     service.respond("PATCH", kDeactivateBlocking, { 200, "" });
     serveRefresh(R"({"user":"u-1","deactivated":{"monitoring":"2024-01-01"}})", { kSocial });
+    // The state read before the request; the refresh after it finds the blocker on.
+    service.respondOnce("GET", kConfigs, { 200, kBothOff });
 
     // Two quick taps: the second would switch the blocker off again.
     viewModel->updateBlockerStatus(true);
@@ -81,6 +85,7 @@ TEST_F(BlockTabSwitchesTest, StopPassesTheGateAndRestartsAfterTheChange)
     service.respond("PATCH", kDeactivateMonitoring, { 200, "" });
     serveRefresh(
         R"({"user":"u-1","defaultBlockers":{"words":{"blocking":""}},"deactivated":{"monitoring":"x"}})", { kSocial });
+    service.respondOnce("GET", kConfigs, { 200, kBothActive });
     runAfterWait();
 
     EXPECT_EQ(countOf(requestLines(), "PATCH " + kDeactivateMonitoring), 1u);
@@ -276,6 +281,123 @@ TEST_F(BlockTabSwitchesTest, AStandardSwitchTheServiceRefusesIsLoggedPublishedAn
         EXPECT_TRUE(log.contains("error|\u274C Failed to update Adult AppAndWebsites blocker status: Try later"));
         viewModel->errorAlert()->dismiss();
     }
+}
+
+// The switch that turns a protection on sends the same request as the one that turns it off: a
+// tab showing an old state must not decide which one the service carries out.
+TEST_F(BlockTabSwitchesTest, PlayOnAStaleTabReadsTheServiceAndSendsNothingWhenAlreadyOn)
+{
+    struct Case {
+        const char* name;
+        bool blocker;
+        std::string path;
+    };
+    for (const Case& c :
+        { Case { "blocker", true, kDeactivateBlocking }, Case { "monitor", false, kDeactivateMonitoring } }) {
+        SCOPED_TRACE(c.name);
+        fill(kBothOff, { kSocial });
+        ASSERT_FALSE(observer().isObserving());
+        // Switched on behind the tab's back (another device, the web application).
+        serveRefresh(kBothActive, { kSocial });
+        service.respond("PATCH", c.path, { 200, "" });
+
+        if (c.blocker) {
+            viewModel->updateBlockerStatus(true);
+        } else {
+            viewModel->updateMonitorStatus(true);
+        }
+        waitForIdle();
+
+        EXPECT_EQ(countOf(requestLines(), "PATCH " + c.path), 0u) << "the request would have switched it off";
+        EXPECT_GE(countOf(requestLines(), "GET " + kConfigs), 1u);
+        EXPECT_TRUE(c.blocker ? ProtectionStatus::isBlockerActive(blockerStore)
+                              : ProtectionStatus::isMonitorActive(blockerStore))
+            << "the tab shows the fresh state";
+        EXPECT_TRUE(observer().isObserving());
+        EXPECT_FALSE(viewModel->error().has_value());
+    }
+}
+
+TEST_F(BlockTabSwitchesTest, WhenTheServicesStateCannotBeReadNothingIsSent)
+{
+    fill(kBothOff, { kSocial });
+    service.respond("GET", kConfigs, { 503, "" });
+    service.respond("PATCH", kDeactivateMonitoring, { 200, "" });
+
+    viewModel->updateMonitorStatus(true);
+    waitForIdle();
+    EXPECT_EQ(countOf(requestLines(), "PATCH " + kDeactivateMonitoring), 0u);
+    EXPECT_EQ(errorText(), std::string(ProtectionSwitchOff::unreadableStateMessage));
+
+    // The same for a switch-off whose wait has passed: it fails, and may be tried again.
+    fill(kBothActive, { kSocial });
+    viewModel->updateMonitorStatus(false);
+    ASSERT_EQ(gate.size(), 1u);
+    service.respond("GET", kConfigs, { 503, "" });
+    EXPECT_THROW(runAfterWait(), SessionError);
+    EXPECT_EQ(countOf(requestLines(), "PATCH " + kDeactivateMonitoring), 0u);
+}
+
+TEST_F(BlockTabSwitchesTest, AStopWhoseProtectionWentOffBehindTheTabSendsNothing)
+{
+    fill(kBothActive, { kSocial });
+    viewModel->updateBlockerStatus(false);
+    ASSERT_EQ(gate.size(), 1u);
+    // The tab still shows the blocker on; the service has it off.
+    serveRefresh(R"({"user":"u-1","deactivated":{"blocking":"x"}})", { kSocial });
+    service.respond("PATCH", kDeactivateBlocking, { 200, "" });
+    runAfterWait();
+    EXPECT_EQ(countOf(requestLines(), "PATCH " + kDeactivateBlocking), 0u) << "the request would have switched it on";
+    EXPECT_FALSE(ProtectionStatus::isBlockerActive(blockerStore));
+}
+
+// A switch-off of the standard rule that waits belongs to that switch: switched off again, the
+// tab shows the same wait; the tab says it waits and leads back to its countdown.
+TEST_F(BlockTabSwitchesTest, AStandardSwitchOffWaitsOnceAndTheTabLeadsBackToIt)
+{
+    ProtectionSwitchOff::registerIn(catalog, blockerStore, [] {});
+    flow.setWaitService(waits.get());
+    viewModel->navigateToSafeWall = flow.gateHandler();
+    viewModel->followPendingChanges(*waits, flow, clock, scheduler);
+    fill(kBothActive, { kSocial });
+    EXPECT_EQ(viewModel->blockAdultPendingText(), QString());
+
+    viewModel->setBlockAdultWebsitesAndAppsManaged(false);
+    ASSERT_EQ(flow.currentPage(), QStringLiteral("waitTime"));
+    const QUuid id = QUuid::fromString(flow.currentModeId());
+    {
+        TimerViewModel sheet(flow, store, *waits, clock, scheduler);
+        sheet.startCountdown(id);
+        sheet.continueInBackground();
+    }
+    EXPECT_EQ(viewModel->blockAdultPendingText(), QStringLiteral("Blocking turns off in 1 h"));
+    EXPECT_EQ(viewModel->monitorAdultPendingText(), QString());
+
+    // Switched off again: the same wait's countdown, no second wait.
+    viewModel->setBlockAdultWebsitesAndAppsManaged(false);
+    EXPECT_EQ(flow.currentPage(), QStringLiteral("countdownView"));
+    EXPECT_EQ(flow.presentedModeId(), id);
+    EXPECT_EQ(waits->keptWaits().size(), 1u);
+    flow.dismiss(id);
+
+    // The tab's line opens it; "Cancel" ends it, and nothing is sent.
+    viewModel->openPendingChange(true);
+    ASSERT_TRUE(flow.isPresented());
+    TimerViewModel sheet(flow, store, *waits, clock, scheduler);
+    sheet.followShownWait();
+    EXPECT_EQ(sheet.modeId().value_or(QUuid()), id);
+    sheet.cancel();
+    EXPECT_EQ(viewModel->blockAdultPendingText(), QString());
+    scheduler.advance(2h);
+    waitForIdle();
+    EXPECT_EQ(countOf(requestLines(), "PATCH " + kDefaultWords), 0u);
+
+    // Run from its record (a wait that has passed, after a restart): the rule's flag is sent.
+    serveRefresh(kBothActive, { kSocial });
+    service.respond("PATCH", kDefaultWords, { 200, "" });
+    await(catalog.run(ProtectionSwitchOff::standardRuleRecord(false)));
+    EXPECT_EQ(bodyOf("PATCH", kDefaultWords), (nlohmann::json { { "monitoring", false } }));
+    flow.setWaitService(nullptr);
 }
 
 } // namespace

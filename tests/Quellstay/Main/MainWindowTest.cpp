@@ -21,7 +21,9 @@
 #include "QSTRepository/Protection/BlockerRepository.h"
 #include "QSTRepository/Protection/SafeWallRepository.h"
 #include "QSTRepository/Protection/TriggerBlocksRepository.h"
+#include "QSTShared/ManualClock.h"
 #include "QSTToolKit/PushRouter.h"
+#include "Quellstay/Blocker/ProtectionSwitchOff.h"
 #include "Quellstay/SafeWall/BlockActionNavigationFlow.h"
 #include "Quellstay/SafeWall/ConfigureSafeWallViewModel.h"
 #include "Quellstay/SafeWall/SafeWallActionCatalog.h"
@@ -261,6 +263,68 @@ TEST_F(MainWindow, TheGateSheetShowsOverTheMainWindowWithNewModelsForEachFiling)
     // The pair of an earlier filing is let go.
     EXPECT_TRUE(secondTimer.isNull());
     gateFlow.cancel();
+}
+
+TEST_F(MainWindow, ASwitchOffWaitingAtTheSafeWallShowsOnItsCardAndOpensItsCountdown)
+{
+    ManualClock clock(std::chrono::system_clock::time_point(std::chrono::hours(24 * 365 * 50)));
+    SafeWallActionCatalog catalog;
+    SafeWallWaitService waits { preferences, catalog, clock, scheduler };
+    coordinator.reset();
+    content = std::make_unique<MainWindowContent>(
+        MainWindowContent::Dependencies { users, auth, blockerStore, safeWallStore, router, gateFlow, configureSafeWall,
+            registrar, scheduler, [this] { ++restarts; }, [this] { ++logouts; }, {}, {}, {}, &waits, &clock });
+    auto window = std::make_unique<TKWindowHost>(engine);
+    host = window.get();
+    coordinator = std::make_unique<MainCoordinator>(
+        std::move(window), views,
+        MainCoordinator::Members {
+            blockerStore, safeWallStore, permissions, users, auth, safeWallRepository, configureSafeWall, gateFlow },
+        [this] { ++restarts; }, [this](QSTActiveView view) { activeViews.push_back(view); }, content.get());
+    coordinator->showMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host->window()));
+    HomeTabViewModel& home = content->homeTabViewModel();
+    home.setSettings(Settings(S::active, {}), Settings(S::active, {}));
+    EXPECT_EQ(home.blockerCard()->pendingChangeText(), QString());
+    EXPECT_FALSE(find<QQuickItem>("pendingChangeButton")->isVisible());
+
+    // The Blocker's switch-off waits, started earlier (this run or a kept one).
+    int runs = 0;
+    const QUuid id = QUuid::createUuid();
+    ASSERT_TRUE(waits.start(
+        id,
+        [&runs]() -> QCoro::Task<void> {
+            ++runs;
+            co_return;
+        },
+        ProtectionSwitchOff::record(true), clock.now() + std::chrono::minutes(42)));
+    EXPECT_EQ(home.blockerCard()->pendingChangeText(), QStringLiteral("Turns off in 42 min"));
+    EXPECT_EQ(home.monitorCard()->pendingChangeText(), QString());
+    drainEvents();
+    auto* pending = find<QQuickItem>("pendingChangeButton");
+    ASSERT_NE(pending, nullptr);
+    ASSERT_TRUE(pending->isVisible());
+    EXPECT_EQ(
+        find<QQuickItem>("pendingChangeText")->property("text").toString(), QStringLiteral("Turns off in 42 min"));
+    keep(grab(), QStringLiteral("home-pending-switch-off.png"));
+
+    // Pressed: the sheet opens at that wait's countdown, which "Cancel" ends.
+    QMetaObject::invokeMethod(pending, "clicked");
+    ASSERT_TRUE(gateFlow.isPresented());
+    EXPECT_EQ(gateFlow.currentPage(), QStringLiteral("countdownView"));
+    TimerViewModel* timer = content->gateSheetModels()->timerViewModel();
+    EXPECT_EQ(timer->modeId().value_or(QUuid()), id);
+    EXPECT_EQ(timer->timeRemaining(), 42 * 60.0);
+    keep(grab(), QStringLiteral("home-pending-switch-off-countdown.png"));
+    timer->cancel();
+    EXPECT_FALSE(gateFlow.isPresented());
+    EXPECT_EQ(home.blockerCard()->pendingChangeText(), QString());
+    clock.advance(std::chrono::hours(1));
+    scheduler.advance(std::chrono::hours(1));
+    drainEvents();
+    EXPECT_EQ(runs, 0);
+    coordinator.reset();
+    content.reset();
 }
 
 TEST_F(MainWindow, TabsLevelsAndDecisionCardsAsAReviewerSeesThem)

@@ -1,18 +1,22 @@
 // Partners' decisions on Linux, end to end: the development service keeps a restrict request, the
 // partner decides it on the service's control routes, the poll finds the new decision and hands
-// the push router a request-status message, and the main window's view model shows it once and
-// acts on it. Log-out stops the poll. Time moves by hand; the service answers over loopback.
+// the request it fetched to the main window's decision queue, which shows it once and acts on it
+// without fetching it again. Log-out stops the poll. Time moves by hand; the service answers over
+// loopback.
 
 #include "Quellstay/Main/RestrictRequestPoller.h"
 #include "Quellstay/Main/MainTabBarViewModel.h"
 
 #include "Async.h"
+#include "LogCapture.h"
 #include "ManualScheduler.h"
 #include "SignedInSession.h"
 
 #include "devservice/DevControlService.h"
+#include "QSTNetwork/SessionError.h"
 #include "QSTRepository/Protection/SafeWallApprovalRequest.h"
 #include "QSTToolKit/PushRouter.h"
+#include "Quellstay/Main/RestrictRequestCardTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +39,8 @@ protected:
     UserRepository& users = session.users;
     PushRouter router;
     ManualScheduler scheduler;
-    RestrictRequestPoller poller { [this] { return users.refreshRestrictRequests(); }, router, scheduler };
+    RestrictRequestPoller poller { [this] { return users.refreshRestrictRequests(); },
+        [this](std::vector<RestrictRequest> decided) { viewModel.enqueueDecisions(decided); }, scheduler };
     int logouts = 0;
     std::vector<std::string> cards;
     MainTabBarViewModel viewModel { [this] { return users.refreshRestrictRequests(); }, router, scheduler,
@@ -111,22 +116,27 @@ TEST_F(DecisionPoll, ADecisionMadeOnTheServiceReachesTheCardOnceAndLogOutStopsTh
 
     EXPECT_EQ(decide(rejected, "reject"), 200);
     EXPECT_EQ(decide(rejected, "approve"), 404); // decided already
-    // The poll finds it, and the view model fetches once more for the card.
+    // The poll finds it and its own answer fills the card: one fetch for the decision.
     nextPoll(2);
     ASSERT_TRUE(waitUntil([&] { return !cards.empty(); }));
+    drainEvents();
+    EXPECT_EQ(polls(), 2u);
     EXPECT_EQ(cards, std::vector<std::string> { rejected });
+    EXPECT_EQ(viewModel.cardTitle(), RestrictRequestCardTexts::forStatus(RestrictMeStatus::rejected).title);
+    EXPECT_TRUE(router.processedMessages().empty()) << "nothing goes through the push router";
     EXPECT_EQ(logouts, 0);
 
     // Later polls do not bring it again.
     scheduler.advance(MainTabBarViewModel::kCardDuration);
+    nextPoll(3);
     nextPoll(4);
-    nextPoll(5);
     EXPECT_EQ(cards, std::vector<std::string> { rejected });
 
     // An approved log-out signs out once; the poll stops with the session.
     EXPECT_EQ(decide(approved, "approve"), 200);
-    nextPoll(6);
+    nextPoll(5);
     ASSERT_TRUE(waitUntil([&] { return logouts == 1; }));
+    EXPECT_EQ(polls(), 5u);
     EXPECT_EQ(cards, (std::vector<std::string> { rejected, approved }));
     EXPECT_FALSE(poller.isPolling());
     const std::size_t pollsAtLogOut = polls();
@@ -134,6 +144,49 @@ TEST_F(DecisionPoll, ADecisionMadeOnTheServiceReachesTheCardOnceAndLogOutStopsTh
     drainEvents();
     EXPECT_EQ(polls(), pollsAtLogOut);
     EXPECT_EQ(logouts, 1);
+}
+
+TEST(DecisionPollLog, ARunOfFailuresIsLoggedOnceAndTheRecoveryOnce)
+{
+    ManualScheduler scheduler;
+    bool failing = true;
+    int fetches = 0;
+    RestrictRequestSource source = [&failing, &fetches]() -> QCoro::Task<std::vector<RestrictRequest>> {
+        ++fetches;
+        if (failing) {
+            throw SessionError::serverError("Service unavailable");
+        }
+        co_return std::vector<RestrictRequest> {};
+    };
+    RestrictRequestPoller poller(source, {}, scheduler);
+    LogCapture log;
+    const auto linesStartingWith = [&log](const std::string& start) {
+        const auto lines = log.lines();
+        return std::count_if(
+            lines.begin(), lines.end(), [&start](const std::string& line) { return line.rfind(start, 0) == 0; });
+    };
+    const auto poll = [&](int expected) {
+        scheduler.advance(RestrictRequestPoller::kInterval);
+        ASSERT_TRUE(waitUntil([&] { return fetches == expected && !poller.isFetching(); }));
+    };
+
+    poller.start();
+    ASSERT_TRUE(waitUntil([&] { return fetches == 1 && !poller.isFetching(); }));
+    poll(2);
+    poll(3);
+    EXPECT_EQ(linesStartingWith("warning|Polling the partners' decisions failed"), 1);
+    EXPECT_TRUE(log.contains("warning|Polling the partners' decisions failed: Service unavailable"));
+
+    failing = false;
+    poll(4);
+    poll(5);
+    EXPECT_EQ(linesStartingWith("info|Polling the partners' decisions works again."), 1);
+
+    // A new run of failures is logged again.
+    failing = true;
+    poll(6);
+    poll(7);
+    EXPECT_EQ(linesStartingWith("warning|Polling the partners' decisions failed"), 2);
 }
 
 TEST(DevControl, RefusesWhatIsNotADecisionOnAWaitingRequest)

@@ -229,6 +229,36 @@ TEST_F(Scenario, TheBlockerGoesOffThroughTheWaitOnlyOnceItHasPassedAcrossARestar
     EXPECT_TRUE(driver->waitFor(kButton, QStringLiteral("Turn on Blocker")).has_value()) << failureContext();
 }
 
+TEST_F(Scenario, AKeptWaitIsFoundAgainAfterARestartAndCancelled)
+{
+    setSafeWall("timePassed", 60);
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    const std::string switchOff = "/trigger-blocker/deactivate/blocking";
+
+    press(kButton, QStringLiteral("Turn off Blocker"));
+    press(kButton, QStringLiteral("Start Countdown"));
+    press(kButton, QStringLiteral("Continue in background"));
+    ASSERT_TRUE(waitUntil([&] { return !driver->find(kButton, QStringLiteral("Continue in background")); }));
+    ASSERT_TRUE(app.terminate(5000).has_value());
+
+    // After the restart the same switch-off shows its running countdown, not a new wait.
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    press(kButton, QStringLiteral("Turn off Blocker"));
+    ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Continue in background")).has_value()) << failureContext();
+    EXPECT_FALSE(driver->find(kButton, QStringLiteral("Start Countdown")).has_value());
+    press(kButton, QStringLiteral("Cancel"));
+    ASSERT_TRUE(waitUntil([&] { return !driver->find(kButton, QStringLiteral("Continue in background")); }))
+        << failureContext();
+
+    // Cancelled for good: the next run asks for a new wait, and nothing was sent.
+    ASSERT_TRUE(app.terminate(5000).has_value());
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    press(kButton, QStringLiteral("Turn off Blocker"));
+    EXPECT_TRUE(driver->waitFor(kButton, QStringLiteral("Start Countdown")).has_value()) << failureContext();
+    press(kButton, QStringLiteral("Cancel"));
+    EXPECT_TRUE(requestsTo("PATCH", switchOff).empty());
+}
+
 TEST_F(Scenario, AnApprovedLogOutSignsOutOnceAndTheNextSignInStays)
 {
     setSafeWall("partnerApprove", 0);
