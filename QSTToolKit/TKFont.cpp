@@ -2,8 +2,11 @@
 
 #include "QSTShared/Log.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFontDatabase>
 
+#include <algorithm>
 #include <mutex>
 
 namespace qst {
@@ -29,6 +32,10 @@ void registerFamilies()
         }
         if (!QFontDatabase::hasFamily(interFamily)) {
             QST_LOG_WARNING("{} is not installed; the system font stands in", interFamily);
+        }
+        if (QCoreApplication::instance()) {
+            const QDir fonts(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
+            TKFont::ensureEmojiFamily(fonts.filePath(TKFont::emojiFontFileName()));
         }
     });
 }
@@ -72,6 +79,35 @@ const QString& familyOf(FontName face)
 QString TKFont::poppinsStandIn()
 {
     return QStringLiteral("League Spartan");
+}
+
+QString TKFont::emojiFontFileName()
+{
+    return QStringLiteral("NotoColorEmoji.ttf");
+}
+
+bool TKFont::hasEmojiFamily()
+{
+    const QStringList families = QFontDatabase::families();
+    return std::any_of(families.begin(), families.end(),
+        [](const QString& family) { return family.contains(QStringLiteral("Emoji"), Qt::CaseInsensitive); });
+}
+
+bool TKFont::ensureEmojiFamily(const QString& bundledFile)
+{
+    if (hasEmojiFamily()) {
+        return true;
+    }
+    const int id = QFontDatabase::addApplicationFont(bundledFile);
+    if (id < 0 || !hasEmojiFamily()) {
+        if (id >= 0) {
+            QFontDatabase::removeApplicationFont(id);
+        }
+        QST_LOG_WARNING("No colour emoji font is installed and {} cannot be loaded; emoji show as boxes", bundledFile);
+        return false;
+    }
+    QST_LOG_INFO("No colour emoji font is installed; loaded {}", bundledFile);
+    return true;
 }
 
 QFont TKFont::font(FontName face, int size)

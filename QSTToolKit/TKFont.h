@@ -16,6 +16,10 @@ namespace qst {
 // the family name "Poppins" stands for League Spartan, the nearest geometric family that is.
 // A family that is missing altogether falls back to the system's sans-serif font of the same
 // size, with a warning.
+//
+// Some texts carry emoji ("🚫 Device Limit Reached"). They come from a colour emoji font: the
+// system's when it has one, else the copy the application carries in "fonts" beside its
+// executable (emojiFontFileName), loaded before the first style is made.
 class TKFont {
 public:
     TKFont() = delete;
@@ -46,6 +50,14 @@ public:
 
     // The family that stands in for Poppins while it is not installed.
     static QString poppinsStandIn();
+
+    // The file name of the colour emoji font the application carries.
+    static QString emojiFontFileName();
+    // Whether a colour emoji family is available to the process (installed or loaded).
+    static bool hasEmojiFamily();
+    // Makes a colour emoji family available: none is loaded when one is already there; otherwise
+    // the font file at `bundledFile` is loaded. False, with a warning, when there is still none.
+    static bool ensureEmojiFamily(const QString& bundledFile);
 };
 
 } // namespace qst

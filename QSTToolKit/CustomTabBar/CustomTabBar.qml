@@ -79,7 +79,8 @@ Item {
                     required property string iconName
                     required property bool selected
 
-                    readonly property color tint: selected ? TKColor.purple5 : TKColor.gray4
+                    // gray5 rather than gray4: readable on the unselected tile's lightGray2.
+                    readonly property color tint: selected ? TKColor.purple5 : TKColor.gray5
 
                     width: 157
                     height: 88

@@ -8,15 +8,15 @@ QColor bannerBackground(BannerType type)
 {
     switch (type) {
     case BannerType::info:
-        return QColor(67, 154, 215);
+        return QColor(31, 111, 178);
     case BannerType::warning:
-        return QColor(255, 204, 0);
+        return QColor(154, 103, 0);
     case BannerType::success:
         return TKColor::green6();
     case BannerType::error:
-        return QColor(255, 59, 48);
+        return QColor(214, 52, 42);
     }
-    return QColor(67, 154, 215);
+    return QColor(31, 111, 178);
 }
 
 } // namespace qst

@@ -12,8 +12,8 @@ enum class BannerType {
     error,
 };
 
-// The background of a banner of `type`: an information blue, the standard system yellow, the
-// palette's green6, the standard system red.
+// The background of a banner of `type`: an information blue, a deep yellow, the palette's
+// green6, a red; each dark enough for the banner's white text to read.
 QColor bannerBackground(BannerType type);
 
 } // namespace qst

@@ -128,7 +128,7 @@ Item {
                         IconImage {
                             anchors.centerIn: parent
                             source: TKImage.url("minus")
-                            sourceSize: Qt.size(14, 14)
+                            sourceSize: Qt.size(16, 16)
                             color: header.color
                         }
                     }
@@ -142,13 +142,14 @@ Item {
                     onClicked: header.actions.close()
                     Accessible.role: Accessible.Button
                     Accessible.onPressAction: clicked()
-                    Accessible.name: qsTr("Close")
+                    // Not "Close": sheets and dialogs inside the window have a close of their own.
+                    Accessible.name: qsTr("Close window")
 
                     contentItem: Item {
                         IconImage {
                             anchors.centerIn: parent
                             source: TKImage.url("xmark")
-                            sourceSize: Qt.size(14, 14)
+                            sourceSize: Qt.size(16, 16)
                             color: header.color
                         }
                     }

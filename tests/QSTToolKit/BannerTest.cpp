@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace qst {
 namespace {
 
@@ -86,12 +89,33 @@ TEST_F(BannerPresenter, ReplacingTheBannerWhileShownKeepsTheFirstAppearancesPlan
     EXPECT_FALSE(presenter.isShown());
 }
 
-TEST(BannerType, EachTypeHasItsBackground)
+// The contrast ratio of two opaque colours (WCAG 2): 1 for equal colours, 21 for black on white.
+double contrast(const QColor& a, const QColor& b)
 {
-    EXPECT_EQ(bannerBackground(BannerType::info), QColor(67, 154, 215));
-    EXPECT_EQ(bannerBackground(BannerType::warning), QColor(255, 204, 0));
+    const auto luminance = [](const QColor& colour) {
+        const auto channel
+            = [](double value) { return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+    };
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+TEST(BannerType, EachTypeHasItsBackgroundUnderReadableWhiteText)
+{
     EXPECT_EQ(bannerBackground(BannerType::success), TKColor::green6());
-    EXPECT_EQ(bannerBackground(BannerType::error), QColor(255, 59, 48));
+    const QColor info = bannerBackground(BannerType::info);
+    const QColor warning = bannerBackground(BannerType::warning);
+    const QColor error = bannerBackground(BannerType::error);
+    EXPECT_GT(info.blue(), info.red());
+    EXPECT_GT(warning.red(), warning.blue() + 100) << "a yellow";
+    EXPECT_GT(warning.green(), warning.blue() + 60) << "a yellow";
+    EXPECT_GT(error.red(), error.green() + 100);
+    for (const BannerType type : { BannerType::info, BannerType::warning, BannerType::success, BannerType::error }) {
+        SCOPED_TRACE(static_cast<int>(type));
+        EXPECT_GE(contrast(Qt::white, bannerBackground(type)), 4.0);
+    }
 }
 
 class BannerView : public ::testing::Test {
@@ -128,7 +152,7 @@ TEST_F(BannerView, ComingIntoViewPlansTheClearingAndTheCloseButtonHidesAtOnce)
     scene.settle();
     EXPECT_FALSE(scene.find("bannerTitle")->isVisible());
     EXPECT_EQ(scene.find("bannerDetail")->property("text").toString(), QStringLiteral("Only a detail"));
-    EXPECT_EQ(scene.find("bannerBody")->property("color").value<QColor>(), QColor(255, 204, 0));
+    EXPECT_EQ(scene.find("bannerBody")->property("color").value<QColor>(), bannerBackground(BannerType::warning));
     EXPECT_EQ(scene.find("bannerDetail")->property("color").value<QColor>(), QColor(Qt::white));
     EXPECT_EQ(slot()->y(), 16.0);
 

@@ -11,6 +11,9 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace qst {
@@ -175,6 +178,50 @@ TEST_F(WindowHeader, EmbedStacksTheBarAndDividerAboveTheContentAndItsButtonsAct)
     click("closeButton");
     EXPECT_TRUE(closedAfterClose);
     EXPECT_EQ(header->property("closes").toInt(), 1);
+}
+
+// The contrast ratio of two opaque colours (WCAG 2): 1 for equal colours, 21 for black on white.
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& colour) {
+        const auto channel
+            = [](double value) { return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+    };
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+TEST(Contrast, FollowsTheWcagFormula)
+{
+    EXPECT_NEAR(contrast(Qt::black, Qt::white), 21.0, 1e-9);
+    EXPECT_NEAR(contrast(Qt::white, Qt::black), 21.0, 1e-9);
+    EXPECT_NEAR(contrast(QColor(0x77, 0x77, 0x77), Qt::white), 4.48, 0.01);
+    EXPECT_NEAR(contrast(TKColor::gray1(), TKColor::gray1()), 1.0, 1e-9);
+}
+
+TEST_F(WindowHeader, TheMarksReadOnTheBarOfTheMainWindow)
+{
+    // The main window's bar: the toolkit's defaults.
+    ASSERT_TRUE(loadHeader(""));
+    const QImage image = scene.settle();
+    for (const char* name : { "minimizeButton", "closeButton" }) {
+        SCOPED_TRACE(name);
+        const QRectF frame = sceneRect(name);
+        const QColor bar = image.pixelColor((frame.topLeft() + QPointF(1, 1)).toPoint());
+        EXPECT_EQ(bar, TKColor::gray1());
+        EXPECT_GE(contrast(TKColor::purple6(), bar), 3.0);
+        // The mark itself is drawn in its colour, its strokes at least in their middle.
+        double closest = 21;
+        const QRect pixels = frame.toAlignedRect();
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                closest = std::min(closest, contrast(image.pixelColor(x, y), TKColor::purple6()));
+            }
+        }
+        EXPECT_LT(closest, 1.1);
+    }
 }
 
 TEST_F(WindowHeader, OverlayLeavesTheContentItsFullSizeAndHidesWhatIsNotAsked)

@@ -161,10 +161,10 @@ TEST_F(Gallery, DrawsEveryControlToPicturesUnderTheBuildFolder)
             QRect(int(area.x() * ratio), int(area.y() * ratio), int(area.width() * ratio), int(area.height() * ratio)));
         EXPECT_TRUE(crop.save(folder.filePath(QStringLiteral("toolkit-%1.png").arg(QString::fromLatin1(section)))));
     }
-    // The error banner is drawn in the standard red.
+    // The error banner is drawn in its red.
     EXPECT_TRUE(near(pixel(sceneRect(test::QmlScene::findItem(find("banner3"), QStringLiteral("bannerBody"))).topLeft()
                          + QPointF(6, 6)),
-        QColor(255, 59, 48)));
+        bannerBackground(BannerType::error)));
 }
 
 TEST_F(Gallery, CaptionGapOfBorderedFieldsSitsWhereTheCaptionIsMeasured)

@@ -1,7 +1,13 @@
 #include "QSTToolKit/TKFont.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +100,90 @@ TEST(FontName, OnlyAnExactRawValueNamesAFace)
         SCOPED_TRACE(text);
         EXPECT_EQ(fontNameFromRawValue(QString::fromLatin1(text)), std::nullopt);
     }
+}
+
+// Whether `text` drawn in the system's sans-serif font shows a saturated red: the colour of the
+// "🚫" sign, which a font without colour emoji draws as an outline or an empty box.
+bool drawsInRed(const QString& text)
+{
+    QImage image(120, 60, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(32);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(image.rect(), Qt::AlignCenter, text);
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.red() > 180 && pixel.green() < 110 && pixel.blue() < 110) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST(TKFont, EmojiDrawInColour)
+{
+    EXPECT_TRUE(TKFont::ensureEmojiFamily(QStringLiteral("/nonexistent/NotoColorEmoji.ttf")))
+        << "the system's own colour emoji font is taken";
+    EXPECT_TRUE(drawsInRed(QStringLiteral("🚫")));
+}
+
+// Runs in a process of its own, started by the next test, whose fontconfig knows no emoji font.
+TEST(TKFontWithoutSystemEmoji, DISABLED_TheCarriedFontIsLoaded)
+{
+    ASSERT_FALSE(TKFont::hasEmojiFamily()) << "this process must see no emoji font of the system";
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile corrupt(dir.filePath(TKFont::emojiFontFileName()));
+    ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly));
+    corrupt.write("not a font");
+    corrupt.close();
+    EXPECT_FALSE(TKFont::ensureEmojiFamily(corrupt.fileName()));
+    EXPECT_FALSE(TKFont::ensureEmojiFamily(dir.filePath(QStringLiteral("missing.ttf"))));
+    EXPECT_FALSE(TKFont::hasEmojiFamily());
+
+    const QString carried = QStringLiteral(QST_BUNDLED_FONTS_DIR "/") + TKFont::emojiFontFileName();
+    ASSERT_TRUE(QFile::exists(carried)) << carried.toStdString();
+    EXPECT_TRUE(TKFont::ensureEmojiFamily(carried));
+    EXPECT_TRUE(TKFont::hasEmojiFamily());
+    EXPECT_TRUE(drawsInRed(QStringLiteral("🚫")));
+}
+
+TEST(TKFont, WithoutASystemEmojiFontTheCarriedOneIsLoaded)
+{
+    // The system's fontconfig rules, but only the DejaVu fonts.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile config(dir.filePath(QStringLiteral("fonts.conf")));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                                "<fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir>"
+                                "<include ignore_missing=\"yes\">/etc/fonts/conf.d</include>"
+                                "<cachedir>%1</cachedir></fontconfig>\n")
+                     .arg(dir.filePath(QStringLiteral("cache")))
+                     .toUtf8());
+    config.close();
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FONTCONFIG_FILE"), config.fileName());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--gtest_also_run_disabled_tests"),
+            QStringLiteral("--gtest_filter=TKFontWithoutSystemEmoji.DISABLED_TheCarriedFontIsLoaded") });
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
 } // namespace

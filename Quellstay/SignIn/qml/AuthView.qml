@@ -85,12 +85,14 @@ Item {
                     Accessible.role: Accessible.Heading
                     Accessible.name: text
                 }
+                // The sentence and its link share one baseline.
                 RowLayout {
                     Layout.alignment: Qt.AlignHCenter
                     spacing: 6
                     Text {
+                        objectName: "signUpPrompt"
                         text: "Don't have an account?"
-                        Layout.alignment: Qt.AlignVCenter
+                        Layout.alignment: Qt.AlignBaseline
                         font: TKFont.interRegular14
                         color: TKColor.purple6
                         Accessible.role: Accessible.StaticText
@@ -101,12 +103,15 @@ Item {
                         objectName: "signUpButton"
                         text: "Sign up"
                         padding: 0
-                        Layout.alignment: Qt.AlignVCenter
+                        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                        implicitHeight: implicitContentHeight + topPadding + bottomPadding
+                        Layout.alignment: Qt.AlignBaseline
                         Accessible.role: Accessible.Link
                         Accessible.onPressAction: clicked()
                         Accessible.name: text
                         background: Item { }
                         contentItem: Text {
+                            objectName: "signUpLabel"
                             text: signUp.text
                             font: TKFont.interMedium14
                             color: TKColor.purple6
@@ -159,6 +164,11 @@ Item {
                             id: forgot
                             objectName: "forgotPasswordButton"
                             text: "Forgot password"
+                            // A line of its own under the field, clear of "Login".
+                            topPadding: 4
+                            bottomPadding: 4
+                            implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                            implicitHeight: implicitContentHeight + topPadding + bottomPadding
                             Layout.fillWidth: true
                             Layout.maximumHeight: 40
                             Accessible.role: Accessible.Button
@@ -190,12 +200,41 @@ Item {
                         onClicked: root.viewModel.login(email.text, password.text)
                     }
 
-                    Text {
-                        text: "OR"
-                        font: TKFont.interMedium14
-                        color: TKColor.gray4
-                        Layout.alignment: Qt.AlignHCenter
-                        Accessible.ignored: true
+                    // "OR" between two rules.
+                    RowLayout {
+                        objectName: "orSeparator"
+                        spacing: 12
+                        Layout.fillWidth: true
+
+                        Rectangle {
+                            implicitHeight: 1
+                            color: TKColor.gray4
+                            Layout.fillWidth: true
+                            Layout.alignment: Qt.AlignVCenter
+                        }
+                        // On a light chip: the picture behind the form darkens downwards.
+                        Rectangle {
+                            implicitWidth: orText.implicitWidth + 16
+                            implicitHeight: orText.implicitHeight + 4
+                            radius: height / 2
+                            color: TKColor.gray1
+
+                            Text {
+                                id: orText
+                                objectName: "orText"
+                                anchors.centerIn: parent
+                                text: "OR"
+                                font: TKFont.interMedium14
+                                color: TKColor.gray5
+                                Accessible.ignored: true
+                            }
+                        }
+                        Rectangle {
+                            implicitHeight: 1
+                            color: TKColor.gray4
+                            Layout.fillWidth: true
+                            Layout.alignment: Qt.AlignVCenter
+                        }
                     }
 
                     TKRoundedButton {

@@ -67,7 +67,7 @@ Rectangle {
             objectName: "deviceLimitBody"
             text: notice.viewModel.deviceLimitBody
             font: TKFont.interRegular16
-            color: TKColor.purple4
+            color: TKColor.purple6
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
@@ -85,10 +85,11 @@ Rectangle {
             spacing: 6
 
             Text {
+                objectName: "needHelpText"
                 text: notice.viewModel.needHelpText
                 font: TKFont.interRegular16
-                color: TKColor.purple4
-                Layout.alignment: Qt.AlignVCenter
+                color: TKColor.purple6
+                Layout.alignment: Qt.AlignBaseline
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
@@ -98,17 +99,20 @@ Rectangle {
                 objectName: "contactUs"
                 text: notice.viewModel.contactUsText
                 padding: 0
-                Layout.alignment: Qt.AlignVCenter
+                implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                implicitHeight: implicitContentHeight + topPadding + bottomPadding
+                Layout.alignment: Qt.AlignBaseline
                 Accessible.role: Accessible.Link
                 Accessible.onPressAction: clicked()
                 Accessible.name: text
                 background: Item { }
                 contentItem: Text {
+                    objectName: "contactUsLabel"
                     text: contactUs.text
                     font.family: TKFont.interRegular16.family
                     font.pixelSize: TKFont.interRegular16.pixelSize
                     font.underline: true
-                    color: TKColor.purple4
+                    color: TKColor.purple6
                 }
                 onClicked: notice.viewModel.contactSupport()
             }

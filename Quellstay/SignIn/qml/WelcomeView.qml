@@ -120,7 +120,8 @@ Item {
         TKWindowHeader {
             anchors.fill: parent
             mode: TKWindowHeader.Mode.Overlay
-            color: TKColor.gray1
+            // The buttons lie over the light picture of the right half.
+            color: TKColor.purple6
             displayLogo: false
             background: "transparent"
         }

@@ -9,6 +9,7 @@
 
 #include "QSTNetwork/SessionError.h"
 
+#include <QAccessible>
 #include <QDBusConnection>
 #include <QDir>
 #include <QQmlEngine>
@@ -16,6 +17,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace qst {
 namespace {
@@ -31,6 +35,53 @@ void keep(const QImage& image, const QString& name)
 QQuickItem* findItem(QQuickItem* root, const QString& name)
 {
     return root ? root->findChild<QQuickItem*>(name) : nullptr;
+}
+
+QRectF sceneRect(const QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+QString accessibleName(QQuickItem* item)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+// Where a text item's first baseline lies in the window.
+qreal sceneBaseline(const QQuickItem* text)
+{
+    return text->mapToScene(QPointF(0, text->baselineOffset())).y();
+}
+
+// The contrast ratio of two opaque colours (WCAG 2): 1 for equal colours, 21 for black on white.
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& colour) {
+        const auto channel
+            = [](double value) { return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+    };
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+// Whether some pixel of `area` (window coordinates) of the picture matches `wanted`: hue in a
+// colour picture, where a font without colour emoji draws nothing or an outline in the text's
+// colour.
+template <typename Match> bool anyPixel(const QImage& image, const QRectF& area, Match wanted)
+{
+    const qreal ratio = image.devicePixelRatio();
+    const QRect pixels = QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect() & image.rect();
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            if (wanted(image.pixelColor(x, y))) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 class SignInPages : public ::testing::Test, protected test::SignInFixture {
@@ -53,6 +104,34 @@ protected:
         return image;
     }
 
+    // The window header's minimise and close marks are drawn in their colour over what lies
+    // under the bar, readable (contrast at least 3:1) against every pixel around them.
+    void expectReadableHeaderMarks(const QImage& image)
+    {
+        QQuickItem* root = host.window()->rootObject();
+        for (const char* name : { "minimizeButton", "closeButton" }) {
+            SCOPED_TRACE(name);
+            QQuickItem* button = findItem(root, QString::fromLatin1(name));
+            ASSERT_NE(button, nullptr);
+            QQuickItem* header = button;
+            while (header && !header->property("isOverlay").isValid()) {
+                header = header->parentItem();
+            }
+            ASSERT_NE(header, nullptr);
+            const QColor mark = header->property("color").value<QColor>();
+            const QRectF frame = sceneRect(button);
+            EXPECT_TRUE(anyPixel(image, frame, [&](const QColor& pixel) { return contrast(pixel, mark) < 1.1; }))
+                << "the mark is drawn in its colour";
+            const qreal ratio = image.devicePixelRatio();
+            for (const QPointF corner : { frame.topLeft() + QPointF(1, 1), frame.topRight() + QPointF(-2, 1),
+                     frame.bottomLeft() + QPointF(1, -2), frame.bottomRight() + QPointF(-2, -2) }) {
+                const QColor background = image.pixelColor((corner * ratio).toPoint());
+                EXPECT_GE(contrast(mark, background), 3.0)
+                    << mark.name().toStdString() << " on " << background.name().toStdString();
+            }
+        }
+    }
+
     QQmlEngine engine;
     TKWindowHost host { engine };
     SignInViewFactory views { opener() };
@@ -62,7 +141,9 @@ TEST_F(SignInPages, TheWelcomePageShowsItsButtonsOnTheDarkHalf)
 {
     bool tapped = false;
     const QImage image = render(views.welcomePage([&] { tapped = true; }), QStringLiteral("welcome.png"));
-    EXPECT_EQ(image.pixelColor(40, 240), QColor(0x19, 0x25, 0x42)) << "the left panel";
+    EXPECT_EQ(image.pixelColor(QPointF(40, 240).toPoint() * image.devicePixelRatio()), QColor(0x19, 0x25, 0x42))
+        << "the left panel";
+    expectReadableHeaderMarks(image);
     QQuickItem* signIn = findItem(host.window()->rootObject(), QStringLiteral("signInButton"));
     ASSERT_NE(signIn, nullptr);
     QMetaObject::invokeMethod(signIn, "clicked");
@@ -74,12 +155,37 @@ TEST_F(SignInPages, TheSignInFormStartsInTheEmailFieldAndShowsItsStates)
 {
     AuthViewModel model(
         auth, activity, keychain, nullptr, [](const std::string&) {}, opener());
-    render(views.signInPage(model), QStringLiteral("sign-in.png"));
+    const QImage image = render(views.signInPage(model), QStringLiteral("sign-in.png"));
     TKWindow* window = host.window();
     QQuickItem* email = findItem(window->rootObject(), QStringLiteral("emailField"));
     ASSERT_NE(email, nullptr);
     ASSERT_NE(window->activeFocusItem(), nullptr);
     EXPECT_TRUE(email->isAncestorOf(window->activeFocusItem())) << "the caret starts in the e-mail field";
+    expectReadableHeaderMarks(image);
+
+    // "Forgot password" is pressable on a line of its own, between the password field and
+    // "Login"; "OR" reads against the form's background.
+    QQuickItem* root = window->rootObject();
+    QQuickItem* forgot = findItem(root, QStringLiteral("forgotPasswordButton"));
+    QQuickItem* password = findItem(root, QStringLiteral("passwordField"));
+    QQuickItem* loginButton = findItem(root, QStringLiteral("loginButton"));
+    QQuickItem* orText = findItem(root, QStringLiteral("orText"));
+    ASSERT_TRUE(forgot && password && loginButton && orText);
+    EXPECT_GE(forgot->height(), forgot->property("implicitContentHeight").toReal());
+    EXPECT_FALSE(sceneRect(forgot).intersects(sceneRect(loginButton)));
+    EXPECT_FALSE(sceneRect(forgot).intersects(sceneRect(password)));
+    const QRectF orArea = sceneRect(orText);
+    for (const QPointF corner : { orArea.topLeft(), orArea.bottomRight() - QPointF(1, 1) }) {
+        const QColor background = image.pixelColor((corner * image.devicePixelRatio()).toPoint());
+        EXPECT_GE(contrast(orText->property("color").value<QColor>(), background), 4.5);
+    }
+
+    // "Don't have an account?" and its "Sign up" link stand on one baseline.
+    QQuickItem* prompt = findItem(root, QStringLiteral("signUpPrompt"));
+    QQuickItem* signUp = findItem(root, QStringLiteral("signUpLabel"));
+    ASSERT_TRUE(prompt && signUp);
+    EXPECT_NEAR(sceneBaseline(prompt), sceneBaseline(signUp), 1.0);
+    EXPECT_GT(findItem(root, QStringLiteral("signUpButton"))->height(), 0.0) << "the link can be pressed";
 
     // "Login" with empty fields: the alert, over the form.
     QQuickItem* login = findItem(window->rootObject(), QStringLiteral("loginButton"));
@@ -96,7 +202,30 @@ TEST_F(SignInPages, TheSignInFormStartsInTheEmailFieldAndShowsItsStates)
     QQuickItem* notice = findItem(window->rootObject(), QStringLiteral("deviceLimitNotice"));
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->isVisible());
-    keep(window->grabWindow(), QStringLiteral("device-limit.png"));
+    const QImage noticeImage = window->grabWindow();
+    keep(noticeImage, QStringLiteral("device-limit.png"));
+    // The emoji of the texts draw in colour: the red of "🚫", the yellow of "👉".
+    QQuickItem* title = findItem(window->rootObject(), QStringLiteral("deviceLimitTitle"));
+    QQuickItem* body = findItem(window->rootObject(), QStringLiteral("deviceLimitBody"));
+    ASSERT_TRUE(title && body);
+    EXPECT_TRUE(anyPixel(noticeImage, sceneRect(title),
+        [](const QColor& pixel) { return pixel.red() > 180 && pixel.green() < 110 && pixel.blue() < 110; }));
+    EXPECT_TRUE(anyPixel(noticeImage, sceneRect(body),
+        [](const QColor& pixel) { return pixel.red() > 200 && pixel.green() > 140 && pixel.blue() < 90; }));
+    const QColor noticeBackground
+        = noticeImage.pixelColor((sceneRect(body).topLeft() * noticeImage.devicePixelRatio()).toPoint());
+    EXPECT_GE(contrast(body->property("color").value<QColor>(), noticeBackground), 4.5);
+    // "Need help?" and its "Contact us" link stand on one baseline.
+    QQuickItem* needHelp = findItem(window->rootObject(), QStringLiteral("needHelpText"));
+    QQuickItem* contactLabel = findItem(window->rootObject(), QStringLiteral("contactUsLabel"));
+    ASSERT_TRUE(needHelp && contactLabel);
+    EXPECT_NEAR(sceneBaseline(needHelp), sceneBaseline(contactLabel), 1.0);
+    // A screen reader tells its close from the window's own.
+    QQuickItem* windowClose = findItem(window->rootObject(), QStringLiteral("closeButton"));
+    QQuickItem* noticeClose = findItem(window->rootObject(), QStringLiteral("deviceLimitClose"));
+    ASSERT_TRUE(windowClose && noticeClose);
+    EXPECT_EQ(accessibleName(windowClose), QStringLiteral("Close window"));
+    EXPECT_EQ(accessibleName(noticeClose), QStringLiteral("Close"));
     QQuickItem* close = findItem(window->rootObject(), QStringLiteral("deviceLimitClose"));
     ASSERT_NE(close, nullptr);
     QMetaObject::invokeMethod(close, "clicked");
@@ -118,7 +247,7 @@ TEST_F(SignInPages, ThePermissionsPageFollowsTheManager)
     PermissionsManager manager(QDBusConnection(QStringLiteral("none")), scheduler);
     views.setPermissionsManager(&manager);
     bool next = false;
-    render(views.permissionsPage([&] { next = true; }), QStringLiteral("permissions.png"));
+    expectReadableHeaderMarks(render(views.permissionsPage([&] { next = true; }), QStringLiteral("permissions.png")));
     QQuickItem* button = findItem(host.window()->rootObject(), QStringLiteral("permissionsButton"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->property("text").toString(), QStringLiteral("Grant permission"));
