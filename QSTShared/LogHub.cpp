@@ -1,5 +1,6 @@
 #include "QSTShared/LogHub.h"
 
+#include "QSTShared/LogTextEscaper.h"
 #include "QSTShared/SecretRedactor.h"
 
 #include <spdlog/details/log_msg_buffer.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace qst {
@@ -26,8 +28,10 @@ private:
     LogHub& hub_;
 };
 
-LogHub::LogHub()
-    : logger_(std::make_shared<Logger>(*this)), fallback_(std::make_shared<spdlog::sinks::stderr_sink_mt>())
+LogHub::LogHub(std::chrono::milliseconds flushInterval)
+    : logger_(std::make_shared<Logger>(*this)),
+      fallback_(std::make_shared<spdlog::sinks::stderr_sink_mt>()),
+      flushInterval_(flushInterval)
 {
     fallback_->set_pattern(std::string(kRecordPattern));
     sinkLevelsChanged();
@@ -106,7 +110,8 @@ void LogHub::dispatch(const spdlog::details::log_msg& record)
 {
     std::string text(record.payload.data(), record.payload.size());
     spdlog::details::log_msg safe = record;
-    if (SecretRedactor::redact(text)) {
+    const bool redacted = SecretRedactor::redact(text);
+    if (LogTextEscaper::escape(text) || redacted) {
         safe.payload = spdlog::string_view_t(text.data(), text.size());
     }
 
@@ -132,6 +137,9 @@ void LogHub::enqueue(const spdlog::details::log_msg& record)
     if (stopped_ || std::this_thread::get_id() == writerId_) {
         lock.unlock();
         write(record);
+        if (record.level >= spdlog::level::warn) {
+            flushSinks();
+        }
         return;
     }
     if (!writer_.joinable()) {
@@ -142,6 +150,9 @@ void LogHub::enqueue(const spdlog::details::log_msg& record)
     if (stopped_) {
         lock.unlock();
         write(record);
+        if (record.level >= spdlog::level::warn) {
+            flushSinks();
+        }
         return;
     }
     queue_.emplace_back(record);
@@ -155,11 +166,34 @@ void LogHub::waitUntilWritten(std::unique_lock<std::mutex>& lock)
 
 void LogHub::run()
 {
+    using SteadyClock = std::chrono::steady_clock;
+    // Records written since the sinks were last flushed, and when the first of them was.
+    std::optional<SteadyClock::time_point> unflushedSince;
     std::unique_lock lock(queueMutex_);
     for (;;) {
-        queueChanged_.wait(lock, [this] { return !queue_.empty() || stopped_; });
+        const auto ready = [this] { return !queue_.empty() || stopped_; };
+        if (unflushedSince) {
+            queueChanged_.wait_until(lock, *unflushedSince + flushInterval_, ready);
+        } else {
+            queueChanged_.wait(lock, ready);
+        }
+        const bool flushDue = unflushedSince
+            && (SteadyClock::now() >= *unflushedSince + flushInterval_ || (queue_.empty() && stopped_));
+        if (flushDue) {
+            unflushedSince.reset();
+            writing_ = true;
+            lock.unlock();
+            flushSinks();
+            lock.lock();
+            writing_ = false;
+            queueChanged_.notify_all();
+            continue;
+        }
         if (queue_.empty()) {
-            return; // stopped and written out
+            if (stopped_) {
+                return; // written out
+            }
+            continue; // woken before the flush is due, with nothing new
         }
         spdlog::details::log_msg_buffer record(std::move(queue_.front()));
         queue_.pop_front();
@@ -167,6 +201,13 @@ void LogHub::run()
         queueChanged_.notify_all();
         lock.unlock();
         write(record);
+        // A warning is on disk at once; other records within the flush interval.
+        if (record.level >= spdlog::level::warn) {
+            flushSinks();
+            unflushedSince.reset();
+        } else if (!unflushedSince) {
+            unflushedSince = SteadyClock::now();
+        }
         lock.lock();
         writing_ = false;
         queueChanged_.notify_all();

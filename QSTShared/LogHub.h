@@ -4,6 +4,7 @@
 #include <spdlog/logger.h>
 #include <spdlog/sinks/sink.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -23,17 +24,22 @@ namespace qst {
 //
 // Error records are written synchronously: the call returns once every record logged before it
 // and the error itself are written and every sink is flushed. Records of the other levels are
-// queued and written by the hub's own writer thread, in order. Before a record reaches a sink its
-// text passes the SecretRedactor, so a token that slipped into a message is masked. Until a sink
-// is added, records go to standard error.
+// queued and written by the hub's own writer thread, in order; the sinks are flushed after each
+// warning and otherwise at most the flush interval after a record was written, so that what was
+// logged is on disk within a second even if the process dies. Before a record reaches a sink its
+// text passes the SecretRedactor, so a token that slipped into a message is masked, and then the
+// LogTextEscaper, so that bytes from outside reach no sink raw. Until a sink is added, records go
+// to standard error.
 class LogHub {
 public:
     // The layout of a record in files and on standard error: time, level, source, message.
     static constexpr std::string_view kRecordPattern = "[%Y-%m-%d %H:%M:%S.%e] [%l] [%s:%# %!] %v";
     // How many records may wait for the writer thread before a caller waits for room.
     static constexpr std::size_t kQueueCapacity = 8192;
+    // How long a record written by the writer thread may wait for the sinks' flush.
+    static constexpr std::chrono::milliseconds kFlushInterval { 500 };
 
-    LogHub();
+    explicit LogHub(std::chrono::milliseconds flushInterval = kFlushInterval);
     ~LogHub();
 
     LogHub(const LogHub&) = delete;
@@ -83,6 +89,7 @@ private:
     bool stopped_ = false;
     std::thread writer_;
     std::thread::id writerId_;
+    const std::chrono::milliseconds flushInterval_;
 };
 
 } // namespace qst

@@ -15,6 +15,7 @@ RollingFileSink::RollingFileSink(std::shared_ptr<LogFileManager> fileManager, co
     : fileManager_(fileManager ? std::move(fileManager) : std::make_shared<LogFileManager>()), clock_(clock)
 {
     set_pattern(std::string(LogHub::kRecordPattern));
+    set_level(spdlog::level::info);
 }
 
 RollingFileSink::~RollingFileSink()
@@ -30,6 +31,16 @@ std::chrono::seconds RollingFileSink::rollingFrequency() const
 void RollingFileSink::setRollingFrequency(std::chrono::seconds frequency)
 {
     frequency_.store(std::max(frequency, std::chrono::seconds(1)).count());
+}
+
+std::uintmax_t RollingFileSink::maximumFileSize() const
+{
+    return maximumSize_.load();
+}
+
+void RollingFileSink::setMaximumFileSize(std::uintmax_t bytes)
+{
+    maximumSize_.store(std::max<std::uintmax_t>(bytes, 1));
 }
 
 std::optional<std::filesystem::path> RollingFileSink::currentLogFile()
@@ -50,11 +61,26 @@ void RollingFileSink::sink_it_(const spdlog::details::log_msg& record)
     if (!file_) {
         openFile();
     }
+    if (full_) {
+        return;
+    }
     spdlog::memory_buf_t formatted;
     formatter_->format(record, formatted);
+    if (size_ + formatted.size() > maximumFileSize()) {
+        // The file is full: one line says so, at the time and place of the record it replaces.
+        full_ = true;
+        spdlog::details::log_msg notice = record;
+        notice.level = spdlog::level::warn;
+        const std::string text = "The log file has reached its limit of " + std::to_string(maximumFileSize())
+            + " bytes: the records until the next log file starts are dropped";
+        notice.payload = spdlog::string_view_t(text.data(), text.size());
+        formatted.clear();
+        formatter_->format(notice, formatted);
+    }
     if (std::fwrite(formatted.data(), 1, formatted.size(), file_) != formatted.size()) {
         throw spdlog::spdlog_ex("cannot write the log file " + path_.string(), errno);
     }
+    size_ += formatted.size();
 }
 
 void RollingFileSink::flush_()
@@ -96,6 +122,11 @@ void RollingFileSink::openFile()
     file_ = file;
     path_ = path;
     started_ = started;
+    // A file gone on with after a restart keeps its size, and stays full when it was.
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    size_ = error ? 0 : size;
+    full_ = size_ >= maximumFileSize();
 }
 
 void RollingFileSink::closeFile()

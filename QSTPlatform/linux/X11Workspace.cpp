@@ -38,7 +38,15 @@ QString programOf(qint64 pid)
     QFile commandLine(proc + QStringLiteral("cmdline"));
     if (commandLine.open(QIODevice::ReadOnly)) {
         const QByteArray arguments = commandLine.read(4096);
-        return QFileInfo(QString::fromLocal8Bit(arguments.left(arguments.indexOf('\0')))).fileName();
+        const QString program = QFileInfo(QString::fromLocal8Bit(arguments.left(arguments.indexOf('\0')))).fileName();
+        if (!program.isEmpty()) {
+            return program;
+        }
+    }
+    // The kernel's short name of the process, readable even where its program file is not.
+    QFile shortName(proc + QStringLiteral("comm"));
+    if (shortName.open(QIODevice::ReadOnly)) {
+        return QString::fromLocal8Bit(shortName.read(64)).trimmed();
     }
     return QString();
 }
@@ -210,15 +218,24 @@ RunningApplication X11Workspace::application(const X11ClientWindow& window) cons
     }
     RunningApplication made;
     made.processIdentifier = key.pid;
-    const auto entry = desktopEntries_->match(window.wmInstance, window.wmClass, programOf(key.pid));
+    const QString program = programOf(key.pid);
+    const auto entry = desktopEntries_->match(window.wmInstance, window.wmClass, program);
     if (entry) {
         made.bundleIdentifier = entry->id;
         made.localizedName = entry->name;
     } else {
-        const QString fallback = window.wmClass.isEmpty() ? window.wmInstance : window.wmClass;
-        if (!fallback.isEmpty()) {
-            made.bundleIdentifier = fallback;
-            made.localizedName = fallback;
+        // A program without a desktop entry (started from a terminal, an AppImage, an unpacked
+        // archive) is checked all the same, under the name its window gives.
+        QString name = window.wmClass.trimmed();
+        if (name.isEmpty()) {
+            name = window.wmInstance.trimmed();
+        }
+        if (name.isEmpty()) {
+            name = program;
+        }
+        if (!name.isEmpty()) {
+            made.bundleIdentifier = kWindowNamePrefix + name;
+            made.localizedName = name;
         }
     }
     named_.insert(key, made);
@@ -338,11 +355,19 @@ std::optional<QString> X11Workspace::displayName(const RunningApplication& appli
     if (!application.bundleIdentifier) {
         return std::nullopt;
     }
-    const auto entry = desktopEntries_->entry(*application.bundleIdentifier);
-    if (!entry) {
-        return std::nullopt;
+    const QString& identifier = *application.bundleIdentifier;
+    if (identifier.startsWith(kWindowNamePrefix)) {
+        const QString name = identifier.mid(kWindowNamePrefix.size());
+        return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
     }
-    return entry->name;
+    if (const auto entry = desktopEntries_->entry(identifier)) {
+        return entry->name;
+    }
+    // The entry went away while the application runs: it keeps the name it was found under.
+    if (application.localizedName && !application.localizedName->isEmpty()) {
+        return application.localizedName;
+    }
+    return std::nullopt;
 }
 
 QList<ScreenInfo> X11Workspace::screens() const

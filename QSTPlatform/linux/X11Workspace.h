@@ -25,8 +25,10 @@ class X11Connection;
 // - The front application owns the window of _NET_ACTIVE_WINDOW. An application is a process:
 //   the one the X server knows at the other end of the window's connection (X-Resource), or the
 //   window's _NET_WM_PID when the server cannot tell. Its identifier and name come from the
-//   desktop entry that matches the window's WM_CLASS or the program (see DesktopEntryLookup); with
-//   none, the WM_CLASS class is both.
+//   desktop entry that matches the window's WM_CLASS or the program (see DesktopEntryLookup). A
+//   window without one is named by its WM_CLASS class, else its instance, else the file name of
+//   the process's program; its identifier is that name after kWindowNamePrefix, so that it never
+//   passes for a desktop entry's id.
 // - The window list is _NET_CLIENT_LIST_STACKING from the top, with the windows that are mapped,
 //   not minimised and on the current desktop; normal and dialog windows are in layer 0, others in
 //   the layers below (desktop windows are left out). Window numbers are the client windows' ids.
@@ -47,6 +49,9 @@ public:
     static constexpr int kDockLayer = 20;
     static constexpr int kMenuLayer = 101;
     static constexpr int kNotificationLayer = 102;
+
+    // The identifiers of applications without a desktop entry: this prefix and the name.
+    static constexpr QLatin1StringView kWindowNamePrefix { "x11:" };
 
     // Connects to $DISPLAY; names applications from `desktopEntries` (the standard folders when
     // null) and asks `accessibilityBus` about accessibility.

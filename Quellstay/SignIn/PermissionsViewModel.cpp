@@ -22,6 +22,25 @@ bool PermissionsViewModel::isAutomationGranted() const
     return manager_.isAppleScriptPermissionsTrusted();
 }
 
+QString PermissionsViewModel::automationTitle()
+{
+#if defined(__APPLE__)
+    return QStringLiteral("Automation");
+#else
+    return QStringLiteral("Browsers");
+#endif
+}
+
+QString PermissionsViewModel::automationDescription()
+{
+#if defined(__APPLE__)
+    return QStringLiteral("Enables the app to control browsers to automate approved tasks.");
+#else
+    return QStringLiteral("Read through Accessibility, like other apps. No browser is controlled, and there is "
+                          "nothing more to grant.");
+#endif
+}
+
 QString PermissionsViewModel::buttonTitle() const
 {
     return QString::fromLatin1(allGranted() ? kAllSet : kGrantPermission);

@@ -22,6 +22,8 @@ class PermissionsViewModel : public QObject {
     Q_PROPERTY(bool isAccessibilityGranted READ isAccessibilityGranted NOTIFY changed)
     Q_PROPERTY(bool isAutomationGranted READ isAutomationGranted NOTIFY changed)
     Q_PROPERTY(QString buttonTitle READ buttonTitle NOTIFY changed)
+    Q_PROPERTY(QString automationTitle READ automationTitle CONSTANT)
+    Q_PROPERTY(QString automationDescription READ automationDescription CONSTANT)
 
 public:
     static constexpr const char* kAllSet = "All Set";
@@ -34,6 +36,10 @@ public:
     bool isAutomationGranted() const;
     bool allGranted() const { return isAccessibilityGranted() && isAutomationGranted(); }
     QString buttonTitle() const;
+    // The second card: on a Mac the browsers' Automation grant; here, where browsers are read over
+    // the accessibility bus like any application and none is controlled, what that means.
+    static QString automationTitle();
+    static QString automationDescription();
 
     // The button, decided at the moment of the press.
     Q_INVOKABLE void buttonTapped();

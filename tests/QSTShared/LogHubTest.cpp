@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "Async.h"
 #include "RecordingSink.h"
 
 #include <gtest/gtest.h>
@@ -162,7 +163,6 @@ TEST(LogHub, SinksKeepTheirOwnLevel)
 struct Counted {
     int* formatted;
 };
-
 } // namespace
 } // namespace qst
 
@@ -213,6 +213,59 @@ TEST(LogHub, RecordsBelowEverySinksLevelAreNotFormatted)
     hub.flush();
     ASSERT_EQ(infoSink->entries().size(), 1u);
     ASSERT_EQ(errorSink->entries().size(), 1u);
+}
+
+TEST(LogHub, AWarningIsFlushedOnceWrittenWithoutWaitingForTheFlushInterval)
+{
+    LogHub hub(std::chrono::hours(1));
+    auto sink = std::make_shared<test::RecordingSink>("%v");
+    hub.addSink(sink);
+    HUB_LOG(hub, spdlog::level::info, "routine");
+    HUB_LOG(hub, spdlog::level::warn, "the browser publishes nothing");
+    // No flush by the test, and the interval is an hour away: only the warning flushes.
+    EXPECT_TRUE(test::waitUntil([&] { return sink->flushes() >= 1; }, std::chrono::seconds(20)));
+    EXPECT_EQ(sink->entries().size(), 2u);
+}
+
+TEST(LogHub, OtherRecordsAreFlushedWithinTheFlushInterval)
+{
+    LogHub hub;
+    auto sink = std::make_shared<test::RecordingSink>("%v");
+    hub.addSink(sink);
+    HUB_LOG(hub, spdlog::level::info, "routine");
+    EXPECT_TRUE(test::waitUntil([&] { return sink->flushes() >= 1; }, std::chrono::seconds(20)));
+    ASSERT_EQ(sink->entries().size(), 1u);
+    EXPECT_EQ(sink->entries().front().flushesBefore, 0);
+}
+
+TEST(LogHub, TextFromOutsideIsEscapedBeforeItReachesASink)
+{
+    struct Case {
+        const char* name;
+        std::string message;
+        std::string written;
+    };
+    const std::vector<Case> cases {
+        { "valid text of any language stays", "Grüße 👋 from 東京", "Grüße 👋 from 東京" },
+        { "a stray continuation byte", "name: a\x80z", "name: a\\x80z" },
+        { "a sequence cut short at the end", "name: \xE2\x82", "name: \\xE2\\x82" },
+        { "an overlong form of a slash", "path: \xC0\xAF", "path: \\xC0\\xAF" },
+        { "an encoded surrogate", "x\xED\xA0\x80y", "x\\xED\\xA0\\x80y" },
+        { "a line break cannot forge a record", "title\n[error] forged", "title\\n[error] forged" },
+        { "carriage return, tab, escape and delete", "a\rb\tc\x1B[31md\x7F", "a\\rb\\tc\\x1B[31md\\x7F" },
+        { "a C1 control", "next\xC2\x85line", "next\\u{85}line" },
+    };
+    LogHub hub;
+    auto sink = std::make_shared<test::RecordingSink>("%v");
+    hub.addSink(sink);
+    for (const Case& c : cases) {
+        HUB_LOG(hub, spdlog::level::err, "{}", c.message);
+    }
+    const auto entries = sink->entries();
+    ASSERT_EQ(entries.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(entries[i].text, cases[i].written) << cases[i].name;
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "QSTShared/RollingFileSink.h"
 #include <spdlog/spdlog.h>
 
+#include "Async.h"
 #include "RecordingSink.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,58 @@ TEST_F(RollingFileSinkTest, AFolderThatCannotBeMadeFailsOnlyThisSink)
     SPDLOG_LOGGER_CALL((&hub.logger()), spdlog::level::err, "still logged");
     EXPECT_FALSE(broken->currentLogFile().has_value());
     ASSERT_EQ(other->entries().size(), 1u);
+}
+
+TEST_F(RollingFileSinkTest, AFullFileSaysSoOnceAndDropsTheRestOfItsPeriod)
+{
+    const std::string record(9, 'r'); // 10 bytes with its line end
+    {
+        auto sink = makeSink();
+        sink->setMaximumFileSize(100);
+        for (int i = 0; i < 15; ++i) {
+            write(*sink, record);
+        }
+        const std::string text = readFile(*sink->currentLogFile());
+        const std::string notice = "The log file has reached its limit of 100 bytes: the records until the next log "
+                                   "file starts are dropped\n";
+        EXPECT_EQ(text, [&] {
+            std::string expected;
+            for (int i = 0; i < 10; ++i) {
+                expected += record + "\n";
+            }
+            return expected + notice;
+        }());
+    }
+    // After a restart within the period the file stays full, without a second notice.
+    const auto full = readFile(LogFileManager(folder()).sortedLogFiles().back().path);
+    {
+        auto sink = makeSink();
+        sink->setMaximumFileSize(100);
+        write(*sink, record);
+        EXPECT_EQ(readFile(*sink->currentLogFile()), full);
+
+        // The next file takes records again.
+        clock.advance(86'400s);
+        write(*sink, "a new day");
+        EXPECT_EQ(readFile(*sink->currentLogFile()), "a new day\n");
+    }
+}
+
+TEST_F(RollingFileSinkTest, RecordsReachTheFileWithoutAFlushAndDetailsStayOut)
+{
+    LogHub hub;
+    auto sink = std::make_shared<RollingFileSink>(std::make_shared<LogFileManager>(folder()), clock);
+    sink->set_pattern("%v");
+    hub.addSink(sink);
+    SPDLOG_LOGGER_CALL((&hub.logger()), spdlog::level::debug, "per-tick detail");
+    SPDLOG_LOGGER_CALL((&hub.logger()), spdlog::level::info, "observation started");
+    // As a process that dies now would leave it: nobody flushes.
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            const auto file = sink->currentLogFile();
+            return file && readFile(*file) == "observation started\n";
+        },
+        std::chrono::seconds(20)));
 }
 
 TEST(LogFileManager, DefaultFolderIsInTheUsersDataFolder)

@@ -1,5 +1,8 @@
 #include "EngineCheckFixture.h"
 
+#include <algorithm>
+#include <iostream>
+
 namespace qst {
 namespace {
 
@@ -52,6 +55,52 @@ TEST_F(EngineTick, ARuleThatHoldsTheFrontApplicationEndsTheTickBeforeTheWordChec
     }
     // Where a website rule held the browser, the application rule on it was never sampled.
     EXPECT_EQ(samples("safari", std::nullopt, "a"), 0u);
+}
+
+// One minute of ticks with the front browser's address unreadable: the log lines written, all and
+// those at info or above (what the log file keeps). Printed for the record.
+TEST_F(EngineTick, AnUnreadableBrowserAddressIsLoggedWhenItStartsOnceAMinuteAndWhenItEnds)
+{
+    const auto count = [](const std::vector<std::string>& lines, const std::string& prefix) {
+        return std::count_if(
+            lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+    };
+    const std::string siteWarning = "warning|⚠️ Can't get active url for bundleID: " + safari.toStdString();
+    const std::string wordWarning = "warning|2 ⚠️ Can't get active url for bundleID: " + safari.toStdString();
+    runner.answer = AppleScriptResult::error(QStringLiteral("the browser publishes nothing"));
+    front(safari);
+    start({ siteRule("site", { "news.test" }) }, true, true, { WordModel { "w", "casino" } });
+
+    const std::size_t before = logs.lines().size();
+    tickEvery(1, 60);
+    const std::vector<std::string> all = logs.lines();
+    const std::vector<std::string> minute(all.begin() + std::ptrdiff_t(before), all.end());
+    const auto kept = std::ptrdiff_t(minute.size()) - count(minute, "debug|");
+    std::cout << "[ figures  ] log lines in one minute of ticks: " << minute.size() << " in all, " << kept
+              << " at info or above\n";
+    // Each warning once, when it started; nothing else at info or above.
+    EXPECT_EQ(count(minute, siteWarning), 1);
+    EXPECT_EQ(count(minute, wordWarning), 1);
+    EXPECT_EQ(kept, 2) << ::testing::PrintToString(minute);
+
+    // A minute after it was written, a warning that goes on is written again with its count.
+    tickEvery(1, 1);
+    EXPECT_TRUE(logs.contains(siteWarning + " (again 60 times in the last 60 s)"));
+    EXPECT_EQ(count(logs.lines(), wordWarning + " (again "), 1);
+
+    // Once another application is in front, each ends with the count not written yet.
+    tickEvery(1, 2);
+    front(editor);
+    tickEvery(1, 5);
+    EXPECT_TRUE(logs.contains(
+        "info|⚠️ Can't get active url for bundleID: com.apple.Safari (again 2 times, ended after 62 s)"));
+    EXPECT_EQ(count(logs.lines(), "info|2 ⚠️ Can't get active url for bundleID: com.apple.Safari (again "), 1);
+
+    // Back in front and still unreadable: a new start, written at once.
+    front(safari);
+    tickEvery(1, 1);
+    const std::vector<std::string> later = logs.lines();
+    EXPECT_EQ(std::count(later.begin(), later.end(), siteWarning), 2);
 }
 
 } // namespace

@@ -283,9 +283,10 @@ TEST_F(WebsiteRules, BrowsersWithoutAReadableAddressNeverHaveWebsiteRules)
         EXPECT_FALSE(checkNow());
         EXPECT_FALSE(checkNow());
         EXPECT_TRUE(runner.scripts.isEmpty());
+        // Said when it starts, not again on every check while it goes on.
         const std::string warning = std::string("warning|⚠️ Can't get active url for bundleID: ") + id;
         const auto all = logs.lines();
-        EXPECT_EQ(std::count(all.begin(), all.end(), warning), 2) << id;
+        EXPECT_EQ(std::count(all.begin(), all.end(), warning), 1) << id;
     }
 
     // An address that the browser cannot give, or that names no host.

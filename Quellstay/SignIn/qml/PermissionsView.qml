@@ -80,8 +80,8 @@ Item {
                 }
                 PermissionCard {
                     objectName: "automationCard"
-                    title: "Automation"
-                    description: "Enables the app to control browsers to automate approved tasks."
+                    title: root.viewModel.automationTitle
+                    description: root.viewModel.automationDescription
                     isGranted: root.viewModel.isAutomationGranted
                 }
             }

@@ -37,8 +37,11 @@ TEST_F(X11WorkspaceTest, FrontApplicationIsTheOwnerOfTheActiveWindowNamedByItsDe
             "Case Tool" },
         { "by the program", "[Desktop Entry]\nType=Application\nName=Window Helper\nExec=env A=1 qst_test_window -x\n",
             "helper,Unknown", "case", "Window Helper" },
-        { "by nothing: the class", "[Desktop Entry]\nType=Application\nName=Other\nExec=other\n", "plain,Plain",
-            "Plain", "Plain" },
+        // Without a desktop entry: a name of its own, which rules name and the display name gives.
+        { "no entry: the class", "[Desktop Entry]\nType=Application\nName=Other\nExec=other\n", "plain,Plain",
+            "x11:Plain", "Plain" },
+        { "no entry, no class: the instance", "", "loner,", "x11:loner", "loner" },
+        { "no entry, no WM_CLASS text: the program", "", ",", "x11:qst_test_window", "qst_test_window" },
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -53,9 +56,7 @@ TEST_F(X11WorkspaceTest, FrontApplicationIsTheOwnerOfTheActiveWindowNamedByItsDe
         EXPECT_EQ(front->processIdentifier, client.pid());
         EXPECT_EQ(front->bundleIdentifier, testCase.bundleIdentifier);
         EXPECT_EQ(front->localizedName, testCase.localizedName);
-        // The display name is the desktop entry's only: a bare class names no entry.
-        const bool hasEntry = testCase.bundleIdentifier == QStringLiteral("case");
-        EXPECT_EQ(workspace.displayName(*front), hasEntry ? testCase.localizedName : std::nullopt);
+        EXPECT_EQ(workspace.displayName(*front), testCase.localizedName);
         clients.clear();
     }
 }
@@ -71,7 +72,7 @@ TEST_F(X11WorkspaceTest, AClientWithoutNetWmPidIsOwnedByTheProcessTheServerKnows
     const auto front = workspace.frontmostApplication();
     ASSERT_TRUE(front);
     EXPECT_EQ(front->processIdentifier, client->pid());
-    EXPECT_EQ(front->bundleIdentifier, QStringLiteral("Xmessage"));
+    EXPECT_EQ(front->bundleIdentifier, QStringLiteral("x11:Xmessage"));
 
     const auto list = workspace.onScreenWindows();
     ASSERT_TRUE(list);

@@ -251,6 +251,14 @@ TEST_F(SignInPages, ThePermissionsPageFollowsTheManager)
     QQuickItem* button = findItem(host.window()->rootObject(), QStringLiteral("permissionsButton"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->property("text").toString(), QStringLiteral("Grant permission"));
+    // The browsers' card says what holds on this desktop: read over the accessibility bus,
+    // never controlled.
+    QQuickItem* browsers = findItem(host.window()->rootObject(), QStringLiteral("automationCard"));
+    ASSERT_NE(browsers, nullptr);
+    EXPECT_EQ(browsers->property("title").toString(), QStringLiteral("Browsers"));
+    EXPECT_EQ(browsers->property("description").toString(),
+        QStringLiteral("Read through Accessibility, like other apps. No browser is controlled, and there is nothing "
+                       "more to grant."));
 
     manager.setAppleScriptPermissionsTrusted(true);
     EXPECT_EQ(button->property("text").toString(), QStringLiteral("Grant permission"));
