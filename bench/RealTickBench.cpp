@@ -1,8 +1,8 @@
-// The cost of one real tick of the engine on an X server: the engine as LinuxEngine puts it
-// together with the AT-SPI reader, another process with 20 client windows (named by a desktop
-// entry), 20 application rules that name other applications, 300 trigger words and 20 safe words,
-// and in front a text window whose 300 labels (a few hundred accessible elements in all) hold none
-// of the words, so that every check runs to its end and nothing is covered.
+// The cost of one real tick of the engine on an X server: the engine as the application builds it
+// (EngineAssembly, here through LinuxEngine) with the AT-SPI reader, another process with 20 client windows (named by a
+// desktop entry), 20 application rules that name other applications, 300 trigger words and 20 safe words, and in front
+// a text window whose 300 labels (a few hundred accessible elements in all) hold none of the words, so that every check
+// runs to its end and nothing is covered.
 //
 //   Xvfb :5 & openbox & DISPLAY=:5 dbus-run-session build/release/bench/bench_RealTickBench
 //

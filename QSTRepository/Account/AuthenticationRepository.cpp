@@ -23,6 +23,7 @@ AuthenticationRepository::AuthenticationRepository(std::unique_ptr<AuthAPIClient
     NetworkClientProtocol& network, UserRepositoryProtocol& userRepository,
     KeychainRepositoryProtocol& keychainRepository, PushMessagingClientProtocol& pushMessaging, std::ostream* out)
     : client_(std::move(client)),
+      network_(network),
       userRepository_(userRepository),
       keychainRepository_(keychainRepository),
       pushMessaging_(pushMessaging),
@@ -98,6 +99,12 @@ bool AuthenticationRepository::restoreSession()
     }
     client_->setAuthToken(*token);
     return true;
+}
+
+void AuthenticationRepository::logOut()
+{
+    keychainRepository_.deleteAccessToken();
+    network_.clearAuthToken();
 }
 
 QCoro::Task<User> AuthenticationRepository::refreshUser()

@@ -16,9 +16,10 @@
 
 namespace qst {
 
-// Owns the signed-in session. It keeps none of its own: the access token lives in the network
-// client (for requests) and in the keychain (across launches), the current user in the user
-// repository. Building one hands the keychain's device identifier to the network client.
+// Owns the signed-in session: the one place that installs the access token (sign-in, restore) and
+// ends it (log-out). It keeps none of its own: the access token lives in the network client (for
+// requests) and in the keychain (across launches), the current user in the user repository. Building one hands the
+// keychain's device identifier to the network client.
 //
 // Neither the access token nor the push token is ever logged or printed: the push registration
 // prints two progress lines on `out`, naming the push token by its fingerprint only, and the push
@@ -46,6 +47,7 @@ public:
     bool restoreSession() override;
     QCoro::Task<User> refreshUser() override;
     QCoro::Task<void> registerPushToken() override;
+    void logOut() override;
 
     // A short, stable fingerprint that names a push token in printed lines without giving it
     // away: "sha256:" and the first 8 hex digits of the token's SHA-256 digest.
@@ -57,6 +59,7 @@ private:
     QCoro::Task<User> installSession(UserResponse response);
 
     std::unique_ptr<AuthAPIClientProtocol> client_;
+    NetworkClientProtocol& network_;
     UserRepositoryProtocol& userRepository_;
     KeychainRepositoryProtocol& keychainRepository_;
     PushMessagingClientProtocol& pushMessaging_;

@@ -35,6 +35,10 @@ public:
     // Fetches the user record, makes it the current user, registers the push token and makes the
     // record the current user once more, so that observers hear it twice.
     virtual QCoro::Task<User> refreshUser() = 0;
+    // Ends the session: the access token leaves the keychain and the network client (which stops
+    // masking it in logs), so that no later request carries it. The caller first ends or lets
+    // finish every request of the session.
+    virtual void logOut() = 0;
     // Sends the push-messaging client's registration token to the service. Completes normally in
     // every case; a missing or empty token sends nothing.
     virtual QCoro::Task<void> registerPushToken() = 0;

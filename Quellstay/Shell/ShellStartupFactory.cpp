@@ -5,12 +5,8 @@
 #include "QSTNetwork/SecretServiceItemStore.h"
 #include "QSTPlatform/DeviceModelName.h"
 #include "QSTPlatform/linux/AtSpiAccessibilityReader.h"
-#include "QSTPlatform/linux/DesktopApplicationLocator.h"
 #include "QSTPlatform/linux/JsonHostedServicesClient.h"
-#include "QSTPlatform/linux/LinuxAppleScriptRunner.h"
 #include "QSTPlatform/linux/MediaSplashPlayer.h"
-#include "QSTPlatform/linux/X11ShieldHost.h"
-#include "QSTPlatform/linux/X11Workspace.h"
 #include "QSTRepository/Account/AuthenticationRepository.h"
 #include "QSTRepository/Account/DevicesRepository.h"
 #include "QSTRepository/Account/PreferencesRepository.h"
@@ -20,6 +16,7 @@
 #include "QSTRepository/Protection/SafeWallRepository.h"
 #include "QSTRepository/Protection/TriggerBlocksRepository.h"
 #include "QSTToolKit/PushRouter.h"
+#include "Quellstay/Engine/EngineAssembly.h"
 #include "Quellstay/Engine/GlobalWordsBlockerService.h"
 #include "Quellstay/Main/UnavailableRemoteNotificationRegistrar.h"
 #include "Quellstay/SafeWall/BlockActionNavigationFlow.h"
@@ -39,11 +36,8 @@
 namespace qst {
 
 struct ShellStartupFactory::EnginePlatform {
-    X11Workspace workspace;
-    X11ShieldHost shieldHost;
-    LinuxAppleScriptRunner appleScriptRunner;
-    DesktopApplicationLocator applicationLocator;
     AtSpiAccessibilityReader accessibilityReader;
+    EngineAssembly assembly { accessibilityReader };
 };
 
 ShellStartupFactory::ShellStartupFactory(
@@ -145,12 +139,7 @@ std::unique_ptr<GlobalWordsBlockerService> ShellStartupFactory::makeGlobalWordsB
     if (!enginePlatform_) {
         enginePlatform_ = std::make_unique<EnginePlatform>();
     }
-    EnginePlatform& platform = *enginePlatform_;
-    auto service = std::make_unique<GlobalWordsBlockerService>(
-        platform.workspace, platform.shieldHost, activityRepository, appUsageStatsStore);
-    service->globalWindowObserver().installChecks(
-        platform.appleScriptRunner, platform.accessibilityReader, platform.applicationLocator);
-    return service;
+    return enginePlatform_->assembly.makeService(activityRepository, appUsageStatsStore);
 }
 
 std::unique_ptr<ConfigureSafeWallViewModel> ShellStartupFactory::makeConfigureSafeWallViewModel(

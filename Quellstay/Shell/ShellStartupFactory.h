@@ -69,7 +69,7 @@ protected:
     const DeviceModelName& modelName() const { return modelName_; }
 
 private:
-    // What the engine reads the desktop through; made with the engine.
+    // The accessibility reader and the engine's assembly (EngineAssembly); made with the engine.
     struct EnginePlatform;
 
     // One of the two.

@@ -3,6 +3,7 @@
 #include "QSTNetwork/KeychainRepositoryProtocol.h"
 #include "QSTShared/Scheduler.h"
 #include "Quellstay/Shell/QSTActiveView.h"
+#include "Quellstay/Shell/StartupServices.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -10,6 +11,7 @@
 #include <QThreadPool>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -54,9 +56,9 @@ class YouTabModels;
 
 // The composition root and the top-level flow of the application.
 //
-// It holds the one network client and builds every repository, store, service and coordinator
-// lazily, on first use, each exactly once, through its factory; every member that reads others
-// reads them first, in a fixed order. Log-out empties what they hold and rebuilds none.
+// Its services (the one network client, every repository, store, service and coordinator) live in
+// one StartupServices that the factory builds, each made there on first use, exactly once; the
+// coordinator routes to them. Log-out empties what they hold and rebuilds none.
 //
 // The flow: once the splash clip plays (or start-up goes on without it) start() opens the splash
 // window and the tray icon and runs the launch checks: the installed-applications scan, the
@@ -84,8 +86,8 @@ public:
     static constexpr std::chrono::milliseconds kFirstRetryDelay { 2000 };
     static constexpr std::chrono::milliseconds kMaximumRetryDelay { 60000 };
 
-    // `factory` must outlive the coordinator. The network client and the splash view model are
-    // made at once; everything else when first read.
+    // `factory` must outlive the coordinator. The services with their network client and the
+    // splash view model are made at once; everything else when first read.
     explicit StartupCoordinator(
         StartupFactory& factory, Scheduler& scheduler = Scheduler::main(), QObject* parent = nullptr);
     ~StartupCoordinator() override;
@@ -93,46 +95,46 @@ public:
     QSTActiveView activeView() const { return activeView_; }
     void setActiveView(QSTActiveView view);
 
-    // The members.
-    NetworkClientProtocol& networkClient() { return *networkClient_; }
-    KeychainRepositoryProtocol& keychainRepository();
-    UserRepositoryProtocol& userRepository();
-    AuthenticationRepositoryProtocol& authenticationRepository();
-    ActivityRepositoryProtocol& activityRepository();
-    BlockerRepositoryProtocol& blockerRepository();
-    TriggerBlocksRepositoryProtocol& triggersBlocksRepository();
-    SafeWallRepositoryProtocol& safeWallRepository();
-    DevicesRepositoryProtocol& devicesRepository();
-    BlockerConfigStore& blockerConfigStore();
-    SafeWallConfigStore& safeWallConfigStore();
-    PermissionStore& permissionStore();
-    AppUsageStatsStore& appUsageStatsStore();
-    // The protection configuration kept beside the usage history; attached to the protection
-    // store when first read.
-    KeptProtectionConfig& keptProtectionConfig();
-    AuthCoordinator& authCoordinator();
-    MainCoordinator& mainCoordinator();
+    // The services, built and owned by one StartupServices; each call routes to it.
+    StartupServices& services() { return *services_; }
+    NetworkClientProtocol& networkClient() { return services_->networkClient(); }
+    KeychainRepositoryProtocol& keychainRepository() { return services_->keychainRepository(); }
+    UserRepositoryProtocol& userRepository() { return services_->userRepository(); }
+    AuthenticationRepositoryProtocol& authenticationRepository() { return services_->authenticationRepository(); }
+    ActivityRepositoryProtocol& activityRepository() { return services_->activityRepository(); }
+    BlockerRepositoryProtocol& blockerRepository() { return services_->blockerRepository(); }
+    TriggerBlocksRepositoryProtocol& triggersBlocksRepository() { return services_->triggersBlocksRepository(); }
+    SafeWallRepositoryProtocol& safeWallRepository() { return services_->safeWallRepository(); }
+    DevicesRepositoryProtocol& devicesRepository() { return services_->devicesRepository(); }
+    BlockerConfigStore& blockerConfigStore() { return services_->blockerConfigStore(); }
+    SafeWallConfigStore& safeWallConfigStore() { return services_->safeWallConfigStore(); }
+    PermissionStore& permissionStore() { return services_->permissionStore(); }
+    AppUsageStatsStore& appUsageStatsStore() { return services_->appUsageStatsStore(); }
+    // The protection configuration kept beside the usage history.
+    KeptProtectionConfig& keptProtectionConfig() { return services_->keptProtectionConfig(); }
+    AuthCoordinator& authCoordinator() { return services_->authCoordinator(); }
+    MainCoordinator& mainCoordinator() { return services_->mainCoordinator(); }
     // The main window's view models and page; its decisions and its poll are session state.
-    MainWindowContent& mainWindowContent();
-    RemoteNotificationRegistrar& remoteNotificationRegistrar();
-    GlobalWordsBlockerService& globalWordsBlockerService();
+    MainWindowContent& mainWindowContent() { return services_->mainWindowContent(); }
+    RemoteNotificationRegistrar& remoteNotificationRegistrar() { return services_->remoteNotificationRegistrar(); }
+    GlobalWordsBlockerService& globalWordsBlockerService() { return services_->globalWordsBlockerService(); }
     // Hands the protection store's rules and switches to the engine (the Blocker tab's restart).
-    ObservationRestarter& observationRestarter();
-    ConfigureSafeWallViewModel& configureSafeWallViewModel();
-    BlockActionNavigationFlow& blockActionNavigationFlow();
+    ObservationRestarter& observationRestarter() { return services_->observationRestarter(); }
+    ConfigureSafeWallViewModel& configureSafeWallViewModel() { return services_->configureSafeWallViewModel(); }
+    BlockActionNavigationFlow& blockActionNavigationFlow() { return services_->blockActionNavigationFlow(); }
     // The guarded actions that a Safe Wall wait can keep across restarts, by kind.
-    SafeWallActionCatalog& safeWallActionCatalog();
+    SafeWallActionCatalog& safeWallActionCatalog() { return services_->safeWallActionCatalog(); }
     // The Safe Wall's waits; those kept by an earlier run are taken up once the signed-in user's
     // stores are filled, and log-out cancels them all.
-    SafeWallWaitService& safeWallWaitService();
+    SafeWallWaitService& safeWallWaitService() { return services_->safeWallWaitService(); }
     // The "Block & Monitor" tab's view model; the home tab's play and stop run through it.
-    BlockTabViewModel& blockTabViewModel();
+    BlockTabViewModel& blockTabViewModel() { return services_->blockTabViewModel(); }
     // The tab's pages: their path, the rule wizard's state and its page actions.
-    BlockerTabNavigationFlow& blockerTabNavigationFlow();
-    AddCustomRuleViewModel& addCustomRuleViewModel();
-    RuleWizardController& ruleWizardController();
+    BlockerTabNavigationFlow& blockerTabNavigationFlow() { return services_->blockerTabNavigationFlow(); }
+    AddCustomRuleViewModel& addCustomRuleViewModel() { return services_->addCustomRuleViewModel(); }
+    RuleWizardController& ruleWizardController() { return services_->ruleWizardController(); }
     // The "You" tab's models: the About menu, the devices, the partners list.
-    YouTabModels& youTabModels();
+    YouTabModels& youTabModels() { return services_->youTabModels(); }
     SplashViewModel& splashViewModel() { return *splashViewModel_; }
     // None until start().
     QSTStatusBarManager* statusBarManager() const { return statusBarManager_.get(); }
@@ -142,7 +144,7 @@ public:
     // The updater behind "Check for updates..." (the application delegate's; not owned).
     void setUpdater(Updater* updater) { updater_ = updater; }
     // State of the signed-in session that log-out clears (not owned; must outlive the coordinator).
-    void addSessionState(SessionScopedState& state);
+    void addSessionState(SessionScopedState& state) { services_->addSessionState(state); }
 
     // The splash clip plays (`player`, unused), or start-up goes on without it: the splash
     // window, the tray icon, then the launch checks in a task of their own. Returns at once.
@@ -168,6 +170,7 @@ public:
 private:
     using AccessTokenRead = KeychainRepositoryProtocol::AccessTokenRead;
 
+    StartupServices::Hooks makeHooks();
     void restartObserving();
     // Routes by what the keyring gave: a session goes on to the refresh, no session to the
     // welcome window, an unreadable keyring to protection from the kept configuration and a
@@ -185,47 +188,23 @@ private:
     void scheduleRetry(std::function<void()> attempt);
     void cancelRetry();
     void startFlowTask();
+    // Whether a task begun in `session` should stop: the coordinator is going, or a log-out has
+    // ended that session since.
+    bool isOver(std::uint64_t session) const;
 
     StartupFactory& factory_;
     Scheduler& scheduler_;
     // Set while the coordinator is being destroyed: a task that resumes then goes no further.
     bool closing_ = false;
+    // Counts the log-outs: a refresh that began in an earlier session goes no further.
+    std::uint64_t session_ = 0;
     QSTActiveView activeView_ = QSTActiveView::splashView;
     std::unique_ptr<WindowHost> window_;
-    std::unique_ptr<NetworkClientProtocol> networkClient_;
-    std::unique_ptr<KeychainRepositoryProtocol> keychainRepository_;
-    std::unique_ptr<UserRepositoryProtocol> userRepository_;
-    std::unique_ptr<AuthenticationRepositoryProtocol> authenticationRepository_;
-    std::unique_ptr<ActivityRepositoryProtocol> activityRepository_;
-    std::unique_ptr<BlockerRepositoryProtocol> blockerRepository_;
-    std::unique_ptr<TriggerBlocksRepositoryProtocol> triggersBlocksRepository_;
-    std::unique_ptr<SafeWallRepositoryProtocol> safeWallRepository_;
-    std::unique_ptr<DevicesRepositoryProtocol> devicesRepository_;
-    std::unique_ptr<BlockerConfigStore> blockerConfigStore_;
-    std::unique_ptr<SafeWallConfigStore> safeWallConfigStore_;
-    std::unique_ptr<PermissionStore> permissionStore_;
-    std::unique_ptr<AppUsageStatsStore> appUsageStatsStore_;
-    std::unique_ptr<KeptProtectionConfig> keptProtectionConfig_;
-    std::unique_ptr<AuthCoordinator> authCoordinator_;
-    std::unique_ptr<RemoteNotificationRegistrar> remoteNotificationRegistrar_;
-    std::unique_ptr<MainWindowContent> mainWindowContent_;
-    std::unique_ptr<MainCoordinator> mainCoordinator_;
-    std::unique_ptr<GlobalWordsBlockerService> globalWordsBlockerService_;
-    std::unique_ptr<ObservationRestarter> observationRestarter_;
-    std::unique_ptr<ConfigureSafeWallViewModel> configureSafeWallViewModel_;
-    std::unique_ptr<BlockActionNavigationFlow> blockActionNavigationFlow_;
-    std::unique_ptr<SafeWallActionCatalog> safeWallActionCatalog_;
-    std::unique_ptr<SafeWallWaitService> safeWallWaitService_;
-    std::unique_ptr<BlockTabViewModel> blockTabViewModel_;
-    std::unique_ptr<BlockerTabNavigationFlow> blockerTabNavigationFlow_;
-    std::unique_ptr<AddCustomRuleViewModel> addCustomRuleViewModel_;
-    std::unique_ptr<RuleWizardController> ruleWizardController_;
-    std::unique_ptr<YouTabModels> youTabModels_;
+    std::unique_ptr<StartupServices> services_;
     std::unique_ptr<QSTStatusBarManager> statusBarManager_;
     std::unique_ptr<SplashViewModel> splashViewModel_;
 
     Updater* updater_ = nullptr;
-    std::vector<SessionScopedState*> sessionStates_;
     Scheduler::Token retryToken_ = 0;
     std::chrono::milliseconds nextRetryDelay_ = kFirstRetryDelay;
     bool usageHistoryRestored_ = false;

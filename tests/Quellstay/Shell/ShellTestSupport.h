@@ -192,18 +192,22 @@ private:
 };
 
 // The real network client, journalling each answered request ("GET /path") and the forgetting of
-// the token. Requests fail with a transport error while `unreachable` counts above zero (one per
-// request), as when the service cannot be reached.
+// the token, and listing in `started` every request as it is handed to the client, with
+// " without a token" when it asks for authorization the client cannot give. Requests fail with a
+// transport error while `unreachable` counts above zero (one per request), as when the service
+// cannot be reached.
 class ScriptedNetwork final : public NetworkClientProtocol {
 public:
     explicit ScriptedNetwork(Journal& journal) : journal_(journal) { }
 
     int unreachable = 0;
     NetworkClient real;
+    std::vector<std::string> started;
 
     std::string platform() const override { return real.platform(); }
     QCoro::Task<QByteArray> get(QUrl url, bool authorized, bool withDeviceId) override
     {
+        recordStart("GET", url, authorized);
         failIfUnreachable();
         QByteArray body = co_await real.get(url, authorized, withDeviceId);
         journal_.push_back("GET " + url.path().toStdString());
@@ -244,6 +248,12 @@ public:
     }
 
 private:
+    void recordStart(const std::string& method, const QUrl& url, bool authorized)
+    {
+        started.push_back(
+            method + " " + url.path().toStdString() + (authorized && !authorization() ? " without a token" : ""));
+    }
+
     void failIfUnreachable()
     {
         if (unreachable > 0) {
@@ -255,6 +265,7 @@ private:
     QCoro::Task<QByteArray> send(
         std::string method, QUrl url, std::optional<Json> body, bool authorized, bool withDeviceId)
     {
+        recordStart(method, url, authorized);
         failIfUnreachable();
         const std::string line = method + " " + url.path().toStdString();
         QByteArray answer;

@@ -8,6 +8,8 @@
 #include "QSTRepository/Account/UserRepositoryProtocol.h"
 #include "Quellstay/Blocker/BlockTabViewModel.h"
 #include "Quellstay/Blocker/RuleWizardController.h"
+#include "Quellstay/Engine/GlobalWordsBlockerService.h"
+#include "Quellstay/Engine/QSTActivityService.h"
 #include "Quellstay/Main/MainWindowContent.h"
 #include "Quellstay/Shell/AuthCoordinator.h"
 #include "Quellstay/Shell/MainCoordinator.h"
@@ -424,9 +426,10 @@ TEST_F(StartupFlow, LogOutSignsOutInOrderAndKeepsTheDevice)
 
     test::await(coordinator->logout());
 
+    // The session's state ends before its token does.
     const Journal expected { "close " + kMain, "POST /activity/changeServiceStatus/new",
-        "PUT /v1/devices/" + kDeviceId + "/inactive", "keychain deleteAccessToken", "network clearAuthToken",
-        "session state cleared", "show " + kWelcome };
+        "PUT /v1/devices/" + kDeviceId + "/inactive", "session state cleared", "keychain deleteAccessToken",
+        "network clearAuthToken", "show " + kWelcome };
     EXPECT_EQ(journal, expected);
     EXPECT_EQ(openWindows(), std::vector<std::string> { kWelcome });
     EXPECT_EQ(coordinator->activeView(), QSTActiveView::welcomeView);
@@ -440,6 +443,41 @@ TEST_F(StartupFlow, LogOutSignsOutInOrderAndKeepsTheDevice)
     EXPECT_FALSE(coordinator->safeWallConfigStore().safeWallConfig().has_value());
     // The look for partners' decisions ends with the session.
     EXPECT_FALSE(coordinator->mainWindowContent().poller().isPolling());
+}
+
+TEST_F(StartupFlow, NoRequestOfTheSessionLeavesAfterTheLogOutNorWithoutAToken)
+{
+    startSignedIn();
+    service.respond("POST", "/activity/changeServiceStatus/new", { 200, "{}" });
+    service.respond("PUT", "/v1/devices/" + kDeviceId + "/inactive", { 200, "{}" });
+    // The person logs out while a refresh of the protection data waits for the service, with a
+    // report of the engine queued behind it.
+    test::HeldAnswer held(service);
+    coordinator->reopenActiveView();
+    ASSERT_TRUE(test::waitUntil([&] { return held.arrived() >= 1; }));
+    QSTActivityService& reports = coordinator->globalWordsBlockerService().globalWindowObserver().activityService();
+    reports.addActivity({ .situation = SituationEnum::openApps, .triggerId = "rule-1" });
+    reports.addActivity({ .situation = SituationEnum::openApps, .triggerId = "rule-2" });
+
+    test::await(coordinator->logout());
+    const std::vector<std::string> before = factory.network->started;
+
+    // The service answers at last, the reporter has nothing left to send, and every poll and
+    // retry of the old session is due.
+    held.release();
+    ASSERT_TRUE(test::waitUntil([&] { return !reports.isProcessing() && reports.pendingActivities().empty(); }));
+    test::drainEvents();
+    scheduler.advance(std::chrono::minutes(5));
+    test::drainEvents();
+    ASSERT_EQ(openWindows(), std::vector<std::string> { kWelcome });
+
+    const std::vector<std::string> after(
+        factory.network->started.begin() + before.size(), factory.network->started.end());
+    EXPECT_TRUE(after.empty()) << "sent after the log-out: " << ::testing::PrintToString(after);
+    for (const std::string& request : factory.network->started) {
+        EXPECT_EQ(request.find("without a token"), std::string::npos) << request;
+    }
+    EXPECT_EQ(factory.network->authorization(), std::nullopt);
 }
 
 TEST_F(StartupFlow, LogOutEndsAtTheWelcomeWindowWhenTheServiceFailsBothCalls)

@@ -1,6 +1,6 @@
 #pragma once
 
-// The engine as the application puts it together on an X11 desktop (LinuxEngine), against real
+// The engine as the application puts it together on an X11 desktop (EngineAssembly, through LinuxEngine), against real
 // windows of other processes on the X server that scripts/test starts, the real HTTP client and
 // the fake service. The test names the other applications through desktop entries of its own,
 // in a temporary XDG data folder. Ticks run on the engine's own timer: tests wait on conditions.
