@@ -11,7 +11,10 @@
 #include "QSTRepository/Account/PushMessagingClientProtocol.h"
 #include "QSTShared/Log.h"
 #include "QSTShared/LogHub.h"
+#include "QSTShared/PrivateFolder.h"
 #include "QSTShared/RollingFileSink.h"
+#include "QSTShared/SecretRedactor.h"
+#include "QSTShared/SharedStrings.h"
 #include "QSTToolKit/PushRouter.h"
 #include "Quellstay/Shell/SplashViewModel.h"
 #include "Quellstay/Shell/StartupCoordinator.h"
@@ -19,6 +22,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <QTimer>
 #include <QTimeZone>
@@ -78,6 +82,12 @@ void AppDelegate::applicationDidFinishLaunching()
         return;
     }
     NetworkClient::setApiEnv(ApiEnv::prod);
+    // Before the first log file is made in it.
+    const QString folder = QString::fromUtf8(
+        SharedStrings::appFolderName.data(), static_cast<qsizetype>(SharedStrings::appFolderName.size()));
+    securePrivateFolders(
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') + folder,
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + folder);
     setupLogging();
     platform_.hostedServices.configure();
     platform_.pushMessaging.setRegistrationTokenHandler([this] { messagingDidReceiveRegistrationToken(); });
@@ -126,14 +136,26 @@ void AppDelegate::setupLogging()
     QST_LOG_INFO("{}", kBannerSeparator);
 }
 
+void AppDelegate::securePrivateFolders(const QString& dataFolder, const QString& configFolder)
+{
+    // Files of earlier versions were readable by every user of the machine.
+    PrivateFolder::make(dataFolder);
+    PrivateFolder::secure(dataFolder);
+    PrivateFolder::secure(configFolder);
+}
+
 void AppDelegate::setupDeviceId()
 {
+    // The device identifier goes with requests as a credential does: the logs never show it. It is
+    // kept for the whole process, as the identifier never changes while it runs.
     const std::string deviceId = platform_.keychain.getDeviceId();
     if (!deviceId.empty()) {
+        SecretRedactor::registerSecret(deviceId);
         QST_LOG_DEBUG("📱 Device id: {}", deviceId);
         return;
     }
     const std::string made = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().toStdString();
+    SecretRedactor::registerSecret(made);
     QST_LOG_DEBUG("📱 Device id doesn't exist, generate new one: {}", made);
     platform_.keychain.saveDeviceId(made);
 }

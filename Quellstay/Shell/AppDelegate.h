@@ -97,6 +97,9 @@ public:
     void applicationDidFinishLaunching();
     void setupLogging();
     void setupDeviceId();
+    // Makes the data folder where missing, and sets both folders and everything in them to be
+    // the user's alone (folders 0700, files 0600).
+    static void securePrivateFolders(const QString& dataFolder, const QString& configFolder);
 
     void didRegisterForRemoteNotifications(const QByteArray& deviceToken);
     void didFailToRegisterForRemoteNotifications(const std::string& error);

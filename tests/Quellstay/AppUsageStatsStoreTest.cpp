@@ -17,6 +17,8 @@
 
 #include <limits>
 
+#include <sys/stat.h>
+
 namespace qst {
 namespace {
 
@@ -285,6 +287,63 @@ TEST_F(UsageHistory, DamagedFileIsLoggedMovedAsideAndTheStoreStartsEmpty)
         store.reset();
         EXPECT_EQ(samplesInFile(), 1u);
         QFile::remove(filePath());
+    }
+}
+
+TEST_F(UsageHistory, AFileOverTheLimitIsNotReadButMovedAsideWhole)
+{
+    // A history that reads well, padded with blanks (which JSON allows) to the size under test.
+    const QByteArray history = "[{\"appName\":\"" + QByteArray::fromStdString(kApp) + "\",\"blockerId\":\""
+        + QByteArray::fromStdString(kRule) + "\"},[{\"timeInMS\":" + QByteArray::number(kStart - 1000)
+        + ",\"appName\":\"" + QByteArray::fromStdString(kApp) + "\",\"blockerId\":\"" + QByteArray::fromStdString(kRule)
+        + "\"}]]";
+    const qint64 limit = Store::maxFileBytes;
+    struct Case {
+        qint64 size;
+        bool read;
+    };
+    for (const Case c : { Case { limit, true }, Case { limit + 1, false } }) {
+        SCOPED_TRACE(c.size);
+        writeFile(history + QByteArray(c.size - history.size(), ' '));
+        test::LogCapture log;
+        auto store = makeStore();
+        store->restoreFromDisk();
+
+        EXPECT_EQ(store->openAttemptsCount(kApp, std::nullopt, kRule), c.read ? 1 : 0);
+        const QStringList aside
+            = QDir(folder()).entryList({ QStringLiteral("buckets.json.damaged-*") }, QDir::Files, QDir::Name);
+        if (c.read) {
+            EXPECT_TRUE(aside.isEmpty());
+            continue;
+        }
+        EXPECT_FALSE(QFile::exists(filePath()));
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(QFileInfo(QDir(folder()).filePath(aside.first())).size(), c.size);
+        const std::vector<std::string> expected { "error|Failed to restore usage store: the file is larger than 16 MB; "
+                                                  "moved to "
+            + QDir(folder()).filePath(aside.first()).toStdString() };
+        EXPECT_EQ(log.lines(), expected);
+    }
+}
+
+TEST_F(UsageHistory, TheFileIsTheUsersAloneAlsoWhenItWasNot)
+{
+    const auto mode = [](const QString& at) {
+        struct stat info { };
+        return ::stat(at.toLocal8Bit().constData(), &info) == 0 ? info.st_mode & 07777 : 0xFFFFu;
+    };
+    for (const bool leftReadable : { false, true }) {
+        SCOPED_TRACE(leftReadable ? "left readable by an earlier version" : "new");
+        if (leftReadable) {
+            ::chmod(folder().toLocal8Bit().constData(), 0755);
+            ::chmod(filePath().toLocal8Bit().constData(), 0644);
+        }
+        auto store = makeStore();
+        store->restoreFromDisk();
+        store->trackOpenAttempt(kApp, std::nullopt, kStart, kRule);
+        store.reset();
+        EXPECT_EQ(mode(folder()), 0700u);
+        EXPECT_EQ(mode(filePath()), 0600u);
     }
 }
 

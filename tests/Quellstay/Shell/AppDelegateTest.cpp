@@ -13,14 +13,18 @@
 #include "Quellstay/Shell/SplashViewModel.h"
 #include "Quellstay/Shell/StartupCoordinator.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <spdlog/sinks/null_sink.h>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace qst {
 namespace {
@@ -242,6 +246,30 @@ TEST_F(Launch, TheBannerSaysUnknownWithoutALogFile)
     EXPECT_TRUE(log.contains("info|Log file location: Unknown"));
 }
 
+TEST(LaunchFolders, TheDataAndConfigFoldersBecomeTheUsersAlone)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath("share/Quellstay");
+    const QString config = dir.filePath("config/Quellstay");
+    // What an earlier version left: a config folder and file readable by everyone, no data folder.
+    ASSERT_TRUE(QDir().mkpath(config));
+    QFile conf(config + "/Quellstay.conf");
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.close();
+    ::chmod(config.toLocal8Bit().constData(), 0755);
+    ::chmod(conf.fileName().toLocal8Bit().constData(), 0644);
+
+    AppDelegate::securePrivateFolders(data, config);
+
+    const auto mode = [](const QString& at) {
+        struct stat info { };
+        return ::stat(at.toLocal8Bit().constData(), &info) == 0 ? info.st_mode & 07777 : 0xFFFFu;
+    };
+    EXPECT_EQ(mode(data), 0700u);
+    EXPECT_EQ(mode(config), 0700u);
+    EXPECT_EQ(mode(conf.fileName()), 0600u);
+}
+
 TEST_F(Launch, TheDeviceIdIsMadeOnTheFirstLaunchAndKeptAfterwards)
 {
     auto first = makeDelegate();
@@ -251,13 +279,14 @@ TEST_F(Launch, TheDeviceIdIsMadeOnTheFirstLaunchAndKeptAfterwards)
                     .match(QString::fromStdString(made))
                     .hasMatch())
         << made;
-    EXPECT_TRUE(log.contains("debug|📱 Device id doesn't exist, generate new one: " + made));
+    // Masked, as it goes with requests as a credential does.
+    EXPECT_TRUE(log.contains("debug|📱 Device id doesn't exist, generate new one: <redacted>"));
 
     auto second = makeDelegate();
     second->setupDeviceId();
     EXPECT_EQ(keychain.deviceId, made);
     EXPECT_EQ(keychain.deviceIdSaves, 1);
-    EXPECT_TRUE(log.contains("debug|📱 Device id: " + made));
+    EXPECT_TRUE(log.contains("debug|📱 Device id: <redacted>"));
 }
 
 TEST_F(Launch, NotificationsAreShownWithoutBannerAndRoutedAfterTheCompletion)
