@@ -51,11 +51,7 @@ TEST_F(PermissionsManagerTest, GrantPermissionSwitchesTheBusOnAndTheWatchNotices
     page.buttonTapped(); // a second press while the watch runs: nothing
     EXPECT_EQ(scheduler.pendingCount(), pending);
 
-    // Each pass of the watch gives the launcher a second to answer; on a loaded machine a pass may
-    // go unanswered, and the watch looks again at the next.
-    for (int pass = 0; pass < 10 && manager.isRunning(); ++pass) {
-        scheduler.advance(PermissionsManager::kWatchInterval);
-    }
+    scheduler.advance(PermissionsManager::kWatchInterval);
     EXPECT_TRUE(manager.isAXPermissionTrusted());
     // No browser installed: Automation is granted, and the watch ends.
     EXPECT_TRUE(manager.isAppleScriptPermissionsTrusted());
