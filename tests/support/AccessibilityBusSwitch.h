@@ -16,15 +16,10 @@ namespace qst::test {
 
 class AccessibilityBusSwitch {
 public:
-    // How long a call waits for the launcher's answer. The launcher answers a change only once the
-    // desktop's settings have written it to disk, and calls after it wait their turn: on a loaded
-    // machine that takes seconds.
-    static constexpr int kCallTimeoutMs = 25000;
-
     // The switch; none when no launcher answers.
     static std::optional<bool> get()
     {
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(request("Get"), QDBus::Block, kCallTimeoutMs);
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(request("Get"), QDBus::Block, 5000);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
             return std::nullopt;
         }
@@ -36,7 +31,7 @@ public:
     {
         QDBusMessage call = request("Set");
         call << QVariant::fromValue(QDBusVariant(enabled));
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, kCallTimeoutMs);
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
         return reply.type() == QDBusMessage::ReplyMessage && waitUntil([&] { return get() == enabled; });
     }
 

@@ -57,6 +57,31 @@ protected:
             << " " << frame.width() << "x" << frame.height();
     }
 
+    // The client's entry in the window list once the window manager has carried out a move and
+    // resize to the client size `size`. It resizes the client and its frame in separate steps,
+    // and on a loaded machine the server may answer others between them: a list read then has
+    // bounds that no longer hold once the frame has caught up. Waited for until the client has
+    // its size and the list agrees with the frame.
+    QVariantMap entryOnceSettled(const X11TestClient& client, const QSize& size)
+    {
+        QVariantMap entry;
+        const bool settled = test::waitUntil([&] {
+            const auto windows = workspace->onScreenWindows();
+            entry = windows ? entryOf(*windows, client.window()) : QVariantMap();
+            const auto inner = probe.rectangle(client.window());
+            return inner && inner->size() == size && !entry.isEmpty()
+                && boundsOf(entry) == probe.outerFrame(client.window());
+        });
+        if (!settled) {
+            const QRect bounds = boundsOf(entry);
+            const QRect outer = probe.outerFrame(client.window()).value_or(QRect());
+            ADD_FAILURE() << "the window did not settle: listed at " << bounds.x() << "," << bounds.y() << " "
+                          << bounds.width() << "x" << bounds.height() << ", frame at " << outer.x() << "," << outer.y()
+                          << " " << outer.width() << "x" << outer.height();
+        }
+        return entry;
+    }
+
     static xcb_window_t idOf(const QWindow* window) { return xcb_window_t(window->winId()); }
 
     X11ShieldHost host;
@@ -89,10 +114,9 @@ TEST_F(X11Shields, AShieldCoversTheWindowsFrameExactlyAndTheClientStaysInFront)
 
     // The window moves; the next check places the shield over it again.
     probe.place(client.window(), QRect(420, 300, 260, 310));
-    ASSERT_TRUE(test::waitUntil([&] { return probe.outerFrame(client.window()) != frame; }));
-    const auto windows = workspace->onScreenWindows();
-    ASSERT_TRUE(windows);
-    const QVariantMap entry = entryOf(*windows, client.window());
+    const QVariantMap entry = entryOnceSettled(client, QSize(260, 310));
+    ASSERT_FALSE(entry.isEmpty());
+    ASSERT_NE(boundsOf(entry), frame);
     list->bringBlockerToFront(
         quint32(client.window()), list->containers().front().bundleID, entry, *workspace->frontmostApplication());
     const QRect moved = *probe.outerFrame(client.window());
@@ -126,10 +150,9 @@ TEST_F(X11Shields, AFullScreenWindowIsCoveredOnItsWholeScreenAboveIt)
     probe.place(client.window(), QRect(200, 200, 400, 300));
     ASSERT_TRUE(
         test::waitUntil([&] { return !workspace->fullScreenState(client.pid(), client.window()).isFullScreen; }));
-    ASSERT_TRUE(test::waitUntil([&] { return probe.outerFrame(client.window()) != screen; }));
-    const auto windows = workspace->onScreenWindows();
-    ASSERT_TRUE(windows);
-    const QVariantMap entry = entryOf(*windows, client.window());
+    const QVariantMap entry = entryOnceSettled(client, QSize(400, 300));
+    ASSERT_FALSE(entry.isEmpty());
+    ASSERT_NE(boundsOf(entry), screen);
     list->bringBlockerToFront(
         quint32(client.window()), list->containers().front().bundleID, entry, *workspace->frontmostApplication());
     ASSERT_TRUE(waitUntilCovers(idOf(shield), boundsOf(entry)));

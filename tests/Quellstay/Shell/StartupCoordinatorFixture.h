@@ -71,9 +71,22 @@ protected:
         return titles;
     }
 
-    bool waitForWindows(const std::vector<std::string>& titles)
+    // Fails with the windows on screen and what the application logged, so that a start-up that
+    // went another way says which.
+    ::testing::AssertionResult waitForWindows(const std::vector<std::string>& titles)
     {
-        return waitUntil([&] { return openWindows() == titles; });
+        if (waitUntil([&] { return openWindows() == titles; })) {
+            return ::testing::AssertionSuccess();
+        }
+        ::testing::AssertionResult failure = ::testing::AssertionFailure() << "windows on screen:";
+        for (const std::string& title : openWindows()) {
+            failure << " \"" << title << "\"";
+        }
+        failure << "\nlog:";
+        for (const std::string& line : log.lines()) {
+            failure << "\n  " << line;
+        }
+        return failure;
     }
 
     // The requests that reached the service with this method and path.

@@ -11,8 +11,16 @@
 namespace qst {
 namespace {
 
-// On the test session's accessibility bus, switched off first and restored after.
-class PermissionsManagerTest : public ::testing::Test {
+class PermissionsWatchTest : public ::testing::Test {
+protected:
+    test::ManualScheduler scheduler;
+    test::LogCapture log;
+};
+
+// On the test session's accessibility bus, switched off first and restored after. The switch is
+// the session's: only tests of this fixture may turn it, since the other tests of the suite run
+// beside them and would turn it under their feet.
+class PermissionsManagerTest : public PermissionsWatchTest {
 protected:
     void SetUp() override
     {
@@ -30,8 +38,6 @@ protected:
     }
 
     std::optional<bool> saved;
-    test::ManualScheduler scheduler;
-    test::LogCapture log;
 };
 
 TEST_F(PermissionsManagerTest, GrantPermissionSwitchesTheBusOnAndTheWatchNoticesIt)
@@ -51,11 +57,7 @@ TEST_F(PermissionsManagerTest, GrantPermissionSwitchesTheBusOnAndTheWatchNotices
     page.buttonTapped(); // a second press while the watch runs: nothing
     EXPECT_EQ(scheduler.pendingCount(), pending);
 
-    // Each pass of the watch gives the launcher a second to answer; on a loaded machine a pass may
-    // go unanswered, and the watch looks again at the next.
-    for (int pass = 0; pass < 10 && manager.isRunning(); ++pass) {
-        scheduler.advance(PermissionsManager::kWatchInterval);
-    }
+    scheduler.advance(PermissionsManager::kWatchInterval);
     EXPECT_TRUE(manager.isAXPermissionTrusted());
     // No browser installed: Automation is granted, and the watch ends.
     EXPECT_TRUE(manager.isAppleScriptPermissionsTrusted());
@@ -71,7 +73,7 @@ TEST_F(PermissionsManagerTest, GrantPermissionSwitchesTheBusOnAndTheWatchNotices
     EXPECT_TRUE(next);
 }
 
-TEST_F(PermissionsManagerTest, TheWatchKeepsGoingUntilTheBusIsOnOrThePageStopsIt)
+TEST_F(PermissionsWatchTest, TheWatchKeepsGoingUntilTheBusIsOnOrThePageStopsIt)
 {
     // The bus refuses to be switched here: a connection without the launcher.
     PermissionsManager manager(QDBusConnection(QStringLiteral("none")), scheduler);

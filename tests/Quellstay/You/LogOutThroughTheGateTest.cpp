@@ -67,14 +67,16 @@ protected:
         ASSERT_TRUE(coordinator->globalWordsBlockerService().globalWindowObserver().isObserving());
     }
 
-    // The partner's decision reaches the main window at its next look. A decided request's card
-    // shows once the tab bar has fetched the request again: waited for, so that the card's time
-    // runs from the scheduler's present.
+    // The partner's decision reaches the main window at its next look. The answer changes only
+    // once the poll under way has its own: the session's first poll takes note of the decisions
+    // already made without acting on them, so a decision it saw would never reach the card. A
+    // decided request's card shows once the tab bar has fetched the request again: waited for, so
+    // that the card's time runs from the scheduler's present.
     void decide(const std::string& status, const std::string& requestId = "r-7")
     {
-        service.respond("GET", "/requests", { 200, logOutRequest(requestId, status) });
         RestrictRequestPoller& poller = coordinator->mainWindowContent().poller();
-        ASSERT_TRUE(test::waitUntil([&] { return !poller.isFetching(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return poller.isPolling() && !poller.isFetching(); }));
+        service.respond("GET", "/requests", { 200, logOutRequest(requestId, status) });
         poller.pollNow();
         ASSERT_TRUE(test::waitUntil([&] { return !poller.isFetching(); }));
         if (!status.empty() && status != "approved") {

@@ -87,10 +87,11 @@ protected:
         file.write(text);
     }
 
-    // The engine over the real desktop; built after the desktop entries are written.
-    LinuxEngine& makeEngine(AccessibilityReader& reader)
+    // The engine over the real desktop; built after the desktop entries are written. `clock` must
+    // outlive it.
+    LinuxEngine& makeEngine(AccessibilityReader& reader, const Clock& clock = Clock::system())
     {
-        engine = std::make_unique<LinuxEngine>(reader, network, usageFolder.path());
+        engine = std::make_unique<LinuxEngine>(reader, network, usageFolder.path(), clock);
         QObject::connect(&engine->observer().timer(), &QTimer::timeout, [this] { ++ticks; });
         return *engine;
     }
