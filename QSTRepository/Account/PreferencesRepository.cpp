@@ -10,6 +10,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <optional>
+
 namespace qst {
 
 namespace {
@@ -58,6 +60,30 @@ QString prepared(const QString& path)
     return path;
 }
 
+// Why the settings file could not be read or written, as the log says it.
+const char* problemOf(QSettings::Status status)
+{
+    return status == QSettings::FormatError ? "it is not a valid INI file" : "it cannot be opened";
+}
+
+// Moves an unreadable settings file to a free name beside it; none when it is no file or
+// cannot be moved.
+std::optional<QString> keepAside(const QString& file)
+{
+    if (!QFileInfo(file).isFile()) {
+        return std::nullopt;
+    }
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const QString aside
+            = file + QStringLiteral(".unreadable") + (attempt == 1 ? QString() : QStringLiteral("-%1").arg(attempt));
+        if (QFileInfo::exists(aside)) {
+            continue;
+        }
+        return QFile::rename(file, aside) ? std::optional<QString>(aside) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 PreferencesRepository& PreferencesRepository::shared()
@@ -69,6 +95,23 @@ PreferencesRepository& PreferencesRepository::shared()
 PreferencesRepository::PreferencesRepository(const QString& path)
     : settings_(std::make_unique<QSettings>(prepared(path), QSettings::IniFormat))
 {
+    // The file is read here. QSettings would write over a file it could not read and lose what
+    // it held: such a file is kept aside and the store starts empty; when it cannot be moved, the
+    // store keeps nothing rather than write over it.
+    const QSettings::Status status = settings_->status();
+    if (status == QSettings::NoError) {
+        return;
+    }
+    const QString file = settings_->fileName();
+    if (const std::optional<QString> aside = keepAside(file)) {
+        QST_LOG_ERROR("Preferences could not be read from {} ({}): the file was kept as {} and the preferences "
+                      "start empty",
+            file, problemOf(status), *aside);
+        settings_ = std::make_unique<QSettings>(file, QSettings::IniFormat);
+        return;
+    }
+    unreadable_ = true;
+    QST_LOG_ERROR("Preferences could not be read from {}: {}", file, problemOf(status));
 }
 
 PreferencesRepository::~PreferencesRepository() = default;
@@ -76,6 +119,10 @@ PreferencesRepository::~PreferencesRepository() = default;
 void PreferencesRepository::setData(PreferenceKey key, const std::optional<QByteArray>& json)
 {
     const std::lock_guard lock(mutex_);
+    if (unreadable_) {
+        QST_LOG_ERROR("Preferences could not be saved: {} could not be read", settings_->fileName());
+        return;
+    }
     if (json) {
         settings_->setValue(keyName(key), *json);
     } else {

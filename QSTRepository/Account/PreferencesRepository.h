@@ -35,6 +35,8 @@ public:
 private:
     mutable std::mutex mutex_;
     std::unique_ptr<QSettings> settings_;
+    // The file was there but could neither be read nor moved aside: nothing is written over it.
+    bool unreadable_ = false;
 };
 
 } // namespace qst

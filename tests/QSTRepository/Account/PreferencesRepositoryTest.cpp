@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -173,6 +176,62 @@ TEST(PreferenceKey, RawValues)
     EXPECT_EQ(preferenceKeyRawValue(PreferenceKey::safeWallConfiguration), "safeWallConfiguration");
     EXPECT_EQ(kAllPreferenceKeys.front(), PreferenceKey::firstLaunch);
     EXPECT_EQ(kAllPreferenceKeys.back(), PreferenceKey::safeWallPendingWaits);
+}
+
+TEST_F(PreferencesRepositoryTest, AFileThatCannotBeReadIsKeptAndReportedAsSuchNotAsAWriteFailure)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> prepare;
+        std::vector<std::string> logged; // "{0}" is the file's path
+        bool saved;
+    };
+    const QByteArray damaged = "[unclosed section\nkey=value\n";
+    const std::vector<Case> cases {
+        { "not an INI file: kept aside, and the store starts empty",
+            [&](const QString& path) {
+                QFile file(path);
+                ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(damaged);
+            },
+            { "error|Preferences could not be read from {0} (it is not a valid INI file): the file was kept as "
+              "{0}.unreadable and the preferences start empty" },
+            true },
+        { "a folder where the file should be: left alone, nothing saved",
+            [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); },
+            { "error|Preferences could not be read from {0}: it cannot be opened",
+                "error|Preferences could not be saved: {0} could not be read" },
+            false },
+        { "a file where its folder should be: a write failure",
+            [](const QString& path) {
+                QFile file(QFileInfo(path).path());
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            },
+            { "error|Preferences could not be written to {0}" }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("config/prefs.ini"));
+        c.prepare(path);
+        test::LogCapture log;
+        {
+            PreferencesRepository store(path);
+            store.set(std::string("kept"), PreferenceKey::blockMethod);
+        }
+        std::vector<std::string> expected;
+        for (const std::string& line : c.logged) {
+            expected.push_back(fmt::format(fmt::runtime(line), path.toStdString()));
+        }
+        EXPECT_EQ(log.lines(), expected);
+        if (c.saved) {
+            EXPECT_EQ(PreferencesRepository(path).data(PreferenceKey::blockMethod), QByteArray("\"kept\""));
+            QFile aside(path + QStringLiteral(".unreadable"));
+            ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+            EXPECT_EQ(aside.readAll(), damaged);
+        }
+    }
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include "X11TestClient.h"
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace qst::test {
 namespace {
@@ -303,6 +305,75 @@ TEST_F(Scenario, ADeviceIsRemovedFromDeviceManagementThroughThePartnersApproval)
     press(kButton, QStringLiteral("Back"));
     press(kButton, QStringLiteral("Manage Devices"));
     EXPECT_TRUE(waitUntil([&] { return !driver->find(kButton, phone); })) << failureContext();
+}
+
+TEST_F(Scenario, AProgramWithoutADesktopEntryIsShieldedByARuleOnItsClassAndByATriggerWordItShows)
+{
+    // A small X program copied under new names, as a program unpacked by hand: no desktop entry
+    // knows it. Its windows' class is its file name, capitalised.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString pad = folder.filePath(QStringLiteral("qstloosepad"));
+    const QString reader = folder.filePath(QStringLiteral("qstloosereader"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QST_ATSPI_TEST_WINDOW), pad));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QST_ATSPI_TEST_WINDOW), reader));
+
+    // Made on another device: a rule that blocks the first by its class, in other letter case,
+    // and a keyword.
+    ASSERT_NO_FATAL_FAILURE(storeDemoSession());
+    const auto added = serviceCall("POST", "/trigger-blocks/add-trigger-block",
+        Json { { "situation", "openApps" }, { "timeframe", "anytime" }, { "howLong", 0 },
+            { "timeIntervals", Json::array() },
+            { "triggers",
+                Json::array({ Json { { "name", "Qstloosepad" }, { "appNames", Json::array({ "QSTLOOSEPAD" }) },
+                    { "siteUrls", Json::array() }, { "siteUrlAliases", Json::array() },
+                    { "appNameAliases", Json::array() } } }) } });
+    ASSERT_EQ(added.status, 201) << added.body;
+    const Json rule = Json::parse(added.body).at(0);
+    const auto switched = serviceCall("PATCH",
+        "/trigger-blocker/custom/trigger/appsAndWebsites/" + rule.at("_id").get<std::string>() + "/"
+            + rule.at("triggerId").get<std::string>(),
+        Json { { "blocking", true }, { "monitoring", true } });
+    ASSERT_EQ(switched.status, 200) << switched.body;
+    const auto words = serviceCall("POST", "/triggerWords/custom/new",
+        Json { { "words",
+            Json::array({ Json { { "name", "plughword" }, { "type", "basic" }, { "detectIn", Json::array() } } }) } });
+    ASSERT_EQ(words.status, 201) << words.body;
+    const Json document = Json::parse(words.body);
+    for (const Json& entry : document.at("words")) {
+        if (entry.at("trigger").at("name") == "plughword") {
+            const auto on = serviceCall("PATCH",
+                "/trigger-blocker/custom/trigger/words/" + document.at("_id").get<std::string>() + "/"
+                    + entry.at("_id").get<std::string>(),
+                Json { { "blocking", true }, { "monitoring", true } });
+            ASSERT_EQ(on.status, 200) << on.body;
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+
+    // The rule names the program by its class: a shield lies over its window, and it is reported.
+    AccessibleTextWindow padWindow;
+    ASSERT_TRUE(padWindow.start({ QStringLiteral("--text"), QStringLiteral("An ordinary page") }, pad));
+    const auto padFrame = probe.outerFrame(padWindow.windowId());
+    ASSERT_TRUE(padFrame);
+    EXPECT_TRUE(waitFor([&] { return app.windowCovering(probe, *padFrame).has_value(); }, 20s))
+        << "no shield over the program of the rule" << failureContext();
+    EXPECT_TRUE(waitFor([&] { return !requestsTo("POST", "/v1/trigger-statistics/OpenApps").empty(); }, 20s))
+        << "the activity report did not reach the service" << failureContext();
+
+    // The first one quits, its shield with it.
+    ASSERT_TRUE(padWindow.quit());
+    ASSERT_TRUE(waitFor([&] { return !app.windowCovering(probe, *padFrame).has_value(); }, 20s))
+        << "the shield stayed after its application quit" << failureContext();
+
+    // No rule names the other one, but its window shows the word: a shield lies over it.
+    AccessibleTextWindow readerWindow;
+    ASSERT_TRUE(
+        readerWindow.start({ QStringLiteral("--text"), QStringLiteral("Tonight plughword was on the page") }, reader));
+    const auto readerFrame = probe.outerFrame(readerWindow.windowId());
+    ASSERT_TRUE(readerFrame);
+    EXPECT_TRUE(waitFor([&] { return app.windowCovering(probe, *readerFrame).has_value(); }, 20s))
+        << "no shield over the window that shows the word" << failureContext();
 }
 
 } // namespace

@@ -35,14 +35,15 @@ public:
     }
 
     // Starts the application with `arguments` and waits until its window is shown and active.
-    bool start(const QStringList& arguments = {})
+    // `program` is the window application or a copy of it.
+    bool start(const QStringList& arguments = {}, const QString& program = QStringLiteral(QST_ATSPI_TEST_WINDOW))
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         process_.setProcessEnvironment(environment);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral(QST_ATSPI_TEST_WINDOW), arguments);
+        process_.start(program, arguments);
         const std::optional<QByteArray> ready = waitForLine("ready ");
         if (!ready) {
             return false;
