@@ -112,16 +112,6 @@ protected:
         return out;
     }
 
-    // Signed in with the demo account, the accessibility bus on, up to the main window; as
-    // launchSignedIn(), with a wider bound: these tests run beside browsers that load the machine.
-    void launchSignedInBesideBrowsers()
-    {
-        ASSERT_TRUE(AccessibilityBusSwitch::set(true));
-        storeDemoSession();
-        launch();
-        ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); }, 120s)) << failureContext();
-    }
-
     // From the main window: an "always" rule on `site` added in the wizard, saved.
     void addAlwaysWebsiteRule(const QString& site)
     {
@@ -143,7 +133,7 @@ protected:
 
 TEST_P(BrowserScenario, AnAlwaysWebsiteRuleShieldsTheSiteIsReportedAndCloseClosesOnlyItsTab)
 {
-    ASSERT_NO_FATAL_FAILURE(launchSignedInBesideBrowsers());
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
     ASSERT_NO_FATAL_FAILURE(addAlwaysWebsiteRule(QStringLiteral("reddit.com")));
 
     const std::optional<xcb_window_t> window
@@ -177,7 +167,7 @@ TEST_P(BrowserScenario, ADefaultTriggerWordInALocalPageShieldsTheBrowser)
     file.write(QByteArray::fromStdString(page("camgirl notes", "Somewhere here stands camgirl in plain text.")));
     file.close();
 
-    ASSERT_NO_FATAL_FAILURE(launchSignedInBesideBrowsers());
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
     const std::optional<xcb_window_t> window = browserInFront({ QUrl::fromLocalFile(file.fileName()).toString() });
     ASSERT_TRUE(window);
     ASSERT_TRUE(waitFor([&] { return shieldOver(*window).has_value(); }, 90s))

@@ -27,7 +27,9 @@ namespace qst::test {
 
 class Scenario : public ::testing::Test {
 protected:
-    static constexpr std::chrono::seconds kWindowBound { 30 };
+    // A window of the application under the sanitizers, on a loaded machine (browsers beside it, or
+    // two cores), can take well over half a minute to show; a wait ends as soon as it does.
+    static constexpr std::chrono::seconds kWindowBound { 120 };
     inline static const QString kMainTitle = QStringLiteral("Quellstay");
     inline static const QString kWelcomeTitle = QStringLiteral("Welcome to Quellstay");
     inline static const QString kSplashTitle = QStringLiteral("Quellstay is starting");
