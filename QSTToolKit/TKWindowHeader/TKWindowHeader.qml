@@ -128,7 +128,10 @@ Item {
                         IconImage {
                             anchors.centerIn: parent
                             source: TKImage.url("minus")
-                            sourceSize: Qt.size(16, 16)
+                            // Drawn at the screen's scale: a scaled-up drawing blurs the strokes.
+                            width: 16
+                            height: 16
+                            sourceSize: Qt.size(16 * Screen.devicePixelRatio, 16 * Screen.devicePixelRatio)
                             color: header.color
                         }
                     }
@@ -149,7 +152,10 @@ Item {
                         IconImage {
                             anchors.centerIn: parent
                             source: TKImage.url("xmark")
-                            sourceSize: Qt.size(16, 16)
+                            // Drawn at the screen's scale: a scaled-up drawing blurs the strokes.
+                            width: 16
+                            height: 16
+                            sourceSize: Qt.size(16 * Screen.devicePixelRatio, 16 * Screen.devicePixelRatio)
                             color: header.color
                         }
                     }

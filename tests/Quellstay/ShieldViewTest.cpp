@@ -5,8 +5,11 @@
 #include "Async.h"
 #include "OffscreenByDefault.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QImage>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QTest>
 
@@ -194,6 +197,25 @@ TEST_F(ShieldView, TheHiddenButtonOnlyWritesALineToStandardOutput)
     QTest::mouseClick(shield.get(), Qt::LeftButton, {}, hidden);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Button action\n");
     EXPECT_EQ(closeClicks, 0);
+}
+
+// What a screen reader learns of the shield: a showing "Close" button in both layouts; the
+// practically invisible button stays out of its way.
+TEST_F(ShieldView, ItsCloseButtonShowsOnTheAccessibilityBus)
+{
+    for (const QSize size : { QSize(800, 600), QSize(289, 600) }) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        show(size);
+        QAccessibleInterface* close = QAccessible::queryAccessibleInterface(find("closeButton"));
+        ASSERT_NE(close, nullptr);
+        EXPECT_EQ(close->role(), QAccessible::Button);
+        EXPECT_EQ(close->text(QAccessible::Name), QStringLiteral("Close"));
+        const QAccessible::State state = close->state();
+        EXPECT_FALSE(state.invisible);
+        EXPECT_FALSE(state.offscreen);
+        QQuickItem* hidden = find("hiddenButton");
+        EXPECT_TRUE(QQmlProperty(hidden, QStringLiteral("Accessible.ignored"), qmlContext(hidden)).read().toBool());
+    }
 }
 
 } // namespace

@@ -186,11 +186,15 @@ Item {
         cornerRadius: 25
         strokeColor: TKColor.gray4
         focusPolicy: Qt.NoFocus
+        Accessible.role: Accessible.Button
+        Accessible.name: text
     }
 
-    // A practically invisible one-point button before the Close button.
+    // A practically invisible one-point button before the Close button; as hidden from screen
+    // readers as it is from the eye.
     component HiddenButton: T.Button {
         objectName: "hiddenButton"
+        Accessible.ignored: true
         width: 1
         height: 1
         padding: 0
