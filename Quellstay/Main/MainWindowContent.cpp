@@ -72,12 +72,7 @@ MainWindowContent::MainWindowContent(Dependencies dependencies)
                         SafeWallGateHandler handler) { configureSafeWall.navigateToSafeWall = std::move(handler); });
 }
 
-MainWindowContent::~MainWindowContent()
-{
-    if (gateSheetModels_) {
-        flow_.setWaitService(nullptr);
-    }
-}
+MainWindowContent::~MainWindowContent() = default;
 
 void MainWindowContent::addGateReceiver(std::function<void(SafeWallGateHandler)> install)
 {

@@ -3,8 +3,10 @@
 #include "Quellstay/SafeWall/BlockActionNavigationDestination.h"
 #include "Quellstay/SafeWall/SafeWallCoordinator.h"
 #include "Quellstay/SafeWall/SafeWallGateHandler.h"
+#include "Quellstay/SafeWall/SafeWallWaitService.h"
 
 #include <QAbstractListModel>
+#include <QPointer>
 #include <QUuid>
 
 #include <map>
@@ -12,8 +14,6 @@
 #include <vector>
 
 namespace qst {
-
-class SafeWallWaitService;
 
 // The Safe Wall gate's sheet: its page stack (`path`, one row per page, the top page last), the
 // guarded actions filed in it by identifier (`modes`), and whether the sheet is shown. One
@@ -85,8 +85,8 @@ public:
     // Shows the countdown of the wait `waitId` of the wait service, in place of any earlier
     // filing. False, and nothing changes, when there is no such wait still to come.
     bool showWait(const QUuid& waitId);
-    // The waits that openGate and showWait look up; may be null (no lookup). Must outlive the flow
-    // or be reset first.
+    // The waits that openGate and showWait look up; may be null (no lookup). Followed weakly: a
+    // wait service that goes first is looked up no more.
     void setWaitService(SafeWallWaitService* waits) { waits_ = waits; }
     // A handler that opens this gate; does nothing once the flow is gone.
     SafeWallGateHandler gateHandler();
@@ -132,7 +132,7 @@ private:
     std::set<QUuid> succeeded_;
     bool isPresented_ = false;
     QUuid presentedModeId_;
-    SafeWallWaitService* waits_ = nullptr;
+    QPointer<SafeWallWaitService> waits_;
 };
 
 } // namespace qst

@@ -9,6 +9,22 @@ import Quellstay.Blocker.Models
 Item {
     id: page
     objectName: "standardRulesView"
+
+    component PendingChangeLine: T.AbstractButton {
+        visible: text.length > 0
+        Layout.fillWidth: true
+        Layout.leftMargin: 16
+        Layout.rightMargin: 16
+        Accessible.role: Accessible.Button
+        Accessible.onPressAction: clicked()
+        Accessible.name: text
+        contentItem: Text {
+            text: parent.text
+            font: TKFont.interMedium12
+            color: TKColor.purple6
+        }
+    }
+
     required property BlockTabViewModel tabViewModel
     // Expansion is the card's own and starts collapsed each time the card is built.
     property bool isAdultWebsiteExpanded: false
@@ -41,28 +57,15 @@ Item {
             onMonitorToggled: value => page.tabViewModel.monitorAdultWebsitesAndAppsManaged = value
         }
         // A switch-off waiting at the Safe Wall: pressed, it opens the wait's countdown.
-        Repeater {
-            model: [
-                { name: "pendingBlockingButton", text: page.tabViewModel.blockAdultPendingText, blocking: true },
-                { name: "pendingMonitoringButton", text: page.tabViewModel.monitorAdultPendingText, blocking: false }
-            ]
-            delegate: T.AbstractButton {
-                required property var modelData
-                objectName: modelData.name
-                visible: modelData.text.length > 0
-                Layout.fillWidth: true
-                Layout.leftMargin: 16
-                Layout.rightMargin: 16
-                onClicked: page.tabViewModel.openPendingChange(modelData.blocking)
-                Accessible.role: Accessible.Button
-                Accessible.onPressAction: clicked()
-                Accessible.name: modelData.text
-                contentItem: Text {
-                    text: modelData.text
-                    font: TKFont.interMedium12
-                    color: TKColor.purple6
-                }
-            }
+        PendingChangeLine {
+            objectName: "pendingBlockingButton"
+            text: page.tabViewModel.blockAdultPendingText
+            onClicked: page.tabViewModel.openPendingChange(true)
+        }
+        PendingChangeLine {
+            objectName: "pendingMonitoringButton"
+            text: page.tabViewModel.monitorAdultPendingText
+            onClicked: page.tabViewModel.openPendingChange(false)
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "Quellstay/Blocker/AddCustomRuleViewModel.h"
 #include "Quellstay/Blocker/BlockerQml.h"
 #include "Quellstay/Blocker/BlockerTabNavigationFlow.h"
+#include "Quellstay/Blocker/ProtectionSwitchOff.h"
 #include "Quellstay/Blocker/RuleWizardController.h"
 #include "Quellstay/Stores/AppsInfoStore.h"
 
@@ -30,6 +31,11 @@ namespace {
 using namespace test;
 using Kind = BlockerDestination::Kind;
 using Wizard = AddCustomRuleViewModel;
+
+QCoro::Task<void> nothingToRun()
+{
+    co_return;
+}
 
 class BlockerPagesTest : public BlockTabTest {
 protected:
@@ -202,6 +208,40 @@ TEST_F(BlockerPagesTest, EveryPageOfTheStackIsDrawn)
     ASSERT_TRUE(top("keywordsPickerView"));
     save(QStringLiteral("keywords"));
     expectEntryField("Keywords", "Enter the keywords you want to block or monitor");
+}
+
+TEST_F(BlockerPagesTest, AWaitingStandardSwitchOffShowsUnderTheRuleAndOpensItsCountdown)
+{
+    BlockActionNavigationFlow& gate = SafeWallTest::flow;
+    gate.setWaitService(waits.get());
+    viewModel->followPendingChanges(*waits, gate, clock, SafeWallTest::scheduler);
+    EXPECT_FALSE(in("standardRulesView", "pendingBlockingButton")->isVisible());
+
+    const QUuid id = QUuid::createUuid();
+    ASSERT_TRUE(waits->start(
+        id, [] { return nothingToRun(); }, ProtectionSwitchOff::standardRuleRecord(true),
+        clock.now() + std::chrono::minutes(42)));
+    QQuickItem* line = in("standardRulesView", "pendingBlockingButton");
+    ASSERT_TRUE(line);
+    drainEvents();
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_FALSE(in("standardRulesView", "pendingMonitoringButton")->isVisible());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(line)->text(QAccessible::Name),
+        QStringLiteral("Blocking turns off in 42 min"));
+    save(QStringLiteral("main-standard-pending"));
+
+    // Pressed as the scenario tests and screen readers press it.
+    QAccessibleInterface* pressable = QAccessible::queryAccessibleInterface(line);
+    ASSERT_TRUE(pressable && pressable->actionInterface());
+    pressable->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    drainEvents();
+    EXPECT_TRUE(gate.isPresented());
+    EXPECT_EQ(gate.currentPage(), QStringLiteral("countdownView"));
+    EXPECT_EQ(gate.presentedModeId(), id);
+    EXPECT_TRUE(waits->cancel(id));
+    drainEvents();
+    EXPECT_FALSE(in("standardRulesView", "pendingBlockingButton")->isVisible());
+    gate.setWaitService(nullptr);
 }
 
 TEST_F(BlockerPagesTest, CustomRowsEditAndDeleteByTheRulesOwnIdsThroughTheConfirmation)
