@@ -17,11 +17,13 @@
 #include "Quellstay/Shell/SharedQmlEngine.h"
 #include "Quellstay/Shell/ShellQml.h"
 #include "Quellstay/Shell/ShellStartupFactory.h"
+#include "Quellstay/Shell/SingleInstance.h"
 #include "Quellstay/Shell/StartupCoordinator.h"
 
 #include <QApplication>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <csignal>
@@ -43,6 +45,20 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("quellstay"));
     // The application lives in the tray: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // One application per user: a second start asks the first for its window and ends, before
+    // it touches the log, the usage history or the keyring.
+    SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    switch (instance.claim()) {
+    case SingleInstance::Claim::primary:
+    case SingleInstance::Claim::unguarded:
+        break;
+    case SingleInstance::Claim::handedOver:
+        return 0;
+    case SingleInstance::Claim::handOverFailed:
+        qWarning("Quellstay is already running but did not answer");
+        return 1;
+    }
 
     // SIGTERM (the session ends, a service manager stops it), SIGINT and SIGHUP end the event
     // loop, so that everything is taken down in order and the logs are written out.
@@ -69,6 +85,9 @@ int main(int argc, char** argv)
             notificationCenter, hostedServices, pushMessaging, deviceKeychain, updater, deviceModel },
         AppDelegate::Logging { LogHub::shared(), SystemLogSink::shared(), std::make_shared<RollingFileSink>() },
         PushRouter::shared());
+
+    QObject::connect(
+        &instance, &SingleInstance::showRequested, &startupCoordinator, &StartupCoordinator::reopenActiveView);
 
     // The launch runs once the event loop is up.
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);

@@ -19,7 +19,8 @@ import QSTToolKit
 //   }
 //
 // A secure field's text is a secret: it is never logged, never offered to input-method
-// prediction or learning, and cannot be copied out while masked.
+// prediction or learning, cannot be copied out while masked, and never reaches the accessibility
+// bus (assistive technology reads mask characters in its place).
 Item {
     id: field
 
@@ -58,8 +59,8 @@ Item {
         objectName: "fieldBox"
         anchors.fill: parent
         clip: true
-        // A masked input has no accessible name of its own (Qt drops the name of every password
-        // edit): a secure field is a group named by its caption, holding the input and the eye
+        // A password edit has no accessible name of its own (Qt drops the name of every one): a
+        // secure field is a group named by its caption, holding the input's stand-in and the eye
         // button, so that a screen reader says which field it is.
         Accessible.role: Accessible.Grouping
         Accessible.name: field.isSecure ? (field.header !== "" ? field.header : field.textPlaceholder) : ""
@@ -83,9 +84,11 @@ Item {
                 ? Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase | (field.isMasked ? Qt.ImhHiddenText : Qt.ImhNone)
                 : Qt.ImhNone
             Accessible.role: Accessible.EditableText
-            Accessible.passwordEdit: field.isSecure
-            // Read back as empty while the input is a password edit (see the box above).
             Accessible.name: field.header !== "" ? field.header : field.textPlaceholder
+            // A secure input stays off the accessibility bus: its accessible text, and the
+            // events of its text changes, would give the clear text to any program on the bus.
+            // The stand-in below takes its place there.
+            Accessible.ignored: field.isSecure
 
             Text {
                 objectName: "fieldPlaceholder"
@@ -100,6 +103,46 @@ Item {
             }
         }
 
+        // A secure input as assistive technology meets it: in the input's place, with its name,
+        // a password edit whose text is one mask character per character typed. Text set over
+        // the bus (typing by assistive technology) goes to the input; focus given over the bus
+        // goes to the input too.
+        Item {
+            id: secureStandIn
+            objectName: "fieldSecureStandIn"
+            visible: field.isSecure
+            anchors.fill: input
+            // What the bus reads: never the clear text, also while the eye shows it on screen.
+            property string text: ""
+
+            function maskOf(clearText) {
+                return input.passwordCharacter.repeat(clearText.length)
+            }
+
+            Accessible.ignored: !field.isSecure
+            Accessible.role: Accessible.EditableText
+            Accessible.name: field.header !== "" ? field.header : field.textPlaceholder
+            Accessible.passwordEdit: true
+            Accessible.editable: true
+            Accessible.focusable: true
+            Accessible.focused: input.activeFocus
+
+            onActiveFocusChanged: if (activeFocus) input.forceActiveFocus()
+            onTextChanged: {
+                if (text === maskOf(input.text))
+                    return
+                input.text = text
+                // The clear text leaves the stand-in at once.
+                text = maskOf(input.text)
+            }
+
+            Connections {
+                target: input
+                function onTextChanged() { secureStandIn.text = secureStandIn.maskOf(input.text) }
+            }
+            Component.onCompleted: text = maskOf(input.text)
+        }
+
         T.AbstractButton {
             id: menuButton
             objectName: "fieldMenuButton"
@@ -111,6 +154,9 @@ Item {
             topPadding: 12
             bottomPadding: 12
             onClicked: field.clicked()
+            // Only a button field has one: in the other kinds it would carry the field's text
+            // (a secure field's password) onto the bus, hidden but readable.
+            Accessible.ignored: !field.isButton
             Accessible.role: Accessible.ComboBox
             Accessible.onPressAction: clicked()
             Accessible.name: field.header !== "" ? field.header : field.text

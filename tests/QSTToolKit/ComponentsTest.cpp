@@ -9,6 +9,7 @@
 #include "OffscreenByDefault.h"
 #include "QmlScene.h"
 
+#include <QAccessible>
 #include <QSignalSpy>
 
 #include <algorithm>
@@ -313,6 +314,88 @@ TEST_F(Components, SecureFieldStartsMaskedAndItsEyeShowsAndMasksTheSameText)
     click("fieldEyeButton");
     EXPECT_EQ(input->property("echoMode").toInt(), password);
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("Secret1!"));
+}
+
+// Every accessible element of the window, depth first.
+void collectAccessible(QAccessibleInterface* element, std::vector<QAccessibleInterface*>& found, int depth = 0)
+{
+    if (!element || depth > 32) {
+        return;
+    }
+    found.push_back(element);
+    for (int i = 0; i < element->childCount(); ++i) {
+        collectAccessible(element->child(i), found, depth + 1);
+    }
+}
+
+TEST_F(Components, SecureFieldGivesAssistiveTechnologyMaskCharactersAndTakesItsTyping)
+{
+    QQuickItem* field = load(R"(
+        BorderedTextField {
+            x: 20; y: 20; width: 300
+            header: "Password"
+            text: "Secret1!"
+            type: BorderedTextField.Type.SecureTextField
+        })");
+    ASSERT_TRUE(field);
+    const auto everyElement = [&] {
+        std::vector<QAccessibleInterface*> found;
+        collectAccessible(QAccessible::queryAccessibleInterface(&scene.window), found);
+        return found;
+    };
+    // Whatever the bus may read: names, values, descriptions and the text interface.
+    const auto readable = [](QAccessibleInterface* element) {
+        QString text = element->text(QAccessible::Name) + u'|' + element->text(QAccessible::Value) + u'|'
+            + element->text(QAccessible::Description);
+        if (QAccessibleTextInterface* textInterface = element->textInterface()) {
+            text += u'|' + textInterface->text(0, textInterface->characterCount());
+        }
+        return text;
+    };
+    const auto passwordEdit = [&]() -> QAccessibleInterface* {
+        QAccessibleInterface* group = nullptr;
+        for (QAccessibleInterface* element : everyElement()) {
+            if (element->role() == QAccessible::Grouping && element->text(QAccessible::Name) == u"Password") {
+                group = element;
+            }
+        }
+        std::vector<QAccessibleInterface*> inside;
+        collectAccessible(group, inside);
+        for (QAccessibleInterface* element : inside) {
+            if (element->role() == QAccessible::EditableText) {
+                return element;
+            }
+        }
+        return nullptr;
+    };
+
+    for (const bool shownOnScreen : { false, true }) {
+        SCOPED_TRACE(shownOnScreen);
+        field->setProperty("isPasswordVisible", shownOnScreen);
+        QAccessibleInterface* edit = passwordEdit();
+        ASSERT_TRUE(edit) << "no editable text in a group named \"Password\"";
+        EXPECT_TRUE(edit->state().passwordEdit);
+        EXPECT_EQ(edit->text(QAccessible::Value).size(), 8);
+        for (QAccessibleInterface* element : everyElement()) {
+            EXPECT_FALSE(readable(element).contains(u"Secret")) << readable(element).toStdString();
+        }
+    }
+
+    // Typing through the bus reaches the field and leaves nothing readable behind.
+    field->setProperty("isPasswordVisible", false);
+    QAccessibleInterface* edit = passwordEdit();
+    ASSERT_TRUE(edit);
+    for (const QString& typed : { QStringLiteral("Typed-2"), QStringLiteral("Typed-2"), QString() }) {
+        edit->setText(QAccessible::Value, typed);
+        EXPECT_EQ(field->property("text").toString(), typed);
+        EXPECT_EQ(edit->text(QAccessible::Value).size(), typed.size());
+        if (!typed.isEmpty()) {
+            EXPECT_FALSE(readable(edit).contains(typed)) << readable(edit).toStdString();
+        }
+    }
+    // Focus given over the bus goes to the input itself.
+    edit->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    EXPECT_TRUE(scene.find("fieldInput")->hasActiveFocus());
 }
 
 TEST_F(Components, ButtonFieldShowsItsTextAndMenuIconAndReportsClicks)

@@ -364,11 +364,23 @@ TEST_F(ApplicationRules, AShieldGoesWhenItsWindowIsNoLongerACandidate)
     EXPECT_TRUE(shieldOver(42, editor));
     EXPECT_EQ(host.count(QStringLiteral("close")), 2);
 
-    // Grown again, window 40 is a candidate once more and is covered anew in the next minute.
+    // Grown again within the same minute, window 40 is a candidate once more and is covered at
+    // the next tick: what the checks decided for it earlier in the minute does not keep it bare.
     workspace.windows = QVariantList { test::FakeWorkspace::window(40, pid, QRectF(100, 50, 800, 600)) };
-    clock.advance(1min);
     tick();
     EXPECT_TRUE(shieldOver(40, editor));
+
+    // Shrinking and growing it every few seconds never leaves it uncovered for more than a tick.
+    for (int round = 0; round < 3; ++round) {
+        clock.advance(5s);
+        workspace.windows = QVariantList { test::FakeWorkspace::window(40, pid, QRectF(100, 50, 800, 100)) };
+        tick();
+        EXPECT_EQ(shieldOver(40, editor), nullptr);
+        clock.advance(5s);
+        workspace.windows = QVariantList { test::FakeWorkspace::window(40, pid, QRectF(100, 50, 800, 600)) };
+        tick();
+        EXPECT_TRUE(shieldOver(40, editor)) << "round " << round;
+    }
 }
 
 TEST_F(ApplicationRules, CloseEndsTheApplicationAndItsQuitTakesTheShields)

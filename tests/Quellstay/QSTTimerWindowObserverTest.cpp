@@ -126,7 +126,7 @@ protected:
                 report.situation = SituationEnum::openApps;
                 report.triggerId = "r1";
                 tick.activityService.addActivity(report);
-                tick.cache.insert(key);
+                tick.cache.insert(key, window.windowId);
             }
             return true;
         };
@@ -359,7 +359,7 @@ TEST(EvaluationKeys, KeysNameTheMinuteSince1970AndHashStably)
     EXPECT_EQ(EvaluationCache::hash(key), EvaluationCache::hash(QString(key)));
     EXPECT_NE(EvaluationCache::hash(key), EvaluationCache::hash(key + QLatin1Char('0')));
 
-    cache.insert(key);
+    cache.insert(key, QStringLiteral("7"));
     EXPECT_TRUE(cache.contains(key));
     clock.advance(29s);
     EXPECT_TRUE(cache.contains(key));
@@ -367,6 +367,28 @@ TEST(EvaluationKeys, KeysNameTheMinuteSince1970AndHashStably)
     clock.advance(1s);
     EXPECT_FALSE(cache.contains(key));
     EXPECT_NE(cache.key(u"app-chromium-7"), key);
+}
+
+TEST(EvaluationKeys, ForgettingAWindowDropsEveryKeyFormedForItAndOnlyThose)
+{
+    ManualClock clock(fromMilliseconds(kStart));
+    EvaluationCache cache(clock);
+    // Keys of several checks for window 7 (one naming a window 17 in its address), one for 17.
+    const QString application = cache.key(u"app-chromium-7");
+    const QString website = cache.key(u"7-example.org-chromium");
+    const QString words = cache.key(u"keywords-chromium-https://example.org/17-7");
+    const QString other = cache.key(u"app-chromium-17");
+    cache.insert(application, QStringLiteral("7"));
+    cache.insert(website, QStringLiteral("7"));
+    cache.insert(words, QStringLiteral("7"));
+    cache.insert(other, QStringLiteral("17"));
+
+    cache.forgetWindow(QStringLiteral("7"));
+    EXPECT_FALSE(cache.contains(application));
+    EXPECT_FALSE(cache.contains(website));
+    EXPECT_FALSE(cache.contains(words));
+    EXPECT_TRUE(cache.contains(other));
+    EXPECT_EQ(cache.size(), 1);
 }
 
 TEST_F(Observer, ATerminatedApplicationLosesItsShieldsAndOnlyItsOwn)

@@ -99,10 +99,11 @@ void BlockerViewList::removeBlockers(const RunningApplication& application)
     });
 }
 
-void BlockerViewList::removeBlockersOverNonCandidates(const WindowList& windowsList)
+std::vector<QString> BlockerViewList::removeBlockersOverNonCandidates(const WindowList& windowsList)
 {
+    std::vector<QString> removedWindows;
     if (containers_.empty()) {
-        return;
+        return removedWindows;
     }
     QHash<QString, const QVariantMap*> entries;
     for (const QVariantMap& entry : windowsList) {
@@ -110,10 +111,17 @@ void BlockerViewList::removeBlockersOverNonCandidates(const WindowList& windowsL
             entries.insert(QString::number(*number), &entry);
         }
     }
-    removeWhere([&](const BlockerViewContainer& container) {
+    const auto notACandidate = [&](const BlockerViewContainer& container) {
         const QVariantMap* entry = entries.value(container.windowId);
         return entry && !CandidateWindow::fromEntry(*entry, container.processIdentifier);
-    });
+    };
+    for (const BlockerViewContainer& container : containers_) {
+        if (notACandidate(container)) {
+            removedWindows.push_back(container.windowId);
+        }
+    }
+    removeWhere(notACandidate);
+    return removedWindows;
 }
 
 void BlockerViewList::removeWebsiteBlockers(

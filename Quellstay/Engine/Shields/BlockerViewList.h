@@ -80,8 +80,9 @@ public:
     // Closes and forgets the shields whose window is in the tick's window list but is no longer
     // one a check covers: lower than a candidate, or no longer owned by the shield's process. A
     // shield would otherwise stay at the window's old size over screen that is not the window's.
-    // Shields over windows missing from the list stay.
-    void removeBlockersOverNonCandidates(const WindowList& windowsList);
+    // Shields over windows missing from the list stay. Returns the ids of the windows whose
+    // shields went.
+    std::vector<QString> removeBlockersOverNonCandidates(const WindowList& windowsList);
 
     // Closes and forgets browser shields: with an address, those of the browser `bundleID` that
     // block exactly that address, whatever window they cover; without one, the shield over the

@@ -46,6 +46,40 @@ TEST_F(Scenario, ANewUserSignsInGrantsAccessibilityAndReachesTheMainWindow)
     EXPECT_TRUE(keychain.getAccessToken().has_value());
 }
 
+TEST_F(Scenario, ThePasswordFieldGivesNoProgramOnTheBusItsTextAndSigningInStillWorks)
+{
+    ASSERT_TRUE(AccessibilityBusSwitch::set(true));
+    launch();
+    ASSERT_TRUE(waitFor([&] { return windowShown(kWelcomeTitle); })) << failureContext();
+    press(kButton, QStringLiteral("Sign in"));
+
+    const QString password = QString::fromLatin1(dev::DevServiceOptions::kDefaultPassword.data());
+    typeInto(QStringLiteral("text"), QStringLiteral("Email"),
+        QString::fromLatin1(dev::DevServiceOptions::kDefaultEmail.data()));
+    std::optional<AtSpiUiDriver::Element> field;
+    waitUntil(
+        [&] { return (field = driver->findWithin(QStringLiteral("Password"), QStringLiteral("text"))).has_value(); });
+    ASSERT_TRUE(field) << "no field in a group named \"Password\"" << failureContext();
+    ASSERT_TRUE(driver->type(*field, password)) << driver->lastError().toStdString();
+
+    // What any program on the bus reads: the field's text is masked, and no element anywhere
+    // names or holds the password.
+    const QString read = driver->text(*field);
+    EXPECT_EQ(read.size(), password.size()) << read.toStdString();
+    EXPECT_FALSE(read.contains(password)) << read.toStdString();
+    for (const AtSpiUiDriver::Element& element : driver->elements()) {
+        EXPECT_FALSE(element.name.contains(password)) << element.role.toStdString();
+        if (element.role == QStringLiteral("text") || element.role == QStringLiteral("password text")) {
+            EXPECT_FALSE(driver->text(element).contains(password)) << element.name.toStdString();
+        }
+    }
+
+    // The password typed reached the form: signing in works.
+    press(kButton, QStringLiteral("Login"));
+    ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); })) << failureContext();
+    EXPECT_TRUE(keychain.getAccessToken().has_value());
+}
+
 TEST_F(Scenario, TheServiceDownAtLaunchKeepsTheSessionAndTheApplicationRecoversWhenItIsBack)
 {
     writeDesktopEntry(QStringLiteral("qst-e2e-pad"),

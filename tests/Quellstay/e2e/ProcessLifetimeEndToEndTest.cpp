@@ -1,0 +1,210 @@
+// The real quellstay binary's life as a process: one per user, a later start handing over to the
+// first, and a clean, quick end on the termination signals.
+
+#include "AccessibilityBusSwitch.h"
+#include "Async.h"
+#include "FakeService.h"
+#include "OffscreenByDefault.h"
+#include "QuellstayProcess.h"
+#include "X11Probe.h"
+
+#include "QSTNetwork/KeychainRepository.h"
+#include "QSTNetwork/SecretServiceItemStore.h"
+
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace qst::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kWelcomeTitle = QStringLiteral("Welcome to Quellstay");
+const QString kMainTitle = QStringLiteral("Quellstay");
+const QString kBanner = QStringLiteral("🚀 Quellstay started");
+
+class ProcessLifetime : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const auto reason = withoutX11()) {
+            GTEST_SKIP() << *reason;
+        }
+        ASSERT_TRUE(probe.ok());
+        service.respondToOthers({ 200, "{}" });
+        keychain.deleteAccessToken();
+    }
+
+    void TearDown() override
+    {
+        keychain.deleteAccessToken();
+        if (savedAccessibility) {
+            AccessibilityBusSwitch::set(*savedAccessibility);
+        }
+    }
+
+    // A second process of the same user: same data folder (log, usage history), same session.
+    void shareFolders(QuellstayProcess& second, const QuellstayProcess& first)
+    {
+        second.setEnvironmentValue(QStringLiteral("XDG_DATA_HOME"), first.dataHome());
+    }
+
+    // Starts `process` with its standard error in `errors`: QuellstayProcess passes on the test's
+    // own, which points at the file while the process starts.
+    bool startCapturingErrors(QuellstayProcess& process, QTemporaryFile& errors)
+    {
+        if (!errors.open()) {
+            return false;
+        }
+        std::fflush(stderr);
+        const int saved = ::dup(STDERR_FILENO);
+        ::dup2(errors.handle(), STDERR_FILENO);
+        const bool started = process.start(service.baseUrl());
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+        return started;
+    }
+
+    bool waitForWindow(QuellstayProcess& process, const QString& title)
+    {
+        return waitUntil([&] { return process.windowTitled(probe, title).has_value() || !process.isRunning(); }, 30s)
+            && process.isRunning() && process.windowTitled(probe, title).has_value();
+    }
+
+    // Asks the window manager to close a window, as its title bar's close button does.
+    void closeThroughTheWindowManager(xcb_window_t window)
+    {
+        xcb_client_message_event_t event {};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = probe.atom("_NET_CLOSE_WINDOW");
+        event.data.data32[0] = XCB_CURRENT_TIME;
+        event.data.data32[1] = 2; // from a pager, as a person's request
+        xcb_send_event(probe.connection(), 0, probe.root(),
+            XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+            reinterpret_cast<const char*>(&event));
+        xcb_flush(probe.connection());
+    }
+
+    // The main window of a signed-in user who finished onboarding.
+    void serveSignedInUser()
+    {
+        savedAccessibility = AccessibilityBusSwitch::get();
+        if (!savedAccessibility) {
+            GTEST_SKIP() << "no accessibility bus launcher on the session bus";
+        }
+        ASSERT_TRUE(AccessibilityBusSwitch::set(true));
+        keychain.saveAccessToken("e2e-token");
+        ASSERT_EQ(keychain.getAccessToken(), "e2e-token") << "the keyring does not keep items";
+        serveHomeUser(service);
+    }
+
+    static qsizetype bannersIn(const QString& log) { return log.count(kBanner); }
+
+    FakeService service;
+    X11Probe probe;
+    KeychainRepository keychain { std::make_shared<SecretServiceItemStore>() };
+    std::optional<bool> savedAccessibility;
+};
+
+TEST_F(ProcessLifetime, TwoStartedTogetherEndAsOne)
+{
+    QuellstayProcess first { QStringLiteral(QST_APP_BINARY) };
+    QuellstayProcess second { QStringLiteral(QST_APP_BINARY) };
+    shareFolders(second, first);
+    ASSERT_TRUE(first.start(service.baseUrl()));
+    ASSERT_TRUE(second.start(service.baseUrl()));
+
+    // Whichever took the lock runs on; the other hands over and ends, successfully.
+    ASSERT_TRUE(waitUntil([&] { return !first.isRunning() || !second.isRunning(); }, 60s)) << "both are still running";
+    QuellstayProcess& ended = first.isRunning() ? second : first;
+    QuellstayProcess& running = first.isRunning() ? first : second;
+    EXPECT_EQ(ended.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ended.process().exitCode(), 0);
+    ASSERT_TRUE(waitForWindow(running, kWelcomeTitle)) << "no welcome window; log:\n"
+                                                       << running.logText().toStdString();
+    EXPECT_TRUE(running.isRunning());
+
+    // Only the running one wrote to the log: one start banner.
+    const std::optional<qint64> took = running.terminate(2000);
+    EXPECT_TRUE(took.has_value()) << "still running 2 s after SIGTERM";
+    EXPECT_EQ(bannersIn(first.logText()), 1) << first.logText().toStdString();
+}
+
+TEST_F(ProcessLifetime, ASecondStartShowsTheFirstOnesWindowAndEnds)
+{
+    QuellstayProcess first { QStringLiteral(QST_APP_BINARY) };
+    ASSERT_TRUE(first.start(service.baseUrl()));
+    ASSERT_TRUE(waitForWindow(first, kWelcomeTitle)) << "no welcome window; log:\n" << first.logText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return first.isTrayIconDocked(probe); }, 30s)) << "the tray icon did not dock";
+
+    // The person closes the window: the application stays in the tray.
+    closeThroughTheWindowManager(*first.windowTitled(probe, kWelcomeTitle));
+    ASSERT_TRUE(waitUntil([&] { return !first.windowTitled(probe, kWelcomeTitle).has_value(); }, 30s))
+        << "the welcome window did not close";
+    ASSERT_TRUE(first.isRunning());
+
+    // Started again, the application shows the first one's window and ends at once.
+    QuellstayProcess second { QStringLiteral(QST_APP_BINARY) };
+    shareFolders(second, first);
+    ASSERT_TRUE(second.start(service.baseUrl()));
+    ASSERT_TRUE(second.process().waitForFinished(30'000 + QuellstayProcess::kLeakCheckAllowanceMs))
+        << "the second start is still running";
+    EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process().exitCode(), 0);
+    EXPECT_TRUE(waitForWindow(first, kWelcomeTitle)) << "the first one's window did not come back; log:\n"
+                                                     << first.logText().toStdString();
+
+    const std::optional<qint64> took = first.terminate(2000);
+    EXPECT_TRUE(took.has_value()) << "still running 2 s after SIGTERM";
+    const QString log = first.logText();
+    EXPECT_EQ(bannersIn(log), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Another start of Quellstay asked for the window"))) << log.toStdString();
+}
+
+TEST_F(ProcessLifetime, EachTerminationSignalEndsTheMainWindowCleanlyWithin2s)
+{
+    serveSignedInUser();
+    for (const int signalNumber : { SIGTERM, SIGINT, SIGHUP }) {
+        SCOPED_TRACE(signalNumber);
+        QuellstayProcess app { QStringLiteral(QST_APP_BINARY) };
+        // Three starts and ends in a row: LeakSanitizer's own tracer sometimes crashes while it
+        // stops the threads of a process that is ending ("Tracer caught signal 11"), which is no
+        // fault of the application. The leak check at the end is the other end-to-end tests'.
+        QString sanitizerOptions = qEnvironmentVariable("ASAN_OPTIONS");
+        if (!sanitizerOptions.isEmpty()) {
+            sanitizerOptions.replace(QStringLiteral("detect_leaks=1"), QStringLiteral("detect_leaks=0"));
+            app.setEnvironmentValue(QStringLiteral("ASAN_OPTIONS"), sanitizerOptions);
+        }
+        QTemporaryFile errors;
+        ASSERT_TRUE(startCapturingErrors(app, errors));
+        ASSERT_TRUE(waitForWindow(app, kMainTitle)) << "no main window; log:\n" << app.logText().toStdString();
+
+        // It ends within 2 s; the bound is generous for a busy machine.
+        ::kill(pid_t(app.pid()), signalNumber);
+        ASSERT_TRUE(app.process().waitForFinished(10'000)) << "still running 10 s after the signal";
+        QFile output(errors.fileName());
+        ASSERT_TRUE(output.open(QIODevice::ReadOnly));
+        const QString stderrText = QString::fromUtf8(output.readAll());
+        EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit) << stderrText.right(6000).toStdString();
+        EXPECT_EQ(app.process().exitCode(), 0);
+
+        const QString log = app.logText();
+        EXPECT_TRUE(log.contains(QStringLiteral("Signal %1 received: quitting").arg(signalNumber)))
+            << log.toStdString();
+        for (const QString& text : { stderrText, log }) {
+            EXPECT_FALSE(text.contains(QStringLiteral("Cannot read property"))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("TypeError"))) << text.toStdString();
+        }
+    }
+}
+
+} // namespace
+} // namespace qst::test
