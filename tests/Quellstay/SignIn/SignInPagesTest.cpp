@@ -4,6 +4,7 @@
 #include "Quellstay/SignIn/PermissionsManager.h"
 #include "Quellstay/SignIn/SignInViewFactory.h"
 
+#include "Contrast.h"
 #include "ManualScheduler.h"
 #include "SignInTestSupport.h"
 
@@ -54,18 +55,7 @@ qreal sceneBaseline(const QQuickItem* text)
     return text->mapToScene(QPointF(0, text->baselineOffset())).y();
 }
 
-// The contrast ratio of two opaque colours (WCAG 2): 1 for equal colours, 21 for black on white.
-double contrast(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& colour) {
-        const auto channel
-            = [](double value) { return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-    };
-    const double first = luminance(a);
-    const double second = luminance(b);
-    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
-}
+using test::contrast;
 
 // Whether some pixel of `area` (window coordinates) of the picture matches `wanted`: hue in a
 // colour picture, where a font without colour emoji draws nothing or an outline in the text's

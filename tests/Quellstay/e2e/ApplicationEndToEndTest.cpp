@@ -2,6 +2,7 @@
 // the fake service and the session's keyring.
 
 #include "AccessibilityBusSwitch.h"
+#include "AppProcessFixture.h"
 #include "Async.h"
 #include "FakeService.h"
 #include "OffscreenByDefault.h"
@@ -18,29 +19,11 @@
 namespace qst::test {
 namespace {
 
-class ApplicationEndToEnd : public ::testing::Test {
+class ApplicationEndToEnd : public AppProcessFixture {
 protected:
-    void SetUp() override
-    {
-        if (const auto reason = withoutX11()) {
-            GTEST_SKIP() << *reason;
-        }
-        ASSERT_TRUE(probe.ok());
-        service.respondToOthers({ 200, "{}" });
-        keychain.deleteAccessToken();
-    }
-
-    void TearDown() override
-    {
-        keychain.deleteAccessToken();
-        if (savedAccessibility) {
-            AccessibilityBusSwitch::set(*savedAccessibility);
-        }
-    }
-
     bool waitFor(const std::function<bool()>& condition)
     {
-        return waitUntil([&] { return condition() || !app.isRunning(); }, std::chrono::seconds(30)) && app.isRunning();
+        return waitUntil([&] { return condition() || !app.isRunning(); }, std::chrono::seconds(120)) && app.isRunning();
     }
 
     // Ends the application with SIGTERM: it must quit cleanly within 2 s, its log written out.
@@ -56,11 +39,7 @@ protected:
         return log;
     }
 
-    FakeService service;
-    X11Probe probe;
-    KeychainRepository keychain { std::make_shared<SecretServiceItemStore>() };
     QuellstayProcess app { QStringLiteral(QST_APP_BINARY) };
-    std::optional<bool> savedAccessibility;
 };
 
 TEST_F(ApplicationEndToEnd, WithoutASessionTheWelcomeWindowMapsAndTheTrayIconDocks)

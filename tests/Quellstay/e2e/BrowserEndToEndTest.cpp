@@ -1,3 +1,4 @@
+#include "browsers/BrowserInFront.h"
 #include "browsers/TestBrowser.h"
 #include "EngineEndToEndFixture.h"
 
@@ -74,24 +75,7 @@ protected:
     std::optional<xcb_window_t> browserInFront(const QStringList& addresses)
     {
         browser = std::make_unique<TestBrowser>(GetParam());
-        if (!browser->start(addresses)) {
-            ADD_FAILURE() << "the browser did not start";
-            return std::nullopt;
-        }
-        std::optional<xcb_window_t> window;
-        test::waitUntil(
-            [&] {
-                const xcb_window_t active = probe.activeWindow();
-                if (active != XCB_NONE && probe.pidOf(active) == browser->pid()) {
-                    window = active;
-                }
-                return window.has_value();
-            },
-            60s);
-        if (!window) {
-            ADD_FAILURE() << "the browser's window did not become active";
-        }
-        return window;
+        return test::startInFront(*browser, addresses, probe);
     }
 
     // The shield over the browser's window, once a tick has put it there.

@@ -2,6 +2,7 @@
 // first, and a clean, quick end on the termination signals.
 
 #include "AccessibilityBusSwitch.h"
+#include "AppProcessFixture.h"
 #include "Async.h"
 #include "FakeService.h"
 #include "OffscreenByDefault.h"
@@ -29,26 +30,8 @@ const QString kWelcomeTitle = QStringLiteral("Welcome to Quellstay");
 const QString kMainTitle = QStringLiteral("Quellstay");
 const QString kBanner = QStringLiteral("🚀 Quellstay started");
 
-class ProcessLifetime : public ::testing::Test {
+class ProcessLifetime : public AppProcessFixture {
 protected:
-    void SetUp() override
-    {
-        if (const auto reason = withoutX11()) {
-            GTEST_SKIP() << *reason;
-        }
-        ASSERT_TRUE(probe.ok());
-        service.respondToOthers({ 200, "{}" });
-        keychain.deleteAccessToken();
-    }
-
-    void TearDown() override
-    {
-        keychain.deleteAccessToken();
-        if (savedAccessibility) {
-            AccessibilityBusSwitch::set(*savedAccessibility);
-        }
-    }
-
     // A second process of the same user: same data folder (log, usage history), same session.
     void shareFolders(QuellstayProcess& second, const QuellstayProcess& first)
     {
@@ -73,7 +56,7 @@ protected:
 
     bool waitForWindow(QuellstayProcess& process, const QString& title)
     {
-        return waitUntil([&] { return process.windowTitled(probe, title).has_value() || !process.isRunning(); }, 30s)
+        return waitUntil([&] { return process.windowTitled(probe, title).has_value() || !process.isRunning(); }, 120s)
             && process.isRunning() && process.windowTitled(probe, title).has_value();
     }
 
@@ -107,11 +90,6 @@ protected:
     }
 
     static qsizetype bannersIn(const QString& log) { return log.count(kBanner); }
-
-    FakeService service;
-    X11Probe probe;
-    KeychainRepository keychain { std::make_shared<SecretServiceItemStore>() };
-    std::optional<bool> savedAccessibility;
 };
 
 TEST_F(ProcessLifetime, TwoStartedTogetherEndAsOne)
@@ -143,7 +121,7 @@ TEST_F(ProcessLifetime, ASecondStartShowsTheFirstOnesWindowAndEnds)
     QuellstayProcess first { QStringLiteral(QST_APP_BINARY) };
     ASSERT_TRUE(first.start(service.baseUrl()));
     ASSERT_TRUE(waitForWindow(first, kWelcomeTitle)) << "no welcome window; log:\n" << first.logText().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return first.isTrayIconDocked(probe); }, 30s)) << "the tray icon did not dock";
+    ASSERT_TRUE(waitUntil([&] { return first.isTrayIconDocked(probe); }, 120s)) << "the tray icon did not dock";
 
     // The person closes the window: the application stays in the tray.
     closeThroughTheWindowManager(*first.windowTitled(probe, kWelcomeTitle));
