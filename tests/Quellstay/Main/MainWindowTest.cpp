@@ -153,6 +153,25 @@ protected:
         drainEvents();
         return host->window()->grabWindow();
     }
+
+    // The main window again, over content that has the Safe Wall's wait service and clock, so
+    // that the gate sheet is wired in.
+    void showWithWaits(SafeWallWaitService& waits, const Clock& clock)
+    {
+        coordinator.reset();
+        content = std::make_unique<MainWindowContent>(MainWindowContent::Dependencies { users, auth, blockerStore,
+            safeWallStore, router, gateFlow, configureSafeWall, registrar, scheduler, [this] { ++restarts; },
+            [this] { ++logouts; }, {}, {}, {}, &waits, &clock });
+        auto window = std::make_unique<TKWindowHost>(engine);
+        host = window.get();
+        coordinator = std::make_unique<MainCoordinator>(
+            std::move(window), views,
+            MainCoordinator::Members { blockerStore, safeWallStore, permissions, users, auth, safeWallRepository,
+                configureSafeWall, gateFlow },
+            [this] { ++restarts; }, [this](QSTActiveView view) { activeViews.push_back(view); }, content.get());
+        coordinator->showMainWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host->window()));
+    }
 };
 
 TEST_F(MainWindow, TheCoordinatorShowsThePermissionsPageOrTheMainWindowInOneWindow)
@@ -210,19 +229,7 @@ TEST_F(MainWindow, TheGateSheetShowsOverTheMainWindowWithNewModelsForEachFiling)
     const Clock& clock = Clock::system();
     SafeWallActionCatalog catalog;
     SafeWallWaitService waits { preferences, catalog, clock, scheduler };
-    coordinator.reset();
-    content = std::make_unique<MainWindowContent>(
-        MainWindowContent::Dependencies { users, auth, blockerStore, safeWallStore, router, gateFlow, configureSafeWall,
-            registrar, scheduler, [this] { ++restarts; }, [this] { ++logouts; }, {}, {}, {}, &waits, &clock });
-    auto window = std::make_unique<TKWindowHost>(engine);
-    host = window.get();
-    coordinator = std::make_unique<MainCoordinator>(
-        std::move(window), views,
-        MainCoordinator::Members {
-            blockerStore, safeWallStore, permissions, users, auth, safeWallRepository, configureSafeWall, gateFlow },
-        [this] { ++restarts; }, [this](QSTActiveView view) { activeViews.push_back(view); }, content.get());
-    coordinator->showMainWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(host->window()));
+    ASSERT_NO_FATAL_FAILURE(showWithWaits(waits, clock));
     GateSheetModels* models = content->gateSheetModels();
     ASSERT_NE(models, nullptr);
 
@@ -270,19 +277,7 @@ TEST_F(MainWindow, ASwitchOffWaitingAtTheSafeWallShowsOnItsCardAndOpensItsCountd
     ManualClock clock(std::chrono::system_clock::time_point(std::chrono::hours(24 * 365 * 50)));
     SafeWallActionCatalog catalog;
     SafeWallWaitService waits { preferences, catalog, clock, scheduler };
-    coordinator.reset();
-    content = std::make_unique<MainWindowContent>(
-        MainWindowContent::Dependencies { users, auth, blockerStore, safeWallStore, router, gateFlow, configureSafeWall,
-            registrar, scheduler, [this] { ++restarts; }, [this] { ++logouts; }, {}, {}, {}, &waits, &clock });
-    auto window = std::make_unique<TKWindowHost>(engine);
-    host = window.get();
-    coordinator = std::make_unique<MainCoordinator>(
-        std::move(window), views,
-        MainCoordinator::Members {
-            blockerStore, safeWallStore, permissions, users, auth, safeWallRepository, configureSafeWall, gateFlow },
-        [this] { ++restarts; }, [this](QSTActiveView view) { activeViews.push_back(view); }, content.get());
-    coordinator->showMainWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(host->window()));
+    ASSERT_NO_FATAL_FAILURE(showWithWaits(waits, clock));
     HomeTabViewModel& home = content->homeTabViewModel();
     home.setSettings(Settings(S::active, {}), Settings(S::active, {}));
     EXPECT_EQ(home.blockerCard()->pendingChangeText(), QString());

@@ -3,6 +3,7 @@
 #include "AccessibilityBusSwitch.h"
 #include "FakeService.h"
 #include "OffscreenByDefault.h"
+#include "QuellstayProcess.h"
 #include "X11Probe.h"
 
 #include "QSTNetwork/KeychainRepository.h"
@@ -36,6 +37,21 @@ protected:
         if (savedAccessibility) {
             AccessibilityBusSwitch::set(*savedAccessibility);
         }
+    }
+
+    // A signed-in user who finished onboarding, with the accessibility bus on (the permissions
+    // are granted while it is): the application goes to its main window. The test ends when this
+    // skips it (no accessibility bus) or fails.
+    void serveSignedInUser()
+    {
+        savedAccessibility = AccessibilityBusSwitch::get();
+        if (!savedAccessibility) {
+            GTEST_SKIP() << "no accessibility bus launcher on the session bus";
+        }
+        ASSERT_TRUE(AccessibilityBusSwitch::set(true));
+        keychain.saveAccessToken("e2e-token");
+        ASSERT_EQ(keychain.getAccessToken(), "e2e-token") << "the keyring does not keep items";
+        serveHomeUser(service);
     }
 
     FakeService service;

@@ -61,15 +61,10 @@ TEST_F(ApplicationEndToEnd, WithoutASessionTheWelcomeWindowMapsAndTheTrayIconDoc
 
 TEST_F(ApplicationEndToEnd, WithASessionTheMainWindowMapsAndObservationStarts)
 {
-    // Permissions are granted while the accessibility bus is on.
-    savedAccessibility = AccessibilityBusSwitch::get();
-    if (!savedAccessibility) {
-        GTEST_SKIP() << "no accessibility bus launcher on the session bus";
+    ASSERT_NO_FATAL_FAILURE(serveSignedInUser());
+    if (IsSkipped()) {
+        return;
     }
-    ASSERT_TRUE(AccessibilityBusSwitch::set(true));
-    keychain.saveAccessToken("e2e-token");
-    ASSERT_EQ(keychain.getAccessToken(), "e2e-token") << "the keyring does not keep items";
-    serveHomeUser(service);
 
     ASSERT_TRUE(app.start(service.baseUrl()));
     ASSERT_TRUE(waitFor([&] { return app.windowTitled(probe, QStringLiteral("Quellstay")).has_value(); }))

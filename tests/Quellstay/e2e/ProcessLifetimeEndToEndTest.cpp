@@ -76,19 +76,6 @@ protected:
         xcb_flush(probe.connection());
     }
 
-    // The main window of a signed-in user who finished onboarding.
-    void serveSignedInUser()
-    {
-        savedAccessibility = AccessibilityBusSwitch::get();
-        if (!savedAccessibility) {
-            GTEST_SKIP() << "no accessibility bus launcher on the session bus";
-        }
-        ASSERT_TRUE(AccessibilityBusSwitch::set(true));
-        keychain.saveAccessToken("e2e-token");
-        ASSERT_EQ(keychain.getAccessToken(), "e2e-token") << "the keyring does not keep items";
-        serveHomeUser(service);
-    }
-
     static qsizetype bannersIn(const QString& log) { return log.count(kBanner); }
 };
 
@@ -149,7 +136,10 @@ TEST_F(ProcessLifetime, ASecondStartShowsTheFirstOnesWindowAndEnds)
 
 TEST_F(ProcessLifetime, EachTerminationSignalEndsTheMainWindowCleanlyWithin2s)
 {
-    serveSignedInUser();
+    ASSERT_NO_FATAL_FAILURE(serveSignedInUser());
+    if (IsSkipped()) {
+        return;
+    }
     for (const int signalNumber : { SIGTERM, SIGINT, SIGHUP }) {
         SCOPED_TRACE(signalNumber);
         QuellstayProcess app { QStringLiteral(QST_APP_BINARY) };
