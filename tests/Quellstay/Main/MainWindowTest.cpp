@@ -137,6 +137,10 @@ protected:
 
     void TearDown() override
     {
+        // A poll or refresh still under way ends now, as the application's owners end theirs, so
+        // that its task does not outlive the test waiting for an answer.
+        network.cancelAll();
+        drainEvents();
         coordinator.reset();
         drainEvents();
     }
