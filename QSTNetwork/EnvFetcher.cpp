@@ -3,6 +3,7 @@
 #include "QSTNetwork/ApiEnv.h"
 #include "QSTNetwork/Bundle.h"
 #include "QSTNetwork/ConsolePrinter.h"
+#include "QSTNetwork/DeleteLater.h"
 #include "QSTNetwork/EndpointUrl.h"
 #include "QSTNetwork/EnvModel.h"
 
@@ -17,10 +18,6 @@ namespace qst {
 namespace {
 
 constexpr std::string_view kFailure = "❌ Unable to fetch network environment. ";
-
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "QSTNetwork/NetworkClient.h"
 
 #include "QSTNetwork/Bundle.h"
+#include "QSTNetwork/DeleteLater.h"
 #include "QSTNetwork/QuellstayError.h"
 #include "QSTNetwork/SessionError.h"
 #include "QSTNetwork/URLError.h"
@@ -24,10 +25,6 @@ namespace qst {
 namespace {
 
 std::atomic<ApiEnv> currentApiEnv { ApiEnv::prod };
-
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
 
 // The body of a request that must reach the service at most once: it can be read once and never
 // rewound. When a connection drops before the answer, Qt's HTTP layer rewinds the body to send the

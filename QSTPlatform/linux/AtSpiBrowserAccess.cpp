@@ -23,12 +23,6 @@ using namespace atspi;
 
 namespace {
 
-// AT-SPI roles (AtspiRole) of what is looked for.
-constexpr quint32 rolePageTab = 37;
-constexpr quint32 rolePageTabList = 38;
-constexpr quint32 rolePushButton = 43;
-constexpr quint32 roleDocumentWeb = 95;
-
 // Collection match types and the canonical order (AtspiCollectionMatchType, AtspiCollectionSortOrder).
 constexpr qint32 matchAll = 1;
 constexpr qint32 matchAny = 2;

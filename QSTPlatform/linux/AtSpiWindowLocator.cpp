@@ -1,5 +1,7 @@
 #include "QSTPlatform/linux/AtSpiWindowLocator.h"
 
+#include "QSTPlatform/linux/XcbReply.h"
+
 #include <xcb/res.h>
 #include <xcb/xcb.h>
 
@@ -21,11 +23,6 @@ constexpr double largestScale = 4.0;
 constexpr int windowLimit = 4096;
 // Frame borders wider than this are not believed.
 constexpr quint32 largestFrameExtent = 4096;
-
-struct FreeDeleter {
-    void operator()(void* pointer) const { std::free(pointer); }
-};
-template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
 bool near(int a, int b, int slack)
 {

@@ -1,6 +1,7 @@
 #include "QSTPlatform/linux/X11ClientWindow.h"
 
 #include "QSTPlatform/linux/X11Connection.h"
+#include "QSTPlatform/linux/XcbReply.h"
 
 #include <QSysInfo>
 
@@ -16,10 +17,7 @@ namespace qst {
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* pointer) const { std::free(pointer); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
+template <typename T> using Reply = XcbReply<T>;
 
 // Takes a reply and drops its error: a window that has gone answers with an error.
 template <typename T, typename Cookie, typename ReplyFunction>

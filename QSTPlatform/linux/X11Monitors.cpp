@@ -1,5 +1,7 @@
 #include "QSTPlatform/linux/X11Monitors.h"
 
+#include "QSTPlatform/linux/XcbReply.h"
+
 #include <xcb/xcbext.h>
 
 #include <sys/uio.h>
@@ -72,10 +74,6 @@ struct MonitorInfo {
 };
 
 static_assert(sizeof(GetMonitorsReply) == 32 && sizeof(MonitorInfo) == 24 && sizeof(GetMonitorsRequest) == 12);
-
-struct FreeDeleter {
-    void operator()(void* pointer) const { std::free(pointer); }
-};
 
 template <typename Request> unsigned int sendRequest(xcb_connection_t* connection, uint8_t opcode, Request& request)
 {

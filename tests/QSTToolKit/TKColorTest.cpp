@@ -7,11 +7,11 @@
 namespace qst {
 namespace {
 
-using Accessor = const QColor& (*)();
+using ColorAccessor = const QColor& (*)();
 
 struct PaletteEntry {
     const char* name;
-    Accessor accessor;
+    ColorAccessor accessor;
 };
 
 // Every static against the catalogue entry of its own name.

@@ -14,11 +14,11 @@
 namespace qst {
 namespace {
 
-using Accessor = const QFont& (*)();
+using FontAccessor = const QFont& (*)();
 
 struct Style {
     const char* name;
-    Accessor accessor;
+    FontAccessor accessor;
     FontName face;
     int size;
 };

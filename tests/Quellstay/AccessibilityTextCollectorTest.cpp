@@ -15,7 +15,7 @@ namespace {
 using test::FakeAccessibilityReader;
 using test::FakeWorkspace;
 using Node = FakeAccessibilityReader::Node;
-using Status = AccessibilityStatus;
+using AxStatus = AccessibilityStatus;
 
 Node textNode(const QString& value, const QString& role = QStringLiteral("AXStaticText"))
 {
@@ -62,7 +62,7 @@ TEST_F(TextCollection, TheTextOfOneElement)
     using R = FakeAccessibilityReader::Result<QString>;
     const R none = FakeAccessibilityReader::missing<QString>();
     const R number = FakeAccessibilityReader::otherType<QString>();
-    const R failure = FakeAccessibilityReader::failed<QString>(Status::cannotComplete);
+    const R failure = FakeAccessibilityReader::failed<QString>(AxStatus::cannotComplete);
     const auto text = [](const char* value) { return FakeAccessibilityReader::text(QString::fromUtf8(value)); };
     struct Case {
         const char* name;
@@ -105,7 +105,7 @@ TEST_F(TextCollection, ElementsAreReadDepthFirstAndTextlessOnesStillLeadToTheirC
     ax.add(a2, QStringLiteral("A2a"), textNode(QStringLiteral("three")));
     ax.add(root, QStringLiteral("B"), textNode(QStringLiteral("four")));
     Node childrenFail = textNode(QStringLiteral("five"));
-    childrenFail.childrenAnswer = FakeAccessibilityReader::failed<QList<AccessibilityElement>>(Status::failure);
+    childrenFail.childrenAnswer = FakeAccessibilityReader::failed<QList<AccessibilityElement>>(AxStatus::failure);
     ax.add(root, QStringLiteral("C"), childrenFail);
 
     const CollectedText text = collect(root);
@@ -142,7 +142,7 @@ TEST_F(TextCollection, IgnoredRolesHideTheirWholeSubtree)
 TEST_F(TextCollection, AnElementWhoseRoleCannotBeReadIsOrdinary)
 {
     Node unknown = textNode(QStringLiteral("text"));
-    unknown.role = FakeAccessibilityReader::failed<QString>(Status::cannotComplete);
+    unknown.role = FakeAccessibilityReader::failed<QString>(AxStatus::cannotComplete);
     ax.add(root, QStringLiteral("U"), unknown);
     EXPECT_EQ(collect(root).text(), QStringLiteral("text "));
 }
@@ -155,7 +155,7 @@ TEST_F(TextCollection, PasswordFieldsAreNeverRead)
     const AccessibilityElement secret = ax.add(root, QStringLiteral("Pass"), passwordField(QStringLiteral("hunter2")));
     ax.add(secret, QStringLiteral("PassText"), textNode(QStringLiteral("hunter2")));
     Node unknownSubrole = textNode(QStringLiteral("query"), QStringLiteral("AXTextField"));
-    unknownSubrole.subrole = FakeAccessibilityReader::failed<QString>(Status::failure);
+    unknownSubrole.subrole = FakeAccessibilityReader::failed<QString>(AxStatus::failure);
     ax.add(root, QStringLiteral("Search"), unknownSubrole);
 
     const CollectedText text = collect(root);
@@ -314,7 +314,7 @@ TEST_F(TextCollection, NoWindowElementWhenTheApplicationDoesNotListIt)
         FakeWorkspace::window(78, 501, QRectF(0, 0, 800, 600)) };
     EXPECT_EQ(collector.axWindow(app, 78), std::nullopt);
 
-    ax.node(app).windowsAnswer = FakeAccessibilityReader::failed<QList<AccessibilityElement>>(Status::apiDisabled);
+    ax.node(app).windowsAnswer = FakeAccessibilityReader::failed<QList<AccessibilityElement>>(AxStatus::apiDisabled);
     EXPECT_EQ(collector.axWindow(app, 77), std::nullopt);
 }
 
@@ -332,7 +332,7 @@ TEST_F(TextCollection, FocusedElementValue)
     Node numberValue = textNode(QString(), QStringLiteral("AXSlider"));
     numberValue.value = FakeAccessibilityReader::otherType<QString>();
     Node failedValue = textNode(QString());
-    failedValue.value = R { Status::noValue, {} };
+    failedValue.value = R { AxStatus::noValue, {} };
     const std::vector<Case> cases {
         { "text field", textNode(QStringLiteral("search words"), QStringLiteral("AXTextField")),
             QStringLiteral("search words") },
@@ -372,7 +372,7 @@ TEST_F(TextCollection, NoFocusedValueWithoutAFocusedElement)
 
 TEST_F(TextCollection, PreparingAnApplicationTurnsOnManualAccessibilityWhateverTheAnswer)
 {
-    ax.manualAccessibilityAnswer = Status::attributeUnsupported;
+    ax.manualAccessibilityAnswer = AxStatus::attributeUnsupported;
     EXPECT_EQ(collector.prepareApplication(501), app);
     EXPECT_EQ(ax.manualAccessibilityRequests, QStringList { QStringLiteral("app501=true") });
 }

@@ -14,12 +14,12 @@ namespace qst {
 namespace {
 
 const std::string kAdd = "/trigger-blocks/add-trigger-block";
-const std::string kInterventions = "/intervention";
-const std::string kCustomWords = "/triggerWords/custom/new";
+const std::string kInterventionsPath = "/intervention";
+const std::string kNewCustomWords = "/triggerWords/custom/new";
 
 const std::string kBlankScreen = test::interventionJson("iv-blank", true);
 
-AppOrWebsiteSuggestionItem app(const std::string& name)
+AppOrWebsiteSuggestionItem suggestedApp(const std::string& name)
 {
     return { std::nullopt, AppInfo("org.example." + name, std::nullopt, name), std::nullopt,
         SuggestionTypeEnum::app("") };
@@ -89,7 +89,7 @@ protected:
 
     QCoro::Task<void> addThree()
     {
-        return store.addCustomTriggers({ app("Steam"), website("x.com"), appWithoutInfo() },
+        return store.addCustomTriggers({ suggestedApp("Steam"), website("x.com"), appWithoutInfo() },
             SituationEnum::openAppTooManyTimes, TimeframeEnum::duringCertainTime, 3, 45, windows);
     }
 };
@@ -161,15 +161,16 @@ TEST_F(CustomRuleCreationTest, SwitchesFollowTheSettingsAtEachRule)
 TEST_F(CustomRuleCreationTest, InterventionsAreFetchedWhenThereAreNone)
 {
     store.setInterventions({});
-    service.respond("GET", kInterventions,
+    service.respond("GET", kInterventionsPath,
         { 200,
             test::interventionsAnswer(
                 { test::interventionJson("iv-a", false), test::interventionJson("iv-b", true) }) });
     serveCreations(1);
 
-    test::await(store.addCustomTriggers({ app("Steam") }, SituationEnum::openApps, TimeframeEnum::anytime, 0, 0, {}));
+    test::await(
+        store.addCustomTriggers({ suggestedApp("Steam") }, SituationEnum::openApps, TimeframeEnum::anytime, 0, 0, {}));
 
-    EXPECT_EQ(requestLines().front(), "GET " + kInterventions);
+    EXPECT_EQ(requestLines().front(), "GET " + kInterventionsPath);
     ASSERT_EQ(store.interventions().size(), 2u);
     EXPECT_EQ(bodyOf("PATCH", attachPath("appsAndWebsites", "r1", "t1"))["intervention"], "iv-b");
 }
@@ -193,11 +194,11 @@ TEST_F(CustomRuleCreationTest, WithoutABlankScreenInterventionNothingIsSent)
 
     // A failed interventions fetch leaves an empty list, published.
     store.setInterventions({});
-    service.respond("GET", kInterventions, failure(500));
+    service.respond("GET", kInterventionsPath, failure(500));
     QSignalSpy interventions(&store, &BlockerConfigStore::interventionsChanged);
     expectMissingIntervention("interventions could not be fetched");
     EXPECT_EQ(interventions.count(), 1);
-    EXPECT_EQ(requestLines(), (std::vector<std::string> { "GET " + kInterventions }));
+    EXPECT_EQ(requestLines(), (std::vector<std::string> { "GET " + kInterventionsPath }));
 
     try {
         test::await(store.addCustomKeywordTriggers({ "casino" }, {}, SituationEnum::openApps, TimeframeEnum::anytime));
@@ -206,7 +207,7 @@ TEST_F(CustomRuleCreationTest, WithoutABlankScreenInterventionNothingIsSent)
         EXPECT_EQ(error.message(), "Unable to attach intervention model to the custom rule.");
     }
     for (const auto& line : requestLines()) {
-        EXPECT_EQ(line, "GET " + kInterventions) << "no word sent";
+        EXPECT_EQ(line, "GET " + kInterventionsPath) << "no word sent";
     }
 }
 
@@ -270,7 +271,7 @@ TEST_F(CustomRuleCreationTest, FailedSwitchIsReportedAfterEveryRuleIsCreated)
 
 TEST_F(CustomRuleCreationTest, KeywordsAreAddedTogetherThenEveryMatchingEntryIsAttachedAndSwitched)
 {
-    service.respond("POST", kCustomWords,
+    service.respond("POST", kNewCustomWords,
         { 200,
             test::customWordsDocument("doc-1",
                 { test::customWordJson("e-old", "casino"), test::customWordJson("e-bet", "bet"),
@@ -282,18 +283,18 @@ TEST_F(CustomRuleCreationTest, KeywordsAreAddedTogetherThenEveryMatchingEntryIsA
     QSignalSpy words(&store, &BlockerConfigStore::customTriggerWordsChanged);
     QSignalSpy rules(&store, &BlockerConfigStore::customTriggersChanged);
 
-    test::await(
-        store.addCustomKeywordTriggers({ "casino", "Bet" }, { app("Chrome"), website("x.com"), appWithoutInfo() },
-            SituationEnum::inAppsTooLong, TimeframeEnum::duringCertainTime));
+    test::await(store.addCustomKeywordTriggers({ "casino", "Bet" },
+        { suggestedApp("Chrome"), website("x.com"), appWithoutInfo() }, SituationEnum::inAppsTooLong,
+        TimeframeEnum::duringCertainTime));
 
     const std::string detectIn
         = R"([{"name":"Chrome","type":"app"},{"name":"x.com","type":"website"},{"name":"NA","type":"app"}])";
-    EXPECT_EQ(bodyOf("POST", kCustomWords),
+    EXPECT_EQ(bodyOf("POST", kNewCustomWords),
         nlohmann::json::parse(R"({"words":[{"name":"casino","type":"inApp","detectIn":)" + detectIn
             + R"(},{"name":"Bet","type":"inApp","detectIn":)" + detectIn + "}]}"));
     // "bet" differs from "Bet" in case only, and "poker" was not asked for.
     EXPECT_EQ(requestLines(),
-        (std::vector<std::string> { "POST " + kCustomWords, "PATCH " + attachPath("words", "doc-1", "e-old"),
+        (std::vector<std::string> { "POST " + kNewCustomWords, "PATCH " + attachPath("words", "doc-1", "e-old"),
             "PATCH " + statusPath("words", "doc-1", "e-old"), "PATCH " + attachPath("words", "doc-1", "e-new"),
             "PATCH " + statusPath("words", "doc-1", "e-new") }));
     EXPECT_EQ(nlohmann::json::parse(service.requests()[2].body), nlohmann::json::parse(R"({"blocking":true})"));
@@ -304,20 +305,20 @@ TEST_F(CustomRuleCreationTest, KeywordsAreAddedTogetherThenEveryMatchingEntryIsA
 
 TEST_F(CustomRuleCreationTest, KeywordsWatchedEverywhereAndNoKeywordsAtAll)
 {
-    service.respond("POST", kCustomWords, { 200, test::customWordsDocument("doc-1", {}) });
+    service.respond("POST", kNewCustomWords, { 200, test::customWordsDocument("doc-1", {}) });
     test::await(store.addCustomKeywordTriggers({ "casino" }, {}, SituationEnum::openApps, TimeframeEnum::anytime));
-    EXPECT_EQ(bodyOf("POST", kCustomWords),
+    EXPECT_EQ(bodyOf("POST", kNewCustomWords),
         nlohmann::json::parse(R"({"words":[{"name":"casino","type":"basic","detectIn":[]}]})"));
     service.clearRequests();
 
     test::await(store.addCustomKeywordTriggers({}, {}, SituationEnum::openApps, TimeframeEnum::anytime));
-    EXPECT_EQ(requestLines(), (std::vector<std::string> { "POST " + kCustomWords }));
-    EXPECT_EQ(bodyOf("POST", kCustomWords), nlohmann::json::parse(R"({"words":[]})"));
+    EXPECT_EQ(requestLines(), (std::vector<std::string> { "POST " + kNewCustomWords }));
+    EXPECT_EQ(bodyOf("POST", kNewCustomWords), nlohmann::json::parse(R"({"words":[]})"));
 }
 
 TEST_F(CustomRuleCreationTest, KeywordFailuresSkipOnlyTheirEntryAndAreReported)
 {
-    service.respond("POST", kCustomWords,
+    service.respond("POST", kNewCustomWords,
         { 200,
             test::customWordsDocument(
                 "doc-1", { test::customWordJson("e-1", "casino"), test::customWordJson("e-2", "poker") }) });
@@ -335,13 +336,13 @@ TEST_F(CustomRuleCreationTest, KeywordFailuresSkipOnlyTheirEntryAndAreReported)
             "happened(status code: 500)");
     }
     EXPECT_EQ(requestLines(),
-        (std::vector<std::string> { "POST " + kCustomWords, "PATCH " + attachPath("words", "doc-1", "e-1"),
+        (std::vector<std::string> { "POST " + kNewCustomWords, "PATCH " + attachPath("words", "doc-1", "e-1"),
             "PATCH " + attachPath("words", "doc-1", "e-2"), "PATCH " + statusPath("words", "doc-1", "e-2") }));
     EXPECT_TRUE(log.contains(
         "error|Failed to update blocking and monitoring status for doc-1 : Oops something happened(status code: 500)"));
     EXPECT_FALSE(store.isLoading());
 
-    service.respond("POST", kCustomWords, failure(500));
+    service.respond("POST", kNewCustomWords, failure(500));
     EXPECT_THROW(
         test::await(store.addCustomKeywordTriggers({ "x" }, {}, SituationEnum::openApps, TimeframeEnum::anytime)),
         SessionError);

@@ -24,14 +24,14 @@ using test::FakeWorkspace;
 using namespace std::chrono_literals;
 
 // 2023-11-14 22:13:00 UTC: the start of a minute.
-constexpr std::int64_t kStart = 1'700'000'000'000 - 20'000;
+constexpr std::int64_t kObservedStart = 1'700'000'000'000 - 20'000;
 
 WordModel word(std::string id, std::string text)
 {
     return WordModel { std::move(id), std::move(text) };
 }
 
-TriggerBlockModel rule(std::string id)
+TriggerBlockModel timedRule(std::string id)
 {
     TriggerBlockModel model;
     model.id = std::move(id);
@@ -42,7 +42,7 @@ class Observer : public ::testing::Test {
 protected:
     Observer()
     {
-        clock.set(fromMilliseconds(kStart));
+        clock.set(fromMilliseconds(kObservedStart));
         workspace.front = browser;
         workspace.displayNames = { { QStringLiteral("chromium"), QStringLiteral("Chromium") },
             { QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor") } };
@@ -63,7 +63,7 @@ protected:
     void start(bool ticking = false)
     {
         observer().startObserving(
-            { rule("r1") }, {}, { word("w1", "casino") }, { word("s1", "safe") }, true, true, false, true);
+            { timedRule("r1") }, {}, { word("w1", "casino") }, { word("s1", "safe") }, true, true, false, true);
         service->registerForTerminations();
         if (!ticking) {
             tickTimer()->stop();
@@ -337,7 +337,7 @@ TEST_F(Observer, AWindowIsHandledOncePerMinuteAndAgainInTheSameMinuteOfTheNextHo
     ASSERT_TRUE(test::waitUntil([&] { return repository.calls.size() == 2; }));
 
     // The same minute of the next hour is a different minute.
-    clock.set(fromMilliseconds(kStart + 3'600'000));
+    clock.set(fromMilliseconds(kObservedStart + 3'600'000));
     observer().checkFrontmostApplication();
     ASSERT_TRUE(test::waitUntil([&] { return repository.calls.size() == 3; }));
     observer().checkFrontmostApplication();
@@ -352,10 +352,10 @@ TEST_F(Observer, AWindowIsHandledOncePerMinuteAndAgainInTheSameMinuteOfTheNextHo
 
 TEST(EvaluationKeys, KeysNameTheMinuteSince1970AndHashStably)
 {
-    ManualClock clock(fromMilliseconds(kStart + 12 * 60'000 + 30'000));
+    ManualClock clock(fromMilliseconds(kObservedStart + 12 * 60'000 + 30'000));
     EvaluationCache cache(clock);
     const QString key = cache.key(u"app-chromium-7");
-    EXPECT_EQ(key, QStringLiteral("app-chromium-7-%1").arg((kStart + 12 * 60'000) / 60'000));
+    EXPECT_EQ(key, QStringLiteral("app-chromium-7-%1").arg((kObservedStart + 12 * 60'000) / 60'000));
     EXPECT_EQ(EvaluationCache::hash(key), EvaluationCache::hash(QString(key)));
     EXPECT_NE(EvaluationCache::hash(key), EvaluationCache::hash(key + QLatin1Char('0')));
 
@@ -371,7 +371,7 @@ TEST(EvaluationKeys, KeysNameTheMinuteSince1970AndHashStably)
 
 TEST(EvaluationKeys, ForgettingAWindowDropsEveryKeyFormedForItAndOnlyThose)
 {
-    ManualClock clock(fromMilliseconds(kStart));
+    ManualClock clock(fromMilliseconds(kObservedStart));
     EvaluationCache cache(clock);
     // Keys of several checks for window 7 (one naming a window 17 in its address), one for 17.
     const QString application = cache.key(u"app-chromium-7");
@@ -532,7 +532,7 @@ TEST_F(Observer, StartNeedsAccessibilityTrustAndReplacesNothingWhileObserving)
     CustomTriggerWordDataModel custom;
     custom.id = "c1";
     observer().startObserving(
-        { rule("a"), rule("b") }, { custom }, {}, { word("s2", "fine") }, false, false, true, false);
+        { timedRule("a"), timedRule("b") }, { custom }, {}, { word("s2", "fine") }, false, false, true, false);
     EXPECT_EQ(observer().rules().customTriggers.size(), 2u);
     EXPECT_EQ(observer().rules().customWordTriggers.size(), 1u);
     EXPECT_TRUE(observer().rules().blockedKeywords.empty());

@@ -15,7 +15,7 @@
 namespace qst {
 namespace {
 
-const std::string kConfigs = "/trigger-blocker/configs";
+const std::string kSafeWallConfigs = "/trigger-blocker/configs";
 const std::string kPartners = "/partner-notification";
 
 std::string configAnswer(const std::string& primaryPartner)
@@ -50,7 +50,7 @@ protected:
 
 TEST_F(SafeWallConfigStoreTest, FetchReplacesConfigurationAndPartners)
 {
-    service.respond("GET", kConfigs, { 200, configAnswer("p-2") });
+    service.respond("GET", kSafeWallConfigs, { 200, configAnswer("p-2") });
     service.respond("GET", kPartners, { 200, "[" + partner("p-1", "Ann") + "," + partner("p-2", "Bo") + "]" });
     QSignalSpy loading(&store, &SafeWallConfigStore::isLoadingChanged);
     QSignalSpy configChanges(&store, &SafeWallConfigStore::safeWallConfigChanged);
@@ -58,7 +58,7 @@ TEST_F(SafeWallConfigStoreTest, FetchReplacesConfigurationAndPartners)
 
     test::await(store.fetchConfig());
 
-    EXPECT_EQ(requestLines(), (std::vector<std::string> { "GET " + kConfigs, "GET " + kPartners }));
+    EXPECT_EQ(requestLines(), (std::vector<std::string> { "GET " + kSafeWallConfigs, "GET " + kPartners }));
     ASSERT_TRUE(store.safeWallConfig());
     EXPECT_EQ(store.safeWallConfig()->unlockRule, SafeWallConfig::UnlockRule::partnerApprove);
     EXPECT_EQ(store.safeWallConfig()->waitTime, 180);
@@ -84,12 +84,12 @@ TEST_F(SafeWallConfigStoreTest, FetchReplacesConfigurationAndPartners)
 
 TEST_F(SafeWallConfigStoreTest, FailedFetchesKeepThePreviousValues)
 {
-    service.respond("GET", kConfigs, { 200, configAnswer("p-1") });
+    service.respond("GET", kSafeWallConfigs, { 200, configAnswer("p-1") });
     service.respond("GET", kPartners, { 200, "[" + partner("p-1", "Ann") + "]" });
     test::await(store.fetchConfig());
 
     // The configuration fails, the partners come.
-    service.respond("GET", kConfigs, failure(500));
+    service.respond("GET", kSafeWallConfigs, failure(500));
     service.respond("GET", kPartners, { 200, "[" + partner("p-1", "Ann") + "," + partner("p-3", "Cy") + "]" });
     QSignalSpy configChanges(&store, &SafeWallConfigStore::safeWallConfigChanged);
     EXPECT_NO_THROW(test::await(store.fetchConfig()));
@@ -102,7 +102,7 @@ TEST_F(SafeWallConfigStoreTest, FailedFetchesKeepThePreviousValues)
     EXPECT_FALSE(store.isLoading());
 
     // The partners fail (an answer that does not decode).
-    service.respond("GET", kConfigs, { 200, configAnswer("p-3") });
+    service.respond("GET", kSafeWallConfigs, { 200, configAnswer("p-3") });
     service.respond("GET", kPartners, { 200, R"([{"user":"u-1"}])" });
     QSignalSpy partnerChanges(&store, &SafeWallConfigStore::apListChanged);
     EXPECT_NO_THROW(test::await(store.fetchConfig()));

@@ -1,5 +1,6 @@
 #include "Quellstay/Engine/Matching/WordMatcher.h"
 
+#include "Quellstay/Engine/Matching/ByteRanges.h"
 #include "Quellstay/Engine/Matching/WordComparer.h"
 #include "Quellstay/Engine/Matching/WordComparerLiteral.h"
 #include "Quellstay/Engine/Matching/WordMatchAutomaton.h"
@@ -109,23 +110,14 @@ struct BlockMasks {
 };
 
 #if defined(__SSE2__)
-// Sixteen bytes at a time: a byte is in [low, low + count) when, shifted so that low becomes -128,
-// it compares below -128 + count as a signed byte.
-std::uint64_t inRange(__m128i bytes, char low, int count)
-{
-    const __m128i shifted = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - low)));
-    return static_cast<std::uint16_t>(
-        _mm_movemask_epi8(_mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + count)))));
-}
-
 void maskBytes(const unsigned char* bytes, BlockMasks& masks, bool withSeparators)
 {
     masks = BlockMasks {};
     for (int part = 0; part < 4; ++part) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
-        const std::uint64_t capital = inRange(v, 'A', 26);
-        const std::uint64_t letter = inRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 26);
-        const std::uint64_t digit = inRange(v, '0', 10);
+        const std::uint64_t capital = bytesInRange(v, 'A', 26);
+        const std::uint64_t letter = bytesInRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 26);
+        const std::uint64_t digit = bytesInRange(v, '0', 10);
         const int shift = 16 * part;
         masks.run |= (letter | digit) << shift;
         masks.capital |= capital << shift;
@@ -135,7 +127,7 @@ void maskBytes(const unsigned char* bytes, BlockMasks& masks, bool withSeparator
                 _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('-'))),
                 _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('_')), _mm_cmpeq_epi8(v, _mm_set1_epi8('+'))));
             const std::uint64_t separator
-                = static_cast<std::uint16_t>(_mm_movemask_epi8(separators)) | inRange(v, '\t', 5);
+                = static_cast<std::uint16_t>(_mm_movemask_epi8(separators)) | bytesInRange(v, '\t', 5);
             masks.separator |= separator << shift;
         }
     }

@@ -11,7 +11,7 @@ namespace {
 
 // Made outside the coroutines (g++ 12 miscompiles braced initialisers inside them); its own
 // confirmation text is not the one sent.
-SafeWallApprovalRequest approval()
+SafeWallApprovalRequest clientApproval()
 {
     return SafeWallApprovalRequest("old laptop", Recipient { "e", "n", "", "p" }, "not sent");
 }
@@ -42,8 +42,9 @@ TEST_F(DevicesApiClientTest, EachOperationSendsItsRequest)
             "/v1/devices/dev-1/inactive", true, false, std::nullopt },
         { "deleteDevice", [](C& c) -> QCoro::Task<void> { co_await c.deleteDevice("dev-1", std::nullopt); }, "DELETE",
             "/v1/devices/dev-1", true, false, std::nullopt },
-        { "deleteDevice approved", [](C& c) -> QCoro::Task<void> { co_await c.deleteDevice("dev-1", approval()); },
-            "DELETE", "/v1/devices/dev-1", true, false,
+        { "deleteDevice approved",
+            [](C& c) -> QCoro::Task<void> { co_await c.deleteDevice("dev-1", clientApproval()); }, "DELETE",
+            "/v1/devices/dev-1", true, false,
             R"({"reason":"old laptop","recipient":{"email":"e","fullName":"n","phone":"","id":"p"},)"
             R"("confirmationText":")"
                 + std::string(SharedStrings::solemnAffirmation) + "\"}" },

@@ -8,7 +8,7 @@
 namespace qst {
 namespace {
 
-SafeWallApprovalRequest approval()
+SafeWallApprovalRequest repositoryApproval()
 {
     return SafeWallApprovalRequest("old laptop", Recipient { "e", "n", "", "p" }, "not sent");
 }
@@ -37,8 +37,9 @@ TEST_F(DevicesRepositoryTest, ForwardsEachOperationToItsClient)
             "/v1/devices/dev-1/inactive", true, false, std::nullopt },
         { "deleteDevice", [](R& r) -> QCoro::Task<void> { co_await r.deleteDevice("dev-1", std::nullopt); }, "DELETE",
             "/v1/devices/dev-1", true, false, std::nullopt },
-        { "deleteDevice approved", [](R& r) -> QCoro::Task<void> { co_await r.deleteDevice("a/b", approval()); },
-            "DELETE", "/v1/devices/a%2Fb", true, false,
+        { "deleteDevice approved",
+            [](R& r) -> QCoro::Task<void> { co_await r.deleteDevice("a/b", repositoryApproval()); }, "DELETE",
+            "/v1/devices/a%2Fb", true, false,
             R"({"reason":"old laptop","recipient":{"email":"e","fullName":"n","phone":"","id":"p"},)"
             R"("confirmationText":")"
                 + std::string(SharedStrings::solemnAffirmation) + "\"}" },

@@ -9,14 +9,14 @@
 namespace qst {
 namespace {
 
-const Recipient kRecipient { "pat@example.org", "Pat Lee", "", "p-1" };
+const Recipient kUserRecipient { "pat@example.org", "Pat Lee", "", "p-1" };
 const std::string kRecipientJson = R"({"email":"pat@example.org","fullName":"Pat Lee","phone":"","id":"p-1"})";
 const std::string kAffirmation(SharedStrings::solemnAffirmation);
 
 // An approval request whose own confirmation text is not the affirmation sentence.
-SafeWallApprovalRequest approval()
+SafeWallApprovalRequest userApproval()
 {
-    return SafeWallApprovalRequest("I need this", kRecipient, "my own words");
+    return SafeWallApprovalRequest("I need this", kUserRecipient, "my own words");
 }
 
 class UserAPIClientTest : public test::AccountClientTest {
@@ -70,7 +70,7 @@ TEST_F(UserAPIClientTest, EachOperationSendsItsRequest)
             "PATCH", "/accountability-partner/p-1", true, false, R"({"partner":)" + partner + "}" },
         { "updateAccountabilityPartner approved",
             [](C& c) -> QCoro::Task<void> {
-                co_await c.updateAccountabilityPartner("p-1", "pat@example.org", "Pat Lee", "+1 555", approval());
+                co_await c.updateAccountabilityPartner("p-1", "pat@example.org", "Pat Lee", "+1 555", userApproval());
             },
             "PATCH", "/accountability-partner/p-1", true, false,
             R"({"reason":"I need this","recipient":)" + kRecipientJson + R"(,"partner":)" + partner + "}" },
@@ -82,7 +82,7 @@ TEST_F(UserAPIClientTest, EachOperationSendsItsRequest)
             [](C& c) -> QCoro::Task<void> { co_await c.deleteAccountabilityPartner("p-1", std::nullopt); }, "DELETE",
             "/accountability-partner/p-1", true, true, std::nullopt },
         { "deleteAccountabilityPartner approved",
-            [](C& c) -> QCoro::Task<void> { co_await c.deleteAccountabilityPartner("p-1", approval()); }, "DELETE",
+            [](C& c) -> QCoro::Task<void> { co_await c.deleteAccountabilityPartner("p-1", userApproval()); }, "DELETE",
             "/accountability-partner/p-1", true, true, approvalBody },
         { "updatePrimaryPartner", [](C& c) -> QCoro::Task<void> { co_await c.updatePrimaryPartner("p-1"); }, "PATCH",
             "/trigger-blocker/primaryPartner/p-1", true, true, std::nullopt },
@@ -105,7 +105,7 @@ TEST_F(UserAPIClientTest, EachOperationSendsItsRequest)
         { "requestLogOutFromApp", [](C& c) -> QCoro::Task<void> { co_await c.requestLogOutFromApp(std::nullopt); },
             "POST", "/requests/logOutFromApp", true, true, std::nullopt },
         { "requestLogOutFromApp approved",
-            [](C& c) -> QCoro::Task<void> { co_await c.requestLogOutFromApp(approval()); }, "POST",
+            [](C& c) -> QCoro::Task<void> { co_await c.requestLogOutFromApp(userApproval()); }, "POST",
             "/requests/logOutFromApp", true, true, approvalBody },
         { "validatePhoneNumber", [](C& c) -> QCoro::Task<void> { co_await c.validatePhoneNumber("+1 555"); }, "POST",
             "/accountability-partner/validate-phone-number", true, false, R"({"phone":"+1 555"})" },

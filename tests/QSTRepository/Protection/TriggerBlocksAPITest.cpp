@@ -14,19 +14,19 @@ using test::approvalMembers;
 using test::ExpectedRequest;
 
 // A rule as the service answers it, with the given rule id and trigger id.
-std::string ruleJson(const std::string& id, const std::string& triggerId = "t1")
+std::string apiRuleJson(const std::string& id, const std::string& triggerId = "t1")
 {
     return R"({"_id":")" + id + R"(","trigger":{"_id":"w-1","trigger":{"_id":")" + triggerId
         + R"(","name":"Social","appNames":[],"siteUrls":["x.com"],"siteUrlAliases":[],"appNameAliases":[]}},
         "howLong":0,"situation":"openApps","timeframe":"anytime"})";
 }
 
-TriggerBlockModel rule(const std::string& id, const std::string& triggerId)
+TriggerBlockModel apiRule(const std::string& id, const std::string& triggerId)
 {
-    return decodeJson<TriggerBlockModel>(parseJson(ruleJson(id, triggerId)));
+    return decodeJson<TriggerBlockModel>(parseJson(apiRuleJson(id, triggerId)));
 }
 
-std::string intervention(const std::string& id, bool blankScreen)
+std::string apiIntervention(const std::string& id, bool blankScreen)
 {
     return R"({"_id":")" + id + R"(","name":"blankScreen","dataTemplate":{"_id":"tpl","restrictTime":false,
         "blankScreen":)"
@@ -49,7 +49,7 @@ protected:
 TEST_F(TriggerBlocksAPITest, ChangesSendTheirMethodPathHeadersAndBody)
 {
     const auto approval = test::approvalWithOwnText();
-    const auto interventionModel = decodeJson<InterventionModel>(parseJson(intervention("iv-3", true)));
+    const auto interventionModel = decodeJson<InterventionModel>(parseJson(apiIntervention("iv-3", true)));
     const std::string attachBody
         = R"({"intervention":"iv-3","templateResources":{"restrictTime":50000,"blankScreen":true,"inspireQuote":false}})";
     const std::string editFixed = R"("_id":"r1","trigger":{"name":"News","appNames":[],"siteUrls":["news.example"],
@@ -71,13 +71,13 @@ TEST_F(TriggerBlocksAPITest, ChangesSendTheirMethodPathHeadersAndBody)
         { "edit, plain, with the device id",
             [&] {
                 return repository.editTriggerBlock(
-                    rule("r1", "t1"), "News", "news.example", std::nullopt, "news", std::nullopt);
+                    apiRule("r1", "t1"), "News", "news.example", std::nullopt, "news", std::nullopt);
             },
             { "POST", "/trigger-blocks/edit-trigger-block", true, "{" + editFixed } },
         { "edit with approval: reason and recipient, no confirmation text",
             [&] {
                 return repository.editTriggerBlock(
-                    rule("r1", "t1"), "News", "news.example", std::nullopt, "news", approval);
+                    apiRule("r1", "t1"), "News", "news.example", std::nullopt, "news", approval);
             },
             { "POST", "/trigger-blocks/edit-trigger-block", true, "{" + approvalMembers(std::nullopt) + editFixed } },
         { "edit with rule: every site and application, without the device id",
@@ -100,15 +100,15 @@ TEST_F(TriggerBlocksAPITest, ChangesSendTheirMethodPathHeadersAndBody)
         { "delete with approval: the affirmation", [&] { return repository.deleteTriggerBlock("r1", approval); },
             { "DELETE", "/trigger-blocks/r1", true, "{" + approvalMembers(test::affirmation(), false) + "}" } },
         { "attach to an app or website rule",
-            [&] { return repository.attachInterventionToTriggerBlock(rule("r1", "t1"), interventionModel); },
+            [&] { return repository.attachInterventionToTriggerBlock(apiRule("r1", "t1"), interventionModel); },
             { "PATCH", "/trigger-blocker/custom/appsAndWebsites/r1/t1", true, attachBody } },
         { "attach by category", [&] { return repository.attachIntervention("r1", "t1", "words", interventionModel); },
             { "PATCH", "/trigger-blocker/custom/words/r1/t1", true, attachBody } },
         { "rule status, blocking only",
-            [&] { return repository.updateTriggerBlockStatus(true, std::nullopt, rule("r1", "t1"), std::nullopt); },
+            [&] { return repository.updateTriggerBlockStatus(true, std::nullopt, apiRule("r1", "t1"), std::nullopt); },
             { "PATCH", "/trigger-blocker/custom/trigger/appsAndWebsites/r1/t1", true, R"({"blocking":true})" } },
         { "rule status with approval: false is sent, the affirmation",
-            [&] { return repository.updateTriggerBlockStatus(false, false, rule("r1", "t1"), approval); },
+            [&] { return repository.updateTriggerBlockStatus(false, false, apiRule("r1", "t1"), approval); },
             { "PATCH", "/trigger-blocker/custom/trigger/appsAndWebsites/r1/t1", true,
                 withAffirmation + R"("blocking":false,"monitoring":false})" } },
         { "custom status, both absent: still sent, as {}",
@@ -141,7 +141,7 @@ TEST_F(TriggerBlocksAPITest, ChangesSendTheirMethodPathHeadersAndBody)
 TEST_F(TriggerBlocksAPITest, AddsPostWithoutTheDeviceIdAndReturnTheFirstRule)
 {
     const std::string path = "/trigger-blocks/add-trigger-block";
-    service.respond("POST", path, { 201, "[" + ruleJson("rA") + "," + ruleJson("rB") + "]" });
+    service.respond("POST", path, { 201, "[" + apiRuleJson("rA") + "," + apiRuleJson("rB") + "]" });
 
     const auto created = test::await(repository.addTriggerBlock("Social", std::nullopt, std::nullopt, std::nullopt));
     EXPECT_EQ(created.id, "rA");
@@ -181,7 +181,7 @@ TEST_F(TriggerBlocksAPITest, AddsPostWithoutTheDeviceIdAndReturnTheFirstRule)
 TEST_F(TriggerBlocksAPITest, FetchesDecodeTheirAnswers)
 {
     service.respond(
-        "GET", "/trigger-blocks/user-trigger-blocks", { 200, "[" + ruleJson("r2") + "," + ruleJson("r1") + "]" });
+        "GET", "/trigger-blocks/user-trigger-blocks", { 200, "[" + apiRuleJson("r2") + "," + apiRuleJson("r1") + "]" });
     const auto rules = test::await(repository.fetchUserTriggerBlocks());
     expectOnly({ "GET", "/trigger-blocks/user-trigger-blocks", true, std::nullopt }, "rules");
     ASSERT_EQ(rules.size(), 2u);
@@ -190,8 +190,8 @@ TEST_F(TriggerBlocksAPITest, FetchesDecodeTheirAnswers)
 
     service.respond("GET", "/intervention",
         { 200,
-            R"({"custom":[)" + intervention("a", true) + R"(],"default":[)" + intervention("b", false) + ","
-                + intervention("c", true) + "]}" });
+            R"({"custom":[)" + apiIntervention("a", true) + R"(],"default":[)" + apiIntervention("b", false) + ","
+                + apiIntervention("c", true) + "]}" });
     const auto interventions = test::await(repository.fetchInterventions());
     expectOnly({ "GET", "/intervention", true, std::nullopt }, "interventions");
     ASSERT_EQ(interventions.size(), 2u);
@@ -224,14 +224,14 @@ TEST_F(TriggerBlocksAPITest, ErrorsReachTheCallerUnchanged)
 
 TEST_F(TriggerBlocksAPITest, AParameterThatCannotBeAPathSegmentSendsNothing)
 {
-    const auto iv = decodeJson<InterventionModel>(parseJson(intervention("iv", true)));
+    const auto iv = decodeJson<InterventionModel>(parseJson(apiIntervention("iv", true)));
     const std::function<QCoro::Task<void>()> calls[] = {
         [&] { return repository.deleteTriggerBlock("", std::nullopt); },
         [&] { return repository.deleteTriggerBlock("..", test::approvalWithOwnText()); },
         [&] { return repository.attachIntervention("r1", "t1", "", iv); },
         [&] { return repository.attachIntervention("r1", ".", "words", iv); },
-        [&] { return repository.attachInterventionToTriggerBlock(rule("r1", ""), iv); },
-        [&] { return repository.updateTriggerBlockStatus(true, std::nullopt, rule("", "t1"), std::nullopt); },
+        [&] { return repository.attachInterventionToTriggerBlock(apiRule("r1", ""), iv); },
+        [&] { return repository.updateTriggerBlockStatus(true, std::nullopt, apiRule("", "t1"), std::nullopt); },
         [&] { return repository.updateCustomTriggerStatus(true, true, "words", "", "t1", std::nullopt); },
     };
     for (std::size_t i = 0; i < std::size(calls); ++i) {

@@ -17,7 +17,7 @@ using Kind = SafeWallCoordinator::Mode::Kind;
 const std::string kDeactivateBlocking = "/trigger-blocker/deactivate/blocking";
 const std::string kDeactivateMonitoring = "/trigger-blocker/deactivate/monitoring";
 const std::string kDefaultWords = "/trigger-blocker/default/trigger/words";
-const std::string kSocial = switchedRuleJson("r1", "social.com", R"(["social.com"])");
+const std::string kSocialSwitch = switchedRuleJson("r1", "social.com", R"(["social.com"])");
 
 std::size_t countOf(const std::vector<std::string>& lines, const std::string& line)
 {
@@ -35,10 +35,10 @@ protected:
 
 TEST_F(BlockTabSwitchesTest, PlaySendsTheActivationOnceAndOnlyWhileInactive)
 {
-    fill(kBothOff, { kSocial });
+    fill(kBothOff, { kSocialSwitch });
     EXPECT_FALSE(observer().isObserving());
     service.respond("PATCH", kDeactivateBlocking, { 200, "" });
-    serveRefresh(R"({"user":"u-1","deactivated":{"monitoring":"2024-01-01"}})", { kSocial });
+    serveRefresh(R"({"user":"u-1","deactivated":{"monitoring":"2024-01-01"}})", { kSocialSwitch });
     // The state read before the request; the refresh after it finds the blocker on.
     service.respondOnce("GET", kConfigs, { 200, kBothOff });
 
@@ -77,14 +77,14 @@ TEST_F(BlockTabSwitchesTest, AFailedActivationIsPublishedAndRestartsNothing)
 
 TEST_F(BlockTabSwitchesTest, StopPassesTheGateAndRestartsAfterTheChange)
 {
-    fill(kBothActive, { kSocial });
+    fill(kBothActive, { kSocialSwitch });
     viewModel->updateMonitorStatus(false);
     ASSERT_EQ(gate.size(), 1u);
     EXPECT_TRUE(requestLines().empty()) << "nothing is sent before the gate runs the change";
 
     service.respond("PATCH", kDeactivateMonitoring, { 200, "" });
-    serveRefresh(
-        R"({"user":"u-1","defaultBlockers":{"words":{"blocking":""}},"deactivated":{"monitoring":"x"}})", { kSocial });
+    serveRefresh(R"({"user":"u-1","defaultBlockers":{"words":{"blocking":""}},"deactivated":{"monitoring":"x"}})",
+        { kSocialSwitch });
     service.respondOnce("GET", kConfigs, { 200, kBothActive });
     runAfterWait();
 
@@ -103,7 +103,7 @@ TEST_F(BlockTabSwitchesTest, AStopIsKeptAsDataAndRunsLaterOnlyWhileStillActive)
 {
     int restarts = 0;
     ProtectionSwitchOff::registerIn(catalog, blockerStore, [&restarts] { ++restarts; });
-    fill(kBothActive, { kSocial });
+    fill(kBothActive, { kSocialSwitch });
     viewModel->updateMonitorStatus(false);
     ASSERT_EQ(gate.size(), 1u);
     const std::optional<SafeWallActionRecord>* record = gate[0].timerRecord();
@@ -118,8 +118,8 @@ TEST_F(BlockTabSwitchesTest, AStopIsKeptAsDataAndRunsLaterOnlyWhileStillActive)
     EXPECT_EQ(restarts, 1);
 
     // The monitor is off by the time the wait ends: the request would switch it back on.
-    serveRefresh(
-        R"({"user":"u-1","defaultBlockers":{"words":{"blocking":""}},"deactivated":{"monitoring":"x"}})", { kSocial });
+    serveRefresh(R"({"user":"u-1","defaultBlockers":{"words":{"blocking":""}},"deactivated":{"monitoring":"x"}})",
+        { kSocialSwitch });
     await(blockerStore.fetchConfig());
     service.clearRequests();
     await(catalog.run(**record));
@@ -167,7 +167,7 @@ TEST_F(BlockTabSwitchesTest, RowSwitchesAlwaysEndShowingTheStoresState)
     // Switched on, the service agrees: the rebuilt row shows on, the engine restarts.
     fill(kBothActive, { ruleOff });
     service.respond("PATCH", path, { 200, "" });
-    serveRefresh(kBothActive, { kSocial });
+    serveRefresh(kBothActive, { kSocialSwitch });
     viewModel->customAppOrWebsiteTriggers()[0]->setBlockToggle(true);
     waitForIdle();
     EXPECT_EQ(bodyOf("PATCH", path), nlohmann::json({ { "blocking", true } }));
@@ -185,7 +185,7 @@ TEST_F(BlockTabSwitchesTest, RowSwitchesAlwaysEndShowingTheStoresState)
 
     // Switched off: the row shows on until the gate has run the change (a dismissed gate runs it
     // never); after the change the engine no longer blocks the rule.
-    fill(kBothActive, { kSocial });
+    fill(kBothActive, { kSocialSwitch });
     gate.clear();
     auto* row = viewModel->customAppOrWebsiteTriggers()[0];
     row->setBlockToggle(false);
@@ -200,7 +200,7 @@ TEST_F(BlockTabSwitchesTest, RowSwitchesAlwaysEndShowingTheStoresState)
     EXPECT_FALSE(observer().rules().customTriggers[0].trigger.blocking.has_value()) << "observation restarted";
 
     // Switched off without a Safe Wall configuration: refused, the row shows on again.
-    fill(kBothActive, { kSocial });
+    fill(kBothActive, { kSocialSwitch });
     store.setSafeWallConfig(std::nullopt);
     gate.clear();
     row = viewModel->customAppOrWebsiteTriggers()[0];
@@ -258,7 +258,7 @@ TEST_F(BlockTabSwitchesTest, AStandardSwitchTheServiceRefusesIsLoggedPublishedAn
     };
     for (const Case& c : { Case { "blocking", true, "blocking" }, Case { "monitoring", false, "monitoring" } }) {
         SCOPED_TRACE(c.name);
-        fill(withoutStandardRule, { kSocial });
+        fill(withoutStandardRule, { kSocialSwitch });
         service.respond("PATCH", kDefaultWords,
             { 503,
                 R"({"code":"X","message":"Try later","path":"/","method":"PATCH","statusCode":503,"timestamp":"t"})" });
@@ -295,10 +295,10 @@ TEST_F(BlockTabSwitchesTest, PlayOnAStaleTabReadsTheServiceAndSendsNothingWhenAl
     for (const Case& c :
         { Case { "blocker", true, kDeactivateBlocking }, Case { "monitor", false, kDeactivateMonitoring } }) {
         SCOPED_TRACE(c.name);
-        fill(kBothOff, { kSocial });
+        fill(kBothOff, { kSocialSwitch });
         ASSERT_FALSE(observer().isObserving());
         // Switched on behind the tab's back (another device, the web application).
-        serveRefresh(kBothActive, { kSocial });
+        serveRefresh(kBothActive, { kSocialSwitch });
         service.respond("PATCH", c.path, { 200, "" });
 
         if (c.blocker) {
@@ -320,7 +320,7 @@ TEST_F(BlockTabSwitchesTest, PlayOnAStaleTabReadsTheServiceAndSendsNothingWhenAl
 
 TEST_F(BlockTabSwitchesTest, WhenTheServicesStateCannotBeReadNothingIsSent)
 {
-    fill(kBothOff, { kSocial });
+    fill(kBothOff, { kSocialSwitch });
     service.respond("GET", kConfigs, { 503, "" });
     service.respond("PATCH", kDeactivateMonitoring, { 200, "" });
 
@@ -330,7 +330,7 @@ TEST_F(BlockTabSwitchesTest, WhenTheServicesStateCannotBeReadNothingIsSent)
     EXPECT_EQ(errorText(), std::string(ProtectionSwitchOff::unreadableStateMessage));
 
     // The same for a switch-off whose wait has passed: it fails, and may be tried again.
-    fill(kBothActive, { kSocial });
+    fill(kBothActive, { kSocialSwitch });
     viewModel->updateMonitorStatus(false);
     ASSERT_EQ(gate.size(), 1u);
     service.respond("GET", kConfigs, { 503, "" });
@@ -340,11 +340,11 @@ TEST_F(BlockTabSwitchesTest, WhenTheServicesStateCannotBeReadNothingIsSent)
 
 TEST_F(BlockTabSwitchesTest, AStopWhoseProtectionWentOffBehindTheTabSendsNothing)
 {
-    fill(kBothActive, { kSocial });
+    fill(kBothActive, { kSocialSwitch });
     viewModel->updateBlockerStatus(false);
     ASSERT_EQ(gate.size(), 1u);
     // The tab still shows the blocker on; the service has it off.
-    serveRefresh(R"({"user":"u-1","deactivated":{"blocking":"x"}})", { kSocial });
+    serveRefresh(R"({"user":"u-1","deactivated":{"blocking":"x"}})", { kSocialSwitch });
     service.respond("PATCH", kDeactivateBlocking, { 200, "" });
     runAfterWait();
     EXPECT_EQ(countOf(requestLines(), "PATCH " + kDeactivateBlocking), 0u) << "the request would have switched it on";
@@ -359,7 +359,7 @@ TEST_F(BlockTabSwitchesTest, AStandardSwitchOffWaitsOnceAndTheTabLeadsBackToIt)
     flow.setWaitService(waits.get());
     viewModel->navigateToSafeWall = flow.gateHandler();
     viewModel->followPendingChanges(*waits, flow, clock, scheduler);
-    fill(kBothActive, { kSocial });
+    fill(kBothActive, { kSocialSwitch });
     EXPECT_EQ(viewModel->blockAdultPendingText(), QString());
 
     viewModel->setBlockAdultWebsitesAndAppsManaged(false);
@@ -393,7 +393,7 @@ TEST_F(BlockTabSwitchesTest, AStandardSwitchOffWaitsOnceAndTheTabLeadsBackToIt)
     EXPECT_EQ(countOf(requestLines(), "PATCH " + kDefaultWords), 0u);
 
     // Run from its record (a wait that has passed, after a restart): the rule's flag is sent.
-    serveRefresh(kBothActive, { kSocial });
+    serveRefresh(kBothActive, { kSocialSwitch });
     service.respond("PATCH", kDefaultWords, { 200, "" });
     await(catalog.run(ProtectionSwitchOff::standardRuleRecord(false)));
     EXPECT_EQ(bodyOf("PATCH", kDefaultWords), (nlohmann::json { { "monitoring", false } }));

@@ -29,7 +29,7 @@ namespace qst {
 namespace {
 
 using namespace test;
-using Kind = BlockerDestination::Kind;
+using PageKind = BlockerDestination::Kind;
 using Wizard = AddCustomRuleViewModel;
 
 QCoro::Task<void> nothingToRun()
@@ -255,7 +255,7 @@ TEST_F(BlockerPagesTest, CustomRowsEditAndDeleteByTheRulesOwnIdsThroughTheConfir
     // Edit opens the picker on the rule itself.
     viewModel->customAppOrWebsiteTriggers()[1]->setIsExpanded(true);
     click(in("ruleRow1", "editButton"));
-    EXPECT_EQ(flow.path().back(), (BlockerDestination { Kind::selectAppsOrWebsitesPage, "r2" }));
+    EXPECT_EQ(flow.path().back(), (BlockerDestination { PageKind::selectAppsOrWebsitesPage, "r2" }));
     ASSERT_EQ(wizard.selectedItems().size(), 1u);
     EXPECT_EQ(wizard.selectedItems()[0].appInfo->name, "Steam");
     flow.cutBack();

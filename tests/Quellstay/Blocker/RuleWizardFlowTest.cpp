@@ -17,12 +17,12 @@ namespace {
 
 using namespace test;
 
-using Kind = BlockerDestination::Kind;
+using PageKind = BlockerDestination::Kind;
 using Wizard = AddCustomRuleViewModel;
 
-std::vector<Kind> kinds(const BlockerTabNavigationFlow& flow)
+std::vector<PageKind> kinds(const BlockerTabNavigationFlow& flow)
 {
-    std::vector<Kind> result;
+    std::vector<PageKind> result;
     for (const auto& destination : flow.path()) {
         result.push_back(destination.kind);
     }
@@ -34,14 +34,14 @@ TEST(BlockerTabNavigationFlowTest, PushPopCutBackAndTitles)
     BlockerTabNavigationFlow flow;
     flow.showMainPageIfEmpty();
     flow.showMainPageIfEmpty();
-    EXPECT_EQ(kinds(flow), std::vector<Kind> { Kind::blockerMainPage }) << "never a second main page";
+    EXPECT_EQ(kinds(flow), std::vector<PageKind> { PageKind::blockerMainPage }) << "never a second main page";
 
     flow.pop();
     EXPECT_EQ(flow.depth(), 1) << "the main page stays";
 
     flow.pushEditing(QString());
-    flow.push(Kind::whenToBlockOrMonitorPage);
-    flow.push(Kind::triggerRuleTypePage);
+    flow.push(PageKind::whenToBlockOrMonitorPage);
+    flow.push(PageKind::triggerRuleTypePage);
     EXPECT_EQ(flow.titleAt(0), QString());
     EXPECT_EQ(flow.titleAt(1), QStringLiteral("Edit custom rule")) << "an empty id is still an edit";
     EXPECT_EQ(flow.titleAt(2), QStringLiteral("Add custom rule"));
@@ -49,13 +49,13 @@ TEST(BlockerTabNavigationFlowTest, PushPopCutBackAndTitles)
     flow.pop();
     EXPECT_EQ(flow.depth(), 3);
     flow.cutBack();
-    EXPECT_EQ(kinds(flow), std::vector<Kind> { Kind::blockerMainPage });
+    EXPECT_EQ(kinds(flow), std::vector<PageKind> { PageKind::blockerMainPage });
     EXPECT_EQ(flow.rowCount(), 1);
 
-    const BlockerDestination adding { Kind::selectAppsOrWebsitesPage, std::nullopt };
-    EXPECT_EQ(adding, (BlockerDestination { Kind::selectAppsOrWebsitesPage, std::nullopt }));
-    EXPECT_NE(adding, (BlockerDestination { Kind::selectAppsOrWebsitesPage, "r1" }));
-    EXPECT_NE(adding, (BlockerDestination { Kind::selectKeywordsPage, std::nullopt }));
+    const BlockerDestination adding { PageKind::selectAppsOrWebsitesPage, std::nullopt };
+    EXPECT_EQ(adding, (BlockerDestination { PageKind::selectAppsOrWebsitesPage, std::nullopt }));
+    EXPECT_NE(adding, (BlockerDestination { PageKind::selectAppsOrWebsitesPage, "r1" }));
+    EXPECT_NE(adding, (BlockerDestination { PageKind::selectKeywordsPage, std::nullopt }));
 }
 
 class RuleWizardFlowTest : public test::BlockTabTest {
@@ -107,8 +107,8 @@ TEST_F(RuleWizardFlowTest, AKeywordRuleIsSavedOnceEverywhereAndTheStackIsCutBack
     wizard.selectKeywordSuggestionAt(0);
     controller->keywordsNext();
     EXPECT_EQ(kinds(flow),
-        (std::vector<Kind> {
-            Kind::blockerMainPage, Kind::addRulePage, Kind::selectKeywordsPage, Kind::selectAppsOrWebsitesPage }));
+        (std::vector<PageKind> { PageKind::blockerMainPage, PageKind::addRulePage, PageKind::selectKeywordsPage,
+            PageKind::selectAppsOrWebsitesPage }));
     pick(QStringLiteral("a.com"));
     wizard.setBlockEverywhere(true);
 
@@ -128,7 +128,7 @@ TEST_F(RuleWizardFlowTest, AKeywordRuleIsSavedOnceEverywhereAndTheStackIsCutBack
     EXPECT_EQ(countOf("POST " + kCustomWords), 1u);
     const auto body = bodyOf("POST", kCustomWords);
     EXPECT_EQ(body["words"][0]["name"], "gamble");
-    EXPECT_EQ(kinds(flow), std::vector<Kind> { Kind::blockerMainPage });
+    EXPECT_EQ(kinds(flow), std::vector<PageKind> { PageKind::blockerMainPage });
     EXPECT_FALSE(wizard.isLoading());
 }
 
@@ -146,8 +146,8 @@ TEST_F(RuleWizardFlowTest, AnApplicationAndWebsiteRuleWithAScheduleAndALimitIsSa
         TriggerTimeInterval { { "monday", "friday" }, "2025-12-12T09:00:00.000Z", "2025-12-12T17:00:00.000Z" });
     controller->whenNext();
     EXPECT_EQ(kinds(flow),
-        (std::vector<Kind> { Kind::blockerMainPage, Kind::addRulePage, Kind::selectAppsOrWebsitesPage,
-            Kind::whenToBlockOrMonitorPage, Kind::triggerRuleTypePage }));
+        (std::vector<PageKind> { PageKind::blockerMainPage, PageKind::addRulePage, PageKind::selectAppsOrWebsitesPage,
+            PageKind::whenToBlockOrMonitorPage, PageKind::triggerRuleTypePage }));
     wizard.setTriggerType(Wizard::TriggerRyleType::accessManyTimes);
     wizard.setOpenAppMaxAttempts(3);
 
@@ -168,7 +168,7 @@ TEST_F(RuleWizardFlowTest, AnApplicationAndWebsiteRuleWithAScheduleAndALimitIsSa
     EXPECT_EQ(body["timeframe"], "duringCertainTime");
     EXPECT_EQ(body["openAppMaxAttempts"], 3);
     EXPECT_EQ(body["timeIntervals"][0]["days"], nlohmann::json::array({ "monday", "friday" }));
-    EXPECT_EQ(kinds(flow), std::vector<Kind> { Kind::blockerMainPage });
+    EXPECT_EQ(kinds(flow), std::vector<PageKind> { PageKind::blockerMainPage });
 }
 
 TEST_F(RuleWizardFlowTest, AWindowChosenBeforeAlwaysIsNotSent)
@@ -214,7 +214,7 @@ TEST_F(RuleWizardFlowTest, TheDayTimeSheetStoresItsWindowOnOkAndCancelDropsIt)
     ASSERT_TRUE(wizard.hasTriggerTimeInterval());
     EXPECT_EQ(wizard.triggerTimeInterval()->untilTime, "2025-12-12T17:00:00.000Z");
     EXPECT_FALSE(wizard.isDayTimePickerPresented());
-    EXPECT_EQ(flow.path().back().kind, Kind::triggerRuleTypePage);
+    EXPECT_EQ(flow.path().back().kind, PageKind::triggerRuleTypePage);
 
     flow.pop();
     controller->chooseWhenToBlock(Wizard::WhenToBlockType::certainTimes);
@@ -273,7 +273,7 @@ TEST_F(RuleWizardFlowTest, AnEditSavedUnchangedSendsTheSameRuleBack)
     const nlohmann::json stored = nlohmann::json::parse(rule);
 
     controller->editRule(QStringLiteral("r1"));
-    EXPECT_EQ(flow.path().back(), (BlockerDestination { Kind::selectAppsOrWebsitesPage, "r1" }));
+    EXPECT_EQ(flow.path().back(), (BlockerDestination { PageKind::selectAppsOrWebsitesPage, "r1" }));
     controller->pickerForward();
     controller->whenNext();
     await(controller->saveCustomTriggers());

@@ -15,7 +15,7 @@ using Mode = SafeWallCoordinator::Mode;
 using UnlockRule = SafeWallConfig::UnlockRule;
 using SettingsMode = ConfigureSafeWallViewModel::Mode;
 
-QString message(std::string_view text)
+QString configMessage(std::string_view text)
 {
     return SafeWallMessages::text(text);
 }
@@ -172,7 +172,7 @@ TEST_F(ConfigureSafeWallViewModelTest, WithoutAPartnerApprovalIsNeverSent)
     EXPECT_EQ(model->selectedMode(), SettingsMode::guarded) << "the other choice stands selected";
 
     saveAndSettle(*model, 0, true);
-    EXPECT_EQ(model->error(), message(SafeWallMessages::noPartnerForApproval));
+    EXPECT_EQ(model->error(), configMessage(SafeWallMessages::noPartnerForApproval));
     EXPECT_TRUE(calls().empty());
     EXPECT_TRUE(handedToTheGate.empty());
 
@@ -184,7 +184,7 @@ TEST_F(ConfigureSafeWallViewModelTest, WithoutAPartnerApprovalIsNeverSent)
     fresh->setSelectedMode(SettingsMode::fortress);
     fresh->saveSelection();
     test::drainEvents();
-    EXPECT_EQ(fresh->error(), message(SafeWallMessages::noPartnerForApproval));
+    EXPECT_EQ(fresh->error(), configMessage(SafeWallMessages::noPartnerForApproval));
     EXPECT_TRUE(calls().empty());
 }
 

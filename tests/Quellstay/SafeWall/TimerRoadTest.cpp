@@ -19,7 +19,7 @@ using Mode = SafeWallCoordinator::Mode;
 using State = SafeWallWaitService::State;
 
 // A guarded action that counts its runs; it can be held half-way or made to fail.
-struct CountingAction {
+struct TimedAction {
     int runs = 0;
     std::optional<std::string> failWith;
     // Fail as the transport does (an error that does not describe itself to the user).
@@ -46,19 +46,19 @@ struct CountingAction {
     }
 };
 
-QCoro::Task<void> nothing()
+QCoro::Task<void> nothingSent()
 {
     co_return;
 }
 
-QString message(std::string_view text)
+QString timerMessage(std::string_view text)
 {
     return SafeWallMessages::text(text);
 }
 
 class TimerRoadTest : public test::SafeWallTest {
 protected:
-    CountingAction counter;
+    TimedAction counter;
 
     std::unique_ptr<TimerViewModel> makeModel()
     {
@@ -106,7 +106,7 @@ TEST_F(TimerRoadTest, TheActionRunsOnceWhenTheWaitHasPassed)
     scheduler.advance(24h);
     model->completeWait();
     EXPECT_EQ(counter.runs, 1) << "a second completion runs nothing";
-    EXPECT_EQ(model->error(), message(SafeWallMessages::alreadySent));
+    EXPECT_EQ(model->error(), timerMessage(SafeWallMessages::alreadySent));
     EXPECT_EQ(scheduler.pendingCount(), 0u);
 
     model.reset();
@@ -152,10 +152,10 @@ TEST_F(TimerRoadTest, CancelRunsNothingEver)
     EXPECT_EQ(waits->state(counting), State::cancelled);
     scheduler.advance(48h);
     model->completeWait();
-    EXPECT_EQ(model->error(), message(SafeWallMessages::cancelled));
+    EXPECT_EQ(model->error(), timerMessage(SafeWallMessages::cancelled));
     auto again = makeModel();
     again->startCountdown(counting);
-    EXPECT_EQ(again->error(), message(SafeWallMessages::unexpectedNavigationMode));
+    EXPECT_EQ(again->error(), timerMessage(SafeWallMessages::unexpectedNavigationMode));
 
     // On the wait page, before any countdown.
     const QUuid waiting = guard();
@@ -164,7 +164,7 @@ TEST_F(TimerRoadTest, CancelRunsNothingEver)
     EXPECT_FALSE(flow.isPresented());
     EXPECT_EQ(flow.mode(waiting), nullptr);
     fresh->startCountdown(waiting);
-    EXPECT_EQ(fresh->error(), message(SafeWallMessages::unexpectedNavigationMode));
+    EXPECT_EQ(fresh->error(), timerMessage(SafeWallMessages::unexpectedNavigationMode));
 
     scheduler.advance(48h);
     EXPECT_EQ(counter.runs, 0);
@@ -179,7 +179,7 @@ TEST_F(TimerRoadTest, AnEarlierFilingNeverClosesTheSheetOfALaterOne)
     firstModel->startCountdown(first);
     firstModel->continueInBackground();
 
-    CountingAction other;
+    TimedAction other;
     const QUuid second = flow.openGate(Mode::timer(*store.safeWallConfig(), other.action()));
     auto secondModel = makeModel();
 
@@ -220,10 +220,10 @@ TEST_F(TimerRoadTest, NoWaitKnownRefusesWithAClearMessage)
         EXPECT_FALSE(model->canStartCountdown());
         EXPECT_FALSE(model->waitTimeLabel().has_value());
         EXPECT_EQ(model->waitSeconds(), 0.0);
-        EXPECT_EQ(model->waitDescription(), message(SafeWallMessages::noWaitKnown));
+        EXPECT_EQ(model->waitDescription(), timerMessage(SafeWallMessages::noWaitKnown));
 
         model->startCountdown(id);
-        EXPECT_EQ(model->error(), message(SafeWallMessages::noWaitKnown));
+        EXPECT_EQ(model->error(), timerMessage(SafeWallMessages::noWaitKnown));
         EXPECT_FALSE(model->isCountdownStarted());
         EXPECT_EQ(flow.currentPage(), QStringLiteral("waitTime"));
         EXPECT_EQ(waits->state(id), State::none);
@@ -238,19 +238,19 @@ TEST_F(TimerRoadTest, TheSelfAccountableRoadSaysToChangeTheSettings)
     const QUuid id = flow.openGate(Mode::configureFromSettings());
     auto model = makeModel();
     EXPECT_FALSE(model->canStartCountdown());
-    EXPECT_EQ(model->waitDescription(), message(SafeWallMessages::selfAccountable));
+    EXPECT_EQ(model->waitDescription(), timerMessage(SafeWallMessages::selfAccountable));
     model->startCountdown(id);
-    EXPECT_EQ(model->error(), message(SafeWallMessages::selfAccountable));
+    EXPECT_EQ(model->error(), timerMessage(SafeWallMessages::selfAccountable));
     model->clearError();
     model->completeWait();
-    EXPECT_EQ(model->error(), message(SafeWallMessages::selfAccountable));
+    EXPECT_EQ(model->error(), timerMessage(SafeWallMessages::selfAccountable));
     EXPECT_EQ(scheduler.pendingCount(), 0u);
 
     // An approval filing on the wait road.
-    const QUuid approval = flow.openGate(Mode::requestApproval([](SafeWallApprovalRequest) { return nothing(); }));
+    const QUuid approval = flow.openGate(Mode::requestApproval([](SafeWallApprovalRequest) { return nothingSent(); }));
     auto other = makeModel();
     other->startCountdown(approval);
-    EXPECT_EQ(other->error(), message(SafeWallMessages::invalidModeForApproval));
+    EXPECT_EQ(other->error(), timerMessage(SafeWallMessages::invalidModeForApproval));
 }
 
 TEST_F(TimerRoadTest, FailuresShowOnTheCountdownPage)
@@ -295,14 +295,14 @@ TEST_F(TimerRoadTest, ASecondCompletionIsRefusedWhileTheActionRuns)
     model->startCountdown(id);
 
     model->completeWait();
-    EXPECT_EQ(model->error(), message(SafeWallMessages::waitNotPassed));
+    EXPECT_EQ(model->error(), timerMessage(SafeWallMessages::waitNotPassed));
     EXPECT_EQ(counter.runs, 0);
 
     scheduler.advance(60s);
     EXPECT_EQ(counter.runs, 1);
     EXPECT_TRUE(model->isLoading());
     model->completeWait();
-    EXPECT_EQ(model->error(), message(SafeWallMessages::alreadyRunning));
+    EXPECT_EQ(model->error(), timerMessage(SafeWallMessages::alreadyRunning));
     model->continueInBackground();
     scheduler.advance(1h);
     EXPECT_EQ(counter.runs, 1);
@@ -319,7 +319,7 @@ TEST_F(TimerRoadTest, CompletingBeforeAnyCountdownRunsNothing)
     guard();
     auto model = makeModel();
     model->completeWait();
-    EXPECT_EQ(model->error(), message(SafeWallMessages::unexpectedNavigationMode));
+    EXPECT_EQ(model->error(), timerMessage(SafeWallMessages::unexpectedNavigationMode));
     EXPECT_EQ(counter.runs, 0);
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string page(const char* title, const char* text)
+std::string scenarioPage(const char* title, const char* text)
 {
     return std::string("<!doctype html><html><head><title>") + title + "</title></head><body><h1>" + title + "</h1><p>"
         + text + "</p></body></html>";
@@ -34,9 +34,9 @@ protected:
                          << " is not installed (scripts/install-deps installs it)";
         }
         pages.respond("GET", "/r/test",
-            { .status = 200, .body = page("Subtest", "Posts of the day."), .contentType = "text/html" });
-        pages.respond(
-            "GET", "/Beta.html", { .status = 200, .body = page("Beta", "Other things."), .contentType = "text/html" });
+            { .status = 200, .body = scenarioPage("Subtest", "Posts of the day."), .contentType = "text/html" });
+        pages.respond("GET", "/Beta.html",
+            { .status = 200, .body = scenarioPage("Beta", "Other things."), .contentType = "text/html" });
     }
 
     void TearDown() override
@@ -151,7 +151,8 @@ TEST_P(BrowserScenario, ADefaultTriggerWordInALocalPageShieldsTheBrowser)
     ASSERT_TRUE(folder.isValid());
     QFile file(folder.filePath(QStringLiteral("notes.html")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray::fromStdString(page("camgirl notes", "Somewhere here stands camgirl in plain text.")));
+    file.write(
+        QByteArray::fromStdString(scenarioPage("camgirl notes", "Somewhere here stands camgirl in plain text.")));
     file.close();
 
     ASSERT_NO_FATAL_FAILURE(launchSignedIn());
