@@ -22,6 +22,19 @@ using AccessTokenRead = KeychainRepositoryProtocol::AccessTokenRead;
 
 constexpr const char* kMarker = "QST_PRIVATE_KEYRING";
 
+const char* statusName(const AccessTokenRead& read)
+{
+    switch (read.status) {
+    case Status::found:
+        return "found";
+    case Status::missing:
+        return "missing";
+    case Status::unreadable:
+        return "unreadable";
+    }
+    return "?";
+}
+
 // Reads the token on a thread of its own while this one runs its event loop, where the prompter
 // answers. Fails the test when the read has not returned within a generous bound.
 AccessTokenRead readOffThisThread(KeychainRepository& keychain)
@@ -71,19 +84,19 @@ TEST_F(PrivateKeyring, ALockedKeyringIsUnreadableAndOnlyAReadableOneWithoutTheIt
     auto keychain = repository();
 
     // Unlocked, no item: no token, and nobody was asked anything.
-    EXPECT_EQ(readOffThisThread(keychain).status, Status::missing);
+    EXPECT_STREQ(statusName(readOffThisThread(keychain)), "missing");
     EXPECT_EQ(prompter.dismissed(), 0);
 
     // Unlocked, with the item: the token.
     keychain.saveAccessToken("token-1");
     const AccessTokenRead found = readOffThisThread(keychain);
-    EXPECT_EQ(found.status, Status::found);
+    EXPECT_STREQ(statusName(found), "found");
     EXPECT_EQ(found.token, "token-1");
 
     // Locked with the item, and the unlock prompt dismissed: can't be read.
     ASSERT_TRUE(daemon.lock(collection));
     const AccessTokenRead locked = readOffThisThread(keychain);
-    EXPECT_EQ(locked.status, Status::unreadable);
+    EXPECT_STREQ(statusName(locked), "unreadable");
     EXPECT_FALSE(locked.token.has_value());
     EXPECT_GE(prompter.dismissed(), 1);
     EXPECT_TRUE(daemon.isLocked(collection));
@@ -91,22 +104,22 @@ TEST_F(PrivateKeyring, ALockedKeyringIsUnreadableAndOnlyAReadableOneWithoutTheIt
 
     // Without a prompter the daemon cannot ask at all: still can't be read.
     prompter.stop();
-    EXPECT_EQ(readOffThisThread(keychain).status, Status::unreadable);
+    EXPECT_STREQ(statusName(readOffThisThread(keychain)), "unreadable");
     waitForAnswers();
     ASSERT_TRUE(prompter.start());
 
     // The session was kept: unlocked again, the same token.
     ASSERT_TRUE(daemon.unlock(collection));
     const AccessTokenRead back = readOffThisThread(keychain);
-    EXPECT_EQ(back.status, Status::found);
+    EXPECT_STREQ(statusName(back), "found");
     EXPECT_EQ(back.token, "token-1");
 
     // Locked without the item: can't be read either, as nothing can be said of a locked keyring.
     keychain.deleteAccessToken();
-    EXPECT_EQ(readOffThisThread(keychain).status, Status::missing);
+    EXPECT_STREQ(statusName(readOffThisThread(keychain)), "missing");
     ASSERT_TRUE(daemon.lock(collection));
     const int promptsBefore = prompter.dismissed();
-    EXPECT_EQ(readOffThisThread(keychain).status, Status::unreadable);
+    EXPECT_STREQ(statusName(readOffThisThread(keychain)), "unreadable");
     EXPECT_GT(prompter.dismissed(), promptsBefore);
     waitForAnswers();
 }
