@@ -223,7 +223,8 @@ bool unlock(SecretService* service, const gchar* path, Call& result)
     }
     g_variant_unref(reply);
     if (!unlocked && result.error.empty()) {
-        result.error = std::string(path) + " is locked and was not unlocked (the prompt was dismissed)";
+        result.error
+            = std::string(path) + " is locked and was not unlocked (the prompt was dismissed or could not be shown)";
     }
     return unlocked;
 }
