@@ -58,7 +58,10 @@ Rectangle {
             Layout.minimumHeight: 60
             implicitHeight: contentHeight
             Basic.ScrollBar.vertical: Basic.ScrollBar {
-                policy: partnerList.contentHeight > partnerList.height ? Basic.ScrollBar.AlwaysOn : Basic.ScrollBar.AsNeeded
+                // Only while the content overflows: an "as needed" bar shown once during the first layout,
+                // when the wrapped texts are briefly taller, would stay on screen while it fades out.
+                policy: Basic.ScrollBar.AlwaysOn
+                visible: partnerList.contentHeight > partnerList.height
             }
             Accessible.role: Accessible.List
             Accessible.name: page.strings.requestApprovalTitle
@@ -81,7 +84,7 @@ Rectangle {
                 objectName: "emptyPartnersText"
                 text: page.strings.apListEmptyTitle
                 font: TKFont.interRegular14
-                color: TKColor.red3
+                color: TKColor.red4
                 horizontalAlignment: Text.AlignHCenter
                 Layout.fillWidth: true
                 Accessible.role: Accessible.StaticText
@@ -91,7 +94,7 @@ Rectangle {
             GatePageButton {
                 objectName: "retryButton"
                 text: page.strings.retryButtonTitle
-                textColor: TKColor.gray5
+                textColor: TKColor.gray6
                 Layout.alignment: Qt.AlignHCenter
                 onClicked: page.viewModel.retry()
             }
@@ -107,7 +110,7 @@ Rectangle {
             GatePageButton {
                 objectName: "continueButton"
                 text: page.strings.continueButtonTitle
-                textColor: TKColor.gray5
+                textColor: TKColor.gray6
                 onClicked: page.viewModel.continueToMessage(page.modeId)
             }
 

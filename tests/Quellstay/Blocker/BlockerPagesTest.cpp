@@ -3,6 +3,7 @@
 // and closing checked on the scene.
 
 #include "tests/Quellstay/Blocker/BlockerTestSupport.h"
+#include "tests/Quellstay/PageLegibility.h"
 
 #include "Quellstay/Blocker/AddCustomRuleViewModel.h"
 #include "Quellstay/Blocker/BlockerQml.h"
@@ -90,7 +91,9 @@ protected:
         drainEvents();
         const QImage image = window.grabWindow();
         ASSERT_FALSE(image.isNull());
-        const QDir folder(QStringLiteral(QST_BLOCKER_PAGES_DIR));
+        EXPECT_EQ(illegibleTexts(window.contentItem(), image).join(QStringLiteral(", ")).toStdString(), "")
+            << name.toStdString();
+        const QDir folder(qEnvironmentVariable("QST_BLOCKER_PAGES_DIR", QStringLiteral(QST_BLOCKER_PAGES_DIR)));
         ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
         EXPECT_TRUE(image.save(folder.filePath(name + QStringLiteral(".png"))));
     }
