@@ -58,8 +58,10 @@ Rectangle {
             Layout.minimumHeight: 60
             implicitHeight: contentHeight
             Basic.ScrollBar.vertical: Basic.ScrollBar {
-                // Only while the content overflows: an "as needed" bar shown once during the first layout,
-                // when the wrapped texts are briefly taller, would stay on screen while it fades out.
+                id: partnerScrollBar
+                objectName: "partnerScrollBar"
+                // Only while the list overflows: an "as needed" bar shown once during the first layout
+                // would stay on screen while it fades out.
                 policy: Basic.ScrollBar.AlwaysOn
                 visible: partnerList.contentHeight > partnerList.height
             }
@@ -67,7 +69,8 @@ Rectangle {
             Accessible.name: page.strings.requestApprovalTitle
 
             delegate: PartnerRow {
-                width: partnerList.width
+                // Beside the scroll bar, not under it.
+                width: partnerList.width - (partnerScrollBar.visible ? partnerScrollBar.width + 4 : 0)
                 onClicked: page.viewModel.selectPartner(partnerId)
             }
         }

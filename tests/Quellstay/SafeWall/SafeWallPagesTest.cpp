@@ -441,6 +441,15 @@ TEST_F(SafeWallPagesTest, AnEmptyPartnerListOffersRetry)
     QQuickItem* list = find(QStringLiteral("partnerList"));
     EXPECT_GE(list->height(), 60);
     EXPECT_GT(list->property("contentHeight").toReal(), list->height());
+    // The rows stand beside the scroll bar.
+    QQuickItem* bar = find(QStringLiteral("partnerScrollBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    QQuickItem* firstRow = nullptr;
+    ASSERT_TRUE(QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, firstRow), Q_ARG(int, 0)));
+    ASSERT_NE(firstRow, nullptr);
+    EXPECT_LE(firstRow->mapRectToScene(QRectF(0, 0, firstRow->width(), firstRow->height())).right(),
+        bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height())).left());
     picture(QStringLiteral("partner-list-long"));
 
     ASSERT_TRUE(click(QStringLiteral("cancelButton")));
