@@ -1,4 +1,5 @@
 #include "Quellstay/Shell/PlaceholderViewFactory.h"
+#include "Quellstay/Shell/QSTStatusBarManager.h"
 #include "Quellstay/Shell/ShellQml.h"
 #include "Quellstay/Shell/SplashViewModel.h"
 #include "Quellstay/Shell/StartupCoordinator.h"
@@ -8,7 +9,10 @@
 
 #include "QSTPlatform/linux/MediaSplashPlayer.h"
 
+#include <QAction>
 #include <QDir>
+#include <QFontMetrics>
+#include <QMenu>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -145,6 +149,26 @@ TEST_F(ShellPages, TheSplashShowsTheClipsFrameItsSpinnerAndItsStatusLine)
 
 // The clip that the application ships plays to its end through the decoders that
 // scripts/install-deps installs.
+TEST_F(ShellPages, TheTrayMenuShowsEachEntryInFull)
+{
+    const Bundle noVersion;
+    QSTStatusBarManager manager([] {}, [] {}, { [] { return true; }, [] {} }, noVersion);
+    QMenu* menu = manager.menu();
+    ASSERT_NE(menu, nullptr);
+    menu->adjustSize();
+    keep(menu->grab().toImage(), QStringLiteral("tray-menu.png"));
+    const QFontMetrics metrics(menu->font());
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) {
+            continue;
+        }
+        SCOPED_TRACE(action->text().toStdString());
+        const QRect place = menu->actionGeometry(action);
+        EXPECT_TRUE(menu->rect().contains(place));
+        EXPECT_GE(place.width(), metrics.horizontalAdvance(action->text()));
+    }
+}
+
 TEST(SplashClip, PlaysToItsEndWithTheInstalledDecoders)
 {
     MediaSplashPlayer player;
