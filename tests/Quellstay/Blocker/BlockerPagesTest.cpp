@@ -5,6 +5,7 @@
 #include "tests/Quellstay/Blocker/BlockerTestSupport.h"
 #include "tests/Quellstay/PageLegibility.h"
 
+#include "QSTToolKit/TKColor.h"
 #include "Quellstay/Blocker/AddCustomRuleViewModel.h"
 #include "Quellstay/Blocker/BlockerQml.h"
 #include "Quellstay/Blocker/BlockerTabNavigationFlow.h"
@@ -185,6 +186,15 @@ TEST_F(BlockerPagesTest, EveryPageOfTheStackIsDrawn)
     controller->dayTimePicker()->toggleDay(0);
     controller->dayTimePicker()->toggleDay(3);
     save(QStringLiteral("day-time-sheet"));
+    // Its buttons are written like those of the other sheets.
+    for (const char* name : { "dayTimeCancel", "dayTimeOk" }) {
+        QQuickItem* button = top(name);
+        ASSERT_TRUE(button) << name;
+        auto* label = button->property("contentItem").value<QQuickItem*>();
+        ASSERT_TRUE(label) << name;
+        EXPECT_EQ(label->property("color").value<QColor>(), TKColor::purple6()) << name;
+        EXPECT_EQ(label->property("font").value<QFont>().pixelSize(), 14) << name;
+    }
     controller->cancelDayTime();
     controller->chooseWhenToBlock(Wizard::WhenToBlockType::always);
 
