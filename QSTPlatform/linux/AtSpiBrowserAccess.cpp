@@ -152,6 +152,11 @@ std::optional<QString> AtSpiBrowserAccess::addressFromBar(const QString& text)
     return QStringLiteral("http://") + address;
 }
 
+bool AtSpiBrowserAccess::isErrorPage(const QString& pageAddress)
+{
+    return pageAddress.startsWith(QLatin1String("chrome-error:"), Qt::CaseInsensitive);
+}
+
 void AtSpiBrowserAccess::forgetFound()
 {
     windows_.clear();
@@ -516,6 +521,15 @@ std::optional<QString> AtSpiBrowserAccess::barAddress(const QString& server, Win
     return addressFromBar(*shown);
 }
 
+QString AtSpiBrowserAccess::tabAddress(
+    const QString& server, Window& window, BrowserTree tree, const QString& pageAddress)
+{
+    if (!isErrorPage(pageAddress)) {
+        return pageAddress;
+    }
+    return barAddress(server, window, tree).value_or(pageAddress);
+}
+
 BrowserAccess::Result<QString> AtSpiBrowserAccess::readActiveTabURL(const RunningApplication& browser, BrowserTree tree)
 {
     const Result<QString> server = serverOf(browser, tree);
@@ -528,7 +542,7 @@ BrowserAccess::Result<QString> AtSpiBrowserAccess::readActiveTabURL(const Runnin
     }
     Window& front = window(*server.value, *frame.value);
     if (const auto page = shownPage(*server.value, front, tree)) {
-        return Result<QString>::success(page->second);
+        return Result<QString>::success(tabAddress(*server.value, front, tree, page->second));
     }
     if (const std::optional<QString> bar = barAddress(*server.value, front, tree)) {
         return Result<QString>::success(*bar);
@@ -761,7 +775,7 @@ BrowserAccess::Result<int> AtSpiBrowserAccess::closeTabs(
             return std::nullopt;
         }
         if (const auto page = shownPage(server, window, tree)) {
-            return page->second;
+            return tabAddress(server, window, tree, page->second);
         }
         return barAddress(server, window, tree);
     };

@@ -7,6 +7,8 @@
 #include "QSTPlatform/linux/AtSpiBrowserAccess.h"
 
 #include <QGuiApplication>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -157,11 +159,50 @@ TEST_P(BrowserAccessTest, ClosesTheTabsOfAHostAndItsSubdomainsOnly)
     EXPECT_TRUE(browser->isRunning());
 }
 
+// A site that does not load leaves the browser's own error page in its tab; the tab is still at
+// the site's address, and closing the site's tabs closes it.
+TEST_P(BrowserAccessTest, ATabShowingTheBrowsersErrorPageIsAtTheSitesAddress)
+{
+    // A port that nothing listens on: the connection is refused.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 refusingPort = closed.serverPort();
+    closed.close();
+    const QString down = QStringLiteral("http://down.test:%1/Down.html").arg(refusingPort);
+
+    start({ down, address("other.test", "Beta") });
+    ASSERT_TRUE(addressBecomes(down));
+    // Both tabs are there, the other one's page loaded (the error page's title is the browser's).
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const auto names = browser->tabNames();
+            return names && names->size() == 2 && names->constLast() == QLatin1String("Beta");
+        },
+        30s));
+
+    const BrowserAccess::Result<int> closedTabs = access.closeTabs(
+        application(), tree(), [](const QString& text) { return QUrl(text).host() == QLatin1String("down.test"); });
+    ASSERT_TRUE(closedTabs.value) << closedTabs.failure.toStdString();
+    EXPECT_EQ(*closedTabs.value, 1);
+    EXPECT_TRUE(test::waitUntil([&] { return browser->tabNames() == QStringList { QStringLiteral("Beta") }; }, 20s))
+        << browser->tabNames().value_or(QStringList()).join(u'|').toStdString();
+    EXPECT_TRUE(browser->isRunning());
+}
+
 INSTANTIATE_TEST_SUITE_P(Browsers, BrowserAccessTest,
     ::testing::Values(TestBrowser::Kind::firefox, TestBrowser::Kind::chromium),
     [](const ::testing::TestParamInfo<TestBrowser::Kind>& info) {
         return TestBrowser::applicationName(info.param).toStdString();
     });
+
+TEST(BrowserAccessErrorPage, OnlyChromiumsErrorPageIsTakenForOne)
+{
+    EXPECT_TRUE(AtSpiBrowserAccess::isErrorPage(QStringLiteral("chrome-error://chromewebdata/")));
+    EXPECT_TRUE(AtSpiBrowserAccess::isErrorPage(QStringLiteral("CHROME-ERROR://chromewebdata/")));
+    for (const char* page : { "http://news.test/chrome-error://x", "chrome://newtab/", "about:blank", "" }) {
+        EXPECT_FALSE(AtSpiBrowserAccess::isErrorPage(QString::fromLatin1(page))) << page;
+    }
+}
 
 // Chromium looks at the accessibility bus's switch once, when it starts.
 TEST(BrowserAccessChromium, ABrowserStartedWithTheBusOffIsNotReachable)
