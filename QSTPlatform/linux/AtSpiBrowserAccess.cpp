@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QThread>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <algorithm>
 
@@ -154,7 +156,24 @@ std::optional<QString> AtSpiBrowserAccess::addressFromBar(const QString& text)
 
 bool AtSpiBrowserAccess::isErrorPage(const QString& pageAddress)
 {
-    return pageAddress.startsWith(QLatin1String("chrome-error:"), Qt::CaseInsensitive);
+    static const QRegularExpression errorPage(
+        QStringLiteral("^(about:(neterror|certerror|httpsonlyerror|blocked)([?#]|$)|chrome-error:)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return errorPage.match(pageAddress).hasMatch();
+}
+
+std::optional<QString> AtSpiBrowserAccess::erroredAddress(const QString& pageAddress)
+{
+    if (!isErrorPage(pageAddress)) {
+        return std::nullopt;
+    }
+    const QUrlQuery query(QUrl(pageAddress).query(QUrl::FullyEncoded));
+    const QString address = query.queryItemValue(QStringLiteral("u"), QUrl::FullyDecoded).trimmed();
+    const QUrl site(address, QUrl::StrictMode);
+    if (!site.isValid() || site.host().isEmpty()) {
+        return std::nullopt;
+    }
+    return address;
 }
 
 void AtSpiBrowserAccess::forgetFound()
@@ -527,6 +546,9 @@ QString AtSpiBrowserAccess::tabAddress(
     if (!isErrorPage(pageAddress)) {
         return pageAddress;
     }
+    if (std::optional<QString> site = erroredAddress(pageAddress)) {
+        return *site;
+    }
     return barAddress(server, window, tree).value_or(pageAddress);
 }
 
@@ -768,7 +790,12 @@ BrowserAccess::Result<int> AtSpiBrowserAccess::closeTabs(
     const auto addressOf = [&](Window& window, const Tab& tab) -> std::optional<QString> {
         if (tree == BrowserTree::gecko) {
             if (std::optional<QString> address = tabPageAddress(server, tab)) {
-                return address;
+                if (!isErrorPage(*address)) {
+                    return address;
+                }
+                if (std::optional<QString> site = erroredAddress(*address)) {
+                    return site;
+                }
             }
         }
         if (!hasState(tab.states, stateSelected)) {
