@@ -142,7 +142,8 @@ private:
     std::optional<QString> pageAddress(const QString& server, const QString& path);
     std::optional<QString> barAddress(const QString& server, Window& window, BrowserTree tree);
     // The address of the tab whose page has the address `pageAddress`: that address, or for an
-    // error page the address of the site it stands in for, as the address bar shows it.
+    // error page the address of the site it stands in for, as the page names it or else as the
+    // address bar shows it.
     QString tabAddress(const QString& server, Window& window, BrowserTree tree, const QString& pageAddress);
     Result<QString> readActiveTabURL(const RunningApplication& browser, BrowserTree tree);
 
