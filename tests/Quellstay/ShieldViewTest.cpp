@@ -65,11 +65,12 @@ protected:
         return texts;
     }
 
-    // Saves a picture where a person can look at it: $QST_GRAB_DIR, else the temporary folder.
+    // Saves a picture where a person can look at it: $QST_GRAB_DIR, else the build folder's shield/.
     static void keep(const QImage& image, const QString& name)
     {
-        const QString folder = qEnvironmentVariable("QST_GRAB_DIR", QDir::tempPath());
-        image.save(QDir(folder).filePath(name));
+        const QString folder = qEnvironmentVariable("QST_GRAB_DIR", QStringLiteral(QST_SHIELD_PICTURES_DIR));
+        QDir().mkpath(folder);
+        EXPECT_TRUE(image.save(QDir(folder).filePath(name)));
     }
 
     std::unique_ptr<TKBlockerWindow> shield;
@@ -90,8 +91,11 @@ protected:
 
 TEST_F(ShieldView, RegularLayoutShowsTitleEmblemReasonAndCloseInACentredColumn)
 {
-    const QImage image = show(QSize(800, 600));
-    keep(image, QStringLiteral("shield-regular.png"));
+    const QImage picture = show(QSize(800, 600));
+    keep(picture, QStringLiteral("shield-regular.png"));
+    // One pixel per point, whatever Qt's scale.
+    const QImage image = picture.scaled(QSize(800, 600), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                             .convertToFormat(QImage::Format_RGB32);
 
     EXPECT_TRUE(near(sceneRect("regularLayout"), QRectF(255, 112.5, 290, 375)));
     EXPECT_FALSE(find("compactLayout"));
