@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QThread>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <algorithm>
 
@@ -144,6 +146,28 @@ std::optional<QString> AtSpiBrowserAccess::addressFromBar(const QString& text)
         return address;
     }
     return QStringLiteral("http://") + address;
+}
+
+bool AtSpiBrowserAccess::isErrorPage(const QString& pageAddress)
+{
+    static const QRegularExpression errorPage(
+        QStringLiteral("^(about:(neterror|certerror|httpsonlyerror|blocked)([?#]|$)|chrome-error:)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return errorPage.match(pageAddress).hasMatch();
+}
+
+std::optional<QString> AtSpiBrowserAccess::erroredAddress(const QString& pageAddress)
+{
+    if (!isErrorPage(pageAddress)) {
+        return std::nullopt;
+    }
+    const QUrlQuery query(QUrl(pageAddress).query(QUrl::FullyEncoded));
+    const QString address = query.queryItemValue(QStringLiteral("u"), QUrl::FullyDecoded).trimmed();
+    const QUrl site(address, QUrl::StrictMode);
+    if (!site.isValid() || site.host().isEmpty()) {
+        return std::nullopt;
+    }
+    return address;
 }
 
 void AtSpiBrowserAccess::forgetFound()
@@ -510,6 +534,18 @@ std::optional<QString> AtSpiBrowserAccess::barAddress(const QString& server, Win
     return addressFromBar(*shown);
 }
 
+QString AtSpiBrowserAccess::tabAddress(
+    const QString& server, Window& window, BrowserTree tree, const QString& pageAddress)
+{
+    if (!isErrorPage(pageAddress)) {
+        return pageAddress;
+    }
+    if (std::optional<QString> site = erroredAddress(pageAddress)) {
+        return *site;
+    }
+    return barAddress(server, window, tree).value_or(pageAddress);
+}
+
 BrowserAccess::Result<QString> AtSpiBrowserAccess::readActiveTabURL(const RunningApplication& browser, BrowserTree tree)
 {
     const Result<QString> server = serverOf(browser, tree);
@@ -522,7 +558,7 @@ BrowserAccess::Result<QString> AtSpiBrowserAccess::readActiveTabURL(const Runnin
     }
     Window& front = window(*server.value, *frame.value);
     if (const auto page = shownPage(*server.value, front, tree)) {
-        return Result<QString>::success(page->second);
+        return Result<QString>::success(tabAddress(*server.value, front, tree, page->second));
     }
     if (const std::optional<QString> bar = barAddress(*server.value, front, tree)) {
         return Result<QString>::success(*bar);
@@ -748,14 +784,19 @@ BrowserAccess::Result<int> AtSpiBrowserAccess::closeTabs(
     const auto addressOf = [&](Window& window, const Tab& tab) -> std::optional<QString> {
         if (tree == BrowserTree::gecko) {
             if (std::optional<QString> address = tabPageAddress(server, tab)) {
-                return address;
+                if (!isErrorPage(*address)) {
+                    return address;
+                }
+                if (std::optional<QString> site = erroredAddress(*address)) {
+                    return site;
+                }
             }
         }
         if (!hasState(tab.states, stateSelected)) {
             return std::nullopt;
         }
         if (const auto page = shownPage(server, window, tree)) {
-            return page->second;
+            return tabAddress(server, window, tree, page->second);
         }
         return barAddress(server, window, tree);
     };

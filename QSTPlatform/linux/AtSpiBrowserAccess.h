@@ -39,6 +39,11 @@ namespace qst {
 //
 // The active tab's address is its page's address, and the address bar's text only where no page
 // is published: while the user types, or while a slow page loads, the bar holds something else.
+// A site that does not load (no connection, a refused certificate, an address the browser
+// upgrades to https) leaves the browser's own error page in the tab, published under an address
+// of the browser's (Firefox gives some of its error pages the site's address instead). The tab is
+// still at the site's address: the one a Firefox error page names, or the one Chromium's address
+// bar shows.
 //
 // Cost: what was found in a window (its frame, its page, its address bar, its tab lists) is kept
 // by path and re-read with one request each, all sent at once; the tree is searched again only
@@ -86,6 +91,14 @@ public:
     // "news.test/page" for "http://news.test/page". None for an empty bar.
     static std::optional<QString> addressFromBar(const QString& text);
 
+    // Whether a page's address is that of the browser's own error page, which a tab shows in
+    // place of a site that did not load: Firefox's "about:neterror?…", "about:certerror?…",
+    // Chromium's "chrome-error://chromewebdata/". The tab is still at the site's address.
+    static bool isErrorPage(const QString& pageAddress);
+    // The site's address that an error page names: Firefox's carries it as its "u" parameter;
+    // none for Chromium's (its address bar says it) and for any other page.
+    static std::optional<QString> erroredAddress(const QString& pageAddress);
+
 private:
     struct Reply;
     // What was found in one window (a frame of the browser's application).
@@ -128,6 +141,10 @@ private:
         const QString& server, Window& window, BrowserTree tree);
     std::optional<QString> pageAddress(const QString& server, const QString& path);
     std::optional<QString> barAddress(const QString& server, Window& window, BrowserTree tree);
+    // The address of the tab whose page has the address `pageAddress`: that address, or for an
+    // error page the address of the site it stands in for, as the page names it or else as the
+    // address bar shows it.
+    QString tabAddress(const QString& server, Window& window, BrowserTree tree, const QString& pageAddress);
     Result<QString> readActiveTabURL(const RunningApplication& browser, BrowserTree tree);
 
     // The tabs of the window. A window found without tabs (a pop-up) is searched again only after a

@@ -7,6 +7,8 @@
 #include "QSTPlatform/linux/AtSpiBrowserAccess.h"
 
 #include <QGuiApplication>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -157,11 +159,88 @@ TEST_P(BrowserAccessTest, ClosesTheTabsOfAHostAndItsSubdomainsOnly)
     EXPECT_TRUE(browser->isRunning());
 }
 
+// A site that does not load leaves the browser's own error page in its tab; the tab is still at
+// the site's address, and closing the site's tabs closes it.
+TEST_P(BrowserAccessTest, ATabShowingTheBrowsersErrorPageIsAtTheSitesAddress)
+{
+    // A port that nothing listens on: the connection is refused.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 refusingPort = closed.serverPort();
+    closed.close();
+    const QString refused = QStringLiteral("http://down.test:%1/Down.html").arg(refusingPort);
+    // https where plain http answers: no secure connection.
+    const QString insecure = QStringLiteral("https://down.test:%1/Alpha.html").arg(fake.port());
+
+    start({ insecure, refused, address("other.test", "Beta") });
+    // (Chromium's address bar leaves the scheme out: its https is not told from http.)
+    BrowserAccess::Result<QString> read;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            read = access.activeTabURL(application(), tree());
+            const QUrl url(read.value.value_or(QString()));
+            return url.host() == QLatin1String("down.test") && url.port() == fake.port()
+                && url.path() == QLatin1String("/Alpha.html");
+        },
+        60s))
+        << read.value.value_or(QString()).toStdString() << " " << read.failure.toStdString();
+    // Every tab is there, the other site's page loaded (an error page's title is the browser's).
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const auto names = browser->tabNames();
+            return names && names->size() == 3 && names->constLast() == QLatin1String("Beta");
+        },
+        30s));
+
+    // Firefox publishes every tab's page, Chromium the active one's only.
+    const bool everyTab = GetParam() == TestBrowser::Kind::firefox;
+    const BrowserAccess::Result<int> closedTabs = access.closeTabs(
+        application(), tree(), [](const QString& text) { return QUrl(text).host() == QLatin1String("down.test"); });
+    ASSERT_TRUE(closedTabs.value) << closedTabs.failure.toStdString();
+    EXPECT_EQ(*closedTabs.value, everyTab ? 2 : 1);
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            const auto names = browser->tabNames();
+            return names && names->size() == (everyTab ? 1 : 2) && names->constLast() == QLatin1String("Beta");
+        },
+        20s))
+        << browser->tabNames().value_or(QStringList()).join(u'|').toStdString();
+    EXPECT_TRUE(browser->isRunning());
+}
+
 INSTANTIATE_TEST_SUITE_P(Browsers, BrowserAccessTest,
     ::testing::Values(TestBrowser::Kind::firefox, TestBrowser::Kind::chromium),
     [](const ::testing::TestParamInfo<TestBrowser::Kind>& info) {
         return TestBrowser::applicationName(info.param).toStdString();
     });
+
+TEST(BrowserAccessErrorPage, AnErrorPageStandsForTheSiteItNames)
+{
+    const struct {
+        const char* page;
+        bool errorPage;
+        std::optional<QString> site;
+    } cases[] = {
+        { "about:neterror?e=connectionFailure&u=http%3A//down.test%3A8080/a%3Fb%3D1&c=UTF-8&d=x", true,
+            QStringLiteral("http://down.test:8080/a?b=1") },
+        { "about:certerror?e=nssFailure2&u=https%3A//www.news.test/&c=UTF-8", true,
+            QStringLiteral("https://www.news.test/") },
+        // Without a site named (or one without a host), the address bar is asked.
+        { "about:neterror?e=dnsNotFound", true, std::nullopt },
+        { "about:neterror?e=x&u=javascript%3Aalert(1)", true, std::nullopt },
+        { "chrome-error://chromewebdata/", true, std::nullopt },
+        // Pages of sites and the browsers' other pages are what they are.
+        { "http://news.test/about:neterror?u=http%3A//other.test/", false, std::nullopt },
+        { "about:newtab", false, std::nullopt },
+        { "about:blank", false, std::nullopt },
+        { "chrome://newtab/", false, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        const QString page = QString::fromLatin1(c.page);
+        EXPECT_EQ(AtSpiBrowserAccess::isErrorPage(page), c.errorPage) << c.page;
+        EXPECT_EQ(AtSpiBrowserAccess::erroredAddress(page), c.site) << c.page;
+    }
+}
 
 // Chromium looks at the accessibility bus's switch once, when it starts.
 TEST(BrowserAccessChromium, ABrowserStartedWithTheBusOffIsNotReachable)

@@ -57,17 +57,35 @@ protected:
         return test::startInFront(*browser, addresses, probe);
     }
 
-    // A viewable window of the application that covers the browser's window: all of it but a
-    // border (a browser that draws its own frame keeps a border of shadow around it, which need
-    // not be covered).
+    // The application's top-level windows: those the window manager lists, and those outside its
+    // care (a shield over a window as large as its screen leaves it, to stay above that window).
+    std::vector<xcb_window_t> ourWindows() const
+    {
+        std::vector<xcb_window_t> windows;
+        for (const uint32_t client : probe.values(probe.root(), "_NET_CLIENT_LIST")) {
+            if (probe.pidOf(client) == app.pid()) {
+                windows.push_back(client);
+            }
+        }
+        for (const xcb_window_t child : probe.rootChildren()) {
+            if (probe.isOverrideRedirect(child) && probe.pidOf(child) == app.pid()) {
+                windows.push_back(child);
+            }
+        }
+        return windows;
+    }
+
+    // A viewable window of the application drawn above the browser's window that covers it: all
+    // of it but a border (a browser that draws its own frame keeps a border of shadow around it,
+    // which need not be covered).
     std::optional<xcb_window_t> shieldOver(xcb_window_t window) const
     {
         const std::optional<QRect> frame = probe.outerFrame(window);
         if (!frame) {
             return std::nullopt;
         }
-        for (const uint32_t candidate : probe.values(probe.root(), "_NET_CLIENT_LIST")) {
-            if (candidate == window || probe.pidOf(candidate) != app.pid() || !probe.isViewable(candidate)) {
+        for (const xcb_window_t candidate : ourWindows()) {
+            if (!probe.isViewable(candidate) || !probe.isDrawnAbove(candidate, window)) {
                 continue;
             }
             const std::optional<QRect> covered = probe.outerFrame(candidate);
@@ -88,10 +106,9 @@ protected:
                      : std::string("none");
         };
         std::string out = "\nbrowser window at " + text(probe.outerFrame(window)) + "; ours:";
-        for (const uint32_t candidate : probe.values(probe.root(), "_NET_CLIENT_LIST")) {
-            if (probe.pidOf(candidate) == app.pid()) {
-                out += " " + text(probe.outerFrame(candidate)) + (probe.isViewable(candidate) ? "" : " (hidden)");
-            }
+        for (const xcb_window_t candidate : ourWindows()) {
+            out += " " + text(probe.outerFrame(candidate)) + (probe.isViewable(candidate) ? "" : " (hidden)")
+                + (probe.isDrawnAbove(candidate, window) ? "" : " (below)");
         }
         return out;
     }
@@ -115,10 +132,9 @@ protected:
     std::unique_ptr<TestBrowser> browser;
 };
 
-// Off for now: in a clean clone's run no shield came over Chromium within 90 s, twice in a row,
-// though the same case passed in the runs before; the engine's website rules in real browsers stay
-// covered by BrowserEndToEnd.
-TEST_P(BrowserScenario, DISABLED_AnAlwaysWebsiteRuleShieldsTheSiteIsReportedAndCloseClosesOnlyItsTab)
+// The browsers reach reddit.com over https only (Chromium shows its own error page in place of the
+// loopback server's plain page): its tab is at the site's address all the same.
+TEST_P(BrowserScenario, AnAlwaysWebsiteRuleShieldsTheSiteIsReportedAndCloseClosesOnlyItsTab)
 {
     ASSERT_NO_FATAL_FAILURE(launchSignedIn());
     ASSERT_NO_FATAL_FAILURE(addAlwaysWebsiteRule(QStringLiteral("reddit.com")));
@@ -164,16 +180,8 @@ TEST_P(BrowserScenario, ADefaultTriggerWordInALocalPageShieldsTheBrowser)
         << "the activity report did not reach the service" << failureContext();
 }
 
-INSTANTIATE_TEST_SUITE_P(Browsers, BrowserScenario, ::testing::Values(TestBrowser::Kind::chromium),
-    [](const ::testing::TestParamInfo<TestBrowser::Kind>& info) {
-        return TestBrowser::applicationName(info.param).toStdString();
-    });
-
-// Off until it passes here every time: under the sanitizer build on a loaded machine the
-// application found the site in Firefox ESR and reported it, but no shield window showed over
-// Firefox's full-screen window within the bound, and in another run Firefox published no address
-// at all.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Browsers, BrowserScenario, ::testing::Values(TestBrowser::Kind::firefox),
+INSTANTIATE_TEST_SUITE_P(Browsers, BrowserScenario,
+    ::testing::Values(TestBrowser::Kind::firefox, TestBrowser::Kind::chromium),
     [](const ::testing::TestParamInfo<TestBrowser::Kind>& info) {
         return TestBrowser::applicationName(info.param).toStdString();
     });

@@ -166,7 +166,9 @@ public:
     }
 
 private:
-    static constexpr int callTimeoutMs = 3000;
+    // A press is answered only once the application's click handler has run, which on a loaded
+    // machine can take seconds; a call to an application that is gone fails at once all the same.
+    static constexpr int callTimeoutMs = 15000;
     static constexpr int maximumDepth = 64;
 
     QDBusConnection* bus()
