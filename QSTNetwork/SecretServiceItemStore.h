@@ -14,6 +14,11 @@ namespace qst {
 // service on the session bus, a locked or missing collection) are logged and reported as a failed
 // write or delete, or as an unavailable item (a missing one through data()).
 //
+// A read unlocks a locked item, or a locked default collection, first (the secret service may ask
+// the user); one that stays locked (the prompt dismissed or not shown, the unlock failed) is
+// unavailable, never missing. An item is missing only when the default collection is readable and
+// holds none (or there is no default collection yet).
+//
 // No call waits more than kAnswerBound for the secret service: each runs on a thread of its own,
 // and a call that has no answer by then is given up and reported as failed (a secret service
 // that is still starting can take the bus's 25 s time-out to fail). While a given-up call to a

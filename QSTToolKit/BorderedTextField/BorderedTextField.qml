@@ -47,8 +47,8 @@ Item {
     readonly property bool isSecure: type === BorderedTextField.Type.SecureTextField
     readonly property bool isButton: type === BorderedTextField.Type.Button
     readonly property bool isMasked: isSecure && !isPasswordVisible
-    // The standard grey of placeholders.
-    readonly property color placeholderColor: Qt.rgba(0.5, 0.5, 0.5, 1)
+    // The grey of placeholders: one that reads at 4.5:1 on the light grounds of the fields.
+    readonly property color placeholderColor: TKColor.gray5
 
     implicitWidth: 280
     implicitHeight: Math.max(input.implicitHeight, isButton ? 24 : 0) + 24

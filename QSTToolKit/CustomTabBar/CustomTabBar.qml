@@ -80,7 +80,7 @@ Item {
                     required property bool selected
 
                     // gray5 rather than gray4: readable on the unselected tile's lightGray2.
-                    readonly property color tint: selected ? TKColor.purple5 : TKColor.gray5
+                    readonly property color tint: selected ? TKColor.purple6 : TKColor.gray6
 
                     width: 157
                     height: 88

@@ -71,7 +71,7 @@ Item {
                     visible: row.subtitle !== ""
                     text: row.subtitle
                     font: TKFont.interRegular16
-                    color: TKColor.gray4
+                    color: TKColor.gray5
                     horizontalAlignment: Text.AlignLeft
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true

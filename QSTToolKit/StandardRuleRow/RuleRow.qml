@@ -179,7 +179,7 @@ Item {
             padding: 24
             text: row.ruleDescription
             font: TKFont.interRegular12
-            color: TKColor.gray4
+            color: TKColor.gray5
             horizontalAlignment: Text.AlignLeft
             wrapMode: Text.Wrap
         }

@@ -12,7 +12,8 @@ QColor bannerBackground(BannerType type)
     case BannerType::warning:
         return QColor(154, 103, 0);
     case BannerType::success:
-        return TKColor::green6();
+        // green6 itself carries white text at just under 4.5:1.
+        return TKColor::green6().darker(125);
     case BannerType::error:
         return QColor(214, 52, 42);
     }

@@ -52,7 +52,7 @@ Item {
                             anchors.centerIn: parent
                             source: TKImage.url("arrow.left")
                             sourceSize: Qt.size(20, 20)
-                            color: TKColor.purple5
+                            color: TKColor.purple6
                         }
                     }
                 }
@@ -61,7 +61,7 @@ Item {
                     objectName: "navigationTitle"
                     text: page.title
                     font: TKFont.poppinsSemiBold20
-                    color: TKColor.purple5
+                    color: TKColor.purple6
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     Layout.fillWidth: true

@@ -110,7 +110,7 @@ Item {
                         source: TKImage.url("refresh-icon")
                         sourceSize: Qt.size(24, 24)
                         fillMode: Image.PreserveAspectFit
-                        color: TKColor.gray4
+                        color: TKColor.gray5
                     }
                 }
 

@@ -83,7 +83,9 @@ Item {
                     objectName: "cardStatusWord"
                     text: control.card.statusWord
                     font: TKFont.interMedium12
-                    color: TKColor.named(control.card.statusColor)
+                    // A darker shade of the status's colour: green6 and orange5 themselves read at
+                    // under 4.5:1 on their pale bands.
+                    color: Qt.darker(TKColor.named(control.card.statusColor), 1.6)
                 }
 
                 Item {
@@ -110,7 +112,7 @@ Item {
                 objectName: "cardDescription"
                 text: control.card.descriptionText
                 font: TKFont.interRegular12
-                color: TKColor.gray4
+                color: TKColor.gray5
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
                 Layout.leftMargin: 16

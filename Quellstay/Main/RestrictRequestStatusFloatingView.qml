@@ -55,7 +55,9 @@ Item {
                 objectName: "decisionTitle"
                 text: card.viewModel.cardTitle
                 font: TKFont.interMedium12
-                color: TKColor.named(card.viewModel.cardTitleColor)
+                // A darker shade of the title's colour: purple5 itself reads at under 4.5:1 on
+                // the card's purple1.
+                color: Qt.darker(TKColor.named(card.viewModel.cardTitleColor), 1.25)
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }

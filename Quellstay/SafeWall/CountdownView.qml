@@ -49,7 +49,7 @@ Rectangle {
             objectName: "tileUnit"
             text: tile.unit
             font: TKFont.interMedium14
-            color: TKColor.gray4
+            color: TKColor.gray6
             Layout.alignment: Qt.AlignHCenter
         }
     }
@@ -84,7 +84,7 @@ Rectangle {
             objectName: "countdownSubheader"
             text: page.viewModel.countdownSubheader
             font: TKFont.interRegular14
-            color: TKColor.gray4
+            color: TKColor.gray6
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             Layout.fillWidth: true
@@ -129,7 +129,7 @@ Rectangle {
             GatePageButton {
                 objectName: "continueInBackgroundButton"
                 text: page.strings.continueInBackgroundButtonText
-                textColor: TKColor.gray5
+                textColor: TKColor.gray6
                 onClicked: page.viewModel.continueInBackground()
             }
 

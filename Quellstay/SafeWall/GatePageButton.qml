@@ -7,7 +7,7 @@ import QSTToolKit
 T.AbstractButton {
     id: control
 
-    property color textColor: TKColor.gray5
+    property color textColor: TKColor.gray6
 
     leftPadding: 8
     rightPadding: 8

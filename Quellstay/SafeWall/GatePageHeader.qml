@@ -42,7 +42,7 @@ ColumnLayout {
         objectName: "headerDescription"
         text: header.description
         font: TKFont.interRegular14
-        color: TKColor.gray5
+        color: TKColor.gray6
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         Layout.fillWidth: true

@@ -70,7 +70,7 @@ Rectangle {
             GatePageButton {
                 objectName: "confirmButton"
                 text: page.strings.confirmButtonTitle
-                textColor: TKColor.gray5
+                textColor: TKColor.gray6
                 onClicked: page.viewModel.sendApprovalRequest()
             }
 

@@ -58,13 +58,19 @@ Rectangle {
             Layout.minimumHeight: 60
             implicitHeight: contentHeight
             Basic.ScrollBar.vertical: Basic.ScrollBar {
-                policy: partnerList.contentHeight > partnerList.height ? Basic.ScrollBar.AlwaysOn : Basic.ScrollBar.AsNeeded
+                id: partnerScrollBar
+                objectName: "partnerScrollBar"
+                // Only while the list overflows: an "as needed" bar shown once during the first layout
+                // would stay on screen while it fades out.
+                policy: Basic.ScrollBar.AlwaysOn
+                visible: partnerList.contentHeight > partnerList.height
             }
             Accessible.role: Accessible.List
             Accessible.name: page.strings.requestApprovalTitle
 
             delegate: PartnerRow {
-                width: partnerList.width
+                // Beside the scroll bar, not under it.
+                width: partnerList.width - (partnerScrollBar.visible ? partnerScrollBar.width + 4 : 0)
                 onClicked: page.viewModel.selectPartner(partnerId)
             }
         }
@@ -81,7 +87,7 @@ Rectangle {
                 objectName: "emptyPartnersText"
                 text: page.strings.apListEmptyTitle
                 font: TKFont.interRegular14
-                color: TKColor.red3
+                color: TKColor.red4
                 horizontalAlignment: Text.AlignHCenter
                 Layout.fillWidth: true
                 Accessible.role: Accessible.StaticText
@@ -91,7 +97,7 @@ Rectangle {
             GatePageButton {
                 objectName: "retryButton"
                 text: page.strings.retryButtonTitle
-                textColor: TKColor.gray5
+                textColor: TKColor.gray6
                 Layout.alignment: Qt.AlignHCenter
                 onClicked: page.viewModel.retry()
             }
@@ -107,7 +113,7 @@ Rectangle {
             GatePageButton {
                 objectName: "continueButton"
                 text: page.strings.continueButtonTitle
-                textColor: TKColor.gray5
+                textColor: TKColor.gray6
                 onClicked: page.viewModel.continueToMessage(page.modeId)
             }
 

@@ -36,7 +36,7 @@ T.AbstractButton {
             objectName: "radioMark"
             source: TKImage.url(row.isSelected ? "largecircle.fill.circle" : "circle")
             sourceSize: Qt.size(22, 22)
-            color: row.isSelected ? TKColor.purple6 : TKColor.gray4
+            color: row.isSelected ? TKColor.purple6 : TKColor.gray5
             Layout.alignment: Qt.AlignVCenter
         }
 
@@ -44,7 +44,7 @@ T.AbstractButton {
             objectName: "partnerName"
             text: row.fullName
             font: TKFont.interMedium16
-            color: TKColor.gray5
+            color: TKColor.gray6
             elide: Text.ElideRight
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignVCenter
@@ -55,7 +55,7 @@ T.AbstractButton {
             visible: row.isPrimary
             text: qsTr("Primary")
             font: TKFont.interMedium14
-            color: TKColor.purple4
+            color: TKColor.purple6
             Layout.alignment: Qt.AlignVCenter
         }
     }

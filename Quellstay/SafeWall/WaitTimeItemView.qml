@@ -21,13 +21,13 @@ T.AbstractButton {
 
     background: Rectangle {
         radius: 5
-        color: item.hovered ? TKColor.purple4 : "transparent"
+        color: item.hovered ? TKColor.purple6 : "transparent"
     }
 
     contentItem: Text {
         text: item.text
         font: TKFont.interRegular16
-        color: item.hovered ? TKColor.gray1 : TKColor.gray5
+        color: item.hovered ? TKColor.gray1 : TKColor.gray6
         horizontalAlignment: Text.AlignLeft
         elide: Text.ElideRight
     }

@@ -28,7 +28,10 @@ Rectangle {
         contentHeight: Math.max(height, column.implicitHeight + 16)
         boundsBehavior: Flickable.StopAtBounds
         Basic.ScrollBar.vertical: Basic.ScrollBar {
-            policy: scroller.contentHeight > scroller.height ? Basic.ScrollBar.AlwaysOn : Basic.ScrollBar.AsNeeded
+            // Only while the content overflows: an "as needed" bar shown once during the first layout,
+            // when the wrapped texts are briefly taller, would stay on screen while it fades out.
+            policy: Basic.ScrollBar.AlwaysOn
+            visible: scroller.contentHeight > scroller.height
         }
 
         ColumnLayout {
@@ -62,7 +65,7 @@ Rectangle {
                 objectName: "waitDescription"
                 text: page.viewModel.waitDescription
                 font: TKFont.interRegular14
-                color: TKColor.purple4
+                color: TKColor.purple6
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
@@ -82,7 +85,7 @@ Rectangle {
                 GatePageButton {
                     objectName: "startCountdownButton"
                     text: page.strings.startCountdownButtonTitle
-                    textColor: TKColor.gray5
+                    textColor: TKColor.gray6
                     enabled: page.viewModel.canStartCountdown
                     onClicked: page.viewModel.startCountdown(page.modeId)
                 }

@@ -94,7 +94,8 @@ using test::contrast;
 
 TEST(BannerType, EachTypeHasItsBackgroundUnderReadableWhiteText)
 {
-    EXPECT_EQ(bannerBackground(BannerType::success), TKColor::green6());
+    const QColor success = bannerBackground(BannerType::success);
+    EXPECT_EQ(success.hue(), TKColor::green6().hue()) << "a shade of green6";
     const QColor info = bannerBackground(BannerType::info);
     const QColor warning = bannerBackground(BannerType::warning);
     const QColor error = bannerBackground(BannerType::error);
@@ -104,7 +105,7 @@ TEST(BannerType, EachTypeHasItsBackgroundUnderReadableWhiteText)
     EXPECT_GT(error.red(), error.green() + 100);
     for (const BannerType type : { BannerType::info, BannerType::warning, BannerType::success, BannerType::error }) {
         SCOPED_TRACE(static_cast<int>(type));
-        EXPECT_GE(contrast(Qt::white, bannerBackground(type)), 4.0);
+        EXPECT_GE(contrast(Qt::white, bannerBackground(type)), 4.5);
     }
 }
 

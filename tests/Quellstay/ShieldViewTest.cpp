@@ -29,7 +29,8 @@ protected:
         test::drainEvents();
     }
 
-    // A shield of `size` showing `text`, drawn once.
+    // A shield of `size` showing `text`, drawn once: the picture as drawn (kept in `picture`, at
+    // Qt's scale), returned at one pixel per point.
     QImage show(QSize size, const QString& text = reason)
     {
         shield = std::make_unique<TKBlockerWindow>();
@@ -38,7 +39,9 @@ protected:
         shield->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(shield.get()));
         view = shield->layout();
-        return shield->grab();
+        picture = shield->grab();
+        return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+            .convertToFormat(QImage::Format_RGB32);
     }
 
     const ShieldViewLayout::TextRun& run(const char* objectName) const
@@ -71,14 +74,16 @@ protected:
         return light;
     }
 
-    // Saves a picture where a person can look at it: $QST_GRAB_DIR, else the temporary folder.
+    // Saves a picture where a person can look at it: $QST_GRAB_DIR, else the build folder's shield/.
     static void keep(const QImage& image, const QString& name)
     {
-        const QString folder = qEnvironmentVariable("QST_GRAB_DIR", QDir::tempPath());
-        image.save(QDir(folder).filePath(name));
+        const QString folder = qEnvironmentVariable("QST_GRAB_DIR", QStringLiteral(QST_SHIELD_PICTURES_DIR));
+        QDir().mkpath(folder);
+        EXPECT_TRUE(image.save(QDir(folder).filePath(name)));
     }
 
     std::unique_ptr<TKBlockerWindow> shield;
+    QImage picture;
     ShieldViewLayout view;
     int closeClicks = 0;
 };
@@ -98,7 +103,7 @@ protected:
 TEST_F(ShieldView, RegularLayoutShowsTitleEmblemReasonAndCloseInACentredColumn)
 {
     const QImage image = show(QSize(800, 600));
-    keep(image, QStringLiteral("shield-regular.png"));
+    keep(picture, QStringLiteral("shield-regular.png"));
 
     ASSERT_FALSE(view.compact);
     EXPECT_TRUE(near(view.content, QRectF(255, 112.5, 290, 375)));
@@ -140,7 +145,7 @@ TEST_F(ShieldView, SmallWindowsGetTheCompactLayout)
         SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
         const QImage image = show(size);
         if (size == QSize(289, 600)) {
-            keep(image, QStringLiteral("shield-compact.png"));
+            keep(picture, QStringLiteral("shield-compact.png"));
         }
         EXPECT_TRUE(view.compact);
         EXPECT_EQ(drawnTexts(), QStringList { QStringLiteral("Close") });
@@ -173,7 +178,7 @@ TEST_F(ShieldView, ALongReasonWrapsCentredWithinTheColumn)
         "Access to 'a-very-long-host-name-of-some-website.example.com' is currently blocked because the rule "
         "you made for it this morning applies until the evening");
     const QImage image = show(QSize(800, 600), longReason);
-    keep(image, QStringLiteral("shield-long-reason.png"));
+    keep(picture, QStringLiteral("shield-long-reason.png"));
     const QRectF text = run("reason").rect;
     EXPECT_EQ(text.width(), 290);
     EXPECT_GT(text.height(), 2 * 16 * 1.5) << "more than two lines";

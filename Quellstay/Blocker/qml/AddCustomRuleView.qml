@@ -17,7 +17,7 @@ Item {
             Layout.fillWidth: true
             text: "You can setup custom rules for websites, apps and keywords, assigning them to specified interventions."
             font: TKFont.interRegular16
-            color: TKColor.purple5
+            color: TKColor.purple6
             wrapMode: Text.Wrap
         }
         ColumnLayout {

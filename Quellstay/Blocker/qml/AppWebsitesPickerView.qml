@@ -18,7 +18,7 @@ Item {
             width: parent.width
             text: "Enter website or apps"
             font: TKFont.interRegular16
-            color: TKColor.purple5
+            color: TKColor.purple6
         }
         MacOSProgressSpinner {
             visible: page.wizard.isLoading

@@ -135,14 +135,14 @@ Item {
                         width: parent.width
                         text: row.rowModel.timerText
                         font: TKFont.interRegular12
-                        color: TKColor.gray4
+                        color: TKColor.gray5
                         wrapMode: Text.Wrap
                     }
                     Text {
                         width: parent.width
                         text: "Intervention: Show a blank screen"
                         font: TKFont.interRegular12
-                        color: TKColor.gray4
+                        color: TKColor.gray5
                         wrapMode: Text.Wrap
                     }
                 }

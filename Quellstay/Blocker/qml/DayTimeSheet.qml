@@ -134,7 +134,10 @@ Popup {
             anchors.right: parent.right
             spacing: 16
             Button {
+                objectName: "dayTimeCancel"
                 text: "Cancel"; flat: true
+                palette.buttonText: TKColor.purple6
+                font: TKFont.interMedium14
                 Accessible.role: Accessible.Button
                 Accessible.name: text
                 onClicked: sheet.controller.cancelDayTime()
@@ -142,6 +145,8 @@ Popup {
             Button {
                 objectName: "dayTimeOk"
                 text: "OK"; flat: true
+                palette.buttonText: TKColor.purple6
+                font: TKFont.interMedium14
                 Accessible.role: Accessible.Button
                 Accessible.name: text
                 onClicked: sheet.controller.acceptDayTime()

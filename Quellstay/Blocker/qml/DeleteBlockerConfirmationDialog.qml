@@ -53,31 +53,44 @@ Popup {
             text: "Monitor and Blocker will stop working for \u201C" + dialog.triggerBlockerName
                 + "\u201D\n\n(You will need to pass your Safe Wall)"
             font: TKFont.interRegular14
-            color: TKColor.gray4
+            color: TKColor.gray6
         }
         RowLayout {
             Layout.fillWidth: true
-            spacing: 16
+            spacing: 0
             Item { Layout.fillWidth: true }
+            // Each label pads out to a 36-point high frame that takes the clicks.
             T.AbstractButton {
                 objectName: "cancelDeleteButton"
-                implicitWidth: contentItem.implicitWidth
-                implicitHeight: contentItem.implicitHeight
+                padding: 8
+                implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                implicitHeight: Math.max(36, implicitContentHeight + topPadding + bottomPadding)
                 onClicked: dialog.cancelled()
                 Accessible.role: Accessible.Button
                 Accessible.onPressAction: clicked()
                 Accessible.name: "Cancel"
-                contentItem: Text { text: "Cancel"; font: TKFont.interMedium14; color: TKColor.gray4 }
+                contentItem: Text {
+                    text: "Cancel"
+                    font: TKFont.interMedium14
+                    color: TKColor.gray6
+                    verticalAlignment: Text.AlignVCenter
+                }
             }
             T.AbstractButton {
                 objectName: "confirmDeleteButton"
-                implicitWidth: contentItem.implicitWidth
-                implicitHeight: contentItem.implicitHeight
+                padding: 8
+                implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                implicitHeight: Math.max(36, implicitContentHeight + topPadding + bottomPadding)
                 onClicked: dialog.deleteConfirmed()
                 Accessible.role: Accessible.Button
                 Accessible.onPressAction: clicked()
                 Accessible.name: "Delete"
-                contentItem: Text { text: "Delete"; font: TKFont.interMedium14; color: TKColor.red3 }
+                contentItem: Text {
+                    text: "Delete"
+                    font: TKFont.interMedium14
+                    color: TKColor.red4
+                    verticalAlignment: Text.AlignVCenter
+                }
             }
         }
     }

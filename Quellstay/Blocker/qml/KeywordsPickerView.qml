@@ -16,7 +16,7 @@ Item {
             width: parent.width
             text: "Enter words"
             font: TKFont.interRegular16
-            color: TKColor.purple5
+            color: TKColor.purple6
         }
         SuggestionField {
             width: parent.width

@@ -14,7 +14,7 @@ RowLayout {
         horizontalAlignment: Text.AlignHCenter
         text: "Blocker"
         font: TKFont.interMedium12
-        color: TKColor.gray4
+        color: TKColor.gray5
     }
     Text {
         objectName: "monitorCaption"
@@ -23,6 +23,6 @@ RowLayout {
         horizontalAlignment: Text.AlignHCenter
         text: "Monitor"
         font: TKFont.interMedium12
-        color: TKColor.gray4
+        color: TKColor.gray5
     }
 }

@@ -68,7 +68,7 @@ Column {
                 Accessible.onPressAction: clicked()
                 background: Rectangle {
                     radius: 5
-                    color: suggestion.hovered ? TKColor.purple4 : "transparent"
+                    color: suggestion.hovered ? TKColor.purple6 : "transparent"
                 }
                 contentItem: Row {
                     spacing: 8

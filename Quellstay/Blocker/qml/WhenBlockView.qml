@@ -17,7 +17,7 @@ Item {
             Layout.fillWidth: true
             text: "When do you want to block/monitor?"
             font: TKFont.interRegular16
-            color: TKColor.purple5
+            color: TKColor.purple6
         }
         ColumnLayout {
             Layout.fillWidth: true

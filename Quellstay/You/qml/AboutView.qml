@@ -61,7 +61,8 @@ Item {
             icon: "send-feedback-icon"
             text: page.viewModel.strings.sendFeedback
             color: TKColor.gray5
-            textColor: TKColor.green6
+            // green6 itself reads at under 4.5:1 on the tab; a darker shade of it.
+            textColor: Qt.darker(TKColor.green6, 1.25)
             onTapped: page.viewModel.sendFeedback()
         }
         MenuItemView {
@@ -82,7 +83,7 @@ Item {
             objectName: "versionText"
             text: page.viewModel.strings.title
             font: TKFont.interRegular12
-            color: TKColor.gray4
+            color: TKColor.gray5
             Layout.fillWidth: true
             Accessible.role: Accessible.StaticText
             Accessible.name: text
@@ -91,7 +92,7 @@ Item {
             objectName: "noticeText"
             text: page.viewModel.strings.notice
             font: TKFont.interRegular12
-            color: TKColor.gray4
+            color: TKColor.gray5
             wrapMode: Text.WordWrap
             Layout.fillWidth: true
         }

@@ -48,7 +48,7 @@ Column {
                 objectName: "deviceLastUsed"
                 text: row.lastUsed
                 font: TKFont.interMedium12
-                color: TKColor.gray4
+                color: TKColor.gray5
                 Layout.fillWidth: true
             }
         }
@@ -68,7 +68,7 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     sourceSize: Qt.size(20, 20)
                     source: TKImage.url("close-icon")
-                    color: TKColor.gray4
+                    color: TKColor.gray5
                 }
             }
         }

@@ -10,8 +10,9 @@ Rectangle {
     id: bar
 
     required property ManageDevicesViewModel viewModel
+    // Within the limit a darker shade of green6, which itself reads at under 4.5:1 on green1.
     readonly property color tint: !bar.viewModel.isLimitKnown ? TKColor.gray5
-        : bar.viewModel.isWithinLimit ? TKColor.green6 : TKColor.red4
+        : bar.viewModel.isWithinLimit ? Qt.darker(TKColor.green6, 1.25) : TKColor.red4
 
     implicitHeight: 56
     radius: 12
@@ -51,7 +52,7 @@ Rectangle {
             objectName: "deviceLimit"
             text: bar.viewModel.limitText
             font: TKFont.interMedium16
-            color: TKColor.gray4
+            color: TKColor.gray5
         }
     }
 }

@@ -38,13 +38,13 @@ ListView {
             width: paragraph.width - 48
             text: paragraph.title
             font: TKFont.interRegular14
-            color: TKColor.purple5
+            color: TKColor.purple6
         }
         Text {
             width: paragraph.width - 48
             text: paragraph.description
             font: TKFont.interRegular14
-            color: TKColor.gray4
+            color: TKColor.gray5
             wrapMode: Text.WordWrap
         }
     }

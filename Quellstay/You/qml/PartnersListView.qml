@@ -62,7 +62,7 @@ Item {
                 Text {
                     text: page.viewModel.strings.title
                     font: TKFont.interRegular14
-                    color: TKColor.purple5
+                    color: TKColor.purple6
                     elide: Text.ElideRight
                     Layout.fillWidth: true
                 }
@@ -84,7 +84,7 @@ Item {
             Text {
                 text: page.viewModel.strings.primaryTitle
                 font: TKFont.poppinsSemiBold20
-                color: TKColor.purple4
+                color: TKColor.purple6
                 Layout.fillWidth: true
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
@@ -112,7 +112,7 @@ Item {
         Text {
             text: page.viewModel.strings.otherTitle
             font: TKFont.poppinsSemiBold20
-            color: TKColor.purple4
+            color: TKColor.purple6
             Layout.fillWidth: true
             Accessible.role: Accessible.Heading
             Accessible.name: text
@@ -152,6 +152,7 @@ Item {
                         color: partnerRow.badgeColor
 
                         Text {
+                            objectName: "partnerInitials"
                             anchors.centerIn: parent
                             text: partnerRow.initials
                             font: TKFont.interMedium16

@@ -3,7 +3,9 @@
 // and closing checked on the scene.
 
 #include "tests/Quellstay/Blocker/BlockerTestSupport.h"
+#include "tests/Quellstay/PageLegibility.h"
 
+#include "QSTToolKit/TKColor.h"
 #include "Quellstay/Blocker/AddCustomRuleViewModel.h"
 #include "Quellstay/Blocker/BlockerQml.h"
 #include "Quellstay/Blocker/BlockerTabNavigationFlow.h"
@@ -85,12 +87,50 @@ protected:
         return QmlScene::findItem(window.contentItem(), QString::fromLatin1(objectName));
     }
 
+    // The visible controls of the window that a person uses but that have no accessible name.
+    QStringList unnamedControls() const
+    {
+        QStringList unnamed;
+        const auto visit = [&](const auto& self, QQuickItem* item) -> void {
+            if (!item->isVisible()) {
+                return;
+            }
+            if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item)) {
+                switch (accessible->role()) {
+                case QAccessible::Button:
+                case QAccessible::CheckBox:
+                case QAccessible::RadioButton:
+                case QAccessible::ComboBox:
+                case QAccessible::EditableText:
+                case QAccessible::PageTab:
+                    if (accessible->text(QAccessible::Name).isEmpty()) {
+                        unnamed << item->objectName() + QStringLiteral(" (") + item->metaObject()->className()
+                                + QStringLiteral(")");
+                    }
+                    break;
+                default:
+                    break;
+                }
+            }
+            for (QQuickItem* child : item->childItems()) {
+                self(self, child);
+            }
+        };
+        visit(visit, window.contentItem());
+        return unnamed;
+    }
+
+    // Saves the window as blocker-pages/<name>.png, once every control on it has a name and every
+    // text reads on its background.
     void save(const QString& name)
     {
         drainEvents();
         const QImage image = window.grabWindow();
         ASSERT_FALSE(image.isNull());
-        const QDir folder(QStringLiteral(QST_BLOCKER_PAGES_DIR));
+        EXPECT_EQ(unnamedControls().join(QStringLiteral(", ")).toStdString(), "") << name.toStdString();
+        EXPECT_EQ(illegibleTexts(window.contentItem(), image).join(QStringLiteral(", ")).toStdString(), "")
+            << name.toStdString();
+        const QDir folder(qEnvironmentVariable("QST_BLOCKER_PAGES_DIR", QStringLiteral(QST_BLOCKER_PAGES_DIR)));
         ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
         EXPECT_TRUE(image.save(folder.filePath(name + QStringLiteral(".png"))));
     }
@@ -182,6 +222,15 @@ TEST_F(BlockerPagesTest, EveryPageOfTheStackIsDrawn)
     controller->dayTimePicker()->toggleDay(0);
     controller->dayTimePicker()->toggleDay(3);
     save(QStringLiteral("day-time-sheet"));
+    // Its buttons are written like those of the other sheets.
+    for (const char* name : { "dayTimeCancel", "dayTimeOk" }) {
+        QQuickItem* button = top(name);
+        ASSERT_TRUE(button) << name;
+        auto* label = button->property("contentItem").value<QQuickItem*>();
+        ASSERT_TRUE(label) << name;
+        EXPECT_EQ(label->property("color").value<QColor>(), TKColor::purple6()) << name;
+        EXPECT_EQ(label->property("font").value<QFont>().pixelSize(), 14) << name;
+    }
     controller->cancelDayTime();
     controller->chooseWhenToBlock(Wizard::WhenToBlockType::always);
 

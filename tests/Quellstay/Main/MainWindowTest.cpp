@@ -16,6 +16,7 @@
 #include "ManualScheduler.h"
 #include "OffscreenByDefault.h"
 #include "SignedInSession.h"
+#include "tests/Quellstay/PageLegibility.h"
 
 #include "QSTRepository/Account/AuthenticationRepository.h"
 #include "QSTRepository/Protection/BlockerRepository.h"
@@ -54,7 +55,7 @@ using S = Settings::Status;
 // Saves a picture where a reviewer finds it: the build folder's screenshots.
 void keep(const QImage& image, const QString& name)
 {
-    const QString folder = QStringLiteral(QST_SCREENSHOT_DIR);
+    const QString folder = qEnvironmentVariable("QST_SCREENSHOT_DIR", QStringLiteral(QST_SCREENSHOT_DIR));
     QDir().mkpath(folder);
     EXPECT_TRUE(image.save(QDir(folder).filePath(name)));
 }
@@ -342,7 +343,9 @@ TEST_F(MainWindow, TabsLevelsAndDecisionCardsAsAReviewerSeesThem)
         QMetaObject::invokeMethod(tab, "clicked");
         EXPECT_EQ(tabs.selectedTab(), index);
         const QImage image = grab();
-        EXPECT_EQ(image.size(), QSize(720, 530));
+        EXPECT_EQ(image.size(), QSize(720, 530) * host->window()->devicePixelRatio());
+        EXPECT_EQ(illegibleTexts(root(), image).join(QStringLiteral(", ")).toStdString(), "")
+            << tabNames[index].toStdString();
         keep(image, QStringLiteral("main-tab-%1.png").arg(tabNames[index]));
     }
     // A tab outside the three shows no content.
@@ -364,6 +367,8 @@ TEST_F(MainWindow, TabsLevelsAndDecisionCardsAsAReviewerSeesThem)
         home.setSettings(level.blocking, level.monitoring);
         const QImage image = grab();
         EXPECT_EQ(find<QQuickItem>("statusTitle")->property("text").toString(), home.title());
+        EXPECT_EQ(illegibleTexts(root(), image).join(QStringLiteral(", ")).toStdString(), "")
+            << level.name.toStdString();
         keep(image, QStringLiteral("home-%1.png").arg(level.name));
     }
     home.blockerCard()->toggleExpanded();
@@ -389,6 +394,7 @@ TEST_F(MainWindow, TabsLevelsAndDecisionCardsAsAReviewerSeesThem)
         ASSERT_TRUE(waitUntil([&] { return !content->sync().isSyncing() && card->opacity() == 1.0; }));
         const QImage image = grab();
         EXPECT_EQ(find<QQuickItem>("decisionTitle")->property("text").toString(), tabs.cardTitle());
+        EXPECT_EQ(illegibleTexts(card, image).join(QStringLiteral(", ")).toStdString(), "");
         keep(image,
             QStringLiteral("decision-%1.png")
                 .arg(*request.status == RestrictMeStatus::approved ? QStringLiteral("approved")

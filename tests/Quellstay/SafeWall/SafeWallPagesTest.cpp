@@ -9,6 +9,7 @@
 #include "Quellstay/SafeWall/TimerViewModel.h"
 
 #include "SafeWallTestSupport.h"
+#include "tests/Quellstay/PageLegibility.h"
 
 #include "OffscreenByDefault.h"
 #include "QmlScene.h"
@@ -204,13 +205,17 @@ protected:
         return unnamed;
     }
 
-    // Saves the window as safewall/<name>.png, once every control on it has a name.
-    void picture(const QString& name)
+    // Saves the window as safewall/<name>.png, once every control on it has a name and every text
+    // (but those named in `covered`, hidden under another item) reads on its background.
+    void picture(const QString& name, const QStringList& covered = {})
     {
         test::drainEvents();
         const QImage image = window.grabWindow();
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(unnamedControls().join(QStringLiteral(", ")).toStdString(), "") << name.toStdString();
+        EXPECT_EQ(
+            test::illegibleTexts(window.contentItem(), image, covered).join(QStringLiteral(", ")).toStdString(), "")
+            << name.toStdString();
         const QDir folder(picturesFolder());
         ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
         EXPECT_TRUE(image.save(folder.filePath(name + QStringLiteral(".png"))));
@@ -234,6 +239,13 @@ TEST_F(SafeWallPagesTest, TheWaitRoadRunsThroughTheSheetAndOnlyTheWaitRunsTheAct
     EXPECT_EQ(pageName(), QStringLiteral("waitTimeView"));
     EXPECT_EQ(pageSize(), QSize(480, 268));
     EXPECT_TRUE(text(QStringLiteral("waitDescription")).contains(QStringLiteral("waiting for 1 hour.")));
+    // Its texts fit the sheet: nothing to scroll, and no scroll bar beside them.
+    QQuickItem* scroller = find(QStringLiteral("waitScroller"));
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_LE(scroller->property("contentHeight").toReal(), scroller->height());
+    for (const QQuickItem* child : scroller->childItems()) {
+        EXPECT_FALSE(child->inherits("QQuickScrollBar") && child->isVisible()) << "a scroll bar shows";
+    }
     picture(QStringLiteral("wait-time"));
 
     ASSERT_TRUE(click(QStringLiteral("startCountdownButton")));
@@ -429,6 +441,15 @@ TEST_F(SafeWallPagesTest, AnEmptyPartnerListOffersRetry)
     QQuickItem* list = find(QStringLiteral("partnerList"));
     EXPECT_GE(list->height(), 60);
     EXPECT_GT(list->property("contentHeight").toReal(), list->height());
+    // The rows stand beside the scroll bar.
+    QQuickItem* bar = find(QStringLiteral("partnerScrollBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    QQuickItem* firstRow = nullptr;
+    ASSERT_TRUE(QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, firstRow), Q_ARG(int, 0)));
+    ASSERT_NE(firstRow, nullptr);
+    EXPECT_LE(firstRow->mapRectToScene(QRectF(0, 0, firstRow->width(), firstRow->height())).right(),
+        bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height())).left());
     picture(QStringLiteral("partner-list-long"));
 
     ASSERT_TRUE(click(QStringLiteral("cancelButton")));
@@ -484,7 +505,7 @@ TEST_F(SafeWallSettingsPageTest, ChoosesTheGateAndTheWaitAndSaves)
         QQuickItem* slot = find(QStringLiteral("bannerSlot"));
         return slot && slot->opacity() >= 1.0;
     }));
-    picture(QStringLiteral("settings-saved"));
+    picture(QStringLiteral("settings-saved"), { QStringLiteral("optionTitle"), QStringLiteral("optionSubtitle") });
     settings->clearBanner();
     ASSERT_TRUE(test::waitUntil([&] {
         QQuickItem* slot = find(QStringLiteral("bannerSlot"));

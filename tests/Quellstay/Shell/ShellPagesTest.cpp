@@ -1,4 +1,5 @@
 #include "Quellstay/Shell/PlaceholderViewFactory.h"
+#include "Quellstay/Shell/QSTStatusBarManager.h"
 #include "Quellstay/Shell/ShellQml.h"
 #include "Quellstay/Shell/SplashViewModel.h"
 #include "Quellstay/Shell/StartupCoordinator.h"
@@ -8,12 +9,16 @@
 
 #include "QSTPlatform/linux/ImageSequenceSplashPlayer.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QMenu>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -23,9 +28,17 @@ namespace {
 // Saves a picture where a reviewer finds it: the build folder's screenshots.
 void keep(const QImage& image, const QString& name)
 {
-    const QString folder = QStringLiteral(QST_SCREENSHOT_DIR);
+    const QString folder = qEnvironmentVariable("QST_SCREENSHOT_DIR", QStringLiteral(QST_SCREENSHOT_DIR));
     QDir().mkpath(folder);
     EXPECT_TRUE(image.save(QDir(folder).filePath(name)));
+}
+
+// The picture of a window at one pixel per point, whatever Qt's scale, for checks that name points.
+QImage atPoints(const QImage& image, const QWindow& window)
+{
+    QImage scaled = image.scaled(window.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    scaled.setDevicePixelRatio(1);
+    return scaled;
 }
 
 // How many pixels of the picture differ clearly from `colour`.
@@ -67,7 +80,7 @@ TEST_F(ShellPages, PlaceholdersNameTheirWindowAtTheWindowsSize)
         EXPECT_TRUE(host.isOpen());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         const QImage image = window->grabWindow();
-        EXPECT_EQ(image.size(), page.size);
+        EXPECT_EQ(image.size(), page.size * window->devicePixelRatio());
         EXPECT_GT(pixelsUnlike(image, QColor(0xF6, 0xF5, 0xFA)), 500) << "the title is drawn";
         keep(image, QStringLiteral("placeholder-%1.png").arg(name));
         EXPECT_EQ(window->rootObject()->property("title").toString(), page.title);
@@ -114,8 +127,9 @@ TEST_F(ShellPages, TheSplashShowsTheClipsFrameItsSpinnerAndItsStatusLine)
     EXPECT_EQ(window->title(), QStringLiteral("Quellstay is starting"));
     EXPECT_TRUE(window->flags().testFlag(Qt::FramelessWindowHint));
 
-    const QImage playing = window->grabWindow();
-    keep(playing, QStringLiteral("splash-playing.png"));
+    const QImage playingPicture = window->grabWindow();
+    keep(playingPicture, QStringLiteral("splash-playing.png"));
+    const QImage playing = atPoints(playingPicture, *window);
     EXPECT_EQ(playing.pixelColor(360, 266), QColor(Qt::white)) << "the frame covers the window";
     EXPECT_EQ(playing.pixelColor(100, 100), QColor(0x6A, 0x3F, 0xE0));
     EXPECT_NE(playing.pixelColor(1, 1), QColor(0x6A, 0x3F, 0xE0)) << "rounded corners";
@@ -127,11 +141,32 @@ TEST_F(ShellPages, TheSplashShowsTheClipsFrameItsSpinnerAndItsStatusLine)
     QImage ended;
     EXPECT_TRUE(test::waitUntil([&] {
         ended = window->grabWindow();
-        return pixelsUnlike(ended.copy(330, 386, 60, 60), QColor(0x6A, 0x3F, 0xE0)) > 20;
+        return pixelsUnlike(atPoints(ended, *window).copy(330, 386, 60, 60), QColor(0x6A, 0x3F, 0xE0)) > 20;
     }));
     keep(ended, QStringLiteral("splash-ended-unreachable.png"));
+    ended = atPoints(ended, *window);
     EXPECT_GT(pixelsUnlike(ended.copy(0, 450, 720, 60), QColor(0x6A, 0x3F, 0xE0)), 100);
     EXPECT_EQ(pixelsUnlike(playing.copy(0, 450, 720, 60), QColor(0x6A, 0x3F, 0xE0)), 0);
+}
+
+TEST_F(ShellPages, TheTrayMenuShowsEachEntryInFull)
+{
+    const Bundle noVersion;
+    QSTStatusBarManager manager([] {}, [] {}, { [] { return true; }, [] {} }, noVersion);
+    QMenu* menu = manager.menu();
+    ASSERT_NE(menu, nullptr);
+    menu->adjustSize();
+    keep(menu->grab().toImage(), QStringLiteral("tray-menu.png"));
+    const QFontMetrics metrics(menu->font());
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) {
+            continue;
+        }
+        SCOPED_TRACE(action->text().toStdString());
+        const QRect place = menu->actionGeometry(action);
+        EXPECT_TRUE(menu->rect().contains(place));
+        EXPECT_GE(place.width(), metrics.horizontalAdvance(action->text()));
+    }
 }
 
 // The clip that the application ships plays once to its end, frame after frame at 25 frames a

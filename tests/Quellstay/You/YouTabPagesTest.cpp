@@ -1,6 +1,7 @@
 // The You tab drawn offscreen over the real view models: each page saved as a picture under the
 // build folder (you-tab/), with the tab's navigation checked on the scene as a person uses it.
 
+#include "tests/Quellstay/PageLegibility.h"
 #include "YouTabTestSupport.h"
 
 #include "Quellstay/SafeWall/ConfigureSafeWallViewModel.h"
@@ -137,6 +138,12 @@ protected:
         const QImage image = window.grabWindow();
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(unnamedControls().join(QStringLiteral(", ")).toStdString(), "") << name.toStdString();
+        // A partner's initials take the inverse of the partner's own colour.
+        EXPECT_EQ(test::illegibleTexts(window.contentItem(), image, { QStringLiteral("partnerInitials") })
+                      .join(QStringLiteral(", "))
+                      .toStdString(),
+            "")
+            << name.toStdString();
         const QDir folder(picturesFolder());
         ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
         EXPECT_TRUE(image.save(folder.filePath(name + QStringLiteral(".png"))));
