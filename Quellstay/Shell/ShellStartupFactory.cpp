@@ -5,8 +5,8 @@
 #include "QSTNetwork/SecretServiceItemStore.h"
 #include "QSTPlatform/DeviceModelName.h"
 #include "QSTPlatform/linux/AtSpiAccessibilityReader.h"
+#include "QSTPlatform/linux/ImageSequenceSplashPlayer.h"
 #include "QSTPlatform/linux/JsonHostedServicesClient.h"
-#include "QSTPlatform/linux/MediaSplashPlayer.h"
 #include "QSTRepository/Account/AuthenticationRepository.h"
 #include "QSTRepository/Account/DevicesRepository.h"
 #include "QSTRepository/Account/PreferencesRepository.h"
@@ -61,7 +61,7 @@ std::unique_ptr<NetworkClientProtocol> ShellStartupFactory::makeNetworkClient()
 
 std::unique_ptr<SplashPlayer> ShellStartupFactory::makeSplashPlayer()
 {
-    return std::make_unique<MediaSplashPlayer>();
+    return std::make_unique<ImageSequenceSplashPlayer>();
 }
 
 std::unique_ptr<KeychainRepositoryProtocol> ShellStartupFactory::makeKeychainRepository()

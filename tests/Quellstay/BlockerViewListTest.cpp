@@ -7,7 +7,6 @@
 
 #include <QGuiApplication>
 #include <QPointer>
-#include <QQuickItem>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -59,7 +58,7 @@ protected:
 
     static QString reasonOf(TKBlockerWindow* shield)
     {
-        return shield && shield->rootObject() ? shield->rootObject()->property("text").toString() : QString();
+        return shield && shield->hasShieldView() ? shield->text() : QString();
     }
 
     FakeWorkspace workspace;
@@ -289,11 +288,7 @@ TEST_F(BlockerViews, TheCloseButtonRunsTheChecksActionWhichMayRemoveItsOwnShield
     QPointer<TKBlockerWindow> shield = shieldOver(QStringLiteral("7"), QStringLiteral("chromium"));
     ASSERT_TRUE(shield);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shield));
-    shield->grabWindow();
-    auto* close = shield->rootObject()->findChild<QQuickItem*>(QStringLiteral("closeButton"));
-    ASSERT_TRUE(close);
-
-    const QPoint centre = close->mapToScene(QPointF(close->width() / 2, close->height() / 2)).toPoint();
+    const QPoint centre = shield->layout().closeButton.center().toPoint();
     QTest::mouseClick(shield.data(), Qt::LeftButton, {}, centre);
     EXPECT_EQ(clicks, QList<quint32> { 7 });
     EXPECT_TRUE(list->containers().empty());

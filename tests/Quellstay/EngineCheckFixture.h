@@ -21,7 +21,6 @@
 #include "Quellstay/Engine/Shields/TKBlockerWindow.h"
 #include "Quellstay/Stores/AppUsageStatsStore.h"
 
-#include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -174,17 +173,17 @@ protected:
 
     static QString textOf(const BlockerViewContainer* container)
     {
-        if (!container || !container->window || !container->window->rootObject()) {
+        if (!container || !container->window || !container->window->hasShieldView()) {
             return {};
         }
-        return container->window->rootObject()->property("text").toString();
+        return container->window->text();
     }
 
     // Presses the shield's Close button.
     static void pressClose(const BlockerViewContainer* container)
     {
-        ASSERT_TRUE(container && container->window && container->window->rootObject());
-        QMetaObject::invokeMethod(container->window->rootObject(), "reportAlertClicked");
+        ASSERT_TRUE(container && container->window && container->window->hasShieldView());
+        container->window->pressClose();
     }
 
     // Lets the reporter send everything queued and answers the calls made.

@@ -543,6 +543,34 @@ TEST_F(Observer, StartNeedsAccessibilityTrustAndReplacesNothingWhileObserving)
     EXPECT_FALSE(observer().rules().isAdultMonitoringEnabled);
 }
 
+// The words prepared for matching are the rules' own lists, not copies of them, and they are
+// replaced with the rules on a restart.
+TEST_F(Observer, PreparedWordsShareTheRulesListsAcrossRestarts)
+{
+    const WindowList none;
+    CustomTriggerWordDataModel custom;
+    custom.trigger.word = "lottery";
+    observer().startObserving({}, { custom }, { word("w1", "casino"), word("w2", "poker night") },
+        { word("s1", "casino royale") }, true, true, false, false);
+    {
+        const TickContext tick = observer().tickContext(none, browser);
+        EXPECT_EQ(tick.words.blockedKeywords.words().data(), observer().rules().blockedKeywords.data());
+        EXPECT_EQ(tick.words.safeWords.words().data(), observer().rules().safeWords.data());
+        EXPECT_EQ(tick.words.blockedKeywords.firstMatchingWord("Poker  Night tonight")->id, "w2");
+        EXPECT_EQ(tick.words.safeWords.firstMatchingWord("casino royale")->id, "s1");
+        EXPECT_EQ(tick.words.customWords.firstMatchingWord("the LOTTERY")->id, "0");
+    }
+
+    observer().stopObserving();
+    observer().startObserving({}, {}, { word("w3", "roulette") }, {}, true, true, false, false);
+    const TickContext tick = observer().tickContext(none, browser);
+    EXPECT_EQ(tick.words.blockedKeywords.words().data(), observer().rules().blockedKeywords.data());
+    EXPECT_FALSE(tick.words.blockedKeywords.firstMatchingWord("casino"));
+    EXPECT_EQ(tick.words.blockedKeywords.firstMatchingWord("roulette")->id, "w3");
+    EXPECT_FALSE(tick.words.safeWords.firstMatchingWord("casino royale"));
+    EXPECT_FALSE(tick.words.customWords.firstMatchingWord("lottery"));
+}
+
 TEST_F(Observer, DisplayNamesAreLookedUpOnceWhileFound)
 {
     ApplicationNames names;

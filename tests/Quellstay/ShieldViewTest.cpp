@@ -6,11 +6,9 @@
 #include "OffscreenByDefault.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QDir>
 #include <QImage>
-#include <QQmlContext>
-#include <QQmlProperty>
-#include <QQuickItem>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -31,7 +29,8 @@ protected:
         test::drainEvents();
     }
 
-    // A shield of `size` showing `text`, drawn once.
+    // A shield of `size` showing `text`, drawn once: the picture as drawn (kept in `picture`, at
+    // Qt's scale), returned at one pixel per point.
     QImage show(QSize size, const QString& text = reason)
     {
         shield = std::make_unique<TKBlockerWindow>();
@@ -39,30 +38,40 @@ protected:
         shield->resize(size);
         shield->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(shield.get()));
-        return shield->grabWindow();
+        view = shield->layout();
+        picture = shield->grab();
+        return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+            .convertToFormat(QImage::Format_RGB32);
     }
 
-    QQuickItem* find(const char* objectName) const
+    const ShieldViewLayout::TextRun& run(const char* objectName) const
     {
-        return shield->rootObject()->findChild<QQuickItem*>(QString::fromLatin1(objectName));
-    }
-
-    QRectF sceneRect(const char* objectName) const
-    {
-        QQuickItem* item = find(objectName);
-        return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+        static const ShieldViewLayout::TextRun none;
+        const ShieldViewLayout::TextRun* found = view.text(QString::fromLatin1(objectName));
+        EXPECT_TRUE(found) << objectName;
+        return found ? *found : none;
     }
 
     // Every text the view draws.
     QStringList drawnTexts() const
     {
         QStringList texts;
-        for (QQuickItem* item : shield->rootObject()->findChildren<QQuickItem*>()) {
-            if (item->inherits("QQuickText") && item->isVisible()) {
-                texts.append(item->property("text").toString());
-            }
+        for (const ShieldViewLayout::TextRun& text : view.texts) {
+            texts.append(text.text);
         }
         return texts;
+    }
+
+    // How many pixels inside `rect` are light (text or outline on the dark ground).
+    static int lightPixels(const QImage& image, const QRect& rect, int threshold = 200)
+    {
+        int light = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                light += QColor(image.pixel(x, y)).lightness() > threshold ? 1 : 0;
+            }
+        }
+        return light;
     }
 
     // Saves a picture where a person can look at it: $QST_GRAB_DIR, else the build folder's shield/.
@@ -74,6 +83,8 @@ protected:
     }
 
     std::unique_ptr<TKBlockerWindow> shield;
+    QImage picture;
+    ShieldViewLayout view;
     int closeClicks = 0;
 };
 
@@ -91,45 +102,41 @@ protected:
 
 TEST_F(ShieldView, RegularLayoutShowsTitleEmblemReasonAndCloseInACentredColumn)
 {
-    const QImage picture = show(QSize(800, 600));
+    const QImage image = show(QSize(800, 600));
     keep(picture, QStringLiteral("shield-regular.png"));
-    // One pixel per point, whatever Qt's scale.
-    const QImage image = picture.scaled(QSize(800, 600), Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                             .convertToFormat(QImage::Format_RGB32);
 
-    EXPECT_TRUE(near(sceneRect("regularLayout"), QRectF(255, 112.5, 290, 375)));
-    EXPECT_FALSE(find("compactLayout"));
-    EXPECT_EQ(find("youText")->property("text").toString(), QStringLiteral("You are"));
-    EXPECT_EQ(find("youText")->property("color").value<QColor>(), TKColor::purple4());
-    EXPECT_EQ(find("youText")->property("font").value<QFont>().pixelSize(), 14);
-    EXPECT_EQ(find("protectedText")->property("text").toString(), QStringLiteral("Protected"));
-    EXPECT_EQ(find("protectedText")->property("color").value<QColor>(), TKColor::gray1());
-    EXPECT_EQ(find("protectedText")->property("font").value<QFont>().pixelSize(), 32);
-    EXPECT_EQ(find("reason")->property("text").toString(), reason);
-    EXPECT_EQ(find("reason")->property("font").value<QFont>().pixelSize(), 16);
-    EXPECT_EQ(find("closeButton")->property("text").toString(), QStringLiteral("Close"));
-    EXPECT_EQ(sceneRect("closeButton").size(), QSizeF(148, 40));
-    EXPECT_EQ(sceneRect("emblem").size(), QSizeF(100, 100));
-    // The emblem sits 12 points right of the column's centre.
-    EXPECT_EQ(sceneRect("emblem").center().x(), 400 + 12);
+    ASSERT_FALSE(view.compact);
+    EXPECT_TRUE(near(view.content, QRectF(255, 112.5, 290, 375)));
+    EXPECT_EQ(run("youText").text, QStringLiteral("You are"));
+    EXPECT_EQ(run("youText").color, TKColor::purple4());
+    EXPECT_EQ(run("youText").font.pixelSize(), 14);
+    EXPECT_EQ(run("protectedText").text, QStringLiteral("Protected"));
+    EXPECT_EQ(run("protectedText").color, TKColor::gray1());
+    EXPECT_EQ(run("protectedText").font.pixelSize(), 32);
+    EXPECT_EQ(run("reason").text, reason);
+    EXPECT_EQ(run("reason").font.pixelSize(), 16);
+    EXPECT_EQ(run("closeCaption").text, QStringLiteral("Close"));
+    EXPECT_EQ(view.closeButton.size(), QSizeF(148, 40));
+    EXPECT_EQ(view.emblem.size(), QSizeF(100, 100));
+    // The emblem sits 12 points right of the column's centre; the rest is centred on it.
+    EXPECT_EQ(view.emblem.center().x(), 400 + 12);
+    EXPECT_EQ(view.closeButton.center().x(), 400);
+    EXPECT_NEAR(run("protectedText").rect.center().x(), 400, 0.5);
 
     // Top to bottom: title, emblem, reason, button; 32 points apart around the hidden button.
-    EXPECT_LT(sceneRect("protectedText").bottom(), sceneRect("emblem").top());
-    EXPECT_EQ(sceneRect("emblem").top() - sceneRect("title").bottom(), 32 + 1 + 32);
-    EXPECT_EQ(sceneRect("reason").top() - sceneRect("emblem").bottom(), 32);
-    EXPECT_EQ(sceneRect("closeButton").top() - sceneRect("reason").bottom(), 32);
+    EXPECT_LT(run("protectedText").rect.bottom(), view.emblem.top());
+    EXPECT_EQ(view.emblem.top() - view.title.bottom(), 32 + 1 + 32);
+    EXPECT_EQ(run("reason").rect.top() - view.emblem.bottom(), 32);
+    EXPECT_EQ(view.closeButton.top() - run("reason").rect.bottom(), 32);
 
-    // Dark all over: black corners, dimmed centre; light text on it.
+    // Dark all over: black corners, dimmed centre; light text, emblem and outline on it.
     EXPECT_EQ(QColor(image.pixel(2, 2)), QColor(Qt::black));
     EXPECT_LT(QColor(image.pixel(400, 20)).lightness(), 40);
-    const QRect title = sceneRect("protectedText").toAlignedRect();
-    int light = 0;
-    for (int y = title.top(); y <= title.bottom(); ++y) {
-        for (int x = title.left(); x <= title.right(); ++x) {
-            light += QColor(image.pixel(x, y)).lightness() > 200 ? 1 : 0;
-        }
-    }
-    EXPECT_GT(light, 100);
+    EXPECT_GT(lightPixels(image, run("protectedText").rect.toAlignedRect()), 100);
+    EXPECT_GT(lightPixels(image, run("reason").rect.toAlignedRect()), 100);
+    EXPECT_GT(lightPixels(image, view.emblem.toAlignedRect(), 120), 500);
+    const QRect button = view.closeButton.toAlignedRect();
+    EXPECT_GT(lightPixels(image, QRect(button.left() + 30, button.top(), 88, 1), 60), 60) << "the outline's top";
 }
 
 TEST_F(ShieldView, SmallWindowsGetTheCompactLayout)
@@ -138,25 +145,31 @@ TEST_F(ShieldView, SmallWindowsGetTheCompactLayout)
         SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
         const QImage image = show(size);
         if (size == QSize(289, 600)) {
-            keep(image, QStringLiteral("shield-compact.png"));
+            keep(picture, QStringLiteral("shield-compact.png"));
         }
-        EXPECT_TRUE(find("compactLayout"));
-        EXPECT_FALSE(find("regularLayout"));
+        EXPECT_TRUE(view.compact);
         EXPECT_EQ(drawnTexts(), QStringList { QStringLiteral("Close") });
-        EXPECT_EQ(sceneRect("emblem").size(), QSizeF(50, 50));
-        EXPECT_EQ(sceneRect("closeButton").size(), QSizeF(148, 40));
-        const QRectF layout = sceneRect("compactLayout");
-        EXPECT_TRUE(near(layout,
-            QRectF(
-                QPointF(size.width() / 2.0, size.height() / 2.0) - layout.center() + layout.topLeft(), layout.size())));
+        EXPECT_TRUE(view.title.isEmpty());
+        EXPECT_EQ(view.emblem.size(), QSizeF(50, 50));
+        EXPECT_EQ(view.closeButton.size(), QSizeF(148, 40));
+        EXPECT_TRUE(near(view.content,
+            QRectF(QPointF(size.width() / 2.0, size.height() / 2.0) - view.content.center() + view.content.topLeft(),
+                view.content.size())));
+        // Emblem above the button, both in the column.
+        EXPECT_LT(view.emblem.bottom(), view.closeButton.top());
+        EXPECT_TRUE(view.content.contains(view.emblem) && view.content.contains(view.closeButton));
+        if (size.height() > 200) {
+            EXPECT_GT(lightPixels(image, view.emblem.toAlignedRect(), 120), 100);
+        }
     }
 }
 
 TEST_F(ShieldView, ExactlyTheSmallestRegularSizeFillsTheWindowWithTheRegularBox)
 {
     show(QSize(290, 375));
-    EXPECT_EQ(sceneRect("regularLayout"), QRectF(0, 0, 290, 375));
-    EXPECT_TRUE(find("reason"));
+    EXPECT_FALSE(view.compact);
+    EXPECT_EQ(view.content, QRectF(0, 0, 290, 375));
+    EXPECT_TRUE(view.text(QStringLiteral("reason")));
 }
 
 TEST_F(ShieldView, ALongReasonWrapsCentredWithinTheColumn)
@@ -164,12 +177,20 @@ TEST_F(ShieldView, ALongReasonWrapsCentredWithinTheColumn)
     const QString longReason = QStringLiteral(
         "Access to 'a-very-long-host-name-of-some-website.example.com' is currently blocked because the rule "
         "you made for it this morning applies until the evening");
-    keep(show(QSize(800, 600), longReason), QStringLiteral("shield-long-reason.png"));
-    QQuickItem* text = find("reason");
-    EXPECT_GT(text->property("lineCount").toInt(), 2);
-    EXPECT_EQ(text->width(), 290);
-    EXPECT_EQ(text->property("horizontalAlignment").toInt(), Qt::AlignHCenter);
-    EXPECT_TRUE(near(sceneRect("regularLayout"), QRectF(255, 112.5, 290, 375)));
+    const QImage image = show(QSize(800, 600), longReason);
+    keep(picture, QStringLiteral("shield-long-reason.png"));
+    const QRectF text = run("reason").rect;
+    EXPECT_EQ(text.width(), 290);
+    EXPECT_GT(text.height(), 2 * 16 * 1.5) << "more than two lines";
+    EXPECT_TRUE(near(view.content, QRectF(255, 112.5, 290, 375)));
+    // Every line stays within the column, and the lines are centred on it: the light pixels of the
+    // text lie evenly on both sides of the column's centre.
+    const QRect rect = text.toAlignedRect();
+    EXPECT_EQ(lightPixels(image, QRect(0, rect.top(), rect.left(), rect.height())), 0);
+    EXPECT_EQ(lightPixels(image, QRect(rect.right() + 1, rect.top(), 800 - rect.right() - 1, rect.height())), 0);
+    const int left = lightPixels(image, QRect(rect.left(), rect.top(), 145, rect.height()));
+    const int right = lightPixels(image, QRect(rect.left() + 145, rect.top(), 145, rect.height()));
+    EXPECT_NEAR(left, right, (left + right) / 5);
 }
 
 TEST_F(ShieldView, TheCarriedProtectionTextIsNeverDrawn)
@@ -182,43 +203,75 @@ TEST_F(ShieldView, TheCarriedProtectionTextIsNeverDrawn)
 
 TEST_F(ShieldView, CloseRunsTheActionOncePerClickAndChangesNothingElse)
 {
-    show(QSize(800, 600));
-    const QPoint centre = sceneRect("closeButton").center().toPoint();
-    QTest::mouseClick(shield.get(), Qt::LeftButton, {}, centre);
-    EXPECT_EQ(closeClicks, 1);
-    QTest::mouseClick(shield.get(), Qt::LeftButton, {}, centre);
-    EXPECT_EQ(closeClicks, 2);
-    EXPECT_TRUE(shield->isVisible());
-    EXPECT_EQ(find("reason")->property("text").toString(), reason);
+    for (const QSize size : { QSize(800, 600), QSize(289, 600) }) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        closeClicks = 0;
+        const QImage before = show(size);
+        const QPoint centre = view.closeButton.center().toPoint();
+        QTest::mouseClick(shield.get(), Qt::LeftButton, {}, centre);
+        EXPECT_EQ(closeClicks, 1);
+        QTest::mouseClick(shield.get(), Qt::LeftButton, {}, centre);
+        EXPECT_EQ(closeClicks, 2);
+        // Beside the button, a press released on the button, or another mouse button: no click.
+        QTest::mouseClick(shield.get(), Qt::LeftButton, {}, view.closeButton.topLeft().toPoint() - QPoint(5, 5));
+        QTest::mousePress(shield.get(), Qt::LeftButton, {}, QPoint(3, 3));
+        QTest::mouseRelease(shield.get(), Qt::LeftButton, {}, centre);
+        QTest::mouseClick(shield.get(), Qt::RightButton, {}, centre);
+        EXPECT_EQ(closeClicks, 2);
+        EXPECT_TRUE(shield->isVisible());
+        EXPECT_EQ(shield->text(), reason);
+        EXPECT_EQ(shield->grab(), before);
+    }
 }
 
 TEST_F(ShieldView, TheHiddenButtonOnlyWritesALineToStandardOutput)
 {
     show(QSize(800, 600));
-    const QPointF centre = sceneRect("hiddenButton").center();
-    const QPoint hidden(static_cast<int>(std::floor(centre.x())), static_cast<int>(std::floor(centre.y())));
+    const QPoint hidden = view.hiddenButton.topLeft().toPoint();
     testing::internal::CaptureStdout();
     QTest::mouseClick(shield.get(), Qt::LeftButton, {}, hidden);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Button action\n");
     EXPECT_EQ(closeClicks, 0);
 }
 
-// What a screen reader learns of the shield: a showing "Close" button in both layouts; the
-// practically invisible button stays out of its way.
+// What a screen reader learns of the shield: a window named by the heading, holding one showing
+// "Close" button in both layouts, which it can press; the practically invisible button stays out
+// of its way.
 TEST_F(ShieldView, ItsCloseButtonShowsOnTheAccessibilityBus)
 {
     for (const QSize size : { QSize(800, 600), QSize(289, 600) }) {
         SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        closeClicks = 0;
         show(size);
-        QAccessibleInterface* close = QAccessible::queryAccessibleInterface(find("closeButton"));
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(shield.get());
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->role(), QAccessible::Window);
+        EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("You are Protected"));
+        EXPECT_EQ(shield->title(), QStringLiteral("You are Protected"));
+        EXPECT_EQ(window->parent(), QAccessible::queryAccessibleInterface(qApp));
+        // Listed among the application's windows, where a screen reader looks for it.
+        EXPECT_EQ(shield->accessibleRoot(), window);
+        QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+        EXPECT_GE(application->indexOfChild(window), 0);
+        ASSERT_EQ(window->childCount(), 1);
+
+        QAccessibleInterface* close = window->child(0);
         ASSERT_NE(close, nullptr);
         EXPECT_EQ(close->role(), QAccessible::Button);
         EXPECT_EQ(close->text(QAccessible::Name), QStringLiteral("Close"));
+        EXPECT_EQ(close->parent(), window);
+        EXPECT_EQ(window->indexOfChild(close), 0);
         const QAccessible::State state = close->state();
         EXPECT_FALSE(state.invisible);
         EXPECT_FALSE(state.offscreen);
-        QQuickItem* hidden = find("hiddenButton");
-        EXPECT_TRUE(QQmlProperty(hidden, QStringLiteral("Accessible.ignored"), qmlContext(hidden)).read().toBool());
+        const QRect onScreen = close->rect();
+        EXPECT_EQ(onScreen.size(), QSize(148, 40));
+        EXPECT_EQ(window->childAt(onScreen.center().x(), onScreen.center().y()), close);
+
+        ASSERT_NE(close->actionInterface(), nullptr);
+        EXPECT_EQ(close->actionInterface()->actionNames(), QStringList { QAccessibleActionInterface::pressAction() });
+        close->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(closeClicks, 1);
     }
 }
 

@@ -7,14 +7,16 @@
 
 #include "ShellTestSupport.h"
 
-#include "QSTPlatform/linux/MediaSplashPlayer.h"
+#include "QSTPlatform/linux/ImageSequenceSplashPlayer.h"
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -147,8 +149,6 @@ TEST_F(ShellPages, TheSplashShowsTheClipsFrameItsSpinnerAndItsStatusLine)
     EXPECT_EQ(pixelsUnlike(playing.copy(0, 450, 720, 60), QColor(0x6A, 0x3F, 0xE0)), 0);
 }
 
-// The clip that the application ships plays to its end through the decoders that
-// scripts/install-deps installs.
 TEST_F(ShellPages, TheTrayMenuShowsEachEntryInFull)
 {
     const Bundle noVersion;
@@ -169,20 +169,63 @@ TEST_F(ShellPages, TheTrayMenuShowsEachEntryInFull)
     }
 }
 
-TEST(SplashClip, PlaysToItsEndWithTheInstalledDecoders)
+// The clip that the application ships plays once to its end, frame after frame at 25 frames a
+// second, through Qt's own image reader.
+TEST(SplashClip, PlaysToItsEndFrameByFrame)
 {
-    MediaSplashPlayer player;
+    ImageSequenceSplashPlayer player;
     QSignalSpy ended(&player, &SplashPlayer::didPlayToEndTime);
+    QSignalSpy frames(&player, &SplashPlayer::frameChanged);
     player.load(QUrl(QString::fromLatin1(SplashViewModel::kDefaultClip)));
-    ASSERT_TRUE(
-        test::waitUntil([&] { return player.status() != SplashPlayer::Status::unknown; }, std::chrono::seconds(20)));
     ASSERT_EQ(player.status(), SplashPlayer::Status::readyToPlay) << player.errorString().toStdString();
+    EXPECT_EQ(player.timeControlStatus(), SplashPlayer::TimeControlStatus::paused);
+    EXPECT_TRUE(player.currentFrame().isNull());
+
     player.play();
-    ASSERT_TRUE(test::waitUntil([&] { return !player.currentFrame().isNull(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(player.timeControlStatus(), SplashPlayer::TimeControlStatus::playing);
+    ASSERT_FALSE(player.currentFrame().isNull());
     EXPECT_EQ(player.currentFrame().size(), QSize(720, 540));
+    // The first frame is the purple ground alone.
+    EXPECT_EQ(pixelsUnlike(player.currentFrame(), QColor(0x6A, 0x3F, 0xE0)), 0);
     ASSERT_TRUE(test::waitUntil([&] { return !ended.isEmpty(); }, std::chrono::seconds(30)));
     keep(player.currentFrame(), QStringLiteral("splash-clip-last-frame.png"));
+
+    // 2.4 s at 25 frames a second; the last frame, with the word mark, stays.
+    EXPECT_EQ(player.shownFrameCount(), 60);
+    EXPECT_EQ(frames.size(), 60);
+    EXPECT_EQ(ended.size(), 1);
+    EXPECT_EQ(player.timeControlStatus(), SplashPlayer::TimeControlStatus::paused);
+    const QImage last = player.currentFrame();
+    EXPECT_GT(pixelsUnlike(last.copy(0, 350, 720, 80), QColor(0x6A, 0x3F, 0xE0)), 500);
     player.unload();
+    EXPECT_EQ(player.currentFrame(), last);
+    player.play();
+    EXPECT_EQ(player.timeControlStatus(), SplashPlayer::TimeControlStatus::paused);
+}
+
+// A clip that is not an image (a truncated file, another format) fails at once and says why, so
+// that the start goes on without it.
+TEST(SplashClip, AFileThatIsNoAnimatedImageFails)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("splashscreen.gif"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture at all");
+    file.close();
+
+    for (const QUrl& source : { QUrl::fromLocalFile(path), QUrl(QStringLiteral("https://example.com/clip.gif")) }) {
+        SCOPED_TRACE(source.toString().toStdString());
+        ImageSequenceSplashPlayer player;
+        QSignalSpy ended(&player, &SplashPlayer::didPlayToEndTime);
+        player.load(source);
+        EXPECT_EQ(player.status(), SplashPlayer::Status::failed);
+        EXPECT_FALSE(player.errorString().isEmpty());
+        player.play();
+        EXPECT_EQ(player.timeControlStatus(), SplashPlayer::TimeControlStatus::paused);
+        EXPECT_TRUE(player.currentFrame().isNull());
+        EXPECT_TRUE(ended.isEmpty());
+    }
 }
 
 } // namespace

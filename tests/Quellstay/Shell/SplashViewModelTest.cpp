@@ -2,6 +2,7 @@
 
 #include "ShellTestSupport.h"
 
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -148,6 +149,24 @@ TEST_F(Splash, TheClipIsAmongTheApplicationsResources)
     model->play(ready());
     EXPECT_EQ(playersMade, 1);
     EXPECT_TRUE(out.str().empty());
+}
+
+// Once the splash window is gone, the player goes with its clip and last frame: nothing holds the
+// picture of a splash that nobody sees.
+TEST_F(Splash, ReleasingThePlayerUnloadsAndDestroysIt)
+{
+    auto model = makeModel();
+    model->play(ready());
+    ASSERT_NE(player, nullptr);
+    QPointer<SplashPlayer> made = player;
+    model->releasePlayer();
+    EXPECT_TRUE(player->unloaded);
+    EXPECT_EQ(model->player(), nullptr);
+    EXPECT_FALSE(model->isPolling());
+    test::drainEvents();
+    EXPECT_TRUE(made.isNull());
+    model->releasePlayer();
+    EXPECT_EQ(playersMade, 1);
 }
 
 } // namespace

@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -152,10 +151,8 @@ protected:
     // Clicks the shield's Close button, as the user does.
     static void pressClose(TKBlockerWindow& shield)
     {
-        ASSERT_TRUE(shield.rootObject());
-        QQuickItem* button = shield.rootObject()->findChild<QQuickItem*>(QStringLiteral("closeButton"));
-        ASSERT_TRUE(button);
-        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        ASSERT_TRUE(shield.hasShieldView());
+        const QPointF centre = shield.layout().closeButton.center();
         QTest::mouseClick(&shield, Qt::LeftButton, {}, centre.toPoint());
     }
 

@@ -1,0 +1,346 @@
+// What a large configuration costs the running application: 20,000 custom rules, 200,000 trigger
+// words and 50,000 custom words (and 2,000 safe words), fetched from the development service on
+// 127.0.0.1 through the application's own client, repositories and store, then handed to the
+// engine as a restart of observation does.
+//
+// BM_LoadLargeConfiguration runs once and reports the memory the configuration adds to the
+// process, resident (RSS) and proportional (PSS), in MiB: after the store holds it ("store*") and
+// after the engine has prepared it for matching as well ("total*"); the "*Trimmed" figures are
+// taken after the allocator has given its free memory back, i.e. what stays live. BM_Tick is one
+// tick of the engine with that configuration, a browser in front whose window shows about 10,000
+// characters of text: nothing matches, so every tick does all of its work.
+//
+//   build/release/bench/bench_LargeConfigurationBench
+
+#include "FakeAccessibilityReader.h"
+#include "FakeActivityRepository.h"
+#include "FakeAppleScriptRunner.h"
+#include "FakeApplicationLocator.h"
+#include "FakeShieldHost.h"
+#include "FakeWorkspace.h"
+
+#include "Async.h"
+#include "devservice/DevelopmentService.h"
+#include "QSTNetwork/NetworkClient.h"
+#include "QSTRepository/Protection/BlockerRepository.h"
+#include "QSTRepository/Protection/TriggerBlocksRepository.h"
+#include "QSTShared/Date.h"
+#include "QSTShared/LogHub.h"
+#include "QSTShared/ManualClock.h"
+#include "Quellstay/Engine/GlobalWordsBlockerService.h"
+#include "Quellstay/Stores/AppUsageStatsStore.h"
+#include "Quellstay/Stores/BlockerConfigStore.h"
+#include "Quellstay/Stores/ObservationRestarter.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <spdlog/sinks/null_sink.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <sstream>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace qst {
+namespace {
+
+using test::FakeWorkspace;
+
+constexpr int kRules = 20'000;
+constexpr int kWords = 200'000;
+constexpr int kSafeWords = 2'000;
+constexpr int kCustomWords = 50'000;
+constexpr int kTextBytes = 10'000;
+
+// Resident and proportional memory of this process, in MiB.
+struct Footprint {
+    double rss = 0;
+    double pss = 0;
+
+    static Footprint now()
+    {
+        Footprint footprint;
+        QFile file(QStringLiteral("/proc/self/smaps_rollup"));
+        if (!file.open(QIODevice::ReadOnly)) {
+            return footprint;
+        }
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() >= 2 && fields[0] == "Rss:") {
+                footprint.rss = fields[1].toDouble() / 1024;
+            } else if (fields.size() >= 2 && fields[0] == "Pss:") {
+                footprint.pss = fields[1].toDouble() / 1024;
+            }
+        }
+        return footprint;
+    }
+
+    static Footprint trimmed()
+    {
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+        return now();
+    }
+};
+
+// A service-like object id: 24 hexadecimal digits.
+std::string objectId(std::uint64_t serial)
+{
+    char text[25];
+    std::snprintf(text, sizeof text, "65f0%020llx", static_cast<unsigned long long>(serial));
+    return text;
+}
+
+// Words that never occur in the window's text: every one holds "qx", which the text never does.
+std::string unusedWord(std::mt19937& random)
+{
+    static const char letters[] = "abcdefghijklmnoprstuvwyz";
+    std::uniform_int_distribution<int> length(3, 9);
+    std::uniform_int_distribution<int> letter(0, sizeof(letters) - 2);
+    std::string word = "qx";
+    for (int i = length(random); i > 0; --i) {
+        word += letters[letter(random)];
+    }
+    if (random() % 10 == 0) {
+        word += " " + word.substr(2) + "s";
+    }
+    return word;
+}
+
+std::string prose(std::mt19937& random, std::size_t bytes)
+{
+    static const std::vector<std::string> words { "the", "morning", "report", "said", "that", "weather", "would",
+        "turn", "colder", "before", "evening", "and", "people", "should", "carry", "umbrellas", "while", "markets",
+        "opened", "higher", "on", "news", "of", "trade", "talks", "café", "naïve", "résumé", "straße", "garden" };
+    std::uniform_int_distribution<std::size_t> pick(0, words.size() - 1);
+    std::string text;
+    while (text.size() < bytes) {
+        text += words[pick(random)] + " ";
+    }
+    return text;
+}
+
+// The development service with the demo account, whose rules, words and custom words are made
+// large: the rules are copies of the demo account's own rules under other names.
+class LargeService {
+public:
+    LargeService()
+    {
+        std::mt19937 random(20260601);
+        std::uint64_t serial = 1;
+        const dev::DevAccount account = *service_.model().account(dev::DevServiceOptions::kDefaultEmail);
+
+        Json rules = Json::array();
+        for (int i = 0; i < kRules; ++i) {
+            Json rule = account.rules[static_cast<std::size_t>(i) % account.rules.size()];
+            rule["_id"] = objectId(serial++);
+            Json& trigger = rule["trigger"]["trigger"];
+            trigger["_id"] = objectId(serial++);
+            trigger["name"] = "Rule " + std::to_string(i);
+            if (i % 2 == 0) {
+                trigger["appNames"] = Json::array({ "application " + std::to_string(i) });
+                trigger["siteUrls"] = Json::array();
+            } else {
+                trigger["appNames"] = Json::array();
+                trigger["siteUrls"] = Json::array({ "site" + std::to_string(i) + ".test" });
+            }
+            rule["triggerId"] = trigger["_id"];
+            rules.push_back(std::move(rule));
+        }
+        respond("/trigger-blocks/user-trigger-blocks", rules);
+
+        const auto wordList = [&](int count) {
+            Json words = Json::array();
+            for (int i = 0; i < count; ++i) {
+                words.push_back(Json { { "_id", objectId(serial++) }, { "word", unusedWord(random) } });
+            }
+            return words;
+        };
+        respond("/triggerWords/blocking", wordList(kWords));
+        respond("/safeWords/nonBlockingWords", wordList(kSafeWords));
+
+        Json custom = account.customWords;
+        Json& list = custom["words"] = Json::array();
+        for (int i = 0; i < kCustomWords; ++i) {
+            list.push_back(Json { { "trigger",
+                                      { { "name", unusedWord(random) }, { "type", i % 2 == 0 ? "basic" : "inApp" },
+                                          { "detectIn", Json::array() }, { "_id", objectId(serial++) } } },
+                { "_id", objectId(serial++) } });
+        }
+        respond("/triggerWords/custom/new", custom);
+    }
+
+    std::string baseUrl() const { return service_.baseUrl(); }
+
+    // Signs the demo account in and returns its access token.
+    std::string signIn()
+    {
+        dev::LoopbackService::Request request;
+        request.method = "POST";
+        request.path = "/user/sign-in";
+        request.headers.emplace("content-type", "application/json");
+        request.body = Json {
+            { "email", dev::DevServiceOptions::kDefaultEmail },
+            { "password", dev::DevServiceOptions::kDefaultPassword },
+            { "isGoogle", false },
+            { "platform", { { "type", "linux" } } },
+        }.dump();
+        const auto answer = service_.model().handle(request);
+        return Json::parse(answer.body)["token"]["_id"].get<std::string>();
+    }
+
+private:
+    void respond(const std::string& path, const Json& body)
+    {
+        service_.server().respond("GET", path, dev::LoopbackService::Response { .body = body.dump() });
+    }
+
+    dev::DevelopmentService service_ { [] {
+        dev::DevServiceOptions options;
+        options.port = 0;
+        return options;
+    }() };
+};
+
+class Application {
+public:
+    Application()
+    {
+        LogHub::shared().addSink(std::make_shared<spdlog::sinks::null_sink_mt>());
+        std::mt19937 random(20260602);
+        const RunningApplication browser = FakeWorkspace::app(501, QStringLiteral("com.apple.Safari"));
+        workspace.front = browser;
+        workspace.displayNames = { { QStringLiteral("com.apple.Safari"), QStringLiteral("Safari") } };
+        workspace.windows = QVariantList { FakeWorkspace::window(40, 501, QRectF(0, 0, 1200, 900)) };
+        runner.answer = test::FakeAppleScriptRunner::text(QStringLiteral("https://www.example.test/articles/42"));
+        runner.recordScripts = false;
+        ax.recordReads = false;
+        const AccessibilityElement application = ax.application(501);
+        const AccessibilityElement window = ax.addWindow(application, QStringLiteral("W"), 40);
+        const std::string text = prose(random, kTextBytes);
+        for (std::size_t at = 0, line = 0; at < text.size(); at += 100, ++line) {
+            ax.add(window, QStringLiteral("T%1").arg(line),
+                { .role = test::FakeAccessibilityReader::text(QStringLiteral("AXStaticText")),
+                    .value = test::FakeAccessibilityReader::text(QString::fromStdString(text.substr(at, 100))) });
+        }
+        service.globalWindowObserver().installChecks(runner, ax, locator, out);
+    }
+
+    QSTTimerWindowObserver& observer() { return service.globalWindowObserver(); }
+
+    FakeWorkspace workspace;
+    test::FakeShieldHost host;
+    test::FakeActivityRepository activity;
+    test::FakeAppleScriptRunner runner;
+    test::FakeAccessibilityReader ax;
+    test::FakeApplicationLocator locator;
+    std::ostringstream out;
+    ManualClock clock { fromMilliseconds(1'700'000'000'000) };
+    QTemporaryDir dir;
+    AppUsageStatsStore usage { dir.path(), clock };
+    GlobalWordsBlockerService service { workspace, host, activity, usage, clock };
+};
+
+// The application with the large configuration loaded, made once for both benchmarks.
+struct Loaded {
+    LargeService service;
+    std::unique_ptr<NetworkClient> network;
+    std::unique_ptr<BlockerRepository> blockerRepository;
+    std::unique_ptr<TriggerBlocksRepository> triggersRepository;
+    std::unique_ptr<BlockerConfigStore> store;
+    Application application;
+    Footprint before, beforeTrimmed, stored, storedTrimmed, total, totalTrimmed;
+
+    Loaded()
+    {
+        qputenv("QUELLSTAY_API_BASE_URL", QByteArray::fromStdString(service.baseUrl()));
+        network = std::make_unique<NetworkClient>();
+        network->setAuthToken(service.signIn());
+        blockerRepository = std::make_unique<BlockerRepository>(*network);
+        triggersRepository = std::make_unique<TriggerBlocksRepository>(*network);
+        store = std::make_unique<BlockerConfigStore>(*blockerRepository, *triggersRepository);
+
+        before = Footprint::now();
+        beforeTrimmed = Footprint::trimmed();
+        test::await(store->fetchConfig(), std::chrono::minutes(5));
+        stored = Footprint::now();
+        storedTrimmed = Footprint::trimmed();
+        ObservationRestarter(*store, application.service).restartObservation();
+        application.observer().stopObserving();
+        total = Footprint::now();
+        totalTrimmed = Footprint::trimmed();
+    }
+
+    bool complete()
+    {
+        return store->customTriggers().size() == kRules && store->blockedWords().size() == kWords
+            && store->customTriggerWords().size() == kCustomWords && store->safeWords().size() == kSafeWords
+            && application.service.globalWindowObserver().rules().blockedKeywords.size() == kWords;
+    }
+
+    static Loaded& shared()
+    {
+        static Loaded loaded;
+        return loaded;
+    }
+};
+
+void BM_LoadLargeConfiguration(benchmark::State& state)
+{
+    Loaded& loaded = Loaded::shared();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(loaded.store->blockedWords().data());
+    }
+    if (!loaded.complete()) {
+        state.SkipWithError("the configuration did not arrive whole");
+        return;
+    }
+    state.counters["storeRssMiB"] = loaded.stored.rss - loaded.before.rss;
+    state.counters["storePssMiB"] = loaded.stored.pss - loaded.before.pss;
+    state.counters["storeRssTrimmedMiB"] = loaded.storedTrimmed.rss - loaded.beforeTrimmed.rss;
+    state.counters["totalRssMiB"] = loaded.total.rss - loaded.before.rss;
+    state.counters["totalPssMiB"] = loaded.total.pss - loaded.before.pss;
+    state.counters["totalRssTrimmedMiB"] = loaded.totalTrimmed.rss - loaded.beforeTrimmed.rss;
+    state.counters["totalPssTrimmedMiB"] = loaded.totalTrimmed.pss - loaded.beforeTrimmed.pss;
+}
+BENCHMARK(BM_LoadLargeConfiguration)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_Tick(benchmark::State& state)
+{
+    Loaded& loaded = Loaded::shared();
+    Application& application = loaded.application;
+    for (auto _ : state) {
+        application.observer().checkFrontmostApplication();
+        application.clock.advance(std::chrono::seconds(1));
+    }
+    if (!application.observer().blockedViews().containers().empty() || !application.activity.calls.empty()) {
+        state.SkipWithError("something matched: the tick did not do its whole work");
+    }
+}
+BENCHMARK(BM_Tick)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace qst
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
