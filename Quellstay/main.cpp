@@ -35,8 +35,8 @@ int main(int argc, char** argv)
     // Flat pages and a painted splash: the software scene graph draws them without loading a GL
     // driver into the process.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    // Raster only, also where Qt Multimedia turns video frames into images: otherwise it makes an
-    // OpenGL context for that, and the GL driver stays in memory for the life of the process.
+    // Raster only: otherwise Qt may make an OpenGL context for the widgets, and the GL driver then
+    // stays in memory for the life of the process.
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
 
     // Widgets for the tray icon's menu.

@@ -5,6 +5,7 @@
 
 #include "Contrast.h"
 
+#include <QAccessible>
 #include <QFont>
 #include <QHash>
 #include <QImage>
@@ -131,6 +132,41 @@ inline QStringList illegibleTexts(const QQuickItem* root, const QImage& picture,
     };
     visit(visit, root);
     return found;
+}
+
+// The visible controls under `root` that a person uses but that have no accessible name, as
+// "objectName (class)".
+inline QStringList unnamedControls(QQuickItem* root)
+{
+    QStringList unnamed;
+    const auto visit = [&](const auto& self, QQuickItem* item) -> void {
+        if (!item->isVisible()) {
+            return;
+        }
+        if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item)) {
+            switch (accessible->role()) {
+            case QAccessible::Button:
+            case QAccessible::CheckBox:
+            case QAccessible::RadioButton:
+            case QAccessible::MenuItem:
+            case QAccessible::ComboBox:
+            case QAccessible::EditableText:
+            case QAccessible::PageTab:
+                if (accessible->text(QAccessible::Name).isEmpty()) {
+                    unnamed << item->objectName() + QStringLiteral(" (") + item->metaObject()->className()
+                            + QStringLiteral(")");
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        for (QQuickItem* child : item->childItems()) {
+            self(self, child);
+        }
+    };
+    visit(visit, root);
+    return unnamed;
 }
 
 } // namespace qst::test

@@ -206,7 +206,7 @@ TEST_F(ShieldView, CloseRunsTheActionOncePerClickAndChangesNothingElse)
     for (const QSize size : { QSize(800, 600), QSize(289, 600) }) {
         SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
         closeClicks = 0;
-        const QImage before = show(size);
+        show(size);
         const QPoint centre = view.closeButton.center().toPoint();
         QTest::mouseClick(shield.get(), Qt::LeftButton, {}, centre);
         EXPECT_EQ(closeClicks, 1);
@@ -220,7 +220,8 @@ TEST_F(ShieldView, CloseRunsTheActionOncePerClickAndChangesNothingElse)
         EXPECT_EQ(closeClicks, 2);
         EXPECT_TRUE(shield->isVisible());
         EXPECT_EQ(shield->text(), reason);
-        EXPECT_EQ(shield->grab(), before);
+        // As drawn at first, at the window's own pixel ratio.
+        EXPECT_EQ(shield->grab(), picture);
     }
 }
 

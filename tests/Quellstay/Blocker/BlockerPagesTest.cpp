@@ -87,39 +87,6 @@ protected:
         return QmlScene::findItem(window.contentItem(), QString::fromLatin1(objectName));
     }
 
-    // The visible controls of the window that a person uses but that have no accessible name.
-    QStringList unnamedControls() const
-    {
-        QStringList unnamed;
-        const auto visit = [&](const auto& self, QQuickItem* item) -> void {
-            if (!item->isVisible()) {
-                return;
-            }
-            if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item)) {
-                switch (accessible->role()) {
-                case QAccessible::Button:
-                case QAccessible::CheckBox:
-                case QAccessible::RadioButton:
-                case QAccessible::ComboBox:
-                case QAccessible::EditableText:
-                case QAccessible::PageTab:
-                    if (accessible->text(QAccessible::Name).isEmpty()) {
-                        unnamed << item->objectName() + QStringLiteral(" (") + item->metaObject()->className()
-                                + QStringLiteral(")");
-                    }
-                    break;
-                default:
-                    break;
-                }
-            }
-            for (QQuickItem* child : item->childItems()) {
-                self(self, child);
-            }
-        };
-        visit(visit, window.contentItem());
-        return unnamed;
-    }
-
     // Saves the window as blocker-pages/<name>.png, once every control on it has a name and every
     // text reads on its background.
     void save(const QString& name)
@@ -127,7 +94,8 @@ protected:
         drainEvents();
         const QImage image = window.grabWindow();
         ASSERT_FALSE(image.isNull());
-        EXPECT_EQ(unnamedControls().join(QStringLiteral(", ")).toStdString(), "") << name.toStdString();
+        EXPECT_EQ(test::unnamedControls(window.contentItem()).join(QStringLiteral(", ")).toStdString(), "")
+            << name.toStdString();
         EXPECT_EQ(illegibleTexts(window.contentItem(), image).join(QStringLiteral(", ")).toStdString(), "")
             << name.toStdString();
         const QDir folder(qEnvironmentVariable("QST_BLOCKER_PAGES_DIR", QStringLiteral(QST_BLOCKER_PAGES_DIR)));

@@ -173,38 +173,6 @@ protected:
         return alert && alert->property("visible").toBool();
     }
 
-    // The visible controls of the window that a person uses but that have no accessible name.
-    QStringList unnamedControls() const
-    {
-        QStringList unnamed;
-        std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
-            if (!item->isVisible()) {
-                return;
-            }
-            if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item)) {
-                switch (accessible->role()) {
-                case QAccessible::Button:
-                case QAccessible::RadioButton:
-                case QAccessible::MenuItem:
-                case QAccessible::ComboBox:
-                case QAccessible::EditableText:
-                    if (accessible->text(QAccessible::Name).isEmpty()) {
-                        unnamed << item->objectName() + QStringLiteral(" (") + item->metaObject()->className()
-                                + QStringLiteral(")");
-                    }
-                    break;
-                default:
-                    break;
-                }
-            }
-            for (QQuickItem* child : item->childItems()) {
-                visit(child);
-            }
-        };
-        visit(window.contentItem());
-        return unnamed;
-    }
-
     // Saves the window as safewall/<name>.png, once every control on it has a name and every text
     // (but those named in `covered`, hidden under another item) reads on its background.
     void picture(const QString& name, const QStringList& covered = {})
@@ -212,7 +180,8 @@ protected:
         test::drainEvents();
         const QImage image = window.grabWindow();
         ASSERT_FALSE(image.isNull());
-        EXPECT_EQ(unnamedControls().join(QStringLiteral(", ")).toStdString(), "") << name.toStdString();
+        EXPECT_EQ(test::unnamedControls(window.contentItem()).join(QStringLiteral(", ")).toStdString(), "")
+            << name.toStdString();
         EXPECT_EQ(
             test::illegibleTexts(window.contentItem(), image, covered).join(QStringLiteral(", ")).toStdString(), "")
             << name.toStdString();
