@@ -185,9 +185,14 @@ TEST_F(X11WorkspaceTest, PanelsAndToolWindowsAreInOtherLayersAndMinimisedWindows
     // Activation brings a minimised window back.
     ASSERT_TRUE(workspace.activate(minimised.pid()));
     ASSERT_TRUE(waitUntilActive(minimised.window()));
+    // The window manager may make it active before it has mapped it again and cleared its hidden
+    // state: the list shows it once both are done.
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto listed = workspace.onScreenWindows();
+        return listed && indexOf(*listed, minimised.window()) >= 0;
+    }));
     const auto shown = workspace.onScreenWindows();
     ASSERT_TRUE(shown);
-    EXPECT_GE(indexOf(*shown, minimised.window()), 0);
     EXPECT_LT(indexOf(*shown, minimised.window()), indexOf(*shown, dialog.window()));
 }
 
