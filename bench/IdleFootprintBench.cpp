@@ -349,7 +349,7 @@ int main(int argc, char** argv)
     }
     KeychainRepository keychain(std::make_shared<SecretServiceItemStore>());
     keychain.saveAccessToken("bench-token");
-    // One cache folder for every run: GStreamer's registry is built once, as on a machine where the
+    // One cache folder for every run: its caches are filled once, as on a machine where the
     // application has run before.
     QTemporaryDir cache;
     const QString self = QCoreApplication::applicationFilePath();

@@ -8,8 +8,8 @@
 //
 // BM_StartToTray: from exec to the tray icon docked in the tray host (the Time column) and to the
 // first window of the flow mapped (firstWindow_ms), without a stored session, so that the welcome
-// window is the first one after the splash; firstStart_ms is the very first start, which also
-// builds GStreamer's plugin registry. BM_IdleWithObservation: signed in, observation on
+// window is the first one after the splash; firstStart_ms is the very first start, with an
+// empty cache folder. BM_IdleWithObservation: signed in, observation on
 // (the accessibility bus is turned on for the run and set back afterwards), then 60 s of idling:
 // the processor time the process used in that minute, as a share of one core (cpu_percent), and
 // its resident memory at the end (rss_MiB).
@@ -78,7 +78,7 @@ void BM_StartToTray(benchmark::State& state)
     test::X11Probe probe;
     KeychainRepository keychain(std::make_shared<SecretServiceItemStore>());
     keychain.deleteAccessToken();
-    // The first start on a machine builds GStreamer's plugin registry in the cache folder; it is
+    // The first start on a machine fills the cache folder (Qt's QML and font caches); it is
     // timed on its own (firstStart_ms), the others start with that cache as later starts do.
     QTemporaryDir cache;
     const auto first = startToWelcome(probe, cache.path());
@@ -109,7 +109,7 @@ void BM_IdleWithObservation(benchmark::State& state)
         state.SkipWithError("no accessibility bus launcher on the session bus");
         return;
     }
-    // As on a machine where the application has run before: GStreamer's registry is in the cache.
+    // As on a machine where the application has run before: its caches are filled.
     KeychainRepository keychain(std::make_shared<SecretServiceItemStore>());
     keychain.deleteAccessToken();
     QTemporaryDir cache;

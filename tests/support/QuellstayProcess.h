@@ -45,7 +45,7 @@ inline void serveHomeUser(FakeService& service)
 
 class QuellstayProcess {
 public:
-    // `cacheHome`: the cache folder (the GStreamer registry lives there); one of its own when empty,
+    // `cacheHome`: the cache folder (Qt keeps its QML and font caches there); one of its own when empty,
     // so that each process starts cold.
     explicit QuellstayProcess(QString binary, QString cacheHome = {})
         : binary_(std::move(binary)), cacheHome_(std::move(cacheHome))
@@ -75,10 +75,9 @@ public:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
         // Debian's libraries are built without frame pointers: the sanitizer's fast unwinder stops
-        // at the first frame inside them, so what GStreamer and glib keep for good once the splash
-        // video has played would show no library that scripts/lsan.supp could name. The slow
-        // unwinder reads their unwind tables; the application runs slower for it, only when leaks
-        // are checked.
+        // at the first frame inside them, so what glib and the GL driver keep for good would show no library that
+        // scripts/lsan.supp could name. The slow unwinder reads their unwind tables; the application runs slower for
+        // it, only when leaks are checked.
         const QString sanitizerOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
         if (sanitizerOptions.contains(QLatin1String("detect_leaks=1"))) {
             environment.insert(
