@@ -30,17 +30,7 @@ qreal centred(qreal outer, qreal inner)
 qreal wrappedHeight(const QString& text, const QFont& font, qreal width)
 {
     QTextLayout layout(text, font);
-    QTextOption option(Qt::AlignHCenter);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    qreal height = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        height += line.height();
-    }
-    layout.endLayout();
-    return std::ceil(height);
+    return std::ceil(layOutCentredLines(layout, width));
 }
 
 ShieldViewLayout::TextRun closeCaption(const ShieldViewStrings& strings, const QRectF& button)
@@ -50,6 +40,22 @@ ShieldViewLayout::TextRun closeCaption(const ShieldViewStrings& strings, const Q
 }
 
 } // namespace
+
+qreal layOutCentredLines(QTextLayout& layout, qreal width)
+{
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
 
 ShieldViewLayout ShieldViewLayout::make(QSizeF size, const ShieldViewStrings& strings, const QString& text)
 {

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+class QTextLayout;
+
 namespace qst {
 
 // Where everything of the shield view lies in a window of a given size, in window coordinates:
@@ -51,5 +53,9 @@ struct ShieldViewLayout {
     // The text run named `objectName` ("youText", "protectedText", "reason", "closeCaption").
     const TextRun* text(const QString& objectName) const;
 };
+
+// Lays `layout` out as lines wrapped at word boundaries within `width`, centred, one below the
+// other from the top; their height. How the shield both measures and draws its texts.
+qreal layOutCentredLines(QTextLayout& layout, qreal width);
 
 } // namespace qst
