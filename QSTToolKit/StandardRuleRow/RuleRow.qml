@@ -118,7 +118,8 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 12
                         height: 12
-                        sourceSize: Qt.size(12, 12)
+                        sourceSize.width: 12
+                        sourceSize.height: 12
                         source: TKImage.url(row.isExpanded ? "chevron.up" : "chevron.down")
                         color: TKColor.gray5
                     }

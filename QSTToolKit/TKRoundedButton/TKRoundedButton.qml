@@ -60,7 +60,7 @@ T.Button {
             IconImage {
                 id: leftIconImage
                 objectName: "leftIcon"
-                visible: control.leftIcon.toString() !== ""
+                visible: String(control.leftIcon) !== ""
                 anchors.verticalCenter: parent.verticalCenter
                 x: 0
                 source: control.leftIcon
@@ -89,7 +89,7 @@ T.Button {
             IconImage {
                 id: rightIconImage
                 objectName: "rightIcon"
-                visible: control.rightIcon.toString() !== ""
+                visible: String(control.rightIcon) !== ""
                 anchors.verticalCenter: parent.verticalCenter
                 x: caption.x + caption.width + row.spacing
                 source: control.rightIcon

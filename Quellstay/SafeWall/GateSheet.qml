@@ -27,12 +27,12 @@ T.Popup {
     // The size of the page shown: fixed where the page has one, otherwise the page's own within
     // the bounds of its destination.
     readonly property real pageWidth: flow.currentPageWidth > 0 ? flow.currentPageWidth
-                                      : (pageLoader.item ? pageLoader.item.implicitWidth : 0)
+                                      : ((pageLoader.item as Item)?.implicitWidth ?? 0)
     readonly property real pageHeight: {
         if (flow.currentPageHeight > 0) {
             return flow.currentPageHeight
         }
-        let height = pageLoader.item ? pageLoader.item.implicitHeight : 0
+        let height = (pageLoader.item as Item)?.implicitHeight ?? 0
         if (flow.currentPageMinimumHeight > 0) {
             height = Math.max(height, flow.currentPageMinimumHeight)
         }

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import QSTToolKit
-import Quellstay.Blocker.Models
+import Quellstay.Blocker
 
 // The rule type page: a website-and-application rule or a keyword rule.
 Item {

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QSTToolKit
-import Quellstay.Blocker.Models
+import Quellstay.Blocker
 
 // The app and website picker; for a keyword rule also where the keywords are watched.
 Item {

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QSTToolKit
-import Quellstay.Blocker.Models
+import Quellstay.Blocker
 
 // The blocker tab: a StackView that follows the navigation flow's path, one page per destination.
 Rectangle {
@@ -17,14 +17,14 @@ Rectangle {
     implicitWidth: 800
     implicitHeight: 600
 
-    // By the destination's kind: main page, rule type, picker, keywords, when, condition.
+    // The page of each kind of destination.
     function pageFor(row) {
         switch (flow.kindAt(row)) {
-        case 0: return mainPage
-        case 1: return addRulePage
-        case 2: return pickerPage
-        case 3: return keywordsPage
-        case 4: return whenPage
+        case BlockerDestination.Kind.blockerMainPage: return mainPage
+        case BlockerDestination.Kind.addRulePage: return addRulePage
+        case BlockerDestination.Kind.selectAppsOrWebsitesPage: return pickerPage
+        case BlockerDestination.Kind.selectKeywordsPage: return keywordsPage
+        case BlockerDestination.Kind.whenToBlockOrMonitorPage: return whenPage
         default: return triggerPage
         }
     }

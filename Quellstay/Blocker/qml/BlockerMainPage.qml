@@ -1,6 +1,6 @@
 import QtQuick
 import QSTToolKit
-import Quellstay.Blocker.Models
+import Quellstay.Blocker
 
 // The tab's main page: the "Standard" and "Custom" sections, the standard one first.
 Item {

@@ -76,7 +76,8 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: 12
                                 height: 12
-                                sourceSize: Qt.size(12, 12)
+                                sourceSize.width: 12
+                                sourceSize.height: 12
                                 source: TKImage.url(row.expanded ? "chevron.up" : "chevron.down")
                                 color: TKColor.gray5
                             }
@@ -157,7 +158,8 @@ Item {
                     Accessible.name: qsTr("Edit %1").arg(row.rowModel.title)
                     contentItem: IconImage {
                         source: TKImage.url("edit")
-                        sourceSize: Qt.size(22, 22)
+                        sourceSize.width: 22
+                        sourceSize.height: 22
                         fillMode: Image.Pad
                         color: TKColor.gray5
                     }
@@ -173,7 +175,8 @@ Item {
                     Accessible.name: qsTr("Delete %1").arg(row.rowModel.title)
                     contentItem: IconImage {
                         source: TKImage.url("delete")
-                        sourceSize: Qt.size(22, 22)
+                        sourceSize.width: 22
+                        sourceSize.height: 22
                         fillMode: Image.Pad
                         color: TKColor.red3
                     }

@@ -1,8 +1,10 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QSTToolKit
-import Quellstay.Blocker.Models
+import Quellstay.Blocker
 
 // The custom rules: the application and website rules, then the keyword rules, each an
 // expandable row; the "Add rule" button; the delete confirmations, shown while a deletion is

@@ -1,7 +1,9 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QSTToolKit
-import Quellstay.Blocker.Models
+import Quellstay.Blocker
 
 // The day-and-time sheet: the weekdays, a start and an end time with AM/PM, then "Cancel" and
 // "OK". The model checks the entries on OK; its refusals show in the sheet's alert.
@@ -57,13 +59,15 @@ Popup {
                     model: ["AM", "PM"]
                     AbstractButton {
                         id: period
+                        required property int index
+                        required property string modelData
                         objectName: time.prefix + modelData
                         readonly property bool selected: sheet.picker[time.prefix + "IsPM"] === (index === 1)
                         width: 40
                         height: 24
-                        onClicked: sheet.picker[time.prefix + "IsPM"] = (index === 1)
+                        onClicked: sheet.picker[time.prefix + "IsPM"] = (period.index === 1)
                         Accessible.role: Accessible.RadioButton
-                        Accessible.name: time.title + " " + modelData
+                        Accessible.name: time.title + " " + period.modelData
                         Accessible.checkable: true
                         Accessible.checked: selected
                         background: Rectangle {
@@ -76,12 +80,12 @@ Popup {
                                 x: 1
                                 width: parent.width - 2
                                 height: parent.radius
-                                y: index === 0 ? parent.height - height : 0
+                                y: period.index === 0 ? parent.height - height : 0
                                 color: parent.color
                             }
                         }
                         contentItem: Text {
-                            text: modelData
+                            text: period.modelData
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
                             font: TKFont.interMedium16
@@ -102,13 +106,14 @@ Popup {
                 model: 7
                 AbstractButton {
                     id: day
+                    required property int index
                     objectName: "day" + index
                     width: 36; height: 36
                     // Re-read on every change of the picker.
                     property bool selected: { sheet.picker.startHour; return sheet.picker.isDaySelected(index) }
                     Connections {
                         target: sheet.picker
-                        function onChanged() { day.selected = sheet.picker.isDaySelected(index) }
+                        function onChanged() { day.selected = sheet.picker.isDaySelected(day.index) }
                     }
                     background: Rectangle {
                         radius: 18
@@ -116,7 +121,7 @@ Popup {
                         color: day.selected ? TKColor.purple6 : Qt.rgba(1, 1, 1, 0.001)
                     }
                     contentItem: Text {
-                        text: sheet.picker.dayLabel(index)
+                        text: sheet.picker.dayLabel(day.index)
                         font: TKFont.interMedium16
                         color: day.selected ? TKColor.gray1 : TKColor.purple6
                         horizontalAlignment: Text.AlignHCenter

@@ -34,7 +34,8 @@ Popup {
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: 24
             Layout.preferredHeight: 24
-            sourceSize: Qt.size(24, 24)
+            sourceSize.width: 24
+            sourceSize.height: 24
             source: TKImage.url("delete")
             color: dialog.palette.highlight
         }

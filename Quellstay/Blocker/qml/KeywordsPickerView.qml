@@ -1,6 +1,6 @@
 import QtQuick
 import QSTToolKit
-import Quellstay.Blocker.Models
+import Quellstay.Blocker
 
 // The keyword picker: each typed word is offered as a keyword; a click makes it a chip.
 Item {

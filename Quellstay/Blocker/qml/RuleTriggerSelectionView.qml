@@ -1,8 +1,10 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QSTToolKit
-import Quellstay.Blocker.Models
+import Quellstay.Blocker
 
 // The condition on which the rule acts, and the save.
 Item {
@@ -32,6 +34,8 @@ Item {
             Repeater {
                 model: ["Access them", "Stay for too long", "Access too many times"]
                 OptionRow {
+                    required property int index
+                    required property string modelData
                     objectName: "triggerOption" + index
                     Layout.fillWidth: true
                     title: modelData

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import QSTToolKit
-import Quellstay.Blocker.Models
+import Quellstay.Blocker
 
 // The standard rules card: the one standard rule, "Adult Websites & Apps", with its switches
 // bound to the tab's view model, which switches it on at once and off through the Safe Wall.
@@ -11,6 +11,7 @@ Item {
     objectName: "standardRulesView"
 
     component PendingChangeLine: T.AbstractButton {
+        id: line
         visible: text.length > 0
         Layout.fillWidth: true
         Layout.leftMargin: 16
@@ -19,7 +20,7 @@ Item {
         Accessible.onPressAction: clicked()
         Accessible.name: text
         contentItem: Text {
-            text: parent.text
+            text: line.text
             font: TKFont.interMedium12
             color: TKColor.purple6
         }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QSTToolKit
@@ -59,12 +61,14 @@ Column {
             clip: true
             delegate: ItemDelegate {
                 id: suggestion
+                required property int index
+                required property var model
                 objectName: "suggestion" + index
                 width: ListView.view.width
                 padding: 4
                 leftPadding: 8
                 Accessible.role: Accessible.ListItem
-                Accessible.name: model.title
+                Accessible.name: suggestion.model.title
                 Accessible.onPressAction: clicked()
                 background: Rectangle {
                     radius: 5
@@ -74,13 +78,13 @@ Column {
                     spacing: 8
                     SuggestionItemIcon {
                         anchors.verticalCenter: parent.verticalCenter
-                        iconSource: model.iconSource
-                        imageName: model.image
+                        iconSource: suggestion.model.iconSource
+                        imageName: suggestion.model.image
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         width: suggestion.availableWidth - 24
-                        text: model.title
+                        text: suggestion.model.title
                         elide: Text.ElideRight
                         font: TKFont.interRegular16
                         color: suggestion.hovered ? TKColor.gray1 : TKColor.gray5
@@ -88,7 +92,7 @@ Column {
                 }
                 // Close first: choosing refreshes the suggestions, which destroys this delegate.
                 onClicked: {
-                    const row = index
+                    const row = suggestion.index
                     popup.close()
                     picker.suggestionChosen(row)
                 }

@@ -18,7 +18,8 @@ Item {
         anchors.fill: parent
         visible: icon.iconSource !== ""
         source: icon.iconSource
-        sourceSize: Qt.size(32, 32)
+        sourceSize.width: 32
+        sourceSize.height: 32
         fillMode: Image.PreserveAspectFit
         smooth: true
     }
@@ -27,7 +28,8 @@ Item {
         anchors.fill: parent
         visible: icon.iconSource === ""
         source: icon.iconSource === "" ? TKImage.url(icon.imageName !== "" ? icon.imageName : "SuggestionItemApp") : ""
-        sourceSize: Qt.size(16, 16)
+        sourceSize.width: 16
+        sourceSize.height: 16
         color: TKColor.purple6
     }
 }

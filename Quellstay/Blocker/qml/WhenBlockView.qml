@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import QSTToolKit
-import Quellstay.Blocker.Models
+import Quellstay.Blocker
 
 // When the rule applies: always, or during certain times.
 Item {

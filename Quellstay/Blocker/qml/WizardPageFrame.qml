@@ -1,6 +1,6 @@
 import QtQuick
 import QSTToolKit
-import Quellstay.Blocker.Models
+import Quellstay.Blocker
 
 // A wizard page under the navigation header, whose back pops one page; the wizard's error shows
 // over every page.

@@ -70,7 +70,8 @@ Item {
                 Item { Layout.fillHeight: true }
                 Image {
                     source: TKImage.url("QSTLogo")
-                    sourceSize: Qt.size(80, 80)
+                    sourceSize.width: 80
+                    sourceSize.height: 80
                     Layout.preferredWidth: 80
                     Layout.preferredHeight: 80
                     Layout.alignment: Qt.AlignHCenter

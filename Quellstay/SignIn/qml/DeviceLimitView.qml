@@ -35,7 +35,8 @@ Rectangle {
             Accessible.name: qsTr("Close")
             contentItem: IconImage {
                 source: TKImage.url("close-icon")
-                sourceSize: Qt.size(20, 20)
+                sourceSize.width: 20
+                sourceSize.height: 20
                 color: TKColor.purple6
                 fillMode: Image.Pad
             }
@@ -45,7 +46,8 @@ Rectangle {
 
         Image {
             source: TKImage.url("device-limit")
-            sourceSize: Qt.size(notice.imageSize, notice.imageSize)
+            sourceSize.width: notice.imageSize
+            sourceSize.height: notice.imageSize
             Layout.preferredWidth: notice.imageSize
             Layout.preferredHeight: notice.imageSize
             Layout.alignment: Qt.AlignHCenter

@@ -52,7 +52,8 @@ Rectangle {
         anchors.right: parent.right
         anchors.margins: 4
         source: TKImage.url("checkmark.circle")
-        sourceSize: Qt.size(18, 18)
+        sourceSize.width: 18
+        sourceSize.height: 18
         color: TKColor.green6
         Accessible.ignored: true
     }

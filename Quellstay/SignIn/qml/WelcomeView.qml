@@ -58,7 +58,8 @@ Item {
 
                     Image {
                         source: TKImage.url("logo-onboarding")
-                        sourceSize: Qt.size(200, 120)
+                        sourceSize.width: 200
+                        sourceSize.height: 120
                         Layout.alignment: Qt.AlignHCenter
                         Accessible.role: Accessible.Graphic
                         Accessible.name: "Quellstay"
@@ -111,7 +112,8 @@ Item {
                 width: 360
                 height: parent.height
                 source: TKImage.url("background-onboarding")
-                sourceSize: Qt.size(360, 480)
+                sourceSize.width: 360
+                sourceSize.height: 480
                 fillMode: Image.Stretch
                 Accessible.ignored: true
             }

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import QSTToolKit
-import Quellstay.You.Models
+import Quellstay.You
 
 // The About menu: the mission page, the data-use page, device management, the two support mails
 // and log-out (handed to the Safe Wall gate), then this build's version and the notice.
@@ -35,8 +35,7 @@ Item {
             icon: "data-use-icon"
             text: page.viewModel.strings.dataUse
             color: TKColor.gray5
-            // YouTabDestination.dataUse
-            onTapped: page.navigationFlow.push(2)
+            onTapped: page.navigationFlow.push(YouTabDestination.Kind.dataUse)
         }
         MenuItemView {
             objectName: "manageDevicesRow"
@@ -44,8 +43,7 @@ Item {
             icon: "pc-icon"
             text: page.viewModel.strings.manageDevices
             color: TKColor.gray5
-            // YouTabDestination.manageDevices
-            onTapped: page.navigationFlow.push(1)
+            onTapped: page.navigationFlow.push(YouTabDestination.Kind.manageDevices)
         }
         MenuItemView {
             objectName: "contactSupportRow"
@@ -98,15 +96,14 @@ Item {
         }
         T.AbstractButton {
             objectName: "privacyPolicyLink"
-            implicitWidth: privacyText.implicitWidth
-            implicitHeight: privacyText.implicitHeight
+            implicitWidth: implicitContentWidth
+            implicitHeight: implicitContentHeight
             onClicked: page.viewModel.openPrivacyPolicy()
             Accessible.role: Accessible.Link
             Accessible.onPressAction: clicked()
             Accessible.name: page.viewModel.strings.privacyPolicy
 
             contentItem: Text {
-                id: privacyText
                 text: page.viewModel.strings.privacyPolicy
                 font: TKFont.interRegular12
                 color: TKColor.purple6

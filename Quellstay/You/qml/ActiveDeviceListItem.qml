@@ -28,7 +28,8 @@ Column {
         IconImage {
             objectName: "deviceIcon"
             Layout.leftMargin: 8
-            sourceSize: Qt.size(24, 24)
+            sourceSize.width: 24
+            sourceSize.height: 24
             source: TKImage.url(row.icon)
             color: row.isActive ? TKColor.purple6 : TKColor.red4
         }
@@ -66,7 +67,8 @@ Column {
                 IconImage {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    sourceSize: Qt.size(20, 20)
+                    sourceSize.width: 20
+                    sourceSize.height: 20
                     source: TKImage.url("close-icon")
                     color: TKColor.gray5
                 }

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.impl
 import QSTToolKit
-import Quellstay.You.Models
+import Quellstay.You
 
 // The summary bar of the device page: "Active devices", the active count and "/" with the limit.
 // Green within the limit, red at or over it; neutral grey, without a limit, until it has loaded.
@@ -28,7 +28,8 @@ Rectangle {
 
         IconImage {
             objectName: "summaryIcon"
-            sourceSize: Qt.size(20, 20)
+            sourceSize.width: 20
+            sourceSize.height: 20
             source: TKImage.url("phone-icon-2")
             color: bar.tint
         }

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QSTToolKit
-import Quellstay.You.Models
+import Quellstay.You
 
 // The data-use page: fifteen headed paragraphs on what the product uses and why, scrolled when
 // they do not fit. The header above the page carries its title.

@@ -1,7 +1,9 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import QSTToolKit
-import Quellstay.You.Models
+import Quellstay.You
 
 // The device management page: the summary of active devices against the limit, then one row per
 // device with its delete button (which hands the deletion to the Safe Wall gate). The devices

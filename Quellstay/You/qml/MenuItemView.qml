@@ -37,7 +37,8 @@ Column {
 
             IconImage {
                 objectName: "menuIcon"
-                sourceSize: Qt.size(20, 20)
+                sourceSize.width: 20
+                sourceSize.height: 20
                 source: TKImage.url(item.icon)
                 color: item.color
             }
@@ -52,7 +53,8 @@ Column {
             IconImage {
                 objectName: "menuChevron"
                 Layout.rightMargin: 8
-                sourceSize: Qt.size(16, 16)
+                sourceSize.width: 16
+                sourceSize.height: 16
                 source: TKImage.url("chevron.right")
                 color: TKColor.purple6
             }

@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import QtQuick.Controls.impl
 import QSTToolKit
-import Quellstay.You.Models
+import Quellstay.You
 
 // The accountability partners, read only: a link to the web site (where partners are edited),
 // the primary partner, and the others with their initials. While the partners load only a
@@ -55,7 +55,8 @@ Item {
 
                 IconImage {
                     Layout.leftMargin: 12
-                    sourceSize: Qt.size(24, 24)
+                    sourceSize.width: 24
+                    sourceSize.height: 24
                     source: TKImage.url("about-icon")
                     color: TKColor.purple6
                 }
@@ -68,7 +69,8 @@ Item {
                 }
                 IconImage {
                     Layout.rightMargin: 12
-                    sourceSize: Qt.size(24, 24)
+                    sourceSize.width: 24
+                    sourceSize.height: 24
                     source: TKImage.url("triangle-icon")
                     color: TKColor.purple6
                 }

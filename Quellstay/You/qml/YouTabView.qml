@@ -1,7 +1,7 @@
 import QtQuick
 import QSTToolKit
 import Quellstay.SafeWall
-import Quellstay.You.Models
+import Quellstay.You
 
 // The "You" tab: its own stack of pages. At the bottom the tab bar of three tiles (the partners,
 // the Safe Wall settings and the About menu); above it the pages the About menu pushes (device
@@ -83,8 +83,8 @@ Rectangle {
 
             Loader {
                 anchors.fill: parent
-                // YouTabDestination: 1 manageDevices, 2 dataUse.
-                sourceComponent: flow.currentKind === 1 ? manageDevicesPage : flow.currentKind === 2 ? dataUsePage : null
+                sourceComponent: flow.currentKind === YouTabDestination.Kind.manageDevices ? manageDevicesPage
+                    : flow.currentKind === YouTabDestination.Kind.dataUse ? dataUsePage : null
             }
         }
     }
