@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
@@ -9,8 +7,8 @@ import QSTToolKit
 // next row starts below the row's tallest chip.
 Item {
     id: flow
-    property var model
-    signal removed(int row)
+    property var suggestionItems
+    signal itemDeleted(int row)
     property real spacing: 8
     implicitHeight: layoutHeight
     property real layoutHeight: 0
@@ -38,13 +36,10 @@ Item {
 
     Repeater {
         id: repeater
-        model: flow.model
+        model: flow.suggestionItems
         onItemAdded: flow.relayout()
         onItemRemoved: flow.relayout()
         delegate: Rectangle {
-            id: chip
-            required property int index
-            required property var model
             objectName: "chip" + index
             width: Math.min(flow.width, content.implicitWidth + 16)
             height: 32
@@ -59,14 +54,14 @@ Item {
                 spacing: 4
                 SuggestionItemIcon {
                     anchors.verticalCenter: parent.verticalCenter
-                    iconSource: chip.model.iconSource
-                    imageName: chip.model.image
+                    iconSource: model.iconSource
+                    imageName: model.image
                 }
                 Text {
                     id: label
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.max(25, Math.min(implicitWidth, flow.width - 16 - 16 - 4 - 16 - 8))
-                    text: chip.model.title
+                    text: model.title
                     elide: Text.ElideRight
                     font: TKFont.interRegular16
                     color: TKColor.gray5
@@ -83,8 +78,8 @@ Item {
                         color: TKColor.purple6
                     }
                     Accessible.role: Accessible.Button
-                    Accessible.name: "Remove " + chip.model.title
-                    onClicked: flow.removed(chip.index)
+                    Accessible.name: "Remove " + model.title
+                    onClicked: flow.itemDeleted(index)
                 }
             }
         }

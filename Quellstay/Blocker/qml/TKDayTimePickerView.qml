@@ -1,9 +1,7 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QSTToolKit
-import Quellstay.Blocker
+import Quellstay.Blocker.Models
 
 // The day-and-time sheet: the weekdays, a start and an end time with AM/PM, then "Cancel" and
 // "OK". The model checks the entries on OK; its refusals show in the sheet's alert.
@@ -57,40 +55,15 @@ Popup {
                 y: 24
                 Repeater {
                     model: ["AM", "PM"]
-                    AbstractButton {
-                        id: period
-                        required property int index
-                        required property string modelData
+                    PeriodButton {
+                        id: periodButton
                         objectName: time.prefix + modelData
-                        readonly property bool selected: sheet.picker[time.prefix + "IsPM"] === (index === 1)
-                        width: 40
-                        height: 24
-                        onClicked: sheet.picker[time.prefix + "IsPM"] = (period.index === 1)
-                        Accessible.role: Accessible.RadioButton
-                        Accessible.name: time.title + " " + period.modelData
-                        Accessible.checkable: true
-                        Accessible.checked: selected
-                        background: Rectangle {
-                            radius: 5
-                            color: period.selected ? Qt.rgba(0x79 / 255, 0x74 / 255, 0x7E / 255, 0.2) : TKColor.purple1
-                            border.width: 1
-                            border.color: "#79747E"
-                            // Square off the corners where the two halves meet.
-                            Rectangle {
-                                x: 1
-                                width: parent.width - 2
-                                height: parent.radius
-                                y: period.index === 0 ? parent.height - height : 0
-                                color: parent.color
-                            }
-                        }
-                        contentItem: Text {
-                            text: period.modelData
-                            horizontalAlignment: Text.AlignHCenter
-                            verticalAlignment: Text.AlignVCenter
-                            font: TKFont.interMedium16
-                            color: period.selected ? "#31111D" : TKColor.interventionBlackPurple
-                        }
+                        label: modelData
+                        selected: sheet.picker[time.prefix + "IsPM"] === (index === 1)
+                        corners: index === 0 ? (periodButton.topLeft | periodButton.topRight)
+                                             : (periodButton.bottomLeft | periodButton.bottomRight)
+                        onClicked: sheet.picker[time.prefix + "IsPM"] = (index === 1)
+                        Accessible.name: time.title + " " + modelData
                     }
                 }
             }
@@ -106,14 +79,13 @@ Popup {
                 model: 7
                 AbstractButton {
                     id: day
-                    required property int index
                     objectName: "day" + index
                     width: 36; height: 36
                     // Re-read on every change of the picker.
                     property bool selected: { sheet.picker.startHour; return sheet.picker.isDaySelected(index) }
                     Connections {
                         target: sheet.picker
-                        function onChanged() { day.selected = sheet.picker.isDaySelected(day.index) }
+                        function onChanged() { day.selected = sheet.picker.isDaySelected(index) }
                     }
                     background: Rectangle {
                         radius: 18
@@ -121,7 +93,7 @@ Popup {
                         color: day.selected ? TKColor.purple6 : Qt.rgba(1, 1, 1, 0.001)
                     }
                     contentItem: Text {
-                        text: sheet.picker.dayLabel(day.index)
+                        text: sheet.picker.dayLabel(index)
                         font: TKFont.interMedium16
                         color: day.selected ? TKColor.gray1 : TKColor.purple6
                         horizontalAlignment: Text.AlignHCenter
