@@ -93,7 +93,7 @@ Rectangle {
             objectName: "blockTabLoader"
             Component.onCompleted: {
                 if (root.blockTab && root.blockTab.tabViewModel) {
-                    setSource("qrc:/Quellstay/Blocker/qml/BlockTabView.qml", root.blockTab)
+                    setSource("qrc:/Quellstay/Blocker/BlockTabView.qml", root.blockTab)
                 } else {
                     setSource("qrc:/Quellstay/Main/TabPlaceholder.qml", { title: "Block & Monitor" })
                 }
@@ -108,7 +108,7 @@ Rectangle {
             objectName: "youTabLoader"
             Component.onCompleted: {
                 if (root.youTab && root.youTab.aboutViewModel) {
-                    setSource("qrc:/Quellstay/You/qml/YouTabView.qml", root.youTab)
+                    setSource("qrc:/Quellstay/You/YouTabView.qml", root.youTab)
                 } else {
                     setSource("qrc:/Quellstay/Main/TabPlaceholder.qml", { title: "You" })
                 }

@@ -58,7 +58,7 @@ protected:
                 switchedRuleJson("r2", "Steam", "[]", R"("monitoring":"",)", R"(["Steam"])") });
         controller = std::make_unique<RuleWizardController>(*viewModel, wizard, flow, blockerStore);
         setUpQmlEngine(engine);
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Quellstay/Blocker/qml/BlockTabView.qml")));
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Quellstay/Blocker/BlockTabView.qml")));
         QObject* created = component.createWithInitialProperties({
             { QStringLiteral("flow"), QVariant::fromValue(&flow) },
             { QStringLiteral("controller"), QVariant::fromValue(controller.get()) },

@@ -62,7 +62,7 @@ protected:
         loadSafeWall("timePassed");
 
         setUpQmlEngine(engine);
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Quellstay/You/qml/YouTabView.qml")));
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Quellstay/You/YouTabView.qml")));
         QObject* created = component.createWithInitialProperties({
             { QStringLiteral("safeWallViewModel"), QVariant::fromValue(&settings) },
             { QStringLiteral("aboutViewModel"), QVariant::fromValue(&about) },
