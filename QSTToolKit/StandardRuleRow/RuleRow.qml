@@ -88,7 +88,8 @@ Item {
                 Accessible.name: row.ruleTitle
                 Accessible.description: row.isExpanded ? qsTr("Collapse") : qsTr("Expand")
 
-                contentItem: Item {
+                // The content names its parts by id, so it is made with the control rather than deferred.
+                contentItem: Item { // qmllint disable deferred-property-id
                     // The title, two blanks, then the chevron, as one run.
                     readonly property real blanks: titleMetrics.advanceWidth("  ")
                     implicitWidth: titleText.implicitWidth + blanks + chevron.width

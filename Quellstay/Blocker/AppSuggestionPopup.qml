@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QSTToolKit
@@ -22,6 +24,8 @@ Popup {
         model: popup.suggestionItems
         clip: true
         delegate: SuggestionItemView {
+            required property int index
+            required property var model
             objectName: "suggestion" + index
             width: ListView.view.width
             name: model.title

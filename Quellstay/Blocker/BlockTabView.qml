@@ -29,13 +29,21 @@ Rectangle {
         }
     }
 
+    // What a destination's page is made with: the main page shows the tab's rules, a wizard page
+    // the wizard's state.
+    function propertiesFor(row) {
+        if (flow.kindAt(row) === BlockerDestination.Kind.blockerMainPage)
+            return { title: flow.titleAt(row), tabViewModel: root.tabViewModel, controller: root.controller }
+        return { title: flow.titleAt(row), flow: root.flow, wizard: root.wizard, controller: root.controller }
+    }
+
     // Brings the stack to the flow's path: pops what was cut, pushes what was added.
     function sync() {
         while (stack.depth > flow.depth)
             stack.pop(StackView.Immediate)
         while (stack.depth < flow.depth) {
             const row = stack.depth
-            stack.push(pageFor(row), { title: flow.titleAt(row) }, StackView.Immediate)
+            stack.push(pageFor(row), propertiesFor(row), StackView.Immediate)
         }
     }
 
@@ -58,48 +66,46 @@ Rectangle {
         id: mainPage
         BlockerMainPage {
             property string title
-            tabViewModel: root.tabViewModel
-            controller: root.controller
         }
     }
     Component {
         id: addRulePage
         WizardPageFrame {
-            flow: root.flow
-            wizard: root.wizard
-            AddCustomRuleView { anchors.fill: parent; wizard: root.wizard; controller: root.controller }
+            id: addRuleFrame
+            required property RuleWizardController controller
+            AddCustomRuleView { anchors.fill: parent; wizard: addRuleFrame.wizard; controller: addRuleFrame.controller }
         }
     }
     Component {
         id: pickerPage
         WizardPageFrame {
-            flow: root.flow
-            wizard: root.wizard
-            AppWebsitesPickerView { anchors.fill: parent; wizard: root.wizard; controller: root.controller }
+            id: pickerFrame
+            required property RuleWizardController controller
+            AppWebsitesPickerView { anchors.fill: parent; wizard: pickerFrame.wizard; controller: pickerFrame.controller }
         }
     }
     Component {
         id: keywordsPage
         WizardPageFrame {
-            flow: root.flow
-            wizard: root.wizard
-            KeywordsPickerView { anchors.fill: parent; wizard: root.wizard; controller: root.controller }
+            id: keywordsFrame
+            required property RuleWizardController controller
+            KeywordsPickerView { anchors.fill: parent; wizard: keywordsFrame.wizard; controller: keywordsFrame.controller }
         }
     }
     Component {
         id: whenPage
         WizardPageFrame {
-            flow: root.flow
-            wizard: root.wizard
-            WhenBlockView { anchors.fill: parent; wizard: root.wizard; controller: root.controller }
+            id: whenFrame
+            required property RuleWizardController controller
+            WhenBlockView { anchors.fill: parent; wizard: whenFrame.wizard; controller: whenFrame.controller }
         }
     }
     Component {
         id: triggerPage
         WizardPageFrame {
-            flow: root.flow
-            wizard: root.wizard
-            RuleTriggerSelectionView { anchors.fill: parent; wizard: root.wizard; controller: root.controller }
+            id: triggerFrame
+            required property RuleWizardController controller
+            RuleTriggerSelectionView { anchors.fill: parent; wizard: triggerFrame.wizard; controller: triggerFrame.controller }
         }
     }
 }

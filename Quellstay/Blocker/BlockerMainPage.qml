@@ -17,6 +17,9 @@ Item {
         content: Component {
             Loader {
                 required property int tabIndex
+                // Made by another file (a stack, loader, sheet or tab bar), these components reach this page's
+                // objects by id, which Qt 6.4's qmllint calls unqualified; a bound component cannot be made there.
+                // qmllint disable unqualified
                 sourceComponent: tabIndex === 0 ? standardPage : customPage
             }
         }
@@ -31,6 +34,7 @@ Item {
         CustomRulesView {
             tabViewModel: page.tabViewModel
             controller: page.controller
+            // qmllint enable unqualified
         }
     }
 }

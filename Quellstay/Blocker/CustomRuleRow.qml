@@ -58,7 +58,8 @@ Item {
                         Accessible.name: row.rowModel.title
                         Accessible.description: row.expanded ? qsTr("Collapse") : qsTr("Expand")
 
-                        contentItem: Item {
+                        // The content names its parts by id, so it is made with the control rather than deferred.
+                        contentItem: Item { // qmllint disable deferred-property-id
                             Text {
                                 id: title
                                 objectName: "ruleTitle"

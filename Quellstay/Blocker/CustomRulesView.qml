@@ -15,8 +15,8 @@ Item {
     required property BlockTabViewModel tabViewModel
     required property RuleWizardController controller
 
-    readonly property int ruleCount: page.tabViewModel.customAppOrWebsiteTriggers.count
-    readonly property int wordCount: page.tabViewModel.customWordsTriggers.count
+    readonly property int ruleCount: (page.tabViewModel.customAppOrWebsiteTriggers as RuleRowListModel).count
+    readonly property int wordCount: (page.tabViewModel.customWordsTriggers as RuleRowListModel).count
 
     component Divider: Item {
         width: parent ? parent.width : 0

@@ -31,7 +31,7 @@ Item {
         }
     }
     NextButton {
-        enabled: page.wizard.selectedKeywordsItems.count > 0
+        enabled: (page.wizard.selectedKeywordsItems as SuggestionListModel).count > 0
         onClicked: page.controller.keywordsNext()
     }
 }

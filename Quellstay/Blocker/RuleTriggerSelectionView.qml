@@ -39,8 +39,12 @@ Item {
                     title: modelData
                     icon: ["access-icon", "staylong-icon", "access-many-times-icon"][index]
                     showDivider: true
+                    // The rows reach the page by id, which Qt 6.4's qmllint calls unqualified; the page's
+                    // components cannot be bound, as the sheets below make theirs.
+                    // qmllint disable unqualified
                     isSelected: page.wizard.triggerType === index
                     onClicked: page.controller.chooseTrigger(index)
+                    // qmllint enable unqualified
                 }
             }
         }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
@@ -40,6 +42,9 @@ Item {
         onItemAdded: flow.relayout()
         onItemRemoved: flow.relayout()
         delegate: Rectangle {
+            id: chip
+            required property int index
+            required property var model
             objectName: "chip" + index
             width: Math.min(flow.width, content.implicitWidth + 16)
             height: 32
@@ -54,14 +59,14 @@ Item {
                 spacing: 4
                 SuggestionItemIcon {
                     anchors.verticalCenter: parent.verticalCenter
-                    iconSource: model.iconSource
-                    imageName: model.image
+                    iconSource: chip.model.iconSource
+                    imageName: chip.model.image
                 }
                 Text {
                     id: label
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.max(25, Math.min(implicitWidth, flow.width - 16 - 16 - 4 - 16 - 8))
-                    text: model.title
+                    text: chip.model.title
                     elide: Text.ElideRight
                     font: TKFont.interRegular16
                     color: TKColor.gray5
@@ -78,8 +83,8 @@ Item {
                         color: TKColor.purple6
                     }
                     Accessible.role: Accessible.Button
-                    Accessible.name: "Remove " + model.title
-                    onClicked: flow.itemDeleted(index)
+                    Accessible.name: "Remove " + chip.model.title
+                    onClicked: flow.itemDeleted(chip.index)
                 }
             }
         }

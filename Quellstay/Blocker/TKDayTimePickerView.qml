@@ -1,7 +1,9 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QSTToolKit
-import Quellstay.Blocker.Models
+import Quellstay.Blocker
 
 // The day-and-time sheet: the weekdays, a start and an end time with AM/PM, then "Cancel" and
 // "OK". The model checks the entries on OK; its refusals show in the sheet's alert.
@@ -57,6 +59,8 @@ Popup {
                     model: ["AM", "PM"]
                     PeriodButton {
                         id: periodButton
+                        required property int index
+                        required property string modelData
                         objectName: time.prefix + modelData
                         label: modelData
                         selected: sheet.picker[time.prefix + "IsPM"] === (index === 1)
@@ -70,7 +74,8 @@ Popup {
         }
     }
 
-    contentItem: Column {
+    // The content names its parts by id, so it is made with the control rather than deferred.
+    contentItem: Column { // qmllint disable deferred-property-id
         spacing: 20
         Text { text: "Days"; font: TKFont.interMedium16; color: TKColor.interventionBlackPurple }
         Row {
@@ -79,13 +84,14 @@ Popup {
                 model: 7
                 AbstractButton {
                     id: day
+                    required property int index
                     objectName: "day" + index
                     width: 36; height: 36
                     // Re-read on every change of the picker.
                     property bool selected: { sheet.picker.startHour; return sheet.picker.isDaySelected(index) }
                     Connections {
                         target: sheet.picker
-                        function onChanged() { day.selected = sheet.picker.isDaySelected(index) }
+                        function onChanged() { day.selected = sheet.picker.isDaySelected(day.index) }
                     }
                     background: Rectangle {
                         radius: 18
@@ -93,7 +99,7 @@ Popup {
                         color: day.selected ? TKColor.purple6 : Qt.rgba(1, 1, 1, 0.001)
                     }
                     contentItem: Text {
-                        text: sheet.picker.dayLabel(index)
+                        text: sheet.picker.dayLabel(day.index)
                         font: TKFont.interMedium16
                         color: day.selected ? TKColor.gray1 : TKColor.purple6
                         horizontalAlignment: Text.AlignHCenter

@@ -11,6 +11,9 @@ LimitSheet {
         TimeField {
             objectName: "hourField"
             label: "Hour"
+            // Made by another file (a stack, loader, sheet or tab bar), these components reach this page's
+            // objects by id, which Qt 6.4's qmllint calls unqualified; a bound component cannot be made there.
+            // qmllint disable unqualified
             value: durationSheet.picker.hour
             onEdited: v => durationSheet.picker.hour = v
         }
@@ -25,6 +28,7 @@ LimitSheet {
             objectName: "minuteField"
             label: "Minute"
             value: durationSheet.picker.minute
+            // qmllint enable unqualified
             onEdited: v => durationSheet.picker.minute = v
         }
     }

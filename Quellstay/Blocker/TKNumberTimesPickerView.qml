@@ -11,7 +11,11 @@ LimitSheet {
         accessibleName: "Number of times"
         fieldWidth: 280
         fieldHeight: 72
+        // Made by another file (a stack, loader, sheet or tab bar), these components reach this page's
+        // objects by id, which Qt 6.4's qmllint calls unqualified; a bound component cannot be made there.
+        // qmllint disable unqualified
         value: numberOfTimesSheet.picker.value
+        // qmllint enable unqualified
         onEdited: v => numberOfTimesSheet.picker.value = v
     }
 }

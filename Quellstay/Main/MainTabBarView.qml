@@ -83,6 +83,9 @@ Rectangle {
     Component {
         id: homeTabComponent
         HomeTabView {
+            // Made by another file (a stack, loader, sheet or tab bar), these components reach this page's
+            // objects by id, which Qt 6.4's qmllint calls unqualified; a bound component cannot be made there.
+            // qmllint disable unqualified
             viewModel: root.homeTab
         }
     }
@@ -122,6 +125,7 @@ Rectangle {
             flow: root.gateFlow
             timerViewModel: root.gateModels.timerViewModel
             partnerApprovalViewModel: root.gateModels.partnerApprovalViewModel
+            // qmllint enable unqualified
         }
     }
 

@@ -62,7 +62,8 @@ T.Popup {
         color: TKColor.backgroundMedium
     }
 
-    contentItem: Item {
+    // The content names its parts by id, so it is made with the control rather than deferred.
+    contentItem: Item { // qmllint disable deferred-property-id
         objectName: "sheetContent"
         clip: true
 
@@ -88,6 +89,9 @@ T.Popup {
         id: waitTimePage
         WaitTimeView {
             objectName: "waitTimeView"
+            // Made by another file (a stack, loader, sheet or tab bar), these components reach this page's
+            // objects by id, which Qt 6.4's qmllint calls unqualified; a bound component cannot be made there.
+            // qmllint disable unqualified
             strings: sheet.strings
             viewModel: sheet.timerViewModel
             modeId: sheet.flow.currentModeId
@@ -128,6 +132,7 @@ T.Popup {
             objectName: "approvalMessageSentView"
             strings: sheet.strings
             viewModel: sheet.partnerApprovalViewModel
+            // qmllint enable unqualified
         }
     }
 }

@@ -43,14 +43,13 @@ T.Popup {
             model: popup.model
 
             WaitTimeItemView {
-                id: entry
                 required property int index
                 required property var model
                 text: model.text
                 objectName: "waitTimeItem" + index
                 width: popup.availableWidth
                 onItemSelected: {
-                    popup.suggestionSelected(entry.index)
+                    popup.suggestionSelected(index)
                     popup.close()
                 }
             }

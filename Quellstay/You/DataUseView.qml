@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quellstay.You.Models
+import Quellstay.You
 
 // The data-use page: fifteen headed paragraphs on what the product uses and why, scrolled when
 // they do not fit. The header above the page carries its title.

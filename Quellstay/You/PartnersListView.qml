@@ -49,7 +49,8 @@ Item {
                 border.color: TKColor.lightGray2
             }
 
-            contentItem: RowLayout {
+            // The content names its parts by id, so it is made with the control rather than deferred.
+            contentItem: RowLayout { // qmllint disable deferred-property-id
                 id: linkRow
                 spacing: 8
 

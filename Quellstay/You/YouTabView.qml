@@ -43,6 +43,9 @@ Rectangle {
             Loader {
                 required property int tabIndex
                 // Any index past the Safe Wall shows the About menu.
+                // Made by another file (a stack, loader, sheet or tab bar), these components reach this page's
+                // objects by id, which Qt 6.4's qmllint calls unqualified; a bound component cannot be made there.
+                // qmllint disable unqualified
                 sourceComponent: tabIndex === 0 ? partnersPage : tabIndex === 1 ? safeWallPage : aboutPage
             }
         }
@@ -93,6 +96,7 @@ Rectangle {
         id: manageDevicesPage
         ManageDevicesView {
             viewModel: root.manageDevicesViewModel
+            // qmllint enable unqualified
         }
     }
 
