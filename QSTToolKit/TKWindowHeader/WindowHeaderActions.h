@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QObject>
-#include <QWindow>
 #include <QtQml/qqmlregistration.h>
+#include <QWindow>
 
 namespace qst {
 

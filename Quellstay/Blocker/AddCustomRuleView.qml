@@ -30,8 +30,8 @@ Item {
                 subtitle: "Eg. Instagram App, Youtube.com"
                 icon: "websites-icon"
                 showDivider: true
-                isSelected: page.wizard.addCustomRuleType === 0
-                onClicked: page.controller.chooseRuleType(0)
+                isSelected: page.wizard.addCustomRuleType === AddCustomRuleViewModel.CustomRuleType.appOrWebsites
+                onClicked: page.controller.chooseRuleType(AddCustomRuleViewModel.CustomRuleType.appOrWebsites)
             }
             OptionRow {
                 objectName: "keywordsOption"
@@ -39,8 +39,8 @@ Item {
                 title: "Keywords"
                 subtitle: "Eg. \"adult\", \"nsfw\""
                 icon: "keywords-icon"
-                isSelected: page.wizard.addCustomRuleType === 1
-                onClicked: page.controller.chooseRuleType(1)
+                isSelected: page.wizard.addCustomRuleType === AddCustomRuleViewModel.CustomRuleType.keywords
+                onClicked: page.controller.chooseRuleType(AddCustomRuleViewModel.CustomRuleType.keywords)
             }
         }
     }

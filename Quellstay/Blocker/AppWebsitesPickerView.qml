@@ -9,7 +9,7 @@ Item {
     objectName: "appWebsitesPickerView"
     required property AddCustomRuleViewModel wizard
     required property RuleWizardController controller
-    readonly property bool keywords: wizard.addCustomRuleType === 1
+    readonly property bool keywords: wizard.addCustomRuleType === AddCustomRuleViewModel.CustomRuleType.keywords
 
     Column {
         anchors { left: parent.left; right: parent.right; top: parent.top }

@@ -30,20 +30,27 @@ Item {
             Layout.fillWidth: true
             spacing: 0
             Repeater {
-                model: ["Access them", "Stay for too long", "Access too many times"]
+                model: [
+                    { title: "Access them", icon: "access-icon",
+                      type: AddCustomRuleViewModel.TriggerRyleType.access },
+                    { title: "Stay for too long", icon: "staylong-icon",
+                      type: AddCustomRuleViewModel.TriggerRyleType.stayTooLong },
+                    { title: "Access too many times", icon: "access-many-times-icon",
+                      type: AddCustomRuleViewModel.TriggerRyleType.accessManyTimes }
+                ]
                 OptionRow {
                     required property int index
-                    required property string modelData
+                    required property var modelData
                     objectName: "triggerOption" + index
                     Layout.fillWidth: true
-                    title: modelData
-                    icon: ["access-icon", "staylong-icon", "access-many-times-icon"][index]
+                    title: modelData.title
+                    icon: modelData.icon
                     showDivider: true
                     // The rows reach the page by id, which Qt 6.4's qmllint calls unqualified; the page's
                     // components cannot be bound, as the sheets below make theirs.
                     // qmllint disable unqualified
-                    isSelected: page.wizard.triggerType === index
-                    onClicked: page.controller.chooseTrigger(index)
+                    isSelected: page.wizard.triggerType === modelData.type
+                    onClicked: page.controller.chooseTrigger(modelData.type)
                     // qmllint enable unqualified
                 }
             }

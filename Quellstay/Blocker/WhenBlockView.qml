@@ -28,16 +28,16 @@ Item {
                 title: "Always"
                 icon: "always-icon"
                 showDivider: true
-                isSelected: page.wizard.whenToBlockType === 0
-                onClicked: page.controller.chooseWhenToBlock(0)
+                isSelected: page.wizard.whenToBlockType === AddCustomRuleViewModel.WhenToBlockType.always
+                onClicked: page.controller.chooseWhenToBlock(AddCustomRuleViewModel.WhenToBlockType.always)
             }
             OptionRow {
                 objectName: "certainTimesOption"
                 Layout.fillWidth: true
                 title: "During certain times"
                 icon: "times-icon"
-                isSelected: page.wizard.whenToBlockType === 1
-                onClicked: page.controller.chooseWhenToBlock(1)
+                isSelected: page.wizard.whenToBlockType === AddCustomRuleViewModel.WhenToBlockType.certainTimes
+                onClicked: page.controller.chooseWhenToBlock(AddCustomRuleViewModel.WhenToBlockType.certainTimes)
             }
         }
     }
