@@ -2,6 +2,7 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace qst {
 
@@ -16,6 +17,7 @@ namespace qst {
 // its two line breaks.
 struct SafeWallStrings {
     Q_GADGET
+    QML_VALUE_TYPE(safeWallStrings)
     Q_PROPERTY(QString title MEMBER title)
     Q_PROPERTY(QString blockerConfigureSafeWallHeading MEMBER blockerConfigureSafeWallHeading)
     Q_PROPERTY(QString configureSafeWallHeading MEMBER configureSafeWallHeading)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QUrl>
 
 namespace qst {
@@ -8,6 +9,8 @@ namespace qst {
 // The TKImage singleton of QML: TKImage.url("close-icon").
 class TKImageQml : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(TKImage)
+    QML_SINGLETON
 public:
     using QObject::QObject;
 

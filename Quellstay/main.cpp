@@ -14,8 +14,8 @@
 #include "QSTShared/SystemLogSink.h"
 #include "QSTToolKit/PushRouter.h"
 #include "Quellstay/Shell/AppDelegate.h"
+#include "Quellstay/Shell/QmlEngineSetup.h"
 #include "Quellstay/Shell/SharedQmlEngine.h"
-#include "Quellstay/Shell/ShellQml.h"
 #include "Quellstay/Shell/ShellStartupFactory.h"
 #include "Quellstay/Shell/SingleInstance.h"
 #include "Quellstay/Shell/StartupCoordinator.h"
@@ -69,7 +69,7 @@ int main(int argc, char** argv)
     });
 
     // Made when a window opens and let go when the last one closes: in the tray, no QML runs.
-    SharedQmlEngine engines([](QQmlEngine& engine) { installShell(engine); });
+    SharedQmlEngine engines([](QQmlEngine& engine) { setUpQmlEngine(engine); });
 
     LinuxPushMessagingClient pushMessaging;
     LinuxDeviceModelName deviceModel;

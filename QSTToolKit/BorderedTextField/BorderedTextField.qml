@@ -178,7 +178,8 @@ Item {
                 IconImage {
                     objectName: "fieldMenuIcon"
                     source: TKImage.url("menu-icon")
-                    sourceSize: Qt.size(24, 24)
+                    sourceSize.width: 24
+                    sourceSize.height: 24
                     Layout.preferredWidth: 24
                     Layout.preferredHeight: 24
                     Layout.alignment: Qt.AlignVCenter
@@ -210,7 +211,8 @@ Item {
                 objectName: "fieldEyeIcon"
                 readonly property string symbol: field.isPasswordVisible ? "eye" : "eye.slash"
                 source: TKImage.url(symbol)
-                sourceSize: Qt.size(24, 24)
+                sourceSize.width: 24
+                sourceSize.height: 24
                 fillMode: Image.PreserveAspectFit
                 color: TKColor.gray4
             }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 
 namespace qst {
 
@@ -17,6 +18,7 @@ namespace qst {
 // open from x = 12 to x = W + 24: 12 points of offset, 6 of padding, the text, 6 of padding.
 class BorderedTextFieldBorder : public QQuickPaintedItem {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QString header READ header WRITE setHeader NOTIFY headerChanged)
     Q_PROPERTY(QFont headerFont READ headerFont WRITE setHeaderFont NOTIFY headerChanged)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)

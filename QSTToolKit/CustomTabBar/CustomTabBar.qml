@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
@@ -128,7 +130,8 @@ Item {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 width: 24
                                 height: 24
-                                sourceSize: Qt.size(24, 24)
+                                sourceSize.width: 24
+                                sourceSize.height: 24
                                 source: tile.iconName !== "" ? TKImage.url(tile.iconName) : ""
                                 color: tile.tint
                             }

@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 namespace qst {
 
@@ -10,6 +11,7 @@ namespace qst {
 // selection starts at the first tile and changes only by select(). Main thread only.
 class CustomTabBarModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QStringList titles READ titles WRITE setTitles NOTIFY titlesChanged)
     Q_PROPERTY(QStringList icons READ icons WRITE setIcons NOTIFY iconsChanged)
     Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY selectedIndexChanged)

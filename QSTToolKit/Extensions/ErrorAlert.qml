@@ -36,7 +36,8 @@ T.Popup {
         border.color: TKColor.lightGray2
     }
 
-    contentItem: ColumnLayout {
+    // The content names its parts by id, so it is made with the control rather than deferred.
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 8
         Accessible.role: Accessible.AlertMessage
         Accessible.name: alertTitle.text

@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 
 namespace qst {
 
@@ -17,6 +18,7 @@ namespace qst {
 // Main thread only.
 class ErrorAlertPresenter : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(bool isPresented READ isPresented NOTIFY errorChanged)
     Q_PROPERTY(QString title READ title NOTIFY errorChanged)
     Q_PROPERTY(QString message READ message NOTIFY errorChanged)

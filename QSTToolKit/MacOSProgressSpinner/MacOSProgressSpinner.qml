@@ -17,6 +17,9 @@ T.BusyIndicator {
     Accessible.name: qsTr("Loading")
 
     contentItem: Item {
+        // Qt 6.4's QtQuick.Controls.Basic.impl declares no dependency on QtQuick, so qmllint
+        // cannot resolve its spinner's base type (Item) and reads none of its properties.
+        // qmllint disable
         BusyIndicatorImpl {
             objectName: "spinner"
             anchors.centerIn: parent
@@ -27,5 +30,6 @@ T.BusyIndicator {
             running: control.running
             visible: control.running
         }
+        // qmllint enable
     }
 }

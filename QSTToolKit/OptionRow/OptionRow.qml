@@ -81,7 +81,8 @@ Item {
             IconImage {
                 objectName: "radioMark"
                 source: TKImage.url(row.isSelected ? "largecircle.fill.circle" : "circle")
-                sourceSize: Qt.size(20, 20)
+                sourceSize.width: 20
+                sourceSize.height: 20
                 color: TKColor.purple6
                 Layout.alignment: Qt.AlignVCenter
             }

@@ -88,7 +88,8 @@ Item {
                 Accessible.name: row.ruleTitle
                 Accessible.description: row.isExpanded ? qsTr("Collapse") : qsTr("Expand")
 
-                contentItem: Item {
+                // The content names its parts by id, so it is made with the control rather than deferred.
+                contentItem: Item { // qmllint disable deferred-property-id
                     // The title, two blanks, then the chevron, as one run.
                     readonly property real blanks: titleMetrics.advanceWidth("  ")
                     implicitWidth: titleText.implicitWidth + blanks + chevron.width
@@ -118,7 +119,8 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 12
                         height: 12
-                        sourceSize: Qt.size(12, 12)
+                        sourceSize.width: 12
+                        sourceSize.height: 12
                         source: TKImage.url(row.isExpanded ? "chevron.up" : "chevron.down")
                         color: TKColor.gray5
                     }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
@@ -174,7 +176,8 @@ Item {
                         IconImage {
                             anchors.centerIn: parent
                             source: TKImage.url("close-icon")
-                            sourceSize: Qt.size(24, 24)
+                            sourceSize.width: 24
+                            sourceSize.height: 24
                             color: "white"
                         }
                     }

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 
 namespace qst {
 
@@ -18,6 +19,7 @@ namespace qst {
 // the banner is shown changes it in place: the first appearance still closes it. Main thread only.
 class TKBannerPresenter : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(bool isShown READ isShown NOTIFY dataChanged)
     Q_PROPERTY(bool hasTitle READ hasTitle NOTIFY dataChanged)
     Q_PROPERTY(QString title READ title NOTIFY dataChanged)

@@ -41,7 +41,8 @@ T.Button {
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: Math.max(implicitContentHeight, 40)
 
-    contentItem: Item {
+    // The content names its parts by id, so it is made with the control rather than deferred.
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: row.implicitWidth
         implicitHeight: row.implicitHeight
 
@@ -60,7 +61,7 @@ T.Button {
             IconImage {
                 id: leftIconImage
                 objectName: "leftIcon"
-                visible: control.leftIcon.toString() !== ""
+                visible: String(control.leftIcon) !== ""
                 anchors.verticalCenter: parent.verticalCenter
                 x: 0
                 source: control.leftIcon
@@ -89,7 +90,7 @@ T.Button {
             IconImage {
                 id: rightIconImage
                 objectName: "rightIcon"
-                visible: control.rightIcon.toString() !== ""
+                visible: String(control.rightIcon) !== ""
                 anchors.verticalCenter: parent.verticalCenter
                 x: caption.x + caption.width + row.spacing
                 source: control.rightIcon

@@ -108,7 +108,8 @@ Item {
 
                     contentItem: IconImage {
                         source: TKImage.url("refresh-icon")
-                        sourceSize: Qt.size(24, 24)
+                        sourceSize.width: 24
+                        sourceSize.height: 24
                         fillMode: Image.PreserveAspectFit
                         color: TKColor.gray5
                     }
@@ -131,7 +132,8 @@ Item {
                             // Drawn at the screen's scale: a scaled-up drawing blurs the strokes.
                             width: 16
                             height: 16
-                            sourceSize: Qt.size(16 * Screen.devicePixelRatio, 16 * Screen.devicePixelRatio)
+                            sourceSize.width: 16 * Screen.devicePixelRatio
+                            sourceSize.height: 16 * Screen.devicePixelRatio
                             color: header.color
                         }
                     }
@@ -155,7 +157,8 @@ Item {
                             // Drawn at the screen's scale: a scaled-up drawing blurs the strokes.
                             width: 16
                             height: 16
-                            sourceSize: Qt.size(16 * Screen.devicePixelRatio, 16 * Screen.devicePixelRatio)
+                            sourceSize.width: 16 * Screen.devicePixelRatio
+                            sourceSize.height: 16 * Screen.devicePixelRatio
                             color: header.color
                         }
                     }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QObject>
-
-class QWindow;
+#include <QtQml/qqmlregistration.h>
+#include <QWindow>
 
 namespace qst {
 
@@ -12,6 +12,7 @@ class WindowControls;
 // of the application or of a test. Main thread only.
 class WindowHeaderActions : public QObject {
     Q_OBJECT
+    QML_ELEMENT
 public:
     explicit WindowHeaderActions(QObject* parent = nullptr);
 

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ class BlockerConfigStore;
 // scheduler must outlive it.
 class AddCustomRuleViewModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application and handed to the pages")
     Q_PROPERTY(
         int openAppMaxAttempts READ openAppMaxAttempts WRITE setOpenAppMaxAttempts NOTIFY openAppMaxAttemptsChanged)
     Q_PROPERTY(

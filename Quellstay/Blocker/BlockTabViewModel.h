@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,8 @@ class TriggerBlocksRepositoryProtocol;
 // One instance lives as long as the process. Main thread only; everything given must outlive it.
 class BlockTabViewModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application and handed to the pages")
     Q_PROPERTY(bool blockAdultWebsitesAndApps READ blockAdultWebsitesAndApps NOTIFY blockAdultWebsitesAndAppsChanged)
     Q_PROPERTY(
         bool monitorAdultWebsitesAndApps READ monitorAdultWebsitesAndApps NOTIFY monitorAdultWebsitesAndAppsChanged)

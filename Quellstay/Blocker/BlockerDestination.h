@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 #include <string>
@@ -28,5 +29,12 @@ public:
 
     friend bool operator==(const BlockerDestination&, const BlockerDestination&) = default;
 };
+
+// The kinds of page as the pages name them (BlockerDestination.Kind.selectKeywordsPage).
+namespace BlockerDestinationQml {
+Q_NAMESPACE
+QML_NAMESPACE_EXTENDED(qst::BlockerDestination)
+QML_NAMED_ELEMENT(BlockerDestination)
+} // namespace BlockerDestinationQml
 
 } // namespace qst

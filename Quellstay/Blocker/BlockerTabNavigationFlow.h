@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 
+#include <QtQml/qqmlregistration.h>
 #include <vector>
 
 namespace qst {
@@ -13,6 +14,8 @@ namespace qst {
 // to its first element, the main page. Main thread only.
 class BlockerTabNavigationFlow : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application and handed to the pages")
     Q_PROPERTY(int depth READ depth NOTIFY depthChanged)
 
 public:

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 #include <string_view>
 #include <variant>
 
@@ -17,6 +18,8 @@ namespace qst {
 // times; an end before the start crosses midnight) and builds the time window. Main thread only.
 class DayTimePickerModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application and handed to the pages")
     Q_PROPERTY(int startHour MEMBER startHour NOTIFY changed)
     Q_PROPERTY(int startMinute MEMBER startMinute NOTIFY changed)
     Q_PROPERTY(bool startIsPM MEMBER startIsPM NOTIFY changed)

@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 #include <string_view>
 
 namespace qst {
@@ -16,6 +17,8 @@ class AddCustomRuleViewModel;
 // and a total of 0 minutes. Main thread only; the wizard must outlive it.
 class DurationPickerModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application and handed to the pages")
     Q_PROPERTY(int hour READ hour WRITE setHour NOTIFY changed)
     Q_PROPERTY(int minute READ minute WRITE setMinute NOTIFY changed)
     Q_PROPERTY(qst::ErrorAlertPresenter* error READ errorAlert CONSTANT)

@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 #include <string_view>
 
 namespace qst {
@@ -16,6 +17,8 @@ class AddCustomRuleViewModel;
 // must outlive it.
 class NumberOfTimesPickerModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application and handed to the pages")
     Q_PROPERTY(int value READ value WRITE setValue NOTIFY valueChanged)
     Q_PROPERTY(qst::ErrorAlertPresenter* error READ errorAlert CONSTANT)
 

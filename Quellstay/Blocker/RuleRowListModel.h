@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 
+#include <QtQml/qqmlregistration.h>
 #include <vector>
 
 namespace qst {
@@ -16,6 +17,8 @@ namespace qst {
 // "ruleName" (what the edit and delete buttons pass on), "timerText". Main thread only.
 class RuleRowListModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application and handed to the pages")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:

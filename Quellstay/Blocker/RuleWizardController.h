@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 namespace qst {
 
@@ -20,6 +21,8 @@ class BlockerTabNavigationFlow;
 // ignored. Main thread only; everything given must outlive it.
 class RuleWizardController : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application and handed to the pages")
     Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
     Q_PROPERTY(qst::DayTimePickerModel* dayTimePicker READ dayTimePicker CONSTANT)
     Q_PROPERTY(qst::DurationPickerModel* durationPicker READ durationPicker CONSTANT)

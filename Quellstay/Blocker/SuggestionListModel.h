@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 
+#include <QtQml/qqmlregistration.h>
 #include <vector>
 
 namespace qst {
@@ -17,6 +18,8 @@ namespace qst {
 // empty). Main thread only.
 class SuggestionListModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application and handed to the pages")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:

@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 
 #include <memory>
+#include <QtQml/qqmlregistration.h>
 
 class QPropertyAnimation;
 
@@ -32,6 +33,7 @@ namespace qst {
 // isVisible), and fades out over 0.1 s when isVisible turns false. Main thread only.
 class BorderlessWindow : public QQuickItem {
     Q_OBJECT
+    QML_ELEMENT
     // Whether the child window is wanted on screen. A click that dismisses the child window sets
     // it to false (bind it back with onIsVisibleChanged).
     Q_PROPERTY(bool isVisible READ wantsWindow WRITE setWantsWindow NOTIFY isVisibleChanged)

@@ -1,6 +1,6 @@
 #include "Quellstay/Components/TKWindow.h"
 
-#include "Quellstay/Components/ComponentsQml.h"
+#include "QSTToolKit/QmlModuleImportPath.h"
 
 #include <QMouseEvent>
 #include <QScreen>
@@ -33,7 +33,7 @@ void TKWindow::setUp()
         setPosition(
             available.x() + (available.width() - width()) / 2, available.y() + (available.height() - height()) / 2);
     }
-    installComponents(*engine());
+    addQmlModuleImportPath(*engine());
 }
 
 TKWindow::~TKWindow() = default;

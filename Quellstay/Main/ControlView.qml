@@ -65,7 +65,8 @@ Item {
                     Image {
                         objectName: "cardIcon"
                         anchors.centerIn: parent
-                        sourceSize: Qt.size(24, 24)
+                        sourceSize.width: 24
+                        sourceSize.height: 24
                         source: TKImage.url(control.card.iconName)
                     }
                 }
@@ -94,7 +95,8 @@ Item {
                     IconImage {
                         objectName: "cardChevron"
                         anchors.centerIn: parent
-                        sourceSize: Qt.size(16, 16)
+                        sourceSize.width: 16
+                        sourceSize.height: 16
                         source: TKImage.url(control.card.isExpanded ? "chevron.up" : "chevron.down")
                         color: TKColor.purple6
                     }
@@ -130,7 +132,8 @@ Item {
                 Accessible.onPressAction: clicked()
                 Accessible.name: qsTr("Turn on %1").arg(control.card.title)
                 contentItem: Image {
-                    sourceSize: Qt.size(40, 40)
+                    sourceSize.width: 40
+                    sourceSize.height: 40
                     source: TKImage.url("play-icon")
                 }
             }
@@ -145,7 +148,8 @@ Item {
                 Accessible.onPressAction: clicked()
                 Accessible.name: qsTr("Turn off %1").arg(control.card.title)
                 contentItem: Image {
-                    sourceSize: Qt.size(40, 40)
+                    sourceSize.width: 40
+                    sourceSize.height: 40
                     source: TKImage.url("stop-icon")
                 }
             }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
@@ -58,8 +60,8 @@ Item {
         readonly property bool selected: bar.selectedTab === index
         readonly property color tint: selected ? TKColor.purple6 : TKColor.gray5
         objectName: "tab" + index
-        implicitWidth: Math.max(64, caption.implicitWidth)
-        implicitHeight: column.implicitHeight
+        implicitWidth: Math.max(64, implicitContentWidth)
+        implicitHeight: implicitContentHeight
         onClicked: bar.tabSelected(index)
         Accessible.role: Accessible.PageTab
         Accessible.onPressAction: clicked()
@@ -68,7 +70,6 @@ Item {
         Accessible.selected: selected
 
         contentItem: Column {
-            id: column
             spacing: 4
 
             Item {
@@ -88,14 +89,14 @@ Item {
                     anchors.centerIn: parent
                     width: 24
                     height: 24
-                    sourceSize: Qt.size(24, 24)
+                    sourceSize.width: 24
+                    sourceSize.height: 24
                     source: TKImage.url(tab.selected ? tab.tabData.selectedIcon : tab.tabData.icon)
                     color: tab.tint
                 }
             }
 
             Text {
-                id: caption
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: tab.tabData.title
                 font: TKFont.interMedium12

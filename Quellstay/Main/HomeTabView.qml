@@ -48,7 +48,8 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 208
                     height: 208
-                    sourceSize: Qt.size(208, 208)
+                    sourceSize.width: 208
+                    sourceSize.height: 208
                     source: TKImage.url(home.viewModel.imageName)
                     Accessible.role: Accessible.Graphic
                     Accessible.name: home.viewModel.title

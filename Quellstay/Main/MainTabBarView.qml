@@ -83,6 +83,9 @@ Rectangle {
     Component {
         id: homeTabComponent
         HomeTabView {
+            // Made by another file (a stack, loader, sheet or tab bar), these components reach this page's
+            // objects by id, which Qt 6.4's qmllint calls unqualified; a bound component cannot be made there.
+            // qmllint disable unqualified
             viewModel: root.homeTab
         }
     }
@@ -93,7 +96,7 @@ Rectangle {
             objectName: "blockTabLoader"
             Component.onCompleted: {
                 if (root.blockTab && root.blockTab.tabViewModel) {
-                    setSource("qrc:/Quellstay/Blocker/qml/BlockTabView.qml", root.blockTab)
+                    setSource("qrc:/Quellstay/Blocker/BlockTabView.qml", root.blockTab)
                 } else {
                     setSource("qrc:/Quellstay/Main/TabPlaceholder.qml", { title: "Block & Monitor" })
                 }
@@ -108,7 +111,7 @@ Rectangle {
             objectName: "youTabLoader"
             Component.onCompleted: {
                 if (root.youTab && root.youTab.aboutViewModel) {
-                    setSource("qrc:/Quellstay/You/qml/YouTabView.qml", root.youTab)
+                    setSource("qrc:/Quellstay/You/YouTabView.qml", root.youTab)
                 } else {
                     setSource("qrc:/Quellstay/Main/TabPlaceholder.qml", { title: "You" })
                 }
@@ -122,6 +125,7 @@ Rectangle {
             flow: root.gateFlow
             timerViewModel: root.gateModels.timerViewModel
             partnerApprovalViewModel: root.gateModels.partnerApprovalViewModel
+            // qmllint enable unqualified
         }
     }
 

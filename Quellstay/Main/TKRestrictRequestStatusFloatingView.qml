@@ -86,7 +86,8 @@ Item {
                 IconImage {
                     anchors.centerIn: parent
                     source: TKImage.url("close-icon")
-                    sourceSize: Qt.size(20, 20)
+                    sourceSize.width: 20
+                    sourceSize.height: 20
                     color: TKColor.purple6
                 }
             }

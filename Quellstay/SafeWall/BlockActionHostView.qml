@@ -27,12 +27,12 @@ T.Popup {
     // The size of the page shown: fixed where the page has one, otherwise the page's own within
     // the bounds of its destination.
     readonly property real pageWidth: flow.currentPageWidth > 0 ? flow.currentPageWidth
-                                      : (pageLoader.item ? pageLoader.item.implicitWidth : 0)
+                                      : ((pageLoader.item as Item)?.implicitWidth ?? 0)
     readonly property real pageHeight: {
         if (flow.currentPageHeight > 0) {
             return flow.currentPageHeight
         }
-        let height = pageLoader.item ? pageLoader.item.implicitHeight : 0
+        let height = (pageLoader.item as Item)?.implicitHeight ?? 0
         if (flow.currentPageMinimumHeight > 0) {
             height = Math.max(height, flow.currentPageMinimumHeight)
         }
@@ -62,7 +62,8 @@ T.Popup {
         color: TKColor.backgroundMedium
     }
 
-    contentItem: Item {
+    // The content names its parts by id, so it is made with the control rather than deferred.
+    contentItem: Item { // qmllint disable deferred-property-id
         objectName: "sheetContent"
         clip: true
 
@@ -88,6 +89,9 @@ T.Popup {
         id: waitTimePage
         WaitTimeView {
             objectName: "waitTimeView"
+            // Made by another file (a stack, loader, sheet or tab bar), these components reach this page's
+            // objects by id, which Qt 6.4's qmllint calls unqualified; a bound component cannot be made there.
+            // qmllint disable unqualified
             strings: sheet.strings
             viewModel: sheet.timerViewModel
             modeId: sheet.flow.currentModeId
@@ -128,6 +132,7 @@ T.Popup {
             objectName: "approvalMessageSentView"
             strings: sheet.strings
             viewModel: sheet.partnerApprovalViewModel
+            // qmllint enable unqualified
         }
     }
 }

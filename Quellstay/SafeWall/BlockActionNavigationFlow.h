@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include <map>
+#include <QtQml/qqmlregistration.h>
 #include <set>
 #include <vector>
 
@@ -28,6 +29,8 @@ namespace qst {
 // Main thread only.
 class BlockActionNavigationFlow : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application and handed to the pages")
     Q_PROPERTY(int count READ rowCount NOTIFY pathChanged)
     // The name of the top page ("waitTime", ...); empty while the path is empty.
     Q_PROPERTY(QString currentPage READ currentPage NOTIFY pathChanged)

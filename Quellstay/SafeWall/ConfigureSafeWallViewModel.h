@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 #include <vector>
 
 namespace qst {
@@ -37,6 +38,8 @@ class UserRepositoryProtocol;
 // must outlive it.
 class ConfigureSafeWallViewModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application and handed to the pages")
     // The page's alert: why a save was refused or failed.
     Q_PROPERTY(qst::ErrorAlertPresenter* errorAlert READ errorAlert CONSTANT)
     // Partner approval can be offered.

@@ -63,7 +63,8 @@ Rectangle {
         IconImage {
             objectName: "timeIcon"
             source: TKImage.url("time-icon")
-            sourceSize: Qt.size(24, 24)
+            sourceSize.width: 24
+            sourceSize.height: 24
             color: TKColor.purple6
             Layout.alignment: Qt.AlignHCenter
             Accessible.ignored: true

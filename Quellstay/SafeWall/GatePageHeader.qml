@@ -18,7 +18,8 @@ ColumnLayout {
     IconImage {
         objectName: "headerIcon"
         source: TKImage.url(header.icon)
-        sourceSize: Qt.size(header.iconSize, header.iconSize)
+        sourceSize.width: header.iconSize
+        sourceSize.height: header.iconSize
         color: TKColor.purple6
         Layout.preferredWidth: header.iconSize
         Layout.preferredHeight: header.iconSize

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Basic as Basic
@@ -69,9 +71,10 @@ Rectangle {
             Accessible.name: page.strings.requestApprovalTitle
 
             delegate: PartnerRow {
+                id: partnerRow
                 // Beside the scroll bar, not under it.
                 width: partnerList.width - (partnerScrollBar.visible ? partnerScrollBar.width + 4 : 0)
-                onClicked: page.viewModel.selectPartner(partnerId)
+                onClicked: page.viewModel.selectPartner(partnerRow.partnerId)
             }
         }
 

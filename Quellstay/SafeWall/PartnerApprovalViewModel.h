@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 
 namespace qst {
 
@@ -27,6 +28,8 @@ class SafeWallConfigStore;
 // Main thread only. The flow and the store must outlive the model.
 class PartnerApprovalViewModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application and handed to the pages")
     Q_PROPERTY(qst::PartnerApprovalViewModel::ViewState viewState READ viewState NOTIFY viewStateChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY viewStateChanged)
     // The alert of the partner list and reason pages.

@@ -35,7 +35,8 @@ T.AbstractButton {
         IconImage {
             objectName: "radioMark"
             source: TKImage.url(row.isSelected ? "largecircle.fill.circle" : "circle")
-            sourceSize: Qt.size(22, 22)
+            sourceSize.width: 22
+            sourceSize.height: 22
             color: row.isSelected ? TKColor.purple6 : TKColor.gray5
             Layout.alignment: Qt.AlignVCenter
         }

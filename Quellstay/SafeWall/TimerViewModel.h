@@ -12,6 +12,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 
 namespace qst {
 
@@ -28,6 +29,8 @@ class SafeWallConfigStore;
 // outlive the model.
 class TimerViewModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application and handed to the pages")
     // Seconds left, counted from the clock.
     Q_PROPERTY(double timeRemaining READ timeRemaining NOTIFY timeRemainingChanged)
     // The countdown's tiles ("01", "00", "59").

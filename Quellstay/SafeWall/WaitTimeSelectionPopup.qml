@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Templates as T
 import QSTToolKit
@@ -13,41 +15,42 @@ T.Popup {
 
     signal suggestionSelected(int row)
 
-    padding: 2
+    // The card lies 2 inside the popup's edges, the entries 12 and 8 further in.
+    topInset: 2
+    bottomInset: 2
+    leftInset: 2
+    rightInset: 2
+    topPadding: 10
+    bottomPadding: 10
+    leftPadding: 14
+    rightPadding: 14
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
 
-    background: Item { }
-
-    contentItem: Rectangle {
-        implicitHeight: entries.implicitHeight + 16
+    background: Rectangle {
         radius: 8
         color: TKColor.backgroundMedium
         border.width: 1
         border.color: TKColor.lightGray2
+    }
+
+    contentItem: Column {
+        spacing: 4
         Accessible.role: Accessible.PopupMenu
         Accessible.name: "Wait times"
 
-        Column {
-            id: entries
-            x: 12
-            y: 8
-            width: parent.width - 24
-            spacing: 4
+        Repeater {
+            model: popup.model
 
-            Repeater {
-                model: popup.model
-
-                WaitTimeItemView {
-                    required property int index
-                    required property var model
-                    text: model.text
-                    objectName: "waitTimeItem" + index
-                    width: entries.width
-                    onItemSelected: {
-                        popup.suggestionSelected(index)
-                        popup.close()
-                    }
+            WaitTimeItemView {
+                required property int index
+                required property var model
+                text: model.text
+                objectName: "waitTimeItem" + index
+                width: popup.availableWidth
+                onItemSelected: {
+                    popup.suggestionSelected(index)
+                    popup.close()
                 }
             }
         }

@@ -37,7 +37,7 @@ class AuthViewModel : public QObject {
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY viewStateChanged)
     Q_PROPERTY(bool isDeviceLimitViewPresented READ isDeviceLimitViewPresented WRITE setDeviceLimitViewPresented NOTIFY
             isDeviceLimitViewPresentedChanged)
-    Q_PROPERTY(ErrorAlertPresenter* errorAlert READ errorAlert CONSTANT)
+    Q_PROPERTY(qst::ErrorAlertPresenter* errorAlert READ errorAlert CONSTANT)
     Q_PROPERTY(QString deviceLimitTitle READ deviceLimitTitle CONSTANT)
     Q_PROPERTY(QString deviceLimitBody READ deviceLimitBody CONSTANT)
     Q_PROPERTY(QString needHelpText READ needHelpText CONSTANT)

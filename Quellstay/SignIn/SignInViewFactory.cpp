@@ -22,17 +22,17 @@ template <typename T> void replace(std::unique_ptr<T>& held, std::unique_ptr<T> 
 
 QUrl SignInViewFactory::welcomePageUrl()
 {
-    return QUrl(QStringLiteral("qrc:/Quellstay/SignIn/qml/WelcomeView.qml"));
+    return QUrl(QStringLiteral("qrc:/Quellstay/SignIn/WelcomeView.qml"));
 }
 
 QUrl SignInViewFactory::signInPageUrl()
 {
-    return QUrl(QStringLiteral("qrc:/Quellstay/SignIn/qml/AuthView.qml"));
+    return QUrl(QStringLiteral("qrc:/Quellstay/SignIn/AuthView.qml"));
 }
 
 QUrl SignInViewFactory::permissionsPageUrl()
 {
-    return QUrl(QStringLiteral("qrc:/Quellstay/SignIn/qml/PermissionsView.qml"));
+    return QUrl(QStringLiteral("qrc:/Quellstay/SignIn/PermissionsView.qml"));
 }
 
 SignInViewFactory::SignInViewFactory(UrlOpener openUrl) : openUrl_(std::move(openUrl))

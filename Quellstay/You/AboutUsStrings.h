@@ -2,6 +2,7 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace qst {
 
@@ -10,6 +11,7 @@ namespace qst {
 // and the notice; `heading` is kept for a page title.
 struct AboutUsStrings {
     Q_GADGET
+    QML_VALUE_TYPE(aboutUsStrings)
     Q_PROPERTY(QString heading MEMBER heading)
     Q_PROPERTY(QString aboutUs MEMBER aboutUs)
     Q_PROPERTY(QString dataUse MEMBER dataUse)

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <QtQml/qqmlregistration.h>
 
 namespace qst {
 
@@ -24,6 +25,8 @@ class UserRepositoryProtocol;
 // the catalog must outlive it.
 class AboutViewModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application and handed to the pages")
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(qst::AboutUsStrings strings READ strings CONSTANT)
 

@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 
+#include <QtQml/qqmlregistration.h>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace qst {
 // The paragraphs of the data-use page, one row each, in page order. Main thread only.
 class DataUseRowListModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
 
 public:
     enum Role { TitleRole = Qt::UserRole + 1, DescriptionRole };

@@ -2,12 +2,14 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace qst {
 
 // The texts of the device management page, with their defaults.
 struct ManageDevicesStrings {
     Q_GADGET
+    QML_VALUE_TYPE(manageDevicesStrings)
     Q_PROPERTY(QString title MEMBER title)
     Q_PROPERTY(QString activeDevicesText MEMBER activeDevicesText)
     Q_PROPERTY(QString notAvailableText MEMBER notAvailableText)

@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 namespace qst {
 
@@ -24,6 +25,8 @@ class SafeWallConfigStore;
 // outlive it.
 class ManageDevicesViewModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application and handed to the pages")
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QAbstractItemModel* devices READ devices CONSTANT)
     // The summary bar: active devices against the limit. Until the limit has loaded the bar is

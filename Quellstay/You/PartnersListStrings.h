@@ -2,12 +2,14 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace qst {
 
 // The texts of the partners list; the You tab fills them (youTab()).
 struct PartnersListStrings {
     Q_GADGET
+    QML_VALUE_TYPE(partnersListStrings)
     Q_PROPERTY(QString title MEMBER title)
     Q_PROPERTY(QString primaryTitle MEMBER primaryTitle)
     Q_PROPERTY(QString otherTitle MEMBER otherTitle)

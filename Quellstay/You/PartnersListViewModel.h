@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <QtQml/qqmlregistration.h>
 
 namespace qst {
 
@@ -19,6 +20,8 @@ class SafeWallConfigStore;
 // Main thread only; the store must outlive it.
 class PartnersListViewModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application and handed to the pages")
     // While the store loads only a spinner shows.
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
     Q_PROPERTY(bool hasPrimaryPartner READ hasPrimaryPartner NOTIFY changed)

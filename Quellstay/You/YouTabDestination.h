@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 namespace qst {
 
@@ -17,5 +18,12 @@ public:
 
     friend bool operator==(const YouTabDestination&, const YouTabDestination&) = default;
 };
+
+// The kinds of page as the pages name them (YouTabDestination.Kind.dataUse).
+namespace YouTabDestinationQml {
+Q_NAMESPACE
+QML_NAMESPACE_EXTENDED(qst::YouTabDestination)
+QML_NAMED_ELEMENT(YouTabDestination)
+} // namespace YouTabDestinationQml
 
 } // namespace qst

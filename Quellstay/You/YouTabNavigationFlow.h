@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 
+#include <QtQml/qqmlregistration.h>
 #include <vector>
 
 namespace qst {
@@ -13,6 +14,8 @@ namespace qst {
 // push with push(); a page header's back arrow removes the top page only. Main thread only.
 class YouTabNavigationFlow : public QAbstractListModel {
     Q_OBJECT
+    // The tab makes a new flow each time it is shown.
+    QML_ELEMENT
     Q_PROPERTY(int depth READ depth NOTIFY depthChanged)
     // The top page's kind and header title; youMain and an empty title while the path is empty.
     Q_PROPERTY(qst::YouTabDestination::Kind currentKind READ currentKind NOTIFY depthChanged)

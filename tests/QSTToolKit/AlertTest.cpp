@@ -1,7 +1,7 @@
 #include "QSTNetwork/SessionError.h"
 #include "QSTToolKit/Extensions/ErrorAlertPresenter.h"
 #include "QSTToolKit/Extensions/LocalizedAlertError.h"
-#include "QSTToolKit/ToolKitQml.h"
+#include "QSTToolKit/QmlModuleImportPath.h"
 
 #include "Async.h"
 #include "OffscreenByDefault.h"
@@ -78,7 +78,7 @@ TEST(ErrorAlertPresenter, AnErrorThatIsNotLocalizedClearsTheOneShown)
 TEST(ErrorAlert, IsUpWhileTheErrorIsHeldAndItsButtonClearsIt)
 {
     test::QmlScene scene(QSize(480, 320));
-    installToolKit(scene.engine);
+    addQmlModuleImportPath(scene.engine);
     ErrorAlertPresenter presenter;
     QQuickItem* root = scene.load(R"(
         import QtQuick

@@ -1,6 +1,6 @@
+#include "QSTToolKit/QmlModuleImportPath.h"
 #include "QSTToolKit/TKBanner/TKBannerPresenter.h"
 #include "QSTToolKit/TKColor.h"
-#include "QSTToolKit/ToolKitQml.h"
 
 #include "Async.h"
 #include "Contrast.h"
@@ -113,7 +113,7 @@ class BannerView : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        installToolKit(scene.engine);
+        addQmlModuleImportPath(scene.engine);
         host = scene.load(R"(
             import QtQuick
             import QSTToolKit

@@ -1,8 +1,8 @@
 #include "QSTToolKit/CustomTabBar/CustomTabBarModel.h"
+#include "QSTToolKit/QmlModuleImportPath.h"
 #include "QSTToolKit/StandardRuleRow/BlockMonitorRule.h"
 #include "QSTToolKit/TKColor.h"
 #include "QSTToolKit/TKWindowHeader/WindowHeaderActions.h"
-#include "QSTToolKit/ToolKitQml.h"
 
 #include "Async.h"
 #include "Contrast.h"
@@ -23,7 +23,7 @@ namespace {
 
 class Components : public ::testing::Test {
 protected:
-    void SetUp() override { installToolKit(scene.engine); }
+    void SetUp() override { addQmlModuleImportPath(scene.engine); }
 
     QQuickItem* load(const char* body) { return scene.load(QByteArray("import QtQuick\nimport QSTToolKit\n") + body); }
 

@@ -1,5 +1,5 @@
+#include "QSTToolKit/QmlModuleImportPath.h"
 #include "QSTToolKit/TKColor.h"
-#include "QSTToolKit/ToolKitQml.h"
 
 #include "Async.h"
 #include "OffscreenByDefault.h"
@@ -16,7 +16,7 @@ namespace {
 
 class Controls : public ::testing::Test {
 protected:
-    void SetUp() override { installToolKit(scene.engine); }
+    void SetUp() override { addQmlModuleImportPath(scene.engine); }
 
     QColor colourOf(const char* objectName, const char* property = "color")
     {

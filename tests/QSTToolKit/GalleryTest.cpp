@@ -5,10 +5,10 @@
 #include "QSTToolKit/BorderedTextField/BorderedTextFieldBorder.h"
 #include "QSTToolKit/Extensions/ErrorAlertPresenter.h"
 #include "QSTToolKit/Extensions/MeasuredSize.h"
+#include "QSTToolKit/QmlModuleImportPath.h"
 #include "QSTToolKit/TKBanner/TKBannerPresenter.h"
 #include "QSTToolKit/TKColor.h"
 #include "QSTToolKit/TKFont.h"
-#include "QSTToolKit/ToolKitQml.h"
 
 #include "Async.h"
 #include "ManualScheduler.h"
@@ -52,7 +52,7 @@ class Gallery : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        installToolKit(engine);
+        addQmlModuleImportPath(engine);
         infoBanner.setData(
             TKBannerData { "Heads up", "Your partner has been asked to approve this change.", BannerType::info });
         warningBanner.setData(

@@ -1,5 +1,5 @@
 #include "Quellstay/Components/BorderlessWindow.h"
-#include "Quellstay/Components/ComponentsQml.h"
+#include "QSTToolKit/QmlModuleImportPath.h"
 
 #include "Async.h"
 #include "QmlScene.h"
@@ -52,7 +52,7 @@ class Borderless : public ::testing::Test {
 protected:
     void load(const QByteArray& qml)
     {
-        installComponents(scene.engine);
+        addQmlModuleImportPath(scene.engine);
         scene.window.setPosition(100, 100);
         root = scene.load(qml);
         ASSERT_TRUE(root);
@@ -104,7 +104,7 @@ TEST_F(Borderless, OffsetsMoveThePinnedPointRightAndDown)
     for (const auto& [offset, expected] : cases) {
         SCOPED_TRACE(offset);
         test::QmlScene local;
-        installComponents(local.engine);
+        addQmlModuleImportPath(local.engine);
         local.window.setPosition(100, 100);
         ASSERT_TRUE(local.load(hostQml("ApplicationDefined", "Qt.point(0, 1)", "Qt.point(0, 0)", offset)));
         auto* shown = local.find<BorderlessWindow>(QStringLiteral("popup"));

@@ -3,7 +3,7 @@
 // A window showing one piece of QML made from text, for tests of QML controls and views:
 //
 //   test::QmlScene scene;
-//   installToolKit(scene.engine);
+//   addQmlModuleImportPath(scene.engine);
 //   QQuickItem* root = scene.load("import QtQuick\nRectangle { width: 100; height: 50 }");
 //   auto* button = scene.find<QQuickItem>("closeButton");
 //

@@ -7,10 +7,10 @@
 
 #include "QSTToolKit/TKColor.h"
 #include "Quellstay/Blocker/AddCustomRuleViewModel.h"
-#include "Quellstay/Blocker/BlockerQml.h"
 #include "Quellstay/Blocker/BlockerTabNavigationFlow.h"
 #include "Quellstay/Blocker/ProtectionSwitchOff.h"
 #include "Quellstay/Blocker/RuleWizardController.h"
+#include "Quellstay/Shell/QmlEngineSetup.h"
 #include "Quellstay/Stores/AppsInfoStore.h"
 
 #include "ManualScheduler.h"
@@ -57,8 +57,8 @@ protected:
             { switchedRuleJson("r1", "social.com", R"(["social.com"])"),
                 switchedRuleJson("r2", "Steam", "[]", R"("monitoring":"",)", R"(["Steam"])") });
         controller = std::make_unique<RuleWizardController>(*viewModel, wizard, flow, blockerStore);
-        installBlocker(engine);
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Quellstay/Blocker/qml/BlockTabView.qml")));
+        setUpQmlEngine(engine);
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Quellstay/Blocker/BlockTabView.qml")));
         QObject* created = component.createWithInitialProperties({
             { QStringLiteral("flow"), QVariant::fromValue(&flow) },
             { QStringLiteral("controller"), QVariant::fromValue(controller.get()) },

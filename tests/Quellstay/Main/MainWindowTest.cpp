@@ -7,7 +7,7 @@
 #include "Quellstay/Main/UnavailableRemoteNotificationRegistrar.h"
 #include "Quellstay/Shell/MainCoordinator.h"
 #include "Quellstay/Shell/PlaceholderViewFactory.h"
-#include "Quellstay/Shell/ShellQml.h"
+#include "Quellstay/Shell/QmlEngineSetup.h"
 #include "Quellstay/Shell/TKWindowHost.h"
 
 #include "Async.h"
@@ -123,7 +123,7 @@ protected:
     void SetUp() override
     {
         session.signIn();
-        installShell(engine);
+        setUpQmlEngine(engine);
         content = std::make_unique<MainWindowContent>(
             MainWindowContent::Dependencies { users, auth, blockerStore, safeWallStore, router, gateFlow,
                 configureSafeWall, registrar, scheduler, [this] { ++restarts; }, [this] { ++logouts; }, {}, {}, {} });

@@ -5,8 +5,8 @@
 #include "Quellstay/SafeWall/ConfigureSafeWallViewModel.h"
 #include "Quellstay/SafeWall/PartnerApprovalViewModel.h"
 #include "Quellstay/SafeWall/SafeWallMessages.h"
-#include "Quellstay/SafeWall/SafeWallQml.h"
 #include "Quellstay/SafeWall/TimerViewModel.h"
+#include "Quellstay/Shell/QmlEngineSetup.h"
 
 #include "SafeWallTestSupport.h"
 #include "tests/Quellstay/PageLegibility.h"
@@ -66,7 +66,7 @@ protected:
     void SetUp() override
     {
         test::SafeWallTest::SetUp();
-        installSafeWall(engine);
+        setUpQmlEngine(engine);
         window.setColor(Qt::white);
     }
 

@@ -1,10 +1,10 @@
 // The pages only bind: what a page reads of the Safe Wall's models is reachable from QML and
 // follows the models as they change.
 
-#include "Quellstay/SafeWall/SafeWallQml.h"
 #include "Quellstay/SafeWall/ConfigureSafeWallViewModel.h"
 #include "Quellstay/SafeWall/PartnerApprovalViewModel.h"
 #include "Quellstay/SafeWall/TimerViewModel.h"
+#include "Quellstay/Shell/QmlEngineSetup.h"
 
 #include "SafeWallTestSupport.h"
 
@@ -30,7 +30,7 @@ protected:
 
     std::unique_ptr<QObject> create(const QByteArray& qml, const QVariantMap& properties)
     {
-        installSafeWall(engine);
+        setUpQmlEngine(engine);
         QQmlComponent component(&engine);
         component.setData(qml, QUrl(QStringLiteral("qrc:/SafeWallQmlTest.qml")));
         std::unique_ptr<QObject> object(component.createWithInitialProperties(properties));

@@ -1,6 +1,6 @@
 #include "Quellstay/Shell/PlaceholderViewFactory.h"
+#include "Quellstay/Shell/QmlEngineSetup.h"
 #include "Quellstay/Shell/QSTStatusBarManager.h"
-#include "Quellstay/Shell/ShellQml.h"
 #include "Quellstay/Shell/SplashViewModel.h"
 #include "Quellstay/Shell/StartupCoordinator.h"
 #include "Quellstay/Shell/TKWindowHost.h"
@@ -60,7 +60,7 @@ int pixelsUnlike(const QImage& image, QColor colour)
 
 class ShellPages : public ::testing::Test {
 protected:
-    void SetUp() override { installShell(engine); }
+    void SetUp() override { setUpQmlEngine(engine); }
 
     QQmlEngine engine;
     TKWindowHost host { engine };

@@ -14,7 +14,7 @@
 #include "Quellstay/Shell/AuthCoordinator.h"
 #include "Quellstay/Shell/MainCoordinator.h"
 #include "Quellstay/Shell/PlaceholderViewFactory.h"
-#include "Quellstay/Shell/ShellQml.h"
+#include "Quellstay/Shell/QmlEngineSetup.h"
 #include "Quellstay/Shell/SplashViewModel.h"
 #include "Quellstay/Stores/BlockerConfigStore.h"
 #include "Quellstay/Stores/KeptProtectionConfig.h"
@@ -249,7 +249,7 @@ TEST_F(StartupFlow, TheMainWindowsBlockAndMonitorTabShowsTheBlockerPages)
         [](const auto& window) { return window->open && window->page.title.toStdString() == kMain; });
     ASSERT_NE(shown, factory.windows.end());
     const ShellPage page = (*shown)->page;
-    installShell(engine);
+    setUpQmlEngine(engine);
     QQmlComponent component(&engine, page.source);
     std::unique_ptr<QObject> content(component.createWithInitialProperties(page.initialProperties));
     ASSERT_NE(content, nullptr) << component.errorString().toStdString();

@@ -1,7 +1,7 @@
 #include "Quellstay/Shell/TKWindowHost.h"
 #include "Quellstay/Shell/PlaceholderViewFactory.h"
+#include "Quellstay/Shell/QmlEngineSetup.h"
 #include "Quellstay/Shell/SharedQmlEngine.h"
-#include "Quellstay/Shell/ShellQml.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -33,7 +33,7 @@ protected:
         EXPECT_EQ(host.window()->rootObject()->property("title").toString(), page.title);
     }
 
-    SharedQmlEngine engines { [](QQmlEngine& engine) { installShell(engine); } };
+    SharedQmlEngine engines { [](QQmlEngine& engine) { setUpQmlEngine(engine); } };
     PlaceholderViewFactory views;
 };
 
@@ -119,7 +119,7 @@ TEST_F(WindowHostEngine, AWindowClosedByTheWindowManagerIsLetGoAndOpensAgain)
 TEST_F(WindowHostEngine, AGivenEngineIsNeverLetGo)
 {
     QQmlEngine engine;
-    installShell(engine);
+    setUpQmlEngine(engine);
     {
         TKWindowHost host(engine);
         expectShown(host, views.mainPage());

@@ -1,4 +1,4 @@
-#include "Quellstay/Shell/ShellQml.h"
+#include "Quellstay/Shell/QmlEngineSetup.h"
 #include "Quellstay/Shell/TKWindowHost.h"
 #include "Quellstay/SignIn/AuthViewModel.h"
 #include "Quellstay/SignIn/PermissionsManager.h"
@@ -76,7 +76,7 @@ template <typename Match> bool anyPixel(const QImage& image, const QRectF& area,
 
 class SignInPages : public ::testing::Test, protected test::SignInFixture {
 protected:
-    void SetUp() override { installShell(engine); }
+    void SetUp() override { setUpQmlEngine(engine); }
     void TearDown() override
     {
         host.close();

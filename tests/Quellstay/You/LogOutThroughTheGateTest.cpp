@@ -8,7 +8,7 @@
 #include "Quellstay/SafeWall/BlockActionNavigationFlow.h"
 #include "Quellstay/SafeWall/SafeWallWaitService.h"
 #include "Quellstay/Shell/PlaceholderViewFactory.h"
-#include "Quellstay/Shell/ShellQml.h"
+#include "Quellstay/Shell/QmlEngineSetup.h"
 #include "Quellstay/Shell/StartupCoordinator.h"
 #include "Quellstay/You/YouTabModels.h"
 
@@ -166,7 +166,7 @@ TEST_F(LogOutThroughTheGate, TheMainWindowsYouTabShowsTheTabsPagesOverTheSharedM
         [](const auto& window) { return window->open && window->page.title.toStdString() == kMain; });
     ASSERT_NE(shown, factory.windows.end());
     const ShellPage page = (*shown)->page;
-    installShell(engine);
+    setUpQmlEngine(engine);
     QQmlComponent component(&engine, page.source);
     std::unique_ptr<QObject> content(component.createWithInitialProperties(page.initialProperties));
     ASSERT_NE(content, nullptr) << component.errorString().toStdString();

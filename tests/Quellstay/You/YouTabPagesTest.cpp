@@ -5,8 +5,8 @@
 #include "YouTabTestSupport.h"
 
 #include "Quellstay/SafeWall/ConfigureSafeWallViewModel.h"
+#include "Quellstay/Shell/QmlEngineSetup.h"
 #include "Quellstay/You/PartnersListViewModel.h"
-#include "Quellstay/You/YouQml.h"
 #include "Quellstay/You/YouTabNavigationFlow.h"
 
 #include "OffscreenByDefault.h"
@@ -61,8 +61,8 @@ protected:
                             "rec-3", "d-3", "inactive", "windows", "Surface Laptop", "2026-11-09T08:00:00.000Z") }) });
         loadSafeWall("timePassed");
 
-        installYou(engine);
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Quellstay/You/qml/YouTabView.qml")));
+        setUpQmlEngine(engine);
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Quellstay/You/YouTabView.qml")));
         QObject* created = component.createWithInitialProperties({
             { QStringLiteral("safeWallViewModel"), QVariant::fromValue(&settings) },
             { QStringLiteral("aboutViewModel"), QVariant::fromValue(&about) },

@@ -1,0 +1,12 @@
+#pragma once
+
+class QQmlEngine;
+
+namespace qst {
+
+// Lets `engine` find the application's QML modules (import QSTToolKit, import Quellstay.Blocker,
+// ...): each lies in the resources under qrc:/<its name as a path>/. Their types are registered
+// by the modules' plugins, which the program links. Safe to call more than once.
+void addQmlModuleImportPath(QQmlEngine& engine);
+
+} // namespace qst

@@ -1,0 +1,111 @@
+import QtQuick
+import QtQuick.Controls
+import QSTToolKit
+import Quellstay.Blocker
+
+// The blocker tab: a StackView that follows the navigation flow's path, one page per destination.
+Rectangle {
+    id: root
+    objectName: "blockTabView"
+
+    required property BlockerTabNavigationFlow flow
+    required property RuleWizardController controller
+    required property BlockTabViewModel tabViewModel
+    required property AddCustomRuleViewModel wizard
+
+    color: TKColor.gray1
+    implicitWidth: 800
+    implicitHeight: 600
+
+    // The page of each kind of destination.
+    function pageFor(row) {
+        switch (flow.kindAt(row)) {
+        case BlockerDestination.Kind.blockerMainPage: return mainPage
+        case BlockerDestination.Kind.addRulePage: return addRulePage
+        case BlockerDestination.Kind.selectAppsOrWebsitesPage: return pickerPage
+        case BlockerDestination.Kind.selectKeywordsPage: return keywordsPage
+        case BlockerDestination.Kind.whenToBlockOrMonitorPage: return whenPage
+        default: return triggerPage
+        }
+    }
+
+    // What a destination's page is made with: the main page shows the tab's rules, a wizard page
+    // the wizard's state.
+    function propertiesFor(row) {
+        if (flow.kindAt(row) === BlockerDestination.Kind.blockerMainPage)
+            return { title: flow.titleAt(row), tabViewModel: root.tabViewModel, controller: root.controller }
+        return { title: flow.titleAt(row), flow: root.flow, wizard: root.wizard, controller: root.controller }
+    }
+
+    // Brings the stack to the flow's path: pops what was cut, pushes what was added.
+    function sync() {
+        while (stack.depth > flow.depth)
+            stack.pop(StackView.Immediate)
+        while (stack.depth < flow.depth) {
+            const row = stack.depth
+            stack.push(pageFor(row), propertiesFor(row), StackView.Immediate)
+        }
+    }
+
+    Connections {
+        target: root.flow
+        function onDepthChanged() { root.sync() }
+    }
+    Component.onCompleted: {
+        flow.showMainPageIfEmpty()
+        sync()
+    }
+
+    StackView {
+        id: stack
+        objectName: "blockerStack"
+        anchors.fill: parent
+    }
+
+    Component {
+        id: mainPage
+        BlockerMainPage {
+            property string title
+        }
+    }
+    Component {
+        id: addRulePage
+        WizardPageFrame {
+            id: addRuleFrame
+            required property RuleWizardController controller
+            AddCustomRuleView { anchors.fill: parent; wizard: addRuleFrame.wizard; controller: addRuleFrame.controller }
+        }
+    }
+    Component {
+        id: pickerPage
+        WizardPageFrame {
+            id: pickerFrame
+            required property RuleWizardController controller
+            AppWebsitesPickerView { anchors.fill: parent; wizard: pickerFrame.wizard; controller: pickerFrame.controller }
+        }
+    }
+    Component {
+        id: keywordsPage
+        WizardPageFrame {
+            id: keywordsFrame
+            required property RuleWizardController controller
+            KeywordsPickerView { anchors.fill: parent; wizard: keywordsFrame.wizard; controller: keywordsFrame.controller }
+        }
+    }
+    Component {
+        id: whenPage
+        WizardPageFrame {
+            id: whenFrame
+            required property RuleWizardController controller
+            WhenBlockView { anchors.fill: parent; wizard: whenFrame.wizard; controller: whenFrame.controller }
+        }
+    }
+    Component {
+        id: triggerPage
+        WizardPageFrame {
+            id: triggerFrame
+            required property RuleWizardController controller
+            RuleTriggerSelectionView { anchors.fill: parent; wizard: triggerFrame.wizard; controller: triggerFrame.controller }
+        }
+    }
+}

@@ -1,0 +1,154 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QSTToolKit
+import Quellstay.Blocker
+
+// The custom rules: the application and website rules, then the keyword rules, each an
+// expandable row; the "Add rule" button; the delete confirmations, shown while a deletion is
+// pending in the tab's view model.
+Item {
+    id: page
+    objectName: "customRulesView"
+    required property BlockTabViewModel tabViewModel
+    required property RuleWizardController controller
+
+    readonly property int ruleCount: (page.tabViewModel.customAppOrWebsiteTriggers as RuleRowListModel).count
+    readonly property int wordCount: (page.tabViewModel.customWordsTriggers as RuleRowListModel).count
+
+    component Divider: Item {
+        width: parent ? parent.width : 0
+        height: 1
+        Rectangle {
+            anchors { fill: parent; leftMargin: 24; rightMargin: 24 }
+            color: TKColor.gray3
+        }
+    }
+
+    MacOSProgressSpinner {
+        anchors.centerIn: parent
+        visible: page.tabViewModel.isLoading
+        color: TKColor.gray6
+    }
+
+    ColumnLayout {
+        visible: !page.tabViewModel.isLoading
+        anchors.fill: parent
+        spacing: 0
+
+        RulesColumnHeader {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+        }
+
+        ScrollView {
+            id: scroll
+            objectName: "customRules"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            contentWidth: availableWidth
+            ScrollBar.vertical.policy: ScrollBar.AsNeeded
+
+            Column {
+                width: scroll.availableWidth
+                spacing: 1
+
+                Item { width: 1; height: 8 }
+
+                Repeater {
+                    model: page.tabViewModel.customAppOrWebsiteTriggers
+                    delegate: Column {
+                        id: ruleEntry
+                        required property int index
+                        required property var row
+                        required property string ruleId
+                        required property string ruleName
+                        width: parent.width
+                        spacing: 1
+
+                        CustomRuleTriggerItemView {
+                            objectName: "ruleRow" + ruleEntry.index
+                            width: parent.width
+                            rowModel: ruleEntry.row
+                            onEditClicked: page.controller.editRule(ruleEntry.ruleId)
+                            onDeleteClicked: {
+                                page.tabViewModel.blockerIdPendingDelete = ruleEntry.ruleId
+                                page.tabViewModel.blockerNamePendingDelete = ruleEntry.ruleName
+                            }
+                        }
+                        // While keyword rows follow, every rule row has its divider.
+                        Divider {
+                            visible: page.wordCount > 0
+                                || !(ruleEntry.row.isExpanded || ruleEntry.index === page.ruleCount - 1)
+                        }
+                    }
+                }
+
+                Repeater {
+                    model: page.tabViewModel.customWordsTriggers
+                    delegate: Column {
+                        id: wordEntry
+                        required property int index
+                        required property var row
+                        required property string ruleName
+                        width: parent.width
+                        spacing: 1
+
+                        CustomTriggerWordItemView {
+                            objectName: "wordRow" + wordEntry.index
+                            width: parent.width
+                            rowModel: wordEntry.row
+                            onDeleteClicked: page.tabViewModel.customWordPendingDelete = wordEntry.ruleName
+                        }
+                        Divider { visible: wordEntry.index < page.wordCount - 1 }
+                    }
+                }
+
+                // Room to scroll the last row clear of the floating button.
+                Item { width: 1; height: 100 }
+            }
+        }
+    }
+
+    TKRoundedButton {
+        objectName: "addRuleButton"
+        visible: !page.tabViewModel.isLoading
+        anchors { right: parent.right; bottom: parent.bottom; rightMargin: 8; bottomMargin: 24 }
+        width: 180
+        height: 40
+        text: "Add rule"
+        textFont: TKFont.interRegular16
+        foregroundColor: TKColor.purple6
+        leftIcon: TKImage.url("plus")
+        leftIconForegroundColor: TKColor.purple6
+        strokeColor: TKColor.purple6
+        stroke: 2
+        cornerRadius: 25
+        backgroundColor: TKColor.backgroundLight
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        onClicked: page.controller.addRule()
+    }
+
+    DeleteBlockerConfirmationDialogView {
+        objectName: "deleteRuleDialog"
+        visible: page.tabViewModel.blockerIdPendingDelete.length > 0
+        triggerBlockerName: page.tabViewModel.blockerNamePendingDelete
+        onDeleteConfirmed: page.tabViewModel.confirmPendingDelete()
+        onCancelled: {
+            page.tabViewModel.blockerIdPendingDelete = ""
+            page.tabViewModel.blockerNamePendingDelete = ""
+        }
+    }
+    DeleteBlockerConfirmationDialogView {
+        objectName: "deleteWordDialog"
+        visible: page.tabViewModel.customWordPendingDelete.length > 0
+        triggerBlockerName: page.tabViewModel.customWordPendingDelete
+        onDeleteConfirmed: page.tabViewModel.confirmPendingDelete()
+        onCancelled: page.tabViewModel.customWordPendingDelete = ""
+    }
+}

@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import QtQuick.Controls.impl
+import QSTToolKit
+
+// Asks before a rule or a keyword is deleted. "Delete" emits deleteConfirmed() and leaves closing
+// to the owner, which clears its pending deletion; "Cancel" emits cancelled(). The owner binds
+// `visible` to its pending deletion, so the dialog never closes itself.
+Popup {
+    id: dialog
+
+    property string triggerBlockerName
+
+    signal deleteConfirmed()
+    signal cancelled()
+
+    anchors.centerIn: Overlay.overlay
+    width: 360
+    modal: true
+    closePolicy: Popup.NoAutoClose
+    padding: 24
+
+    background: Rectangle {
+        radius: 20
+        color: TKColor.backgroundMedium
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 20
+
+        IconImage {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 24
+            Layout.preferredHeight: 24
+            sourceSize.width: 24
+            sourceSize.height: 24
+            source: TKImage.url("delete")
+            color: dialog.palette.highlight
+        }
+        Text {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: "Are you sure?"
+            font: TKFont.poppinsSemiBold20
+            color: TKColor.purple6
+        }
+        Text {
+            objectName: "deleteMessage"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: "Monitor and Blocker will stop working for \u201C" + dialog.triggerBlockerName
+                + "\u201D\n\n(You will need to pass your Safe Wall)"
+            font: TKFont.interRegular14
+            color: TKColor.gray6
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 0
+            Item { Layout.fillWidth: true }
+            // Each label pads out to a 36-point high frame that takes the clicks.
+            T.AbstractButton {
+                objectName: "cancelDeleteButton"
+                padding: 8
+                implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                implicitHeight: Math.max(36, implicitContentHeight + topPadding + bottomPadding)
+                onClicked: dialog.cancelled()
+                Accessible.role: Accessible.Button
+                Accessible.onPressAction: clicked()
+                Accessible.name: "Cancel"
+                contentItem: Text {
+                    text: "Cancel"
+                    font: TKFont.interMedium14
+                    color: TKColor.gray6
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
+            T.AbstractButton {
+                objectName: "confirmDeleteButton"
+                padding: 8
+                implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                implicitHeight: Math.max(36, implicitContentHeight + topPadding + bottomPadding)
+                onClicked: dialog.deleteConfirmed()
+                Accessible.role: Accessible.Button
+                Accessible.onPressAction: clicked()
+                Accessible.name: "Delete"
+                contentItem: Text {
+                    text: "Delete"
+                    font: TKFont.interMedium14
+                    color: TKColor.red4
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
+        }
+    }
+}

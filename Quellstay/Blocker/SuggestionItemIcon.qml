@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Controls.impl
+import QSTToolKit
+
+// The 16-point picture of a suggestion or chosen item: an application's own icon when it has
+// one, else the item's image (tinted), else the generic application picture.
+Item {
+    id: icon
+    // The item's "iconSource" and "image" roles.
+    property string iconSource
+    property string imageName
+
+    implicitWidth: 16
+    implicitHeight: 16
+
+    Image {
+        objectName: "appIcon"
+        anchors.fill: parent
+        visible: icon.iconSource !== ""
+        source: icon.iconSource
+        sourceSize.width: 32
+        sourceSize.height: 32
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+    }
+    IconImage {
+        objectName: "assetIcon"
+        anchors.fill: parent
+        visible: icon.iconSource === ""
+        source: icon.iconSource === "" ? TKImage.url(icon.imageName !== "" ? icon.imageName : "SuggestionItemApp") : ""
+        sourceSize.width: 16
+        sourceSize.height: 16
+        color: TKColor.purple6
+    }
+}

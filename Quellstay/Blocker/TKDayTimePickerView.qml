@@ -1,0 +1,140 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QSTToolKit
+import Quellstay.Blocker
+
+// The day-and-time sheet: the weekdays, a start and an end time with AM/PM, then "Cancel" and
+// "OK". The model checks the entries on OK; its refusals show in the sheet's alert.
+Popup {
+    id: sheet
+    objectName: "dayTimeSheet"
+    required property DayTimePickerModel picker
+    required property RuleWizardController controller
+    property bool open: false
+
+    visible: open
+    modal: true
+    closePolicy: Popup.NoAutoClose
+    anchors.centerIn: Overlay.overlay
+    padding: 24
+    background: Rectangle { radius: 28; color: "#EDEFFF" }
+
+    component TimeRow: Column {
+        id: time
+        property string title
+        property string prefix
+        spacing: 8
+        Text { text: time.title; font: TKFont.interMedium16; color: TKColor.interventionBlackPurple }
+        Row {
+            spacing: 8
+            TimeField {
+                objectName: time.prefix + "Hour"
+                label: "Hour"
+                accessibleName: time.title + " hour"
+                fieldWidth: 96
+                value: sheet.picker[time.prefix + "Hour"]
+                onEdited: v => sheet.picker[time.prefix + "Hour"] = v
+            }
+            Text {
+                text: ":"
+                height: 95
+                verticalAlignment: Text.AlignVCenter
+                font: TKFont.poppinsMedium40
+                color: TKColor.gray6
+            }
+            TimeField {
+                objectName: time.prefix + "Minute"
+                label: "Minute"
+                accessibleName: time.title + " minute"
+                fieldWidth: 96
+                value: sheet.picker[time.prefix + "Minute"]
+                onEdited: v => sheet.picker[time.prefix + "Minute"] = v
+            }
+            // AM over PM, joined into one switch.
+            Column {
+                y: 24
+                Repeater {
+                    model: ["AM", "PM"]
+                    PeriodButton {
+                        id: periodButton
+                        required property int index
+                        required property string modelData
+                        objectName: time.prefix + modelData
+                        label: modelData
+                        selected: sheet.picker[time.prefix + "IsPM"] === (index === 1)
+                        corners: index === 0 ? (periodButton.topLeft | periodButton.topRight)
+                                             : (periodButton.bottomLeft | periodButton.bottomRight)
+                        onClicked: sheet.picker[time.prefix + "IsPM"] = (index === 1)
+                        Accessible.name: time.title + " " + modelData
+                    }
+                }
+            }
+        }
+    }
+
+    // The content names its parts by id, so it is made with the control rather than deferred.
+    contentItem: Column { // qmllint disable deferred-property-id
+        spacing: 20
+        Text { text: "Days"; font: TKFont.interMedium16; color: TKColor.interventionBlackPurple }
+        Row {
+            spacing: 10
+            Repeater {
+                model: 7
+                AbstractButton {
+                    id: day
+                    required property int index
+                    objectName: "day" + index
+                    width: 36; height: 36
+                    // Re-read on every change of the picker.
+                    property bool selected: { sheet.picker.startHour; return sheet.picker.isDaySelected(index) }
+                    Connections {
+                        target: sheet.picker
+                        function onChanged() { day.selected = sheet.picker.isDaySelected(day.index) }
+                    }
+                    background: Rectangle {
+                        radius: 18
+                        border.color: TKColor.purple6
+                        color: day.selected ? TKColor.purple6 : Qt.rgba(1, 1, 1, 0.001)
+                    }
+                    contentItem: Text {
+                        text: sheet.picker.dayLabel(day.index)
+                        font: TKFont.interMedium16
+                        color: day.selected ? TKColor.gray1 : TKColor.purple6
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    Accessible.role: Accessible.CheckBox
+                    Accessible.name: sheet.picker.dayLabel(index)
+                    onClicked: sheet.picker.toggleDay(index)
+                }
+            }
+        }
+        TimeRow { title: "Start time"; prefix: "start" }
+        TimeRow { title: "End time"; prefix: "end" }
+        Row {
+            anchors.right: parent.right
+            spacing: 16
+            Button {
+                objectName: "dayTimeCancel"
+                text: "Cancel"; flat: true
+                palette.buttonText: TKColor.purple6
+                font: TKFont.interMedium14
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                onClicked: sheet.controller.cancelDayTime()
+            }
+            Button {
+                objectName: "dayTimeOk"
+                text: "OK"; flat: true
+                palette.buttonText: TKColor.purple6
+                font: TKFont.interMedium14
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                onClicked: sheet.controller.acceptDayTime()
+            }
+        }
+    }
+    ErrorAlert { presenter: sheet.picker.error }
+}

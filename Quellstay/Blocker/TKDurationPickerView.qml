@@ -1,0 +1,35 @@
+import QtQuick
+import QSTToolKit
+
+// The duration sheet: hours and minutes. The picker model turns every edit into the total in
+// minutes; "OK" and "Cancel" go to the model, which closes the sheet.
+LimitSheet {
+    id: durationSheet
+    title: "Select Duration"
+    content: Row {
+        spacing: 8
+        TimeField {
+            objectName: "hourField"
+            label: "Hour"
+            // Made by another file (a stack, loader, sheet or tab bar), these components reach this page's
+            // objects by id, which Qt 6.4's qmllint calls unqualified; a bound component cannot be made there.
+            // qmllint disable unqualified
+            value: durationSheet.picker.hour
+            onEdited: v => durationSheet.picker.hour = v
+        }
+        Text {
+            text: ":"
+            height: 95
+            verticalAlignment: Text.AlignVCenter
+            font: TKFont.poppinsMedium40
+            color: TKColor.gray6
+        }
+        TimeField {
+            objectName: "minuteField"
+            label: "Minute"
+            value: durationSheet.picker.minute
+            // qmllint enable unqualified
+            onEdited: v => durationSheet.picker.minute = v
+        }
+    }
+}

@@ -1,0 +1,318 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import QtQuick.Controls.impl
+import QSTToolKit
+import Quellstay.SignIn
+
+// The sign-in window's content (720 x 480): a welcome panel with a link to sign up in the web
+// application beside the form (e-mail, password, "Login", "Continue with Google"). A sign-in dims
+// the whole under a spinner; errors show in an alert, the device-limit refusal as a notice over
+// the window. The password never leaves the form except to the view model's sign-in.
+Item {
+    id: root
+
+    required property AuthViewModel viewModel
+
+    width: 720
+    height: 480
+    Accessible.role: Accessible.Pane
+    Accessible.name: "Sign in to Quellstay"
+
+    // Gives the caret to the text input inside a field.
+    function focusField(field) {
+        const inputs = [field]
+        while (inputs.length > 0) {
+            const item = inputs.shift()
+            if (item.objectName === "fieldInput") {
+                item.forceActiveFocus()
+                return
+            }
+            for (let i = 0; i < item.children.length; ++i)
+                inputs.push(item.children[i])
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 12
+        clip: true
+        color: TKColor.gray1
+
+        Image {
+            anchors.fill: parent
+            source: "qrc:/Resources/images/background-shielded.png"
+            fillMode: Image.PreserveAspectCrop
+            Accessible.ignored: true
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            gradient: Gradient {
+                GradientStop { position: 0.0; color: TKColor.gray1 }
+                GradientStop { position: 0.25; color: TKColor.gray1 }
+                GradientStop { position: 0.5; color: TKColor.gray1 }
+                GradientStop { position: 0.75; color: Qt.rgba(TKColor.gray1.r, TKColor.gray1.g, TKColor.gray1.b, 0.1) }
+                GradientStop { position: 1.0; color: Qt.rgba(TKColor.gray1.r, TKColor.gray1.g, TKColor.gray1.b, 0.001) }
+            }
+        }
+
+        Row {
+            anchors.fill: parent
+
+            // The welcome panel.
+            ColumnLayout {
+                width: 360
+                height: parent.height
+                y: -50
+                spacing: 22
+
+                Item { Layout.fillHeight: true }
+                Image {
+                    source: TKImage.url("QSTLogo")
+                    sourceSize.width: 80
+                    sourceSize.height: 80
+                    Layout.preferredWidth: 80
+                    Layout.preferredHeight: 80
+                    Layout.alignment: Qt.AlignHCenter
+                    Accessible.role: Accessible.Graphic
+                    Accessible.name: "Quellstay"
+                }
+                Text {
+                    text: "Sign in to your account"
+                    font: TKFont.poppinsSemiBold24
+                    color: TKColor.purple6
+                    Layout.alignment: Qt.AlignHCenter
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                }
+                // The sentence and its link share one baseline.
+                RowLayout {
+                    Layout.alignment: Qt.AlignHCenter
+                    spacing: 6
+                    Text {
+                        objectName: "signUpPrompt"
+                        text: "Don't have an account?"
+                        Layout.alignment: Qt.AlignBaseline
+                        font: TKFont.interRegular14
+                        color: TKColor.purple6
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    T.Button {
+                        id: signUp
+                        objectName: "signUpButton"
+                        text: "Sign up"
+                        padding: 0
+                        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                        implicitHeight: implicitContentHeight + topPadding + bottomPadding
+                        Layout.alignment: Qt.AlignBaseline
+                        Accessible.role: Accessible.Link
+                        Accessible.onPressAction: clicked()
+                        Accessible.name: text
+                        background: Item { }
+                        contentItem: Text {
+                            objectName: "signUpLabel"
+                            text: signUp.text
+                            font: TKFont.interMedium14
+                            color: TKColor.purple6
+                        }
+                        onClicked: root.viewModel.openSignUp()
+                    }
+                }
+                Item { Layout.fillHeight: true }
+            }
+
+            // The form.
+            Item {
+                width: 360
+                height: parent.height
+
+                ColumnLayout {
+                    width: 272
+                    anchors.centerIn: parent
+                    spacing: 16
+
+                    BorderedTextField {
+                        id: email
+                        objectName: "emailField"
+                        header: "Email"
+                        textFont: TKFont.interRegular16
+                        textColor: TKColor.purple6
+                        headerFont: TKFont.nsInterMedium12
+                        headerColor: TKColor.purple6
+                        Layout.fillWidth: true
+                    }
+
+                    ColumnLayout {
+                        spacing: 8
+                        Layout.fillWidth: true
+
+                        BorderedTextField {
+                            id: password
+                            objectName: "passwordField"
+                            header: "Password"
+                            type: BorderedTextField.Type.SecureTextField
+                            textFont: TKFont.interRegular16
+                            textColor: TKColor.purple6
+                            headerFont: TKFont.nsInterMedium12
+                            headerColor: TKColor.purple6
+                            Layout.fillWidth: true
+                        }
+
+                        // The service offers a reset mail, but not for this form yet.
+                        T.Button {
+                            id: forgot
+                            objectName: "forgotPasswordButton"
+                            text: "Forgot password"
+                            // A line of its own under the field, clear of "Login".
+                            topPadding: 4
+                            bottomPadding: 4
+                            implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                            implicitHeight: implicitContentHeight + topPadding + bottomPadding
+                            Layout.fillWidth: true
+                            Layout.maximumHeight: 40
+                            Accessible.role: Accessible.Button
+                            Accessible.onPressAction: clicked()
+                            Accessible.name: text
+                            background: Item { }
+                            contentItem: Text {
+                                text: forgot.text
+                                font: TKFont.interMedium14
+                                color: TKColor.purple6
+                                horizontalAlignment: Text.AlignLeft
+                            }
+                        }
+                    }
+
+                    TKRoundedButton {
+                        objectName: "loginButton"
+                        text: "Login"
+                        foregroundColor: TKColor.gray1
+                        backgroundColor: TKColor.purple6
+                        strokeColor: TKColor.purple6
+                        stroke: 2
+                        cornerRadius: 25
+                        textFont: TKFont.interMedium16
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 36
+                        Accessible.role: Accessible.Button
+                        Accessible.name: text
+                        onClicked: root.viewModel.login(email.text, password.text)
+                    }
+
+                    // "OR" between two rules.
+                    RowLayout {
+                        objectName: "orSeparator"
+                        spacing: 12
+                        Layout.fillWidth: true
+
+                        Rectangle {
+                            implicitHeight: 1
+                            color: TKColor.gray4
+                            Layout.fillWidth: true
+                            Layout.alignment: Qt.AlignVCenter
+                        }
+                        // On a light chip: the picture behind the form darkens downwards.
+                        Rectangle {
+                            implicitWidth: orText.implicitWidth + 16
+                            implicitHeight: orText.implicitHeight + 4
+                            radius: height / 2
+                            color: TKColor.gray1
+
+                            Text {
+                                id: orText
+                                objectName: "orText"
+                                anchors.centerIn: parent
+                                text: "OR"
+                                font: TKFont.interMedium14
+                                color: TKColor.gray5
+                                Accessible.ignored: true
+                            }
+                        }
+                        Rectangle {
+                            implicitHeight: 1
+                            color: TKColor.gray4
+                            Layout.fillWidth: true
+                            Layout.alignment: Qt.AlignVCenter
+                        }
+                    }
+
+                    TKRoundedButton {
+                        objectName: "googleButton"
+                        text: "Continue with Google"
+                        foregroundColor: TKColor.purple6
+                        backgroundColor: TKColor.backgroundLight
+                        strokeColor: TKColor.purple6
+                        stroke: 2
+                        cornerRadius: 25
+                        textFont: TKFont.interMedium16
+                        leftIcon: TKImage.url("google-logo")
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 40
+                        Accessible.role: Accessible.Button
+                        Accessible.name: text
+                        onClicked: root.viewModel.continueWithGoogle()
+                    }
+                }
+            }
+        }
+
+        // While a sign-in runs: the form takes no clicks.
+        Rectangle {
+            objectName: "loadingOverlay"
+            anchors.fill: parent
+            visible: root.viewModel.isLoading
+            color: Qt.rgba(0, 0, 0, 0.5)
+            Accessible.role: Accessible.ProgressBar
+            Accessible.name: "Signing in"
+
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.AllButtons
+                hoverEnabled: true
+                onWheel: (wheel) => wheel.accepted = true
+            }
+            MacOSProgressSpinner {
+                anchors.centerIn: parent
+                scale: 2
+                color: TKColor.gray3
+            }
+        }
+
+        TKWindowHeader {
+            anchors.fill: parent
+            mode: TKWindowHeader.Mode.Overlay
+            color: TKColor.purple5
+            displayLogo: true
+            background: "transparent"
+        }
+    }
+
+    // The device-limit notice, over the whole window.
+    Rectangle {
+        id: deviceLimit
+        objectName: "deviceLimitNotice"
+        anchors.fill: parent
+        radius: 12
+        clip: true
+        visible: root.viewModel.isDeviceLimitViewPresented
+        color: TKColor.backgroundMedium
+
+        MouseArea { anchors.fill: parent }
+
+        // The notice is drawn for 720 x 620; in this window its picture is smaller.
+        DeviceLimitView {
+            anchors.fill: parent
+            imageSize: 132
+            viewModel: root.viewModel
+        }
+    }
+
+    ErrorAlert {
+        presenter: root.viewModel.errorAlert
+        buttonTitle: "OK"
+    }
+
+    Component.onCompleted: focusField(email)
+}
