@@ -6,7 +6,6 @@
 #include "Quellstay/SafeWall/SafeWallGateHandler.h"
 #include "Quellstay/SafeWall/SafeWallGuard.h"
 #include "Quellstay/Stores/AppOrWebsiteSuggestionItem.h"
-#include "Quellstay/Stores/ObservationRestarter.h"
 
 #include "QSTRepository/Protection/SituationEnum.h"
 #include "QSTRepository/Protection/TimeframeEnum.h"
@@ -31,7 +30,6 @@ namespace qst {
 class BlockActionNavigationFlow;
 class BlockerConfigStore;
 class Clock;
-class GlobalWordsBlockerService;
 class SafeWallPendingChange;
 class SafeWallWaitService;
 class Scheduler;
@@ -43,7 +41,7 @@ class TriggerBlocksRepositoryProtocol;
 // It mirrors BlockerConfigStore (the standard rule's two switches, one row per custom rule and
 // per custom word, rebuilt whenever the store publishes new lists), switches the standard rule
 // and the global blocker and monitor, switches single rules and words, adds, edits and deletes
-// rules, and restarts the engine after each change.
+// rules. The engine follows the store by itself: each change reaches it as one change of the store.
 //
 // Switching on and adding take effect at once. Switching off, editing and deleting weaken
 // protection: they are handed to the Safe Wall gate (navigateToSafeWall) and run only from there.
@@ -91,8 +89,8 @@ public:
     // Builds both row lists from the store at once. `triggersRepository` is the store's own,
     // through which single switches and edits are sent; the catalog must outlive the modes.
     BlockTabViewModel(BlockerConfigStore& blockerConfigStore, SafeWallConfigStore& safeWallConfigStore,
-        GlobalWordsBlockerService& globalWordsBlocker, TriggerBlocksRepositoryProtocol& triggersRepository,
-        const SafeWallActionCatalog& catalog, QObject* parent = nullptr);
+        TriggerBlocksRepositoryProtocol& triggersRepository, const SafeWallActionCatalog& catalog,
+        QObject* parent = nullptr);
     ~BlockTabViewModel() override;
 
     // Opens the gate for a change that must pass it; empty until the main window installs it.
@@ -148,10 +146,6 @@ public:
     QString monitorAdultPendingText() const;
     // Opens the countdown of the waiting switch-off of blocking (true) or monitoring (false).
     Q_INVOKABLE void openPendingChange(bool blocking);
-
-    // Stops the engine and starts it again with the store's current rules, words and switches
-    // (only stops it while neither protection is active).
-    void restartObserving();
 
     // Replace the row lists; the store's observations call them.
     void refreshCustomAppOrWebsiteTriggers(const std::vector<TriggerBlockModel>& triggers);
@@ -210,7 +204,7 @@ private:
         std::optional<SafeWallApprovalRequest> request);
     QCoro::Task<void> deleteRule(std::string triggerBlockId, std::optional<SafeWallApprovalRequest> request);
     QCoro::Task<void> deleteWord(std::string word, std::optional<SafeWallApprovalRequest> request);
-    QCoro::Task<void> reloadAndRestart();
+    QCoro::Task<void> reload();
     using GuardedCall = std::function<QCoro::Task<void>(std::optional<SafeWallApprovalRequest>)>;
     // With `record`, the same change described as data: its wait then survives a restart.
     bool guard(GuardedCall call, std::string_view warning = SafeWallGuard::noConfigWarning,
@@ -227,10 +221,8 @@ private:
 
     BlockerConfigStore& blockerConfigStore_;
     SafeWallConfigStore& safeWallConfigStore_;
-    GlobalWordsBlockerService& globalWordsBlocker_;
     TriggerBlocksRepositoryProtocol& triggersRepository_;
     const SafeWallActionCatalog& catalog_;
-    ObservationRestarter restarter_;
     bool blockAdultWebsitesAndApps_ = false;
     bool monitorAdultWebsitesAndApps_ = false;
     ErrorAlertPresenter error_;
