@@ -98,7 +98,7 @@ public:
 
     bool blockAdultWebsitesAndApps() const { return blockAdultWebsitesAndApps_; }
     bool monitorAdultWebsitesAndApps() const { return monitorAdultWebsitesAndApps_; }
-    // On: switched at once, then observation restarts. Off: through the gate.
+    // On: switched at once, and the configuration reloaded. Off: through the gate.
     void setBlockAdultWebsitesAndAppsManaged(bool value);
     void setMonitorAdultWebsitesAndAppsManaged(bool value);
 
@@ -114,7 +114,7 @@ public:
     void updateCustomBlockerOrMonitiorStatus(std::string triggerBlockId, std::string triggerId, std::string category,
         std::optional<bool> blocking, std::optional<bool> monitoring);
 
-    // Creates one rule per item, then reloads the configuration and restarts observation, also
+    // Creates one rule per item, then reloads the configuration (one change of the store), also
     // when the creation failed part-way. Never fails: a refusal or failure is published in error.
     QCoro::Task<void> addCustomTriggers(std::vector<AppOrWebsiteSuggestionItem> triggers, SituationEnum situation,
         TimeframeEnum timeFrame, std::int64_t openAppMaxAttempts, std::int64_t howLong,
@@ -132,7 +132,7 @@ public:
         SituationEnum situation, TimeframeEnum timeFrame, std::int64_t openAppMaxAttempts, std::int64_t howLong,
         std::vector<TriggerTimeInterval> intervals, std::optional<std::string> name = std::nullopt);
     // Hand the deletion of a rule or of a custom word to the gate; once it has run, the
-    // configuration is reloaded and observation restarts.
+    // configuration is reloaded.
     void deleteTriggerBlock(std::string triggerBlockId);
     void deleteCustomWord(std::string word);
     // The delete confirmation: deletes the pending rule, else the pending word, and clears it.
