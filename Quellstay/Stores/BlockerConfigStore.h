@@ -160,8 +160,8 @@ public:
     QCoro::Task<void> addCustomKeywordTriggers(std::vector<std::string> keywords,
         std::vector<AppOrWebsiteSuggestionItem> apps, SituationEnum situation, TimeframeEnum timeFrame);
 
-    // Empties the store (log-out). Leaves isLoading alone; a refresh still under way keeps nothing
-    // on disk.
+    // Empties the store (log-out). Leaves isLoading alone; a refresh still under way assigns
+    // nothing more and keeps nothing on disk.
     void reset();
 
 signals:

@@ -526,6 +526,8 @@ TEST_F(KeptBlockerConfigStoreTest, ARefreshThatFetchedNothingLeavesTheKeptConfig
 
 TEST_F(KeptBlockerConfigStoreTest, ARefreshThatALogOutOvertookKeepsNothing)
 {
+    // The configuration's answer is held; the rules of the last session would come after it.
+    service.respond("GET", kRules, { 200, "[" + test::ruleJson("r1") + "]" });
     test::HeldAnswer held(service, { 200, "[]" });
     auto refresh = store.fetchConfig();
     ASSERT_TRUE(test::waitUntil([&] { return held.arrived() == 1; }));
@@ -535,6 +537,8 @@ TEST_F(KeptBlockerConfigStoreTest, ARefreshThatALogOutOvertookKeepsNothing)
     held.release();
     test::await(std::move(refresh));
     EXPECT_FALSE(QFile::exists(kept.filePath()));
+    EXPECT_TRUE(store.customTriggers().empty()) << "nothing of the last session comes back";
+    EXPECT_FALSE(store.blockerConfig());
 }
 
 } // namespace
