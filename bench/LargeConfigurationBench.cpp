@@ -28,9 +28,9 @@
 #include "QSTShared/LogHub.h"
 #include "QSTShared/ManualClock.h"
 #include "Quellstay/Engine/GlobalWordsBlockerService.h"
+#include "Quellstay/Engine/ObservationRestarter.h"
 #include "Quellstay/Stores/AppUsageStatsStore.h"
 #include "Quellstay/Stores/BlockerConfigStore.h"
-#include "Quellstay/Stores/ObservationRestarter.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -188,8 +188,8 @@ public:
         }
 
         observer().installChecks(runner, ax, locator, out);
-        observer().startObserving(
-            std::move(rules), std::move(customWords), std::move(words), std::move(safeWords), true, true, true, true);
+        observer().startObserving(ObservationRules {
+            std::move(rules), std::move(customWords), std::move(words), std::move(safeWords), true, true, true, true });
         observer().stopObserving();
     }
 

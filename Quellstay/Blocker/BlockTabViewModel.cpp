@@ -106,15 +106,12 @@ private:
 };
 
 BlockTabViewModel::BlockTabViewModel(BlockerConfigStore& blockerConfigStore, SafeWallConfigStore& safeWallConfigStore,
-    GlobalWordsBlockerService& globalWordsBlocker, TriggerBlocksRepositoryProtocol& triggersRepository,
-    const SafeWallActionCatalog& catalog, QObject* parent)
+    TriggerBlocksRepositoryProtocol& triggersRepository, const SafeWallActionCatalog& catalog, QObject* parent)
     : QObject(parent),
       blockerConfigStore_(blockerConfigStore),
       safeWallConfigStore_(safeWallConfigStore),
-      globalWordsBlocker_(globalWordsBlocker),
       triggersRepository_(triggersRepository),
-      catalog_(catalog),
-      restarter_(blockerConfigStore, globalWordsBlocker)
+      catalog_(catalog)
 {
     recomputeAdultFlags();
     connect(&blockerConfigStore_, &BlockerConfigStore::isLoadingChanged, this, &BlockTabViewModel::setStoreIsLoading);
@@ -259,21 +256,6 @@ std::vector<CustomTriggerWordViewModel*> BlockTabViewModel::customWordsTriggers(
     return rows;
 }
 
-void BlockTabViewModel::restartObserving()
-{
-    restarter_.restartObservation();
-}
-
-QCoro::Task<void> BlockTabViewModel::reloadAndRestart()
-{
-    const QPointer<BlockTabViewModel> self(this);
-    BlockerConfigStore& store = blockerConfigStore_;
-    co_await store.fetchConfig();
-    if (self) {
-        self->restartObserving();
-    }
-}
-
 // The standard rule's switches
 
 void BlockTabViewModel::setBlockAdultWebsitesAndAppsManaged(bool value)
@@ -334,8 +316,6 @@ QCoro::Task<void> BlockTabViewModel::switchStandardRuleOn(Switch which)
     if (failure) {
         QST_LOG_ERROR("❌ Failed to update Adult AppAndWebsites blocker status: {}", describe(failure));
         publishFailure(failure);
-    } else {
-        restartObserving();
     }
     // Whatever happened, the switch shows what the refetched configuration says.
     recomputeAdultFlags();
@@ -343,15 +323,11 @@ QCoro::Task<void> BlockTabViewModel::switchStandardRuleOn(Switch which)
 
 QCoro::Task<void> BlockTabViewModel::switchStandardRuleOff(Switch which, std::optional<SafeWallApprovalRequest> request)
 {
-    const QPointer<BlockTabViewModel> self(this);
     InFlight inFlight(this);
     BlockerConfigStore& store = blockerConfigStore_;
     const bool isBlocker = which == Switch::blocker;
     co_await store.updateDefaultTriggerWords(isBlocker ? std::optional<bool>(false) : std::nullopt,
         isBlocker ? std::nullopt : std::optional<bool>(false), std::move(request));
-    if (self) {
-        self->restartObserving();
-    }
 }
 
 // The global blocker and monitor
@@ -413,6 +389,8 @@ QCoro::Task<void> BlockTabViewModel::activateProtection(Switch which)
     InFlight inFlight(this);
     isActivating = true;
     BlockerConfigStore& store = blockerConfigStore_;
+    // The state read and the switch are one change of the store.
+    const BlockerConfigStore::ChangeGroup changes(store);
     // What the tab shows may be out of date: the service's own state decides whether the request
     // would switch the protection on, or off.
     const std::optional<bool> isActive = co_await ProtectionSwitchOff::readIsActive(store, isBlocker);
@@ -426,7 +404,6 @@ QCoro::Task<void> BlockTabViewModel::activateProtection(Switch which)
         } else {
             // Already on: nothing is sent, and the tab shows the fresh state.
             QST_LOG_INFO("The {} is already active on the service: nothing sent.", isBlocker ? "blocker" : "monitor");
-            restartObserving();
         }
         co_return;
     }
@@ -449,22 +426,13 @@ QCoro::Task<void> BlockTabViewModel::activateProtection(Switch which)
         } else {
             QST_LOG_ERROR("Failed to activate global monitoring: {}", describe(failure));
         }
-        co_return;
     }
-    restartObserving();
 }
 
 QCoro::Task<void> BlockTabViewModel::deactivateProtection(Switch which, std::optional<SafeWallApprovalRequest> request)
 {
-    const QPointer<BlockTabViewModel> self(this);
     InFlight inFlight(this);
-    // Named first: g++ 12 frees a temporary argument of an awaited coroutine twice.
-    std::function<void()> restart = [self] {
-        if (self) {
-            self->restartObserving();
-        }
-    };
-    co_await ProtectionSwitchOff::run(blockerConfigStore_, which == Switch::blocker, std::move(request), restart);
+    co_await ProtectionSwitchOff::run(blockerConfigStore_, which == Switch::blocker, std::move(request));
 }
 
 // Single rules and words
@@ -516,25 +484,20 @@ QCoro::Task<void> BlockTabViewModel::switchCustomTriggerOn(std::string triggerBl
         publishFailure(failure);
         // The switch that was flipped shows the store's state again.
         rebuildRows();
-        co_return;
     }
-    restartObserving();
 }
 
 QCoro::Task<void> BlockTabViewModel::switchCustomTriggerOff(std::string triggerBlockId, std::string triggerId,
     std::string category, std::optional<bool> blocking, std::optional<bool> monitoring,
     std::optional<SafeWallApprovalRequest> request)
 {
-    const QPointer<BlockTabViewModel> self(this);
     InFlight inFlight(this);
     TriggerBlocksRepositoryProtocol& repository = triggersRepository_;
+    BlockerConfigStore& store = blockerConfigStore_;
     co_await repository.updateCustomTriggerStatus(
         blocking, monitoring, std::move(category), std::move(triggerBlockId), std::move(triggerId), std::move(request));
-    if (!self) {
-        co_return;
-    }
-    // The engine must stop enforcing and reporting what was switched off.
-    co_await reloadAndRestart();
+    // The engine must stop enforcing and reporting what was switched off: it follows the reload.
+    co_await store.fetchConfig();
 }
 
 // Adding
@@ -552,6 +515,8 @@ QCoro::Task<void> BlockTabViewModel::addCustomTriggers(std::vector<AppOrWebsiteS
     const QPointer<BlockTabViewModel> self(this);
     InFlight inFlight(this);
     BlockerConfigStore& store = blockerConfigStore_;
+    // The creation and the reload are one change of the store.
+    const BlockerConfigStore::ChangeGroup changes(store);
     const std::size_t known = store.customTriggers().size();
     std::exception_ptr failure;
     try {
@@ -570,7 +535,6 @@ QCoro::Task<void> BlockTabViewModel::addCustomTriggers(std::vector<AppOrWebsiteS
     if (!self) {
         co_return;
     }
-    restartObserving();
     if (failure) {
         std::string message = describe(failure);
         if (!saved.empty()) {
@@ -606,6 +570,8 @@ QCoro::Task<void> BlockTabViewModel::addCustomKeywordsTriggers(
     const QPointer<BlockTabViewModel> self(this);
     InFlight inFlight(this);
     BlockerConfigStore& store = blockerConfigStore_;
+    // The creation and the reload are one change of the store.
+    const BlockerConfigStore::ChangeGroup changes(store);
     std::exception_ptr failure;
     try {
         co_await store.addCustomKeywordTriggers(
@@ -617,7 +583,6 @@ QCoro::Task<void> BlockTabViewModel::addCustomKeywordsTriggers(
     if (!self) {
         co_return;
     }
-    restartObserving();
     if (failure) {
         QST_LOG_ERROR("🚫 Failed to create custom trigger: {}", describe(failure));
         publishFailure(failure);
@@ -677,7 +642,6 @@ QCoro::Task<void> BlockTabViewModel::editRule(std::string triggerBlockId, std::s
     TimeframeEnum timeFrame, std::int64_t openAppMaxAttempts, std::int64_t howLong,
     std::vector<TriggerTimeInterval> intervals, std::optional<SafeWallApprovalRequest> request)
 {
-    const QPointer<BlockTabViewModel> self(this);
     InFlight inFlight(this);
     TriggerBlocksRepositoryProtocol& repository = triggersRepository_;
     BlockerConfigStore& store = blockerConfigStore_;
@@ -702,9 +666,7 @@ QCoro::Task<void> BlockTabViewModel::editRule(std::string triggerBlockId, std::s
         // The gate shows the failure, in place of its success.
         throw;
     }
-    if (self) {
-        co_await self->reloadAndRestart();
-    }
+    co_await store.fetchConfig();
 }
 
 void BlockTabViewModel::deleteTriggerBlock(std::string triggerBlockId)
@@ -734,26 +696,18 @@ void BlockTabViewModel::deleteCustomWord(std::string word)
 QCoro::Task<void> BlockTabViewModel::deleteRule(
     std::string triggerBlockId, std::optional<SafeWallApprovalRequest> request)
 {
-    const QPointer<BlockTabViewModel> self(this);
     InFlight inFlight(this);
     BlockerConfigStore& store = blockerConfigStore_;
-    // The store reloads the configuration after the deletion, so the restart sees the rule gone.
+    // The store reloads the configuration after the deletion: the engine sees the rule gone.
     co_await store.deleteTriggerBlock(std::move(triggerBlockId), std::move(request));
-    if (self) {
-        self->restartObserving();
-    }
 }
 
 QCoro::Task<void> BlockTabViewModel::deleteWord(std::string word, std::optional<SafeWallApprovalRequest> request)
 {
-    const QPointer<BlockTabViewModel> self(this);
     InFlight inFlight(this);
     BlockerConfigStore& store = blockerConfigStore_;
     std::vector<std::string> words { std::move(word) };
     co_await store.deleteCustomWord(std::move(words), std::move(request));
-    if (self) {
-        self->restartObserving();
-    }
 }
 
 void BlockTabViewModel::confirmPendingDelete()

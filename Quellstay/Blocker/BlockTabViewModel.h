@@ -6,7 +6,6 @@
 #include "Quellstay/SafeWall/SafeWallGateHandler.h"
 #include "Quellstay/SafeWall/SafeWallGuard.h"
 #include "Quellstay/Stores/AppOrWebsiteSuggestionItem.h"
-#include "Quellstay/Stores/ObservationRestarter.h"
 
 #include "QSTRepository/Protection/SituationEnum.h"
 #include "QSTRepository/Protection/TimeframeEnum.h"
@@ -32,7 +31,6 @@ namespace qst {
 class BlockActionNavigationFlow;
 class BlockerConfigStore;
 class Clock;
-class GlobalWordsBlockerService;
 class SafeWallPendingChange;
 class SafeWallWaitService;
 class Scheduler;
@@ -44,7 +42,7 @@ class TriggerBlocksRepositoryProtocol;
 // It mirrors BlockerConfigStore (the standard rule's two switches, one row per custom rule and
 // per custom word, rebuilt whenever the store publishes new lists), switches the standard rule
 // and the global blocker and monitor, switches single rules and words, adds, edits and deletes
-// rules, and restarts the engine after each change.
+// rules. The engine follows the store by itself: each change reaches it as one change of the store.
 //
 // Switching on and adding take effect at once. Switching off, editing and deleting weaken
 // protection: they are handed to the Safe Wall gate (navigateToSafeWall) and run only from there.
@@ -94,8 +92,8 @@ public:
     // Builds both row lists from the store at once. `triggersRepository` is the store's own,
     // through which single switches and edits are sent; the catalog must outlive the modes.
     BlockTabViewModel(BlockerConfigStore& blockerConfigStore, SafeWallConfigStore& safeWallConfigStore,
-        GlobalWordsBlockerService& globalWordsBlocker, TriggerBlocksRepositoryProtocol& triggersRepository,
-        const SafeWallActionCatalog& catalog, QObject* parent = nullptr);
+        TriggerBlocksRepositoryProtocol& triggersRepository, const SafeWallActionCatalog& catalog,
+        QObject* parent = nullptr);
     ~BlockTabViewModel() override;
 
     // Opens the gate for a change that must pass it; empty until the main window installs it.
@@ -103,7 +101,7 @@ public:
 
     bool blockAdultWebsitesAndApps() const { return blockAdultWebsitesAndApps_; }
     bool monitorAdultWebsitesAndApps() const { return monitorAdultWebsitesAndApps_; }
-    // On: switched at once, then observation restarts. Off: through the gate.
+    // On: switched at once, and the configuration reloaded. Off: through the gate.
     void setBlockAdultWebsitesAndAppsManaged(bool value);
     void setMonitorAdultWebsitesAndAppsManaged(bool value);
 
@@ -119,7 +117,7 @@ public:
     void updateCustomBlockerOrMonitiorStatus(std::string triggerBlockId, std::string triggerId, std::string category,
         std::optional<bool> blocking, std::optional<bool> monitoring);
 
-    // Creates one rule per item, then reloads the configuration and restarts observation, also
+    // Creates one rule per item, then reloads the configuration (one change of the store), also
     // when the creation failed part-way. Never fails: a refusal or failure is published in error.
     QCoro::Task<void> addCustomTriggers(std::vector<AppOrWebsiteSuggestionItem> triggers, SituationEnum situation,
         TimeframeEnum timeFrame, std::int64_t openAppMaxAttempts, std::int64_t howLong,
@@ -137,7 +135,7 @@ public:
         SituationEnum situation, TimeframeEnum timeFrame, std::int64_t openAppMaxAttempts, std::int64_t howLong,
         std::vector<TriggerTimeInterval> intervals, std::optional<std::string> name = std::nullopt);
     // Hand the deletion of a rule or of a custom word to the gate; once it has run, the
-    // configuration is reloaded and observation restarts.
+    // configuration is reloaded.
     void deleteTriggerBlock(std::string triggerBlockId);
     void deleteCustomWord(std::string word);
     // The delete confirmation: deletes the pending rule, else the pending word, and clears it.
@@ -151,10 +149,6 @@ public:
     QString monitorAdultPendingText() const;
     // Opens the countdown of the waiting switch-off of blocking (true) or monitoring (false).
     Q_INVOKABLE void openPendingChange(bool blocking);
-
-    // Stops the engine and starts it again with the store's current rules, words and switches
-    // (only stops it while neither protection is active).
-    void restartObserving();
 
     // Replace the row lists; the store's observations call them.
     void refreshCustomAppOrWebsiteTriggers(const std::vector<TriggerBlockModel>& triggers);
@@ -213,7 +207,7 @@ private:
         std::optional<SafeWallApprovalRequest> request);
     QCoro::Task<void> deleteRule(std::string triggerBlockId, std::optional<SafeWallApprovalRequest> request);
     QCoro::Task<void> deleteWord(std::string word, std::optional<SafeWallApprovalRequest> request);
-    QCoro::Task<void> reloadAndRestart();
+    QCoro::Task<void> reload();
     using GuardedCall = std::function<QCoro::Task<void>(std::optional<SafeWallApprovalRequest>)>;
     // With `record`, the same change described as data: its wait then survives a restart.
     bool guard(GuardedCall call, std::string_view warning = SafeWallGuard::noConfigWarning,
@@ -230,10 +224,8 @@ private:
 
     BlockerConfigStore& blockerConfigStore_;
     SafeWallConfigStore& safeWallConfigStore_;
-    GlobalWordsBlockerService& globalWordsBlocker_;
     TriggerBlocksRepositoryProtocol& triggersRepository_;
     const SafeWallActionCatalog& catalog_;
-    ObservationRestarter restarter_;
     bool blockAdultWebsitesAndApps_ = false;
     bool monitorAdultWebsitesAndApps_ = false;
     ErrorAlertPresenter error_;

@@ -15,7 +15,7 @@ namespace qst {
 
 namespace {
 
-QCoro::Task<void> runRecorded(BlockerConfigStore& store, std::function<void()> restartObserving, Json arguments)
+QCoro::Task<void> runRecorded(BlockerConfigStore& store, Json arguments)
 {
     const auto protection = required<std::string>(arguments, "protection");
     if (protection == "standardBlocking" || protection == "standardMonitoring") {
@@ -24,9 +24,6 @@ QCoro::Task<void> runRecorded(BlockerConfigStore& store, std::function<void()> r
         const std::optional<bool> monitoring = isBlocking ? std::nullopt : std::optional<bool>(false);
         std::optional<SafeWallApprovalRequest> noRequest;
         co_await store.updateDefaultTriggerWords(blocking, monitoring, std::move(noRequest));
-        if (restartObserving) {
-            restartObserving();
-        }
         co_return;
     }
     if (protection != "blocker" && protection != "monitor") {
@@ -36,7 +33,7 @@ QCoro::Task<void> runRecorded(BlockerConfigStore& store, std::function<void()> r
     }
     // Nothing awaited is built in the call (a g++ 12 coroutine trap).
     std::optional<SafeWallApprovalRequest> noRequest;
-    co_await ProtectionSwitchOff::run(store, protection == "blocker", std::move(noRequest), restartObserving);
+    co_await ProtectionSwitchOff::run(store, protection == "blocker", std::move(noRequest));
 }
 
 } // namespace
@@ -57,9 +54,11 @@ QCoro::Task<std::optional<bool>> ProtectionSwitchOff::readIsActive(BlockerConfig
     co_return isBlocker ? ProtectionStatus::isBlockerActive(store) : ProtectionStatus::isMonitorActive(store);
 }
 
-QCoro::Task<void> ProtectionSwitchOff::run(BlockerConfigStore& store, bool isBlocker,
-    std::optional<SafeWallApprovalRequest> request, std::function<void()> restartObserving)
+QCoro::Task<void> ProtectionSwitchOff::run(
+    BlockerConfigStore& store, bool isBlocker, std::optional<SafeWallApprovalRequest> request)
 {
+    // The state read and the switch are one change of the store: the engine restarts once.
+    const BlockerConfigStore::ChangeGroup changes(store);
     // The wait may end long after it began, and the view may be out of date: the service's own
     // state decides, since the same request would switch a protection that is off on again.
     const std::optional<bool> isActive = co_await readIsActive(store, isBlocker);
@@ -73,9 +72,6 @@ QCoro::Task<void> ProtectionSwitchOff::run(BlockerConfigStore& store, bool isBlo
     co_await store.deactivateProtection(
         isBlocker ? BlockerConfigStore::Protection::blockingOff : BlockerConfigStore::Protection::monitoring,
         std::move(request));
-    if (restartObserving) {
-        restartObserving();
-    }
 }
 
 SafeWallActionRecord ProtectionSwitchOff::record(bool isBlocker)
@@ -92,12 +88,9 @@ SafeWallActionRecord ProtectionSwitchOff::standardRuleRecord(bool isBlocking)
     return SafeWallActionRecord { std::string(kind), std::move(arguments) };
 }
 
-void ProtectionSwitchOff::registerIn(
-    SafeWallActionCatalog& catalog, BlockerConfigStore& store, std::function<void()> restartObserving)
+void ProtectionSwitchOff::registerIn(SafeWallActionCatalog& catalog, BlockerConfigStore& store)
 {
-    catalog.add(std::string(kind), [&store, restartObserving = std::move(restartObserving)](Json arguments) {
-        return runRecorded(store, restartObserving, std::move(arguments));
-    });
+    catalog.add(std::string(kind), [&store](Json arguments) { return runRecorded(store, std::move(arguments)); });
 }
 
 } // namespace qst

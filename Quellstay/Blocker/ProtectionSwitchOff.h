@@ -6,7 +6,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -19,8 +18,8 @@ class SafeWallActionCatalog;
 // its wait is kept across restarts of the application. Arguments: "protection", "blocker" or
 // "monitor" (or the standard rule's switch, below). The service's request switches the protection over (the same
 // request switches it on and off), so the state shown may never decide it: when it runs (now or after a restart) it
-// reads the state from the service first and sends the deactivation only while the protection is active there, and then
-// restarts observation.
+// reads the state from the service first and sends the deactivation only while the protection is active there. The
+// reading and the switch are one change of the store, which the engine follows.
 struct ProtectionSwitchOff {
     static constexpr std::string_view kind = "protectionSwitchOff";
     static constexpr std::string_view unreadableStateMessage
@@ -33,16 +32,15 @@ struct ProtectionSwitchOff {
 
     static SafeWallActionRecord record(bool isBlocker);
     // The standard rule's blocking (or monitoring) switched off: "protection" "standardBlocking"
-    // or "standardMonitoring". It sends the rule's flag (no toggle), then restarts observation.
+    // or "standardMonitoring". It sends the rule's flag (no toggle), then reloads the store.
     static SafeWallActionRecord standardRuleRecord(bool isBlocking);
     // Switches the Blocker (or the Monitor) off, with the partner's approval request where there
-    // is one, while the service says it is still active, then restarts observation. Fails with
+    // is one, while the service says it is still active, then reloads the store. Fails with
     // unreadableStateMessage, having sent nothing, when the service's state cannot be read.
-    static QCoro::Task<void> run(BlockerConfigStore& store, bool isBlocker,
-        std::optional<SafeWallApprovalRequest> request, std::function<void()> restartObserving);
-    // Registers the runner of `kind`; the store and the restart must outlive the catalog's use.
-    static void registerIn(
-        SafeWallActionCatalog& catalog, BlockerConfigStore& store, std::function<void()> restartObserving);
+    static QCoro::Task<void> run(
+        BlockerConfigStore& store, bool isBlocker, std::optional<SafeWallApprovalRequest> request);
+    // Registers the runner of `kind`; the store must outlive the catalog's use.
+    static void registerIn(SafeWallActionCatalog& catalog, BlockerConfigStore& store);
 };
 
 } // namespace qst

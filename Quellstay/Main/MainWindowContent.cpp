@@ -27,12 +27,7 @@ MainWindowContent::MainWindowContent(Dependencies dependencies)
     : dependencies_(std::move(dependencies)),
       flow_(dependencies_.blockActionNavigationFlow),
       sync_(BlockerDataSync::Steps { [this] { return dependencies_.blockerStore.fetchConfig(); },
-          [this] { return dependencies_.safeWallConfigStore.fetchConfig(); },
-          [this] {
-              if (dependencies_.restartObserving) {
-                  dependencies_.restartObserving();
-              }
-          } }),
+          [this] { return dependencies_.safeWallConfigStore.fetchConfig(); } }),
       poller_(
           restrictRequestsOf(dependencies_.userRepository),
           [this](std::vector<RestrictRequest> decided) { mainTabBarViewModel_.enqueueDecisions(decided); },

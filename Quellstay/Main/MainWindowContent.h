@@ -50,7 +50,6 @@ public:
         ConfigureSafeWallViewModel& configureSafeWallViewModel;
         RemoteNotificationRegistrar& registrar;
         Scheduler& scheduler;
-        std::function<void()> restartObserving;
         std::function<void()> onDidLogout;
         PushRegistration::InstallHandOver installTokenHandOver;
         // The Blocker tab's switches, run by the home tab's cards.

@@ -8,11 +8,10 @@
 namespace qst {
 
 MainCoordinator::MainCoordinator(std::unique_ptr<WindowHost> window, ShellViewFactory& views, Members members,
-    std::function<void()> restartObserving, ActiveViewRecorder setActiveView, MainWindowContent* mainContent)
+    ActiveViewRecorder setActiveView, MainWindowContent* mainContent)
     : window_(std::move(window)),
       views_(views),
       members_(members),
-      restartObserving_(std::move(restartObserving)),
       setActiveView_(std::move(setActiveView)),
       mainContent_(mainContent)
 {
@@ -44,9 +43,6 @@ void MainCoordinator::showMainWindow()
         }
     } else {
         window_->show(views_.mainPage());
-    }
-    if (restartObserving_) {
-        restartObserving_();
     }
     setActiveView_(QSTActiveView::mainView);
     window_->raise();

@@ -41,11 +41,9 @@ public:
         BlockActionNavigationFlow& blockActionNavigationFlow;
     };
 
-    // `restartObserving` restarts the engine with the current rules and switches. With
-    // `mainContent` the main window shows it; without, the view factory's main page.
+    // With `mainContent` the main window shows it; without, the view factory's main page.
     MainCoordinator(std::unique_ptr<WindowHost> window, ShellViewFactory& views, Members members,
-        std::function<void()> restartObserving, ActiveViewRecorder setActiveView,
-        MainWindowContent* mainContent = nullptr);
+        ActiveViewRecorder setActiveView, MainWindowContent* mainContent = nullptr);
 
     // The main window when both Accessibility and Automation are granted, the permissions page
     // otherwise.
@@ -54,7 +52,7 @@ public:
     // front. When the user finishes the page the main window opens in the same window.
     void showPermissionsWindow();
     // Puts a fresh main page into the window, lets the main content know it is on screen,
-    // restarts observation, records mainView and brings the window to the front.
+    // records mainView and brings the window to the front.
     void showMainWindow();
     // Closes the window (log-out); the next show makes it again.
     void closeWindow();
@@ -66,7 +64,6 @@ private:
     std::unique_ptr<WindowHost> window_;
     ShellViewFactory& views_;
     Members members_;
-    std::function<void()> restartObserving_;
     ActiveViewRecorder setActiveView_;
     MainWindowContent* mainContent_;
     // Ends what the coordinator deferred when it goes.

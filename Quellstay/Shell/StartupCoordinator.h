@@ -118,7 +118,7 @@ public:
     MainWindowContent& mainWindowContent() { return services_->mainWindowContent(); }
     RemoteNotificationRegistrar& remoteNotificationRegistrar() { return services_->remoteNotificationRegistrar(); }
     GlobalWordsBlockerService& globalWordsBlockerService() { return services_->globalWordsBlockerService(); }
-    // Hands the protection store's rules and switches to the engine (the Blocker tab's restart).
+    // Keeps the engine on the protection store from when it is first read.
     ObservationRestarter& observationRestarter() { return services_->observationRestarter(); }
     ConfigureSafeWallViewModel& configureSafeWallViewModel() { return services_->configureSafeWallViewModel(); }
     BlockActionNavigationFlow& blockActionNavigationFlow() { return services_->blockActionNavigationFlow(); }
@@ -171,7 +171,6 @@ private:
     using AccessTokenRead = KeychainRepositoryProtocol::AccessTokenRead;
 
     StartupServices::Hooks makeHooks();
-    void restartObserving();
     // Routes by what the keyring gave: a session goes on to the refresh, no session to the
     // welcome window, an unreadable keyring to protection from the kept configuration and a
     // later read.

@@ -89,7 +89,8 @@ public:
     MainWindowContent& mainWindowContent();
     RemoteNotificationRegistrar& remoteNotificationRegistrar();
     GlobalWordsBlockerService& globalWordsBlockerService();
-    // Hands the protection store's rules and switches to the engine (the Blocker tab's restart).
+    // Keeps the engine on the protection store's rules and switches from when it is first read:
+    // every change of the store restarts observation.
     ObservationRestarter& observationRestarter();
     ConfigureSafeWallViewModel& configureSafeWallViewModel();
     BlockActionNavigationFlow& blockActionNavigationFlow();
@@ -110,10 +111,6 @@ public:
     // State of the signed-in session that log-out clears (not owned; must outlive the services).
     void addSessionState(SessionScopedState& state);
     const std::vector<SessionScopedState*>& sessionStates() const { return sessionStates_; }
-
-    // Hands the protection store's current rules and switches to the engine, and says in the log
-    // whether it observes.
-    void restartObserving();
 
 private:
     void showsView(QSTActiveView view);

@@ -31,7 +31,11 @@ namespace qst {
 // words and the interventions; with the operations that change protection on the service and
 // then bring the store up to date, and those that create custom rules.
 //
-// Every assignment of a property is announced, equal values included. With a kept configuration
+// Every assignment of a property is announced, equal values included. What protection runs on (the
+// configuration, the custom rules, the default trigger words, the safe words and the custom
+// trigger words) is announced once more, as a whole, by protectionChanged: once per operation that
+// assigned any of it, after its last assignment, so that a refresh or a creation that assigns
+// several of them is one change. With a kept configuration
 // attached, every refresh that fetched something keeps the rules, words and switches on disk, so
 // that the next launch can protect before the service answers (restoreKeptConfiguration). Main
 // thread only; operations may interleave at their waits, and the last write of a
@@ -54,6 +58,22 @@ class BlockerConfigStore : public QObject {
             interventionsChanged)
 
 public:
+    // Holds protectionChanged back while it lives: whatever the operations that run meanwhile
+    // assign is announced once, when the last open group ends (groups and operations may
+    // overlap). Every operation of the store opens one; a caller whose one change takes several
+    // operations opens one around them. The store must outlive the group, which a coroutine may
+    // hold across its waits.
+    class ChangeGroup {
+    public:
+        explicit ChangeGroup(BlockerConfigStore& store);
+        ~ChangeGroup();
+        ChangeGroup(const ChangeGroup&) = delete;
+        ChangeGroup& operator=(const ChangeGroup&) = delete;
+
+    private:
+        BlockerConfigStore& store_;
+    };
+
     // Which protection a deactivation request is for. Both blocking cases send the same request.
     enum class Protection { blockingOn, blockingOff, monitoring };
 
@@ -87,7 +107,8 @@ public:
     // The kept configuration that refreshes write and restoreKeptConfiguration reads (not owned;
     // none: nothing is kept).
     void setKeptConfiguration(KeptProtectionConfig* kept) { kept_ = kept; }
-    // Fills the configuration, rules and words from the kept configuration, announcing each;
+    // Fills the configuration, rules and words from the kept configuration, announcing each (and
+    // protectionChanged once);
     // false, with the store unchanged, when nothing is kept.
     bool restoreKeptConfiguration();
 
@@ -139,8 +160,8 @@ public:
     QCoro::Task<void> addCustomKeywordTriggers(std::vector<std::string> keywords,
         std::vector<AppOrWebsiteSuggestionItem> apps, SituationEnum situation, TimeframeEnum timeFrame);
 
-    // Empties the store (log-out). Leaves isLoading alone; a refresh still under way keeps nothing
-    // on disk.
+    // Empties the store (log-out). Leaves isLoading alone; a refresh still under way assigns
+    // nothing more and keeps nothing on disk.
     void reset();
 
 signals:
@@ -152,8 +173,15 @@ signals:
     void customTriggerWordsChanged();
     void customTriggerWordsModelChanged();
     void interventionsChanged();
+    // The configuration, the rules or the words changed (see the class comment). Outside any
+    // operation or group every assignment of one of them announces it at once.
+    void protectionChanged();
 
 private:
+    // An assignment of what protection runs on: announced now, or when the open groups end.
+    void protectionAssigned();
+    void endChangeGroup();
+
     QCoro::Task<InterventionModel> chooseIntervention();
     std::optional<bool> blockingFlag() const;
     std::optional<bool> monitoringFlag() const;
@@ -173,6 +201,9 @@ private:
     KeptProtectionConfig* kept_ = nullptr;
     // Counts resets, so that a refresh that a log-out overtook writes nothing.
     std::uint64_t resets_ = 0;
+    // The change groups open, and whether they hold back an announcement.
+    int openChangeGroups_ = 0;
+    bool protectionChangePending_ = false;
 };
 
 } // namespace qst

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace qst {
 namespace {
 
@@ -373,6 +375,90 @@ TEST_F(BlockerConfigStoreTest, DeletionsRefreshOnSuccessAndLeaveTheListsOnFailur
     EXPECT_FALSE(store.isLoading());
 }
 
+// What protection runs on is announced once per operation, after its last assignment: the engine
+// restarts once for each.
+TEST_F(BlockerConfigStoreTest, EachOperationAnnouncesTheProtectionOnceAfterItsLastAssignment)
+{
+    fillStore();
+    struct Case {
+        std::string name;
+        std::function<void()> operation;
+        int announcements;
+    };
+    const auto attempt = [](QCoro::Task<void> task) {
+        try {
+            test::await(std::move(task));
+        } catch (const SessionError&) {
+            // Only the announcements count here.
+        }
+    };
+    const std::vector<Case> cases {
+        { "a full refresh", [&] { test::await(store.fetchConfig()); }, 1 },
+        { "a deletion and its refresh",
+            [&] {
+                service.respond("DELETE", "/trigger-blocks/r2", { 200, "" });
+                attempt(store.deleteTriggerBlock("r2", std::nullopt));
+            },
+            1 },
+        { "both standard switches and the refresh",
+            [&] {
+                service.respond("PATCH", "/trigger-blocker/default/trigger/words", { 200, "" });
+                attempt(store.updateDefaultTriggerWords(true, true, std::nullopt));
+            },
+            1 },
+        { "a refused deletion",
+            [&] {
+                service.respond("DELETE", "/trigger-blocks/r3", failure(500));
+                attempt(store.deleteTriggerBlock("r3", std::nullopt));
+            },
+            0 },
+        { "a refresh that fetched nothing",
+            [&] {
+                for (const std::string& path :
+                    { kConfigs, kRules, kTriggerWords, kSafeWords, kCustomWords, kInterventions }) {
+                    service.respond("GET", path, failure(503));
+                }
+                test::await(store.fetchConfig());
+            },
+            0 },
+        { "a reset", [&] { store.reset(); }, 1 },
+        { "two refreshes in one group",
+            [&] {
+                const BlockerConfigStore::ChangeGroup changes(store);
+                test::await(store.fetchConfig());
+                test::await(store.fetchConfig());
+            },
+            1 },
+        { "a single assignment", [&] { store.setSafeWords({}); }, 1 },
+        { "what protection does not run on", [&] { store.setInterventions({}); }, 0 },
+    };
+    for (const Case& c : cases) {
+        serveRefresh();
+        QSignalSpy announced(&store, &BlockerConfigStore::protectionChanged);
+        const QMetaObject::Connection check = QObject::connect(&store, &BlockerConfigStore::protectionChanged, &store,
+            [&] { EXPECT_FALSE(store.isLoading()) << c.name << ": announced before the operation ended"; });
+        c.operation();
+        QObject::disconnect(check);
+        EXPECT_EQ(announced.count(), c.announcements) << c.name;
+    }
+}
+
+// Operations that overlap are one change: the last to end announces what all of them assigned.
+TEST_F(BlockerConfigStoreTest, AnAssignmentDuringARefreshIsAnnouncedWhenTheRefreshEnds)
+{
+    test::HeldAnswer held(service, { 200, "[]" });
+    QSignalSpy announced(&store, &BlockerConfigStore::protectionChanged);
+    auto refresh = store.fetchConfig();
+    ASSERT_TRUE(test::waitUntil([&] { return held.arrived() == 1; }));
+
+    store.setCustomTriggers({});
+    EXPECT_EQ(announced.count(), 0);
+
+    held.release();
+    test::await(std::move(refresh));
+    EXPECT_EQ(announced.count(), 1);
+}
+
 // ---- the configuration kept for a launch without the service
 
 class KeptBlockerConfigStoreTest : public BlockerConfigStoreTest {
@@ -396,8 +482,10 @@ TEST_F(KeptBlockerConfigStoreTest, ARefreshKeepsWhatProtectionRunsOnForTheNextLa
     BlockerConfigStore next { blockerRepository, triggersRepository };
     next.setKeptConfiguration(&kept);
     QSignalSpy rules(&next, &BlockerConfigStore::customTriggersChanged);
+    QSignalSpy announced(&next, &BlockerConfigStore::protectionChanged);
     ASSERT_TRUE(next.restoreKeptConfiguration());
     EXPECT_EQ(rules.count(), 1);
+    EXPECT_EQ(announced.count(), 1) << "the restored configuration is one change";
     EXPECT_TRUE(requestLines().empty());
     ASSERT_TRUE(next.blockingSettings());
     EXPECT_EQ(next.blockingSettings()->status, Status::active);
@@ -438,6 +526,8 @@ TEST_F(KeptBlockerConfigStoreTest, ARefreshThatFetchedNothingLeavesTheKeptConfig
 
 TEST_F(KeptBlockerConfigStoreTest, ARefreshThatALogOutOvertookKeepsNothing)
 {
+    // The configuration's answer is held; the rules of the last session would come after it.
+    service.respond("GET", kRules, { 200, "[" + test::ruleJson("r1") + "]" });
     test::HeldAnswer held(service, { 200, "[]" });
     auto refresh = store.fetchConfig();
     ASSERT_TRUE(test::waitUntil([&] { return held.arrived() == 1; }));
@@ -447,6 +537,8 @@ TEST_F(KeptBlockerConfigStoreTest, ARefreshThatALogOutOvertookKeepsNothing)
     held.release();
     test::await(std::move(refresh));
     EXPECT_FALSE(QFile::exists(kept.filePath()));
+    EXPECT_TRUE(store.customTriggers().empty()) << "nothing of the last session comes back";
+    EXPECT_FALSE(store.blockerConfig());
 }
 
 } // namespace

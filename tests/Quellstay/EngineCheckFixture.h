@@ -94,8 +94,8 @@ protected:
         std::vector<CustomTriggerWordDataModel> customWords = {}, bool adultBlocker = true, bool adultMonitor = true)
     {
         service->stopObserving();
-        observer().startObserving(std::move(rules), std::move(customWords), std::move(keywords), std::move(safeWords),
-            monitor, blocker, adultBlocker, adultMonitor);
+        observer().startObserving(ObservationRules { std::move(rules), std::move(customWords), std::move(keywords),
+            std::move(safeWords), monitor, blocker, adultBlocker, adultMonitor });
         service->registerForTerminations();
         observer().stopObserving();
     }

@@ -1,4 +1,4 @@
-#include "Quellstay/Stores/ObservationRestarter.h"
+#include "Quellstay/Engine/ObservationRestarter.h"
 
 #include "QSTNetwork/NetworkClient.h"
 #include "QSTRepository/Protection/BlockerRepository.h"
@@ -15,6 +15,7 @@
 #include "FakeWorkspace.h"
 #include "LogCapture.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -49,10 +50,12 @@ protected:
         test::drainEvents();
     }
 
-    void setConfig(const std::string& json)
+    static std::optional<TriggerBlockerConfig> config(const std::string& json)
     {
-        store.setBlockerConfig(decodeJson<TriggerBlockerConfig>(parseJson(std::string_view(json))));
+        return decodeJson<TriggerBlockerConfig>(parseJson(std::string_view(json)));
     }
+
+    void setConfig(const std::string& json) { store.setBlockerConfig(config(json)); }
 
     QSTTimerWindowObserver& observer() { return service.globalWindowObserver(); }
 
@@ -80,7 +83,7 @@ protected:
     ObservationRestarter restarter { store, service };
 };
 
-TEST_F(ObservationRestarterTest, StartsWithCopiesOfTheStoreAndTheSwitchesOfItsSettings)
+TEST_F(ObservationRestarterTest, AChangeOfTheStoreStartsWithCopiesOfItAndTheSwitchesOfItsSettings)
 {
     struct Case {
         std::string name;
@@ -100,9 +103,11 @@ TEST_F(ObservationRestarterTest, StartsWithCopiesOfTheStoreAndTheSwitchesOfItsSe
         { "blocking only", R"({"deactivated":{"monitoring":"x"}})", true, false, false, false },
     };
     for (const Case& c : cases) {
+        service.stopObserving();
+        QSignalSpy restarts(&restarter, &ObservationRestarter::restarted);
         setConfig(c.config);
-        restarter.restartObservation();
 
+        EXPECT_EQ(restarts.count(), 1) << c.name;
         ASSERT_TRUE(observer().isObserving()) << c.name;
         EXPECT_TRUE(observer().timer().isActive()) << c.name;
         EXPECT_EQ(observer().rules().isGlobalBlockerEnabled, c.blocker) << c.name;
@@ -118,28 +123,41 @@ TEST_F(ObservationRestarterTest, StartsWithCopiesOfTheStoreAndTheSwitchesOfItsSe
     EXPECT_TRUE(hearsTerminations());
 }
 
-TEST_F(ObservationRestarterTest, ARestartReplacesTheRulesOfARunningEngine)
+TEST_F(ObservationRestarterTest, EachChangeReplacesTheRulesOfTheRunningEngine)
 {
     setConfig(R"({"deactivated":{}})");
-    restarter.restartObservation();
     ASSERT_TRUE(observer().isObserving());
 
-    // Later changes of the store reach the engine only through the next restart.
     store.setCustomTriggers({ rule("r3") });
-    store.setSafeWords({});
-    EXPECT_EQ(observer().rules().customTriggers.size(), 2u);
-
-    restarter.restartObservation();
     ASSERT_TRUE(observer().isObserving());
     ASSERT_EQ(observer().rules().customTriggers.size(), 1u);
     EXPECT_EQ(observer().rules().customTriggers[0].id, "r3");
+    store.setSafeWords({});
     EXPECT_TRUE(observer().rules().safeWords.empty());
+
+    // What the engine does not run on restarts nothing.
+    QSignalSpy restarts(&restarter, &ObservationRestarter::restarted);
+    store.setInterventions({});
+    store.setCustomTriggerWordsModel(std::nullopt);
+    store.setIsLoading(true);
+    EXPECT_EQ(restarts.count(), 0);
+
+    // Assignments within one group are one change: one restart, with all of them.
+    {
+        const BlockerConfigStore::ChangeGroup changes(store);
+        store.setCustomTriggers({ rule("r4"), rule("r5") });
+        store.setBlockedWords({});
+        EXPECT_EQ(restarts.count(), 0);
+        EXPECT_EQ(observer().rules().customTriggers.size(), 1u) << "not before the group ends";
+    }
+    EXPECT_EQ(restarts.count(), 1);
+    EXPECT_EQ(observer().rules().customTriggers.size(), 2u);
+    EXPECT_TRUE(observer().rules().blockedKeywords.empty());
 }
 
 TEST_F(ObservationRestarterTest, WithNothingActiveTheEngineIsOnlyStopped)
 {
     setConfig(R"({"deactivated":{}})");
-    restarter.restartObservation();
     ASSERT_TRUE(observer().isObserving());
 
     for (const std::optional<std::string>& config :
@@ -150,7 +168,6 @@ TEST_F(ObservationRestarterTest, WithNothingActiveTheEngineIsOnlyStopped)
         } else {
             store.setBlockerConfig(std::nullopt);
         }
-        restarter.restartObservation();
         EXPECT_FALSE(observer().isObserving()) << config.value_or("no configuration");
         EXPECT_FALSE(observer().timer().isActive());
     }
@@ -159,22 +176,29 @@ TEST_F(ObservationRestarterTest, WithNothingActiveTheEngineIsOnlyStopped)
 TEST_F(ObservationRestarterTest, NothingActiveRegistersNoTerminationHandling)
 {
     store.setBlockerConfig(std::nullopt);
-    restarter.restartObservation();
     EXPECT_FALSE(hearsTerminations());
 }
 
-TEST_F(ObservationRestarterTest, WithoutAccessibilityTrustTheEngineStaysStoppedButQuitsAreHandled)
+TEST_F(ObservationRestarterTest, WithoutAccessibilityTrustTheEngineStaysStoppedUntilTheSessionResumesIt)
 {
     workspace.trusted = false;
-    setConfig(R"({"deactivated":{}})");
     test::LogCapture log;
 
-    restarter.restartObservation();
+    setConfig(R"({"deactivated":{}})");
 
     EXPECT_FALSE(observer().isObserving());
     EXPECT_TRUE(observer().rules().customTriggers.empty());
     EXPECT_TRUE(log.contains("warning|⚠️ Accessibility permissions not granted"));
     EXPECT_TRUE(hearsTerminations());
+
+    // Granted on the permissions page: the session's main window resumes observation once.
+    workspace.trusted = true;
+    QSignalSpy restarts(&restarter, &ObservationRestarter::restarted);
+    restarter.resume();
+    ASSERT_TRUE(observer().isObserving());
+    EXPECT_EQ(observer().rules().customTriggers.size(), 2u);
+    restarter.resume();
+    EXPECT_EQ(restarts.count(), 1) << "a running engine already has the store's rules";
 }
 
 } // namespace

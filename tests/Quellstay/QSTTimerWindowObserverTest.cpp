@@ -62,8 +62,12 @@ protected:
     // itself and the timer is held.
     void start(bool ticking = false)
     {
-        observer().startObserving(
-            { timedRule("r1") }, {}, { word("w1", "casino") }, { word("s1", "safe") }, true, true, false, true);
+        observer().startObserving({ .customTriggers = { timedRule("r1") },
+            .blockedKeywords = { word("w1", "casino") },
+            .safeWords = { word("s1", "safe") },
+            .isGlobalMonitoringEnabled = true,
+            .isGlobalBlockerEnabled = true,
+            .isAdultMonitoringEnabled = true });
         service->registerForTerminations();
         if (!ticking) {
             tickTimer()->stop();
@@ -523,7 +527,7 @@ TEST_F(Observer, StartNeedsAccessibilityTrustAndReplacesNothingWhileObserving)
     start(true);
     ASSERT_TRUE(observer().isObserving());
     EXPECT_TRUE(tickTimer()->isActive());
-    observer().startObserving({}, {}, {}, {}, false, false, true, false);
+    observer().startObserving({ .isAdultBlockerEnabled = true });
     EXPECT_EQ(observer().rules().customTriggers.size(), 1u);
     EXPECT_TRUE(observer().rules().isGlobalBlockerEnabled);
 
@@ -531,8 +535,10 @@ TEST_F(Observer, StartNeedsAccessibilityTrustAndReplacesNothingWhileObserving)
     service->stopObserving();
     CustomTriggerWordDataModel custom;
     custom.id = "c1";
-    observer().startObserving(
-        { timedRule("a"), timedRule("b") }, { custom }, {}, { word("s2", "fine") }, false, false, true, false);
+    observer().startObserving({ .customTriggers = { timedRule("a"), timedRule("b") },
+        .customWordTriggers = { custom },
+        .safeWords = { word("s2", "fine") },
+        .isAdultBlockerEnabled = true });
     EXPECT_EQ(observer().rules().customTriggers.size(), 2u);
     EXPECT_EQ(observer().rules().customWordTriggers.size(), 1u);
     EXPECT_TRUE(observer().rules().blockedKeywords.empty());
@@ -550,8 +556,11 @@ TEST_F(Observer, PreparedWordsShareTheRulesListsAcrossRestarts)
     const WindowList none;
     CustomTriggerWordDataModel custom;
     custom.trigger.word = "lottery";
-    observer().startObserving({}, { custom }, { word("w1", "casino"), word("w2", "poker night") },
-        { word("s1", "casino royale") }, true, true, false, false);
+    observer().startObserving({ .customWordTriggers = { custom },
+        .blockedKeywords = { word("w1", "casino"), word("w2", "poker night") },
+        .safeWords = { word("s1", "casino royale") },
+        .isGlobalMonitoringEnabled = true,
+        .isGlobalBlockerEnabled = true });
     {
         const TickContext tick = observer().tickContext(none, browser);
         EXPECT_EQ(tick.words.blockedKeywords.words().data(), observer().rules().blockedKeywords.data());
@@ -562,7 +571,9 @@ TEST_F(Observer, PreparedWordsShareTheRulesListsAcrossRestarts)
     }
 
     observer().stopObserving();
-    observer().startObserving({}, {}, { word("w3", "roulette") }, {}, true, true, false, false);
+    observer().startObserving({ .blockedKeywords = { word("w3", "roulette") },
+        .isGlobalMonitoringEnabled = true,
+        .isGlobalBlockerEnabled = true });
     const TickContext tick = observer().tickContext(none, browser);
     EXPECT_EQ(tick.words.blockedKeywords.words().data(), observer().rules().blockedKeywords.data());
     EXPECT_FALSE(tick.words.blockedKeywords.firstMatchingWord("casino"));

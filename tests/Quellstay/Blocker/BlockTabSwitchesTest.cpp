@@ -4,6 +4,8 @@
 #include "Quellstay/Blocker/ProtectionSwitchOff.h"
 #include "Quellstay/SafeWall/TimerViewModel.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -101,9 +103,9 @@ TEST_F(BlockTabSwitchesTest, StopPassesTheGateAndRestartsAfterTheChange)
 
 TEST_F(BlockTabSwitchesTest, AStopIsKeptAsDataAndRunsLaterOnlyWhileStillActive)
 {
-    int restarts = 0;
-    ProtectionSwitchOff::registerIn(catalog, blockerStore, [&restarts] { ++restarts; });
+    ProtectionSwitchOff::registerIn(catalog, blockerStore);
     fill(kBothActive, { kSocialSwitch });
+    QSignalSpy restarts(&restarter, &ObservationRestarter::restarted);
     viewModel->updateMonitorStatus(false);
     ASSERT_EQ(gate.size(), 1u);
     const std::optional<SafeWallActionRecord>* record = gate[0].timerRecord();
@@ -111,20 +113,24 @@ TEST_F(BlockTabSwitchesTest, AStopIsKeptAsDataAndRunsLaterOnlyWhileStillActive)
     ASSERT_TRUE(record->has_value());
     EXPECT_EQ(**record, ProtectionSwitchOff::record(false));
 
-    // Run from the record, as after a restart: sent once, then observation restarts.
+    // Run from the record, as after a restart: sent once, and the state read and the switch
+    // restart observation once, without the monitor.
+    const std::string monitorOff
+        = R"({"user":"u-1","defaultBlockers":{"words":{"blocking":""}},"deactivated":{"monitoring":"x"}})";
     service.respond("PATCH", kDeactivateMonitoring, { 200, "" });
+    serveRefresh(monitorOff, { kSocialSwitch });
+    service.respondOnce("GET", kConfigs, { 200, kBothActive });
     await(catalog.run(**record));
     EXPECT_EQ(countOf(requestLines(), "PATCH " + kDeactivateMonitoring), 1u);
-    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(restarts.size(), 1);
+    EXPECT_TRUE(observer().isObserving());
+    EXPECT_FALSE(observer().rules().isGlobalMonitoringEnabled);
 
     // The monitor is off by the time the wait ends: the request would switch it back on.
-    serveRefresh(R"({"user":"u-1","defaultBlockers":{"words":{"blocking":""}},"deactivated":{"monitoring":"x"}})",
-        { kSocialSwitch });
-    await(blockerStore.fetchConfig());
     service.clearRequests();
     await(catalog.run(**record));
     EXPECT_EQ(countOf(requestLines(), "PATCH " + kDeactivateMonitoring), 0u);
-    EXPECT_EQ(restarts, 1);
+    EXPECT_FALSE(observer().rules().isGlobalMonitoringEnabled);
 
     // A record that names neither protection fails clearly.
     Json wrong = Json::object();
@@ -355,7 +361,7 @@ TEST_F(BlockTabSwitchesTest, AStopWhoseProtectionWentOffBehindTheTabSendsNothing
 // tab shows the same wait; the tab says it waits and leads back to its countdown.
 TEST_F(BlockTabSwitchesTest, AStandardSwitchOffWaitsOnceAndTheTabLeadsBackToIt)
 {
-    ProtectionSwitchOff::registerIn(catalog, blockerStore, [] {});
+    ProtectionSwitchOff::registerIn(catalog, blockerStore);
     flow.setWaitService(waits.get());
     viewModel->navigateToSafeWall = flow.gateHandler();
     viewModel->followPendingChanges(*waits, flow, clock, scheduler);

@@ -9,6 +9,7 @@
 
 #include "Quellstay/Blocker/BlockTabViewModel.h"
 #include "Quellstay/Engine/GlobalWordsBlockerService.h"
+#include "Quellstay/Engine/ObservationRestarter.h"
 #include "Quellstay/Stores/AppUsageStatsStore.h"
 #include "Quellstay/Stores/BlockerConfigStore.h"
 
@@ -73,6 +74,8 @@ protected:
     QTemporaryDir usageDir;
     AppUsageStatsStore usage { usageDir.path(), engineClock };
     GlobalWordsBlockerService engine { workspace, host, activityRepository, usage, engineClock };
+    // The engine follows the store, as in the application.
+    ObservationRestarter restarter { blockerStore, engine };
 
     std::vector<SafeWallCoordinator::Mode> gate;
     std::unique_ptr<BlockTabViewModel> viewModel;
@@ -80,7 +83,7 @@ protected:
     void SetUp() override
     {
         SafeWallTest::SetUp();
-        viewModel = std::make_unique<BlockTabViewModel>(blockerStore, store, engine, triggersRepository, catalog);
+        viewModel = std::make_unique<BlockTabViewModel>(blockerStore, store, triggersRepository, catalog);
         viewModel->navigateToSafeWall = [this](SafeWallCoordinator::Mode mode) { gate.push_back(std::move(mode)); };
     }
 
@@ -112,12 +115,11 @@ protected:
         service.respond("GET", kInterventions, { 200, interventionsAnswer({ interventionJson("iv-1", true) }) });
     }
 
-    // Fills the store and starts the engine as the main window does, then forgets the requests.
+    // Fills the store as the main window does (the engine follows), then forgets the requests.
     void fill(const std::string& config, const std::vector<std::string>& rules)
     {
         serveRefresh(config, rules);
         await(blockerStore.fetchConfig());
-        viewModel->restartObserving();
         service.clearRequests();
     }
 

@@ -1,4 +1,4 @@
-// The main window's data sync: one at a time, in order (protection, Safe Wall, restart), and a
+// The main window's data sync: one at a time, in order (protection, Safe Wall), and a
 // failed protection fetch ends it with one error record.
 
 #include "Quellstay/Main/BlockerDataSync.h"
@@ -45,8 +45,7 @@ struct Steps {
             [this]() -> QCoro::Task<void> {
                 ran.push_back("safe wall");
                 co_return;
-            },
-            [this] { ran.push_back("restart"); } };
+            } };
     }
 };
 
@@ -63,13 +62,13 @@ TEST(BlockerDataSync, TwoQuickRefreshesStartOneSyncThatRunsItsStepsInOrder)
 
     emit steps.latch.opened();
     ASSERT_TRUE(waitUntil([&] { return !sync.isSyncing(); }));
-    EXPECT_EQ(steps.ran, (std::vector<std::string> { "protection", "safe wall", "restart" }));
+    EXPECT_EQ(steps.ran, (std::vector<std::string> { "protection", "safe wall" }));
 
     // Once it has ended, a refresh starts the next.
     steps.holds = false;
     sync.trigger();
     ASSERT_TRUE(waitUntil([&] { return !sync.isSyncing(); }));
-    EXPECT_EQ(steps.ran.size(), 6u);
+    EXPECT_EQ(steps.ran.size(), 4u);
 }
 
 TEST(BlockerDataSync, AFailedProtectionFetchLogsOnceAndSkipsTheRest)
@@ -92,7 +91,7 @@ TEST(BlockerDataSync, AFailedProtectionFetchLogsOnceAndSkipsTheRest)
     steps.fails = false;
     sync.trigger();
     ASSERT_TRUE(waitUntil([&] { return !sync.isSyncing(); }));
-    EXPECT_EQ(steps.ran.back(), "restart");
+    EXPECT_EQ(steps.ran.back(), "safe wall");
 }
 
 } // namespace

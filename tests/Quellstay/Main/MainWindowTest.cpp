@@ -112,7 +112,6 @@ protected:
     UnavailableRemoteNotificationRegistrar registrar;
     Permissions permissions;
     Views views;
-    int restarts = 0;
     int logouts = 0;
     std::unique_ptr<MainWindowContent> content;
     QQmlEngine engine;
@@ -126,14 +125,14 @@ protected:
         setUpQmlEngine(engine);
         content = std::make_unique<MainWindowContent>(
             MainWindowContent::Dependencies { users, auth, blockerStore, safeWallStore, router, gateFlow,
-                configureSafeWall, registrar, scheduler, [this] { ++restarts; }, [this] { ++logouts; }, {}, {}, {} });
+                configureSafeWall, registrar, scheduler, [this] { ++logouts; }, {}, {}, {} });
         auto window = std::make_unique<TKWindowHost>(engine);
         host = window.get();
         coordinator = std::make_unique<MainCoordinator>(
             std::move(window), views,
             MainCoordinator::Members { blockerStore, safeWallStore, permissions, users, auth, safeWallRepository,
                 configureSafeWall, gateFlow },
-            [this] { ++restarts; }, [this](QSTActiveView view) { activeViews.push_back(view); }, content.get());
+            [this](QSTActiveView view) { activeViews.push_back(view); }, content.get());
     }
 
     void TearDown() override
@@ -164,16 +163,16 @@ protected:
     void showWithWaits(SafeWallWaitService& waits, const Clock& clock)
     {
         coordinator.reset();
-        content = std::make_unique<MainWindowContent>(MainWindowContent::Dependencies { users, auth, blockerStore,
-            safeWallStore, router, gateFlow, configureSafeWall, registrar, scheduler, [this] { ++restarts; },
-            [this] { ++logouts; }, {}, {}, {}, &waits, &clock });
+        content = std::make_unique<MainWindowContent>(
+            MainWindowContent::Dependencies { users, auth, blockerStore, safeWallStore, router, gateFlow,
+                configureSafeWall, registrar, scheduler, [this] { ++logouts; }, {}, {}, {}, &waits, &clock });
         auto window = std::make_unique<TKWindowHost>(engine);
         host = window.get();
         coordinator = std::make_unique<MainCoordinator>(
             std::move(window), views,
             MainCoordinator::Members { blockerStore, safeWallStore, permissions, users, auth, safeWallRepository,
                 configureSafeWall, gateFlow },
-            [this] { ++restarts; }, [this](QSTActiveView view) { activeViews.push_back(view); }, content.get());
+            [this](QSTActiveView view) { activeViews.push_back(view); }, content.get());
         coordinator->showMainWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(host->window()));
     }
@@ -188,7 +187,6 @@ TEST_F(MainWindow, TheCoordinatorShowsThePermissionsPageOrTheMainWindowInOneWind
     TKWindow* window = host->window();
     EXPECT_EQ(window->size(), QSize(720, 480));
     EXPECT_EQ(activeViews, std::vector<QSTActiveView> { QSTActiveView::permissionView });
-    EXPECT_EQ(restarts, 0);
 
     // The page's next action: the main window, in the same window, once.
     ASSERT_TRUE(views.permissionsNext);
@@ -198,7 +196,6 @@ TEST_F(MainWindow, TheCoordinatorShowsThePermissionsPageOrTheMainWindowInOneWind
     EXPECT_EQ(window->size(), QSize(720, 530));
     EXPECT_EQ(window->title(), QStringLiteral("Quellstay"));
     EXPECT_EQ(activeViews.back(), QSTActiveView::mainView);
-    EXPECT_EQ(restarts, 1);
     // The gate handler is in place and opens the sheet over the content; the decisions' poll runs.
     ASSERT_TRUE(static_cast<bool>(configureSafeWall.navigateToSafeWall));
     configureSafeWall.navigateToSafeWall(SafeWallCoordinator::Mode::configureFromSettings());
@@ -217,14 +214,12 @@ TEST_F(MainWindow, TheCoordinatorShowsThePermissionsPageOrTheMainWindowInOneWind
     EXPECT_NE(root(), firstPage);
     EXPECT_EQ(root()->property("viewModel").value<QObject*>(), &content->mainTabBarViewModel());
     EXPECT_EQ(content->mainTabBarViewModel().selectedTab(), 2);
-    EXPECT_EQ(restarts, 2);
     EXPECT_EQ(activeViews.back(), QSTActiveView::mainView);
 
     // Both permissions granted: the main window at once.
     permissions.automation = true;
     coordinator->start();
     EXPECT_EQ(activeViews.back(), QSTActiveView::mainView);
-    EXPECT_EQ(restarts, 3);
 }
 
 TEST_F(MainWindow, TheGateSheetShowsOverTheMainWindowWithNewModelsForEachFiling)

@@ -100,8 +100,8 @@ protected:
         std::vector<WordModel> safeWords = {}, bool blocker = true, bool monitor = true)
     {
         engine->service().stopObserving();
-        engine->observer().startObserving(
-            std::move(rules), {}, std::move(keywords), std::move(safeWords), monitor, blocker, blocker, monitor);
+        engine->observer().startObserving(ObservationRules {
+            std::move(rules), {}, std::move(keywords), std::move(safeWords), monitor, blocker, blocker, monitor });
         engine->service().registerForTerminations();
     }
 
