@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace qst {
 
@@ -106,7 +107,7 @@ std::vector<X11Monitor> rootAsMonitor(xcb_connection_t* connection, xcb_window_t
 
 } // namespace
 
-std::vector<X11Monitor> readX11Monitors(xcb_connection_t* connection, xcb_window_t root)
+std::vector<X11Monitor> readX11Monitors(xcb_connection_t* connection, xcb_window_t root, X11AtomNames* names)
 {
     const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection, &randrExtension);
     if (!randr || !randr->present) {
@@ -149,10 +150,15 @@ std::vector<X11Monitor> readX11Monitors(xcb_connection_t* connection, xcb_window
         return rootAsMonitor(connection, root);
     }
 
-    std::vector<xcb_get_atom_name_cookie_t> nameCookies;
+    // Names not known yet are asked for together, in one round trip.
+    std::vector<std::optional<xcb_get_atom_name_cookie_t>> nameCookies;
     nameCookies.reserve(infos.size());
     for (const MonitorInfo& info : infos) {
-        nameCookies.push_back(xcb_get_atom_name(connection, info.name));
+        if (names && names->count(info.name)) {
+            nameCookies.emplace_back();
+        } else {
+            nameCookies.emplace_back(xcb_get_atom_name(connection, info.name));
+        }
     }
     std::vector<X11Monitor> result;
     for (std::size_t i = 0; i < infos.size(); ++i) {
@@ -160,11 +166,16 @@ std::vector<X11Monitor> readX11Monitors(xcb_connection_t* connection, xcb_window
         X11Monitor monitor;
         monitor.geometry = QRect(info.x, info.y, info.width, info.height);
         monitor.primary = info.primary != 0;
-        std::unique_ptr<xcb_get_atom_name_reply_t, FreeDeleter> name(
-            xcb_get_atom_name_reply(connection, nameCookies[i], nullptr));
-        if (name) {
+        if (!nameCookies[i]) {
+            monitor.name = names->at(info.name);
+        } else if (std::unique_ptr<xcb_get_atom_name_reply_t, FreeDeleter> name(
+                       xcb_get_atom_name_reply(connection, *nameCookies[i], nullptr));
+                   name) {
             monitor.name
                 = QString::fromUtf8(xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get()));
+            if (names) {
+                names->emplace(info.name, monitor.name);
+            }
         }
         result.push_back(monitor);
     }

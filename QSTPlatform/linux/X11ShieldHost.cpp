@@ -195,12 +195,20 @@ void X11ShieldHost::setFrame(QWindow& shield, const QRectF& frame)
         shield.setGeometry(logicalGeometry(native));
         return;
     }
-    const std::vector<X11Monitor> monitors = readX11Monitors(connection_->get(), connection_->root());
+    const std::vector<X11Monitor> monitors = readX11Monitors(connection_->get(), connection_->root(), &monitorNames_);
     const bool coversScreen = std::any_of(
         monitors.begin(), monitors.end(), [&](const X11Monitor& monitor) { return monitor.geometry == native; });
+    // The engine gives the frame again at every tick: a shield already there, as the last
+    // configure event from the server says, is left alone.
+    const QRect logical = logicalGeometry(native);
+    const bool inPlace = state.frame == native && state.coversScreen == coversScreen && shield.isVisible()
+        && shield.geometry() == logical;
     setCoversScreen(shield, state, coversScreen);
+    if (inPlace) {
+        return;
+    }
     state.frame = native;
-    shield.setGeometry(logicalGeometry(native));
+    shield.setGeometry(logical);
     placeNatively(shield, native);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QSTPlatform/linux/X11Monitors.h"
 #include "QSTPlatform/ShieldHost.h"
 
 #include <QHash>
@@ -56,6 +57,8 @@ private:
     void raise(QWindow& shield, const Shield& state);
 
     std::unique_ptr<X11Connection> connection_;
+    // The monitors' names, asked for once each.
+    X11AtomNames monitorNames_;
     QHash<const QWindow*, Shield> shields_;
 };
 

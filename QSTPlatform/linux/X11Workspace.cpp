@@ -376,7 +376,7 @@ QList<ScreenInfo> X11Workspace::screens() const
         return {};
     }
     QList<ScreenInfo> result;
-    for (const X11Monitor& monitor : readX11Monitors(connection_->get(), connection_->root())) {
+    for (const X11Monitor& monitor : readX11Monitors(connection_->get(), connection_->root(), &monitorNames_)) {
         result.append(ScreenInfo { monitor.name, QRectF(monitor.geometry) });
     }
     processEvents();

@@ -4,6 +4,7 @@
 #include "QSTPlatform/linux/DesktopEntryLookup.h"
 #include "QSTPlatform/linux/ProcessExitWatcher.h"
 #include "QSTPlatform/linux/X11ClientWindow.h"
+#include "QSTPlatform/linux/X11Monitors.h"
 #include "QSTPlatform/Workspace.h"
 
 #include <QHash>
@@ -99,6 +100,8 @@ private:
     bool ownsClientWindow(qint64 pid) const;
 
     std::unique_ptr<X11Connection> connection_;
+    // The monitors' names, asked for once each.
+    mutable X11AtomNames monitorNames_;
     std::unique_ptr<DesktopEntryLookup> desktopEntries_;
     AccessibilityBusStatus accessibilityBus_;
     std::unique_ptr<ProcessExitWatcher> exits_;

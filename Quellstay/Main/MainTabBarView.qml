@@ -118,14 +118,14 @@ Rectangle {
 
     Component {
         id: safeWallGateSheet
-        GateSheet {
+        BlockActionHostView {
             flow: root.gateFlow
             timerViewModel: root.gateModels.timerViewModel
             partnerApprovalViewModel: root.gateModels.partnerApprovalViewModel
         }
     }
 
-    RestrictRequestStatusFloatingView {
+    TKRestrictRequestStatusFloatingView {
         objectName: "decisionCard"
         anchors.right: parent.right
         anchors.bottom: parent.bottom

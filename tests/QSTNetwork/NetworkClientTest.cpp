@@ -466,28 +466,36 @@ TEST(NetworkClientFaultTest, AnAnswerIsTakenInNoFasterThanItIsRead)
 {
     // While the main thread is busy, the answer waits in the network instead of piling up in
     // memory: the server is soon held back, long before it has handed over several limits' worth.
-    test::HostileServer server(test::HostileServer::Behaviour::endlessChunked);
-    NetworkClient client;
-    bool done = false;
-    std::optional<QByteArray> body;
-    std::exception_ptr error;
-    QCoro::Task<void> runner
-        = test::detail::runInto(client.get(server.url("/user/info"), false, false), body, error, done);
-    ASSERT_TRUE(test::waitUntil([&] { return server.bytesSent() > 0; }));
+    // Qt starts a request with a body later than a GET, and sends POST on a connection of its own.
+    for (const char* method : { "GET", "POST", "PUT" }) {
+        SCOPED_TRACE(method);
+        test::HostileServer server(test::HostileServer::Behaviour::endlessChunked);
+        NetworkClient client;
+        const QUrl url = server.url("/user/info");
+        const std::string_view verb(method);
+        bool done = false;
+        std::optional<QByteArray> body;
+        std::exception_ptr error;
+        QCoro::Task<void> runner = test::detail::runInto(verb == "GET" ? client.get(url, false, false)
+                : verb == "POST"                                       ? client.post(url, Json::object(), false, false)
+                                                                       : client.put(url, Json::object(), false, false),
+            body, error, done);
+        ASSERT_TRUE(test::waitUntil([&] { return server.bytesSent() > 0; }));
 
-    // The main thread busy: no event is handled until the server is held back or has sent far too much.
-    const std::uint64_t tooMuch = 4 * std::uint64_t(NetworkClient::kMaxResponseBytes);
-    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!server.heldBack() && server.bytesSent() < tooMuch && std::chrono::steady_clock::now() < bound) {
-        std::this_thread::yield();
+        // The main thread busy: no event is handled until the server is held back or has sent far too much.
+        const std::uint64_t tooMuch = 4 * std::uint64_t(NetworkClient::kMaxResponseBytes);
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!server.heldBack() && server.bytesSent() < tooMuch && std::chrono::steady_clock::now() < bound) {
+            std::this_thread::yield();
+        }
+        EXPECT_TRUE(server.heldBack());
+        EXPECT_LT(server.bytesSent(), std::uint64_t(NetworkClient::kMaxResponseBytes));
+
+        // Once the thread is free again, the answer goes on up to the limit.
+        ASSERT_TRUE(test::waitUntil([&] { return done; }, std::chrono::seconds(60)));
+        ASSERT_TRUE(error);
+        EXPECT_THROW(std::rethrow_exception(error), URLError);
     }
-    EXPECT_TRUE(server.heldBack());
-    EXPECT_LT(server.bytesSent(), std::uint64_t(NetworkClient::kMaxResponseBytes));
-
-    // Once the thread is free again, the answer goes on up to the limit.
-    ASSERT_TRUE(test::waitUntil([&] { return done; }, std::chrono::seconds(60)));
-    ASSERT_TRUE(error);
-    EXPECT_THROW(std::rethrow_exception(error), URLError);
 }
 
 TEST(NetworkClientFaultTest, TheWholeAnswerHasADeadlineNotOnlySilence)

@@ -68,7 +68,7 @@ Item {
                         width: parent.width
                         spacing: 1
 
-                        CustomRuleRow {
+                        CustomRuleTriggerItemView {
                             objectName: "ruleRow" + ruleEntry.index
                             width: parent.width
                             rowModel: ruleEntry.row
@@ -96,11 +96,10 @@ Item {
                         width: parent.width
                         spacing: 1
 
-                        CustomRuleRow {
+                        CustomTriggerWordItemView {
                             objectName: "wordRow" + wordEntry.index
                             width: parent.width
                             rowModel: wordEntry.row
-                            canEdit: false
                             onDeleteClicked: page.tabViewModel.customWordPendingDelete = wordEntry.ruleName
                         }
                         Divider { visible: wordEntry.index < page.wordCount - 1 }
@@ -133,7 +132,7 @@ Item {
         onClicked: page.controller.addRule()
     }
 
-    DeleteBlockerConfirmationDialog {
+    DeleteBlockerConfirmationDialogView {
         objectName: "deleteRuleDialog"
         visible: page.tabViewModel.blockerIdPendingDelete.length > 0
         triggerBlockerName: page.tabViewModel.blockerNamePendingDelete
@@ -143,7 +142,7 @@ Item {
             page.tabViewModel.blockerNamePendingDelete = ""
         }
     }
-    DeleteBlockerConfirmationDialog {
+    DeleteBlockerConfirmationDialogView {
         objectName: "deleteWordDialog"
         visible: page.tabViewModel.customWordPendingDelete.length > 0
         triggerBlockerName: page.tabViewModel.customWordPendingDelete

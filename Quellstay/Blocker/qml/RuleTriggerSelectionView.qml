@@ -43,48 +43,15 @@ Item {
             }
         }
     }
-    LimitSheet {
+    TKDurationPickerView {
         objectName: "durationSheet"
-        title: "Select Duration"
         open: page.wizard.isDurationPickerPresented
         picker: page.controller.durationPicker
-        content: Row {
-            spacing: 8
-            TimeField {
-                objectName: "hourField"
-                label: "Hour"
-                value: page.controller.durationPicker.hour
-                onEdited: v => page.controller.durationPicker.hour = v
-            }
-            Text {
-                text: ":"
-                height: 95
-                verticalAlignment: Text.AlignVCenter
-                font: TKFont.poppinsMedium40
-                color: TKColor.gray6
-            }
-            TimeField {
-                objectName: "minuteField"
-                label: "Minute"
-                value: page.controller.durationPicker.minute
-                onEdited: v => page.controller.durationPicker.minute = v
-            }
-        }
     }
-    LimitSheet {
+    TKNumberTimesPickerView {
         objectName: "numberOfTimesSheet"
-        title: "Select No of times"
         open: page.wizard.isNumberOfTimesPickerPresented
         picker: page.controller.numberOfTimesPicker
-        content: TimeField {
-            objectName: "timesField"
-            label: "within 24 hours"
-            accessibleName: "Number of times"
-            fieldWidth: 280
-            fieldHeight: 72
-            value: page.controller.numberOfTimesPicker.value
-            onEdited: v => page.controller.numberOfTimesPicker.value = v
-        }
     }
     NextButton {
         visible: !page.controller.isSaving

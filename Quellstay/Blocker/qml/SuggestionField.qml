@@ -40,65 +40,19 @@ Column {
         Accessible.role: Accessible.EditableText
         Accessible.name: picker.header !== "" ? picker.header : picker.placeholder
     }
-    Popup {
+    AppSuggestionPopup {
         id: popup
         objectName: "suggestionPopup"
         parent: field
         y: field.height + 4
         width: field.width
-        closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
-        // Modal without dimming: the press that closes it reaches nothing below.
-        modal: true
-        dim: false
-        padding: 0
-        visible: false
-        background: Rectangle { color: TKColor.backgroundLight; border.color: TKColor.gray3; radius: 8 }
-        contentItem: ListView {
-            implicitHeight: Math.min(contentHeight, 200)
-            model: picker.suggestions
-            clip: true
-            delegate: ItemDelegate {
-                id: suggestion
-                objectName: "suggestion" + index
-                width: ListView.view.width
-                padding: 4
-                leftPadding: 8
-                Accessible.role: Accessible.ListItem
-                Accessible.name: model.title
-                Accessible.onPressAction: clicked()
-                background: Rectangle {
-                    radius: 5
-                    color: suggestion.hovered ? TKColor.purple6 : "transparent"
-                }
-                contentItem: Row {
-                    spacing: 8
-                    SuggestionItemIcon {
-                        anchors.verticalCenter: parent.verticalCenter
-                        iconSource: model.iconSource
-                        imageName: model.image
-                    }
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: suggestion.availableWidth - 24
-                        text: model.title
-                        elide: Text.ElideRight
-                        font: TKFont.interRegular16
-                        color: suggestion.hovered ? TKColor.gray1 : TKColor.gray5
-                    }
-                }
-                // Close first: choosing refreshes the suggestions, which destroys this delegate.
-                onClicked: {
-                    const row = index
-                    popup.close()
-                    picker.suggestionChosen(row)
-                }
-            }
-        }
+        suggestionItems: picker.suggestions
+        onSuggestionSelected: row => picker.suggestionChosen(row)
     }
-    ChipFlow {
+    SelectedSuggestionContainerView {
         objectName: "chips"
         width: parent.width
-        model: picker.selected
-        onRemoved: row => picker.chipRemoved(row)
+        suggestionItems: picker.selected
+        onItemDeleted: row => picker.chipRemoved(row)
     }
 }

@@ -42,7 +42,7 @@ Item {
         }
     }
     NextButton { onClicked: page.controller.whenNext() }
-    DayTimeSheet {
+    TKDayTimePickerView {
         picker: page.controller.dayTimePicker
         controller: page.controller
         open: page.wizard.isDayTimePickerPresented

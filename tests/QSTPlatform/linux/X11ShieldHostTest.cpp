@@ -125,6 +125,33 @@ TEST_F(X11Shields, AShieldCoversTheWindowsFrameExactlyAndTheClientStaysInFront)
     EXPECT_EQ(probe.activeWindow(), client.window());
 }
 
+TEST_F(X11Shields, AShieldMovedAwayIsPutBackAtTheNextCheck)
+{
+    makeWorkspace();
+    list.emplace(*workspace, host);
+    X11TestClient& client = startWindow({ QStringLiteral("--geometry"), QStringLiteral("300x200+150+120") });
+    ASSERT_TRUE(waitUntilActive(client.window()));
+    TKBlockerWindow* shield = cover(client);
+    ASSERT_TRUE(shield);
+    const QRect frame = *probe.outerFrame(client.window());
+    ASSERT_TRUE(waitUntilCovers(idOf(shield), frame));
+    const auto windows = workspace->onScreenWindows();
+    ASSERT_TRUE(windows);
+    const QVariantMap entry = entryOf(*windows, client.window());
+
+    // A check with the window where it was leaves the shield alone; one after someone else has
+    // moved the shield puts it back.
+    list->bringBlockerToFront(
+        quint32(client.window()), list->containers().front().bundleID, entry, *workspace->frontmostApplication());
+    ASSERT_TRUE(waitUntilCovers(idOf(shield), frame));
+    const QRect placed = shield->geometry();
+    probe.place(idOf(shield), QRect(10, 10, 120, 90));
+    ASSERT_TRUE(test::waitUntil([&] { return shield->geometry() != placed; }));
+    list->bringBlockerToFront(
+        quint32(client.window()), list->containers().front().bundleID, entry, *workspace->frontmostApplication());
+    EXPECT_TRUE(waitUntilCovers(idOf(shield), frame));
+}
+
 TEST_F(X11Shields, AFullScreenWindowIsCoveredOnItsWholeScreenAboveIt)
 {
     makeWorkspace();

@@ -365,6 +365,15 @@ TEST_F(X11WorkspaceTest, MonitorsComeFromTheServerInItsPixels)
     ASSERT_FALSE(monitors.empty());
     EXPECT_EQ(monitors.front().geometry, *probe.rectangle(probe.root()));
     EXPECT_FALSE(monitors.front().name.isEmpty());
+
+    // A name is asked for once: later reads take it from the names already known.
+    X11AtomNames names;
+    EXPECT_EQ(readX11Monitors(probe.connection(), probe.root(), &names), monitors);
+    const xcb_atom_t atom = probe.atom(monitors.front().name.toUtf8().constData());
+    ASSERT_EQ(names.count(atom), 1u);
+    EXPECT_EQ(names.at(atom), monitors.front().name);
+    names[atom] = QStringLiteral("known");
+    EXPECT_EQ(readX11Monitors(probe.connection(), probe.root(), &names).front().name, QStringLiteral("known"));
 }
 
 } // namespace

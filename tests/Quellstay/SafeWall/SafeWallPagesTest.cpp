@@ -107,7 +107,7 @@ protected:
                 required property BlockActionNavigationFlow flow
                 required property TimerViewModel timer
                 required property PartnerApprovalViewModel approval
-                GateSheet {
+                BlockActionHostView {
                     objectName: "gateSheet"
                     flow: host.flow
                     timerViewModel: host.timer

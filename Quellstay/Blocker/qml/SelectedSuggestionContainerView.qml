@@ -7,8 +7,8 @@ import QSTToolKit
 // next row starts below the row's tallest chip.
 Item {
     id: flow
-    property var model
-    signal removed(int row)
+    property var suggestionItems
+    signal itemDeleted(int row)
     property real spacing: 8
     implicitHeight: layoutHeight
     property real layoutHeight: 0
@@ -36,7 +36,7 @@ Item {
 
     Repeater {
         id: repeater
-        model: flow.model
+        model: flow.suggestionItems
         onItemAdded: flow.relayout()
         onItemRemoved: flow.relayout()
         delegate: Rectangle {
@@ -78,7 +78,7 @@ Item {
                     }
                     Accessible.role: Accessible.Button
                     Accessible.name: "Remove " + model.title
-                    onClicked: flow.removed(index)
+                    onClicked: flow.itemDeleted(index)
                 }
             }
         }

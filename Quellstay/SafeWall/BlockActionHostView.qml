@@ -10,7 +10,7 @@ import Quellstay.SafeWall
 // The window builds a new TimerViewModel and PartnerApprovalViewModel for each presentation and
 // hands them in with the one flow of the process:
 //
-//   GateSheet {
+//   BlockActionHostView {
 //       flow: gateFlow
 //       timerViewModel: gateTimer
 //       partnerApprovalViewModel: gateApproval

@@ -55,38 +55,15 @@ Popup {
                 y: 24
                 Repeater {
                     model: ["AM", "PM"]
-                    AbstractButton {
-                        id: period
+                    PeriodButton {
+                        id: periodButton
                         objectName: time.prefix + modelData
-                        readonly property bool selected: sheet.picker[time.prefix + "IsPM"] === (index === 1)
-                        width: 40
-                        height: 24
+                        label: modelData
+                        selected: sheet.picker[time.prefix + "IsPM"] === (index === 1)
+                        corners: index === 0 ? (periodButton.topLeft | periodButton.topRight)
+                                             : (periodButton.bottomLeft | periodButton.bottomRight)
                         onClicked: sheet.picker[time.prefix + "IsPM"] = (index === 1)
-                        Accessible.role: Accessible.RadioButton
                         Accessible.name: time.title + " " + modelData
-                        Accessible.checkable: true
-                        Accessible.checked: selected
-                        background: Rectangle {
-                            radius: 5
-                            color: period.selected ? Qt.rgba(0x79 / 255, 0x74 / 255, 0x7E / 255, 0.2) : TKColor.purple1
-                            border.width: 1
-                            border.color: "#79747E"
-                            // Square off the corners where the two halves meet.
-                            Rectangle {
-                                x: 1
-                                width: parent.width - 2
-                                height: parent.radius
-                                y: index === 0 ? parent.height - height : 0
-                                color: parent.color
-                            }
-                        }
-                        contentItem: Text {
-                            text: modelData
-                            horizontalAlignment: Text.AlignHCenter
-                            verticalAlignment: Text.AlignVCenter
-                            font: TKFont.interMedium16
-                            color: period.selected ? "#31111D" : TKColor.interventionBlackPurple
-                        }
                     }
                 }
             }

@@ -1,0 +1,6 @@
+import QtQuick
+
+// The row of a keyword rule: expanded, it offers only the delete button.
+CustomRuleRow {
+    canEdit: false
+}

@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Controls
+import QSTToolKit
+
+// One suggestion under the entry field: the item's icon and name, highlighted under the pointer.
+// A click anywhere on the row emits itemSelected().
+ItemDelegate {
+    id: suggestion
+    property string name
+    // The application's own icon, else the asset image (see SuggestionItemIcon).
+    property string iconSource
+    property string image
+    // Whether the pointer is over the row.
+    readonly property bool isMouseHover: hovered
+    signal itemSelected()
+
+    padding: 4
+    leftPadding: 8
+    Accessible.role: Accessible.ListItem
+    Accessible.name: suggestion.name
+    Accessible.onPressAction: clicked()
+    background: Rectangle {
+        radius: 5
+        color: suggestion.isMouseHover ? TKColor.purple6 : "transparent"
+    }
+    contentItem: Row {
+        spacing: 8
+        SuggestionItemIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            iconSource: suggestion.iconSource
+            imageName: suggestion.image
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            width: suggestion.availableWidth - 24
+            text: suggestion.name
+            elide: Text.ElideRight
+            font: TKFont.interRegular16
+            color: suggestion.isMouseHover ? TKColor.gray1 : TKColor.gray5
+        }
+    }
+    onClicked: suggestion.itemSelected()
+}
