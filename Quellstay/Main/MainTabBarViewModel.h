@@ -2,8 +2,8 @@
 
 #include "QSTRepository/Account/RestrictRequest.h"
 #include "QSTShared/Scheduler.h"
+#include "Quellstay/Common/SessionScopedState.h"
 #include "Quellstay/Main/RestrictRequestSource.h"
-#include "Quellstay/Shell/SessionScopedState.h"
 
 #include <QObject>
 #include <QString>

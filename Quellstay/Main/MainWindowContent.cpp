@@ -3,10 +3,10 @@
 #include "QSTRepository/Account/AuthenticationRepositoryProtocol.h"
 #include "QSTRepository/Account/UserRepositoryProtocol.h"
 #include "Quellstay/Blocker/ProtectionSwitchOff.h"
+#include "Quellstay/Common/ShellViewFactory.h"
 #include "Quellstay/SafeWall/BlockActionNavigationFlow.h"
 #include "Quellstay/SafeWall/ConfigureSafeWallViewModel.h"
 #include "Quellstay/SafeWall/SafeWallPendingChange.h"
-#include "Quellstay/Shell/ShellViewFactory.h"
 #include "Quellstay/Stores/BlockerConfigStore.h"
 #include "Quellstay/Stores/SafeWallConfigStore.h"
 

@@ -2,6 +2,7 @@
 
 #include "QSTShared/Scheduler.h"
 #include "QSTToolKit/Extensions/ErrorAlertPresenter.h"
+#include "Quellstay/Common/ShellPage.h"
 #include "Quellstay/Main/BlockerDataSync.h"
 #include "Quellstay/Main/GateSheetModels.h"
 #include "Quellstay/Main/HomeTabViewModel.h"
@@ -9,7 +10,6 @@
 #include "Quellstay/Main/PushRegistration.h"
 #include "Quellstay/Main/RestrictRequestPoller.h"
 #include "Quellstay/SafeWall/SafeWallGateHandler.h"
-#include "Quellstay/Shell/ShellPage.h"
 
 #include <QVariantMap>
 

@@ -2,8 +2,8 @@
 
 #include "QSTRepository/Account/RestrictMeStatus.h"
 #include "QSTShared/Scheduler.h"
+#include "Quellstay/Common/SessionScopedState.h"
 #include "Quellstay/Main/RestrictRequestSource.h"
-#include "Quellstay/Shell/SessionScopedState.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "Quellstay/Shell/MainCoordinator.h"
 
+#include "Quellstay/Common/PermissionStore.h"
 #include "Quellstay/Main/MainWindowContent.h"
-#include "Quellstay/Shell/PermissionStore.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Quellstay/Common/ShellViewFactory.h"
 #include "Quellstay/Shell/QSTActiveView.h"
-#include "Quellstay/Shell/ShellViewFactory.h"
 #include "Quellstay/Shell/WindowHost.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quellstay/Shell/ShellPage.h"
+#include "Quellstay/Common/ShellPage.h"
 
 namespace qst {
 

@@ -2,7 +2,7 @@
 
 #include "QSTPlatform/linux/AccessibilityBusStatus.h"
 #include "QSTShared/Scheduler.h"
-#include "Quellstay/Shell/PermissionStore.h"
+#include "Quellstay/Common/PermissionStore.h"
 
 #include <QDBusConnection>
 #include <QObject>

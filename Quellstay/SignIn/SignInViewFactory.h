@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quellstay/Shell/PlaceholderViewFactory.h"
+#include "Quellstay/Common/PlaceholderViewFactory.h"
 #include "Quellstay/SignIn/UrlOpener.h"
 
 #include <QPointer>

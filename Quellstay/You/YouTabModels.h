@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Quellstay/Common/SessionScopedState.h"
 #include "Quellstay/SafeWall/SafeWallGateHandler.h"
-#include "Quellstay/Shell/SessionScopedState.h"
 #include "Quellstay/You/AboutViewModel.h"
 #include "Quellstay/You/DeviceSettingsAPIClient.h"
 #include "Quellstay/You/DevicesStore.h"

@@ -3,6 +3,8 @@
 
 #include "QSTToolKit/TKWindowHeader/WindowControls.h"
 
+#include "Async.h"
+
 #include <QGuiApplication>
 #include <QTest>
 #include <QWindow>
@@ -50,7 +52,7 @@ TEST_F(ApplicationWindowControlsTest, MinimiseMinimisesTheKeyWindowOnly)
 {
     showBoth();
     controls.minimizeKeyWindow();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return key.windowStates().testFlag(Qt::WindowMinimized); }));
+    EXPECT_TRUE(test::waitUntil([this] { return key.windowStates().testFlag(Qt::WindowMinimized); }));
     EXPECT_FALSE(other.windowStates().testFlag(Qt::WindowMinimized));
 }
 

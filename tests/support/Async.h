@@ -89,6 +89,15 @@ inline bool waitUntil(
     return true;
 }
 
+// As above, for as long as `alive` holds: false at once when it no longer does (the process whose
+// doing `condition` waits for has ended, and the rest of the bound would be waited out for
+// nothing), and false when `condition` holds only once `alive` no longer does.
+inline bool waitUntil(
+    const std::function<bool()>& condition, std::chrono::milliseconds bound, const std::function<bool()>& alive)
+{
+    return waitUntil([&] { return condition() || !alive(); }, bound) && alive();
+}
+
 // Delivers the events already posted (queued signals, deferred deletes) without waiting.
 inline void drainEvents()
 {

@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDeadlineTimer>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -56,16 +55,12 @@ public:
     // any time: the focus is given again until the condition holds or the bound passes.
     bool focusUntil(const QByteArray& name, const std::function<bool()>& condition)
     {
-        QDeadlineTimer deadline(60s);
-        while (!deadline.hasExpired()) {
-            if (!command("focus " + name, "focused " + name)) {
-                return false;
-            }
-            if (test::waitUntil(condition, 3s)) {
-                return true;
-            }
-        }
-        return false;
+        bool answered = true;
+        const auto focused = [&] {
+            answered = command("focus " + name, "focused " + name);
+            return !answered || test::waitUntil(condition, 3s);
+        };
+        return test::waitUntil(focused, 60s) && answered;
     }
 };
 

@@ -7,7 +7,7 @@
 #include "QSTRepository/Protection/TriggerBlocksRepository.h"
 #include "Quellstay/Stores/BlockerConfigStore.h"
 
-#include "tests/Quellstay/StoresTestSupport.h"
+#include "tests/Quellstay/Stores/StoresTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // that live on, the gate handler installed at each showing, and pictures of every tab, every
 // protection level and the decision card in each status for a reviewer (build/screenshots/main).
 
+#include "Quellstay/Common/PlaceholderViewFactory.h"
 #include "Quellstay/Main/MainWindowContent.h"
 #include "Quellstay/Main/UnavailableRemoteNotificationRegistrar.h"
 #include "Quellstay/Shell/MainCoordinator.h"
-#include "Quellstay/Shell/PlaceholderViewFactory.h"
 #include "Quellstay/Shell/QmlEngineSetup.h"
 #include "Quellstay/Shell/TKWindowHost.h"
 
@@ -25,11 +25,11 @@
 #include "QSTShared/ManualClock.h"
 #include "QSTToolKit/PushRouter.h"
 #include "Quellstay/Blocker/ProtectionSwitchOff.h"
+#include "Quellstay/Common/PermissionStore.h"
 #include "Quellstay/SafeWall/BlockActionNavigationFlow.h"
 #include "Quellstay/SafeWall/ConfigureSafeWallViewModel.h"
 #include "Quellstay/SafeWall/SafeWallActionCatalog.h"
 #include "Quellstay/SafeWall/SafeWallWaitService.h"
-#include "Quellstay/Shell/PermissionStore.h"
 #include "Quellstay/Stores/BlockerConfigStore.h"
 #include "Quellstay/Stores/SafeWallConfigStore.h"
 

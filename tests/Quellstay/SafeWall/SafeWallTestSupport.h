@@ -6,7 +6,7 @@
 // the configuration, an update changes it) and records each call. The preferences store is a
 // real settings file, so that a "restart" reads back what the previous run wrote.
 
-#include "tests/Quellstay/StoresTestSupport.h"
+#include "tests/Quellstay/Stores/StoresTestSupport.h"
 
 #include "Quellstay/SafeWall/BlockActionNavigationFlow.h"
 #include "Quellstay/SafeWall/SafeWallActionCatalog.h"

@@ -1,4 +1,4 @@
-#include "Quellstay/Shell/PlaceholderViewFactory.h"
+#include "Quellstay/Common/PlaceholderViewFactory.h"
 #include "Quellstay/Shell/QmlEngineSetup.h"
 #include "Quellstay/Shell/QSTStatusBarManager.h"
 #include "Quellstay/Shell/SplashViewModel.h"

@@ -1,5 +1,5 @@
 #include "Quellstay/Shell/TKWindowHost.h"
-#include "Quellstay/Shell/PlaceholderViewFactory.h"
+#include "Quellstay/Common/PlaceholderViewFactory.h"
 #include "Quellstay/Shell/QmlEngineSetup.h"
 #include "Quellstay/Shell/SharedQmlEngine.h"
 

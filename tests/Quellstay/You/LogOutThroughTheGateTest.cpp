@@ -4,10 +4,10 @@
 
 #include "tests/Quellstay/Shell/StartupCoordinatorFixture.h"
 
+#include "Quellstay/Common/PlaceholderViewFactory.h"
 #include "Quellstay/Main/MainWindowContent.h"
 #include "Quellstay/SafeWall/BlockActionNavigationFlow.h"
 #include "Quellstay/SafeWall/SafeWallWaitService.h"
-#include "Quellstay/Shell/PlaceholderViewFactory.h"
 #include "Quellstay/Shell/QmlEngineSetup.h"
 #include "Quellstay/Shell/StartupCoordinator.h"
 #include "Quellstay/You/YouTabModels.h"

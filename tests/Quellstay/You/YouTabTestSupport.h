@@ -4,7 +4,7 @@
 // service; the Safe Wall gate's flow, waits and sheet models with a manual clock and scheduler,
 // so that a wait passes when the test says so. URLs opened by the tab are recorded.
 
-#include "tests/Quellstay/StoresTestSupport.h"
+#include "tests/Quellstay/Stores/StoresTestSupport.h"
 
 #include "Quellstay/Main/GateSheetModels.h"
 #include "Quellstay/SafeWall/BlockActionNavigationFlow.h"

@@ -21,10 +21,9 @@ namespace {
 
 class ApplicationEndToEnd : public AppProcessFixture {
 protected:
-    bool waitFor(const std::function<bool()>& condition)
-    {
-        return waitUntil([&] { return condition() || !app.isRunning(); }, std::chrono::seconds(120)) && app.isRunning();
-    }
+    static constexpr std::chrono::seconds kWindowBound { 120 };
+    // Whether the application still runs: a wait for what it shows ends as soon as it has ended.
+    const std::function<bool()> appRunning = [this] { return app.isRunning(); };
 
     // Ends the application with SIGTERM: it must quit cleanly within 2 s, its log written out.
     // Returns the log.
@@ -45,10 +44,12 @@ protected:
 TEST_F(ApplicationEndToEnd, WithoutASessionTheWelcomeWindowMapsAndTheTrayIconDocks)
 {
     ASSERT_TRUE(app.start(service.baseUrl()));
-    ASSERT_TRUE(waitFor([&] { return app.windowTitled(probe, QStringLiteral("Welcome to Quellstay")).has_value(); }))
+    ASSERT_TRUE(waitUntil([&] { return app.windowTitled(probe, QStringLiteral("Welcome to Quellstay")).has_value(); },
+        kWindowBound, appRunning))
         << "no welcome window; log:\n"
         << app.logText().toStdString();
-    ASSERT_TRUE(waitFor([&] { return app.isTrayIconDocked(probe); })) << "the tray icon did not dock";
+    ASSERT_TRUE(waitUntil([&] { return app.isTrayIconDocked(probe); }, kWindowBound, appRunning))
+        << "the tray icon did not dock";
     // The splash has gone, and the user was never asked for.
     EXPECT_FALSE(app.windowTitled(probe, QStringLiteral("Quellstay is starting")).has_value());
     for (const auto& request : service.requests()) {
@@ -67,10 +68,11 @@ TEST_F(ApplicationEndToEnd, WithASessionTheMainWindowMapsAndObservationStarts)
     }
 
     ASSERT_TRUE(app.start(service.baseUrl()));
-    ASSERT_TRUE(waitFor([&] { return app.windowTitled(probe, QStringLiteral("Quellstay")).has_value(); }))
+    ASSERT_TRUE(waitUntil(
+        [&] { return app.windowTitled(probe, QStringLiteral("Quellstay")).has_value(); }, kWindowBound, appRunning))
         << "no main window; log:\n"
         << app.logText().toStdString();
-    ASSERT_TRUE(waitFor([&] { return app.isTrayIconDocked(probe); }));
+    ASSERT_TRUE(waitUntil([&] { return app.isTrayIconDocked(probe); }, kWindowBound, appRunning));
 
     bool authorised = false;
     for (const auto& request : service.requests()) {

@@ -145,18 +145,20 @@ TEST_P(BrowserScenario, AnAlwaysWebsiteRuleShieldsTheSiteIsReportedAndCloseClose
     // The browser publishes its tabs a few seconds after its window shows; then the next ticks
     // put the shield over it.
     std::optional<xcb_window_t> shield;
-    ASSERT_TRUE(waitFor([&] { return (shield = shieldOver(*window)).has_value(); }, 90s))
+    ASSERT_TRUE(waitUntil([&] { return (shield = shieldOver(*window)).has_value(); }, 90s, appRunning))
         << "no shield over the browser" << geometry(*window) << failureContext();
-    EXPECT_TRUE(waitFor([&] { return !requestsTo("POST", "/v1/trigger-statistics/OpenApps").empty(); }, 20s))
+    EXPECT_TRUE(
+        waitUntil([&] { return !requestsTo("POST", "/v1/trigger-statistics/OpenApps").empty(); }, 20s, appRunning))
         << "the activity report did not reach the service" << failureContext();
 
     // "Close" on the shield closes the site's tab; the other tab stays, and so does the browser.
     const auto close = driver->waitFor(kButton, QStringLiteral("Close"), 10s, QStringLiteral("You are Protected"));
     ASSERT_TRUE(close) << "no shield window with a Close button" << failureContext();
     ASSERT_TRUE(driver->press(*close));
-    EXPECT_TRUE(waitFor([&] { return browser->tabNames() == QStringList({ QStringLiteral("Beta") }); }, 20s))
+    EXPECT_TRUE(
+        waitUntil([&] { return browser->tabNames() == QStringList({ QStringLiteral("Beta") }); }, 20s, appRunning))
         << browser->tabNames().value_or(QStringList()).join(u'|').toStdString() << failureContext();
-    EXPECT_TRUE(waitFor([&] { return !probe.isViewable(*shield); }, 20s)) << failureContext();
+    EXPECT_TRUE(waitUntil([&] { return !probe.isViewable(*shield); }, 20s, appRunning)) << failureContext();
     EXPECT_TRUE(browser->isRunning());
 }
 
@@ -174,9 +176,10 @@ TEST_P(BrowserScenario, ADefaultTriggerWordInALocalPageShieldsTheBrowser)
     ASSERT_NO_FATAL_FAILURE(launchSignedIn());
     const std::optional<xcb_window_t> window = browserInFront({ QUrl::fromLocalFile(file.fileName()).toString() });
     ASSERT_TRUE(window);
-    ASSERT_TRUE(waitFor([&] { return shieldOver(*window).has_value(); }, 90s))
+    ASSERT_TRUE(waitUntil([&] { return shieldOver(*window).has_value(); }, 90s, appRunning))
         << "no shield over the browser" << geometry(*window) << failureContext();
-    EXPECT_TRUE(waitFor([&] { return !requestsTo("POST", "/v1/trigger-statistics/GlobalBadWords").empty(); }, 20s))
+    EXPECT_TRUE(waitUntil(
+        [&] { return !requestsTo("POST", "/v1/trigger-statistics/GlobalBadWords").empty(); }, 20s, appRunning))
         << "the activity report did not reach the service" << failureContext();
 }
 

@@ -56,8 +56,8 @@ protected:
 
     bool waitForWindow(QuellstayProcess& process, const QString& title)
     {
-        return waitUntil([&] { return process.windowTitled(probe, title).has_value() || !process.isRunning(); }, 120s)
-            && process.isRunning() && process.windowTitled(probe, title).has_value();
+        return waitUntil(
+            [&] { return process.windowTitled(probe, title).has_value(); }, 120s, [&] { return process.isRunning(); });
     }
 
     // Asks the window manager to close a window, as its title bar's close button does.

@@ -193,7 +193,7 @@ protected:
         ASSERT_TRUE(AccessibilityBusSwitch::set(true));
         storeDemoSession();
         launch();
-        ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); })) << failureContext();
+        ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
     }
 
     // From the main window: the Blocker tab's rule wizard, a rule of `kind` ("Keywords",
@@ -207,10 +207,8 @@ protected:
         press(kButton, QStringLiteral("Next"));
     }
 
-    bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound = kWindowBound)
-    {
-        return waitUntil([&] { return condition() || !app.isRunning(); }, bound) && app.isRunning();
-    }
+    // Whether the application still runs: a wait for what it shows ends as soon as it has ended.
+    const std::function<bool()> appRunning = [this] { return app.isRunning(); };
 
     bool windowShown(const QString& title) { return app.windowTitled(probe, title).has_value(); }
 

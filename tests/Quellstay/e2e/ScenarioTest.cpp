@@ -19,8 +19,9 @@ TEST_F(Scenario, ANewUserSignsInGrantsAccessibilityAndReachesTheMainWindow)
     ASSERT_TRUE(AccessibilityBusSwitch::set(false));
     launch();
     // Fresh start: the tray icon docks and the welcome window asks the person to sign in.
-    ASSERT_TRUE(waitFor([&] { return windowShown(kWelcomeTitle); })) << failureContext();
-    ASSERT_TRUE(waitFor([&] { return app.isTrayIconDocked(probe); })) << "the tray icon did not dock";
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kWelcomeTitle); }, kWindowBound, appRunning)) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return app.isTrayIconDocked(probe); }, kWindowBound, appRunning))
+        << "the tray icon did not dock";
     press(kButton, QStringLiteral("Sign in"));
 
     // A wrong password is refused: an alert a screen reader reads says why, the form stays,
@@ -40,7 +41,7 @@ TEST_F(Scenario, ANewUserSignsInGrantsAccessibilityAndReachesTheMainWindow)
     press(kButton, QStringLiteral("All Set"));
 
     // The main window shows the protection as the service holds it.
-    ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); })) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
     EXPECT_TRUE(driver->waitFor(kButton, QStringLiteral("Turn off Blocker")).has_value()) << failureContext();
     EXPECT_FALSE(windowShown(kWelcomeTitle));
     EXPECT_TRUE(keychain.getAccessToken().has_value());
@@ -50,7 +51,7 @@ TEST_F(Scenario, ThePasswordFieldGivesNoProgramOnTheBusItsTextAndSigningInStillW
 {
     ASSERT_TRUE(AccessibilityBusSwitch::set(true));
     launch();
-    ASSERT_TRUE(waitFor([&] { return windowShown(kWelcomeTitle); })) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kWelcomeTitle); }, kWindowBound, appRunning)) << failureContext();
     press(kButton, QStringLiteral("Sign in"));
 
     const QString password = QString::fromLatin1(dev::DevServiceOptions::kDefaultPassword.data());
@@ -76,7 +77,7 @@ TEST_F(Scenario, ThePasswordFieldGivesNoProgramOnTheBusItsTextAndSigningInStillW
 
     // The password typed reached the form: signing in works.
     press(kButton, QStringLiteral("Login"));
-    ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); })) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
     EXPECT_TRUE(keychain.getAccessToken().has_value());
 }
 
@@ -108,8 +109,8 @@ TEST_F(Scenario, TheServiceDownAtLaunchKeepsTheSessionAndTheApplicationRecoversW
 
     // While the service cannot be reached the person stays signed in: the splash waits, no
     // welcome window asks them to sign in again.
-    ASSERT_TRUE(waitFor([&] { return windowShown(kSplashTitle); })) << failureContext();
-    EXPECT_FALSE(waitFor([&] { return windowShown(kWelcomeTitle) || windowShown(kMainTitle); }, 5s))
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kSplashTitle); }, kWindowBound, appRunning)) << failureContext();
+    EXPECT_FALSE(waitUntil([&] { return windowShown(kWelcomeTitle) || windowShown(kMainTitle); }, 5s, appRunning))
         << failureContext();
     ASSERT_TRUE(app.isRunning()) << failureContext();
     ASSERT_TRUE(keychain.getAccessToken().has_value());
@@ -122,11 +123,11 @@ TEST_F(Scenario, TheServiceDownAtLaunchKeepsTheSessionAndTheApplicationRecoversW
     ASSERT_TRUE(pad) << "the test window did not come up";
     ASSERT_TRUE(waitUntil([&] { return probe.activeWindow() == pad->window(); }));
     const QRect frame = *probe.outerFrame(pad->window());
-    ASSERT_TRUE(waitFor([&] { return app.windowCovering(probe, frame).has_value(); }, 20s))
+    ASSERT_TRUE(waitUntil([&] { return app.windowCovering(probe, frame).has_value(); }, 20s, appRunning))
         << "no shield over the ruled application while the service is down" << failureContext();
 
     serviceUp();
-    ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); }, 90s)) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, 90s, appRunning)) << failureContext();
     EXPECT_FALSE(windowShown(kWelcomeTitle));
     EXPECT_FALSE(requestsTo("GET", "/user/info").empty());
     // The main window shows the protection as the service holds it.
@@ -177,7 +178,7 @@ TEST_F(Scenario, AKeywordRuleAddedInTheWizardShieldsAWindowShowingTheWordAndIsRe
     press(kButton, QStringLiteral("Next"));
     // Saved: the tab is back on its list.
     ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Add rule")).has_value()) << failureContext();
-    ASSERT_TRUE(waitFor([&] { return sentWith("POST", "/triggerWords/custom/new", "plughword"); }, 10s))
+    ASSERT_TRUE(waitUntil([&] { return sentWith("POST", "/triggerWords/custom/new", "plughword"); }, 10s, appRunning))
         << failureContext();
 
     // Another application shows the word: a shield lies over its window.
@@ -185,11 +186,12 @@ TEST_F(Scenario, AKeywordRuleAddedInTheWizardShieldsAWindowShowingTheWordAndIsRe
     ASSERT_TRUE(text.start({ QStringLiteral("--text"), QStringLiteral("Tonight plughword was on the page") }));
     const auto frame = probe.outerFrame(text.windowId());
     ASSERT_TRUE(frame);
-    ASSERT_TRUE(waitFor([&] { return app.windowCovering(probe, *frame).has_value(); }, 20s))
+    ASSERT_TRUE(waitUntil([&] { return app.windowCovering(probe, *frame).has_value(); }, 20s, appRunning))
         << "no shield over the window" << failureContext();
 
     // The report names the word.
-    EXPECT_TRUE(waitFor([&] { return sentWith("POST", "/v1/trigger-statistics/CustomBadWords", "plughword"); }, 20s))
+    EXPECT_TRUE(waitUntil(
+        [&] { return sentWith("POST", "/v1/trigger-statistics/CustomBadWords", "plughword"); }, 20s, appRunning))
         << failureContext();
 }
 
@@ -220,11 +222,12 @@ TEST_F(Scenario, AnApplicationRuleAddedInTheWizardShieldsThatApplicationAndClose
     ASSERT_TRUE(waitUntil([&] { return probe.activeWindow() == pad->window(); }));
     const QRect frame = *probe.outerFrame(pad->window());
     std::optional<xcb_window_t> shield;
-    ASSERT_TRUE(waitFor([&] { return (shield = app.windowCovering(probe, frame)).has_value(); }, 20s))
+    ASSERT_TRUE(waitUntil([&] { return (shield = app.windowCovering(probe, frame)).has_value(); }, 20s, appRunning))
         << "no shield over the application" << failureContext();
     EXPECT_TRUE(probe.isDrawnAbove(*shield, pad->window()));
     EXPECT_EQ(probe.activeWindow(), pad->window());
-    EXPECT_TRUE(waitFor([&] { return !requestsTo("POST", "/v1/trigger-statistics/OpenApps").empty(); }, 20s))
+    EXPECT_TRUE(
+        waitUntil([&] { return !requestsTo("POST", "/v1/trigger-statistics/OpenApps").empty(); }, 20s, appRunning))
         << "the activity report did not reach the service" << failureContext();
 
     // "Close" on the shield, in the window a screen reader names by the shield's heading, ends
@@ -233,7 +236,7 @@ TEST_F(Scenario, AnApplicationRuleAddedInTheWizardShieldsThatApplicationAndClose
     ASSERT_TRUE(close) << "no shield window with a Close button" << failureContext();
     ASSERT_TRUE(driver->press(*close));
     ASSERT_TRUE(pad->waitForExit());
-    EXPECT_TRUE(waitFor([&] { return !probe.isViewable(*shield); }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return !probe.isViewable(*shield); }, 10s, appRunning));
 }
 
 TEST_F(Scenario, TheBlockerGoesOffThroughTheWaitOnlyOnceItHasPassedAcrossARestart)
@@ -257,7 +260,7 @@ TEST_F(Scenario, TheBlockerGoesOffThroughTheWaitOnlyOnceItHasPassedAcrossARestar
     EXPECT_TRUE(requestsTo("PATCH", switchOff).empty()) << "switched off before the wait had passed";
 
     ASSERT_NO_FATAL_FAILURE(launchSignedIn());
-    ASSERT_TRUE(waitFor([&] { return !requestsTo("PATCH", switchOff).empty(); }, 120s))
+    ASSERT_TRUE(waitUntil([&] { return !requestsTo("PATCH", switchOff).empty(); }, 120s, appRunning))
         << "the kept wait never switched the Blocker off" << failureContext();
     // A minute's wait: the application checks it once a second.
     EXPECT_GE(sinceStart.elapsed(), 59'000);
@@ -308,16 +311,16 @@ TEST_F(Scenario, AnApprovedLogOutSignsOutOnceAndTheNextSignInStays)
 
     decideTheOnlyWaitingRequest(true);
     press(kButton, QStringLiteral("Refresh"));
-    ASSERT_TRUE(waitFor([&] { return windowShown(kWelcomeTitle); })) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kWelcomeTitle); }, kWindowBound, appRunning)) << failureContext();
     EXPECT_FALSE(windowShown(kMainTitle));
     EXPECT_TRUE(waitUntil([&] { return !keychain.getAccessToken().has_value(); })) << "the token stayed";
 
     // Signing in again: the old decision does not sign the person out a second time.
     press(kButton, QStringLiteral("Sign in"));
     signInThroughTheForm(QString::fromLatin1(dev::DevServiceOptions::kDefaultPassword.data()));
-    ASSERT_TRUE(waitFor([&] { return windowShown(kMainTitle); })) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
     press(kButton, QStringLiteral("Refresh"));
-    EXPECT_FALSE(waitFor([&] { return windowShown(kWelcomeTitle); }, 5s)) << "signed out again";
+    EXPECT_FALSE(waitUntil([&] { return windowShown(kWelcomeTitle); }, 5s, appRunning)) << "signed out again";
     EXPECT_TRUE(keychain.getAccessToken().has_value());
     EXPECT_EQ(requestsTo("POST", "/requests/logOutFromApp").size(), 1u);
 }
@@ -390,14 +393,15 @@ TEST_F(Scenario, AProgramWithoutADesktopEntryIsShieldedByARuleOnItsClassAndByATr
     ASSERT_TRUE(padWindow.start({ QStringLiteral("--text"), QStringLiteral("An ordinary page") }, pad));
     const auto padFrame = probe.outerFrame(padWindow.windowId());
     ASSERT_TRUE(padFrame);
-    EXPECT_TRUE(waitFor([&] { return app.windowCovering(probe, *padFrame).has_value(); }, 20s))
+    EXPECT_TRUE(waitUntil([&] { return app.windowCovering(probe, *padFrame).has_value(); }, 20s, appRunning))
         << "no shield over the program of the rule" << failureContext();
-    EXPECT_TRUE(waitFor([&] { return !requestsTo("POST", "/v1/trigger-statistics/OpenApps").empty(); }, 20s))
+    EXPECT_TRUE(
+        waitUntil([&] { return !requestsTo("POST", "/v1/trigger-statistics/OpenApps").empty(); }, 20s, appRunning))
         << "the activity report did not reach the service" << failureContext();
 
     // The first one quits, its shield with it.
     ASSERT_TRUE(padWindow.quit());
-    ASSERT_TRUE(waitFor([&] { return !app.windowCovering(probe, *padFrame).has_value(); }, 20s))
+    ASSERT_TRUE(waitUntil([&] { return !app.windowCovering(probe, *padFrame).has_value(); }, 20s, appRunning))
         << "the shield stayed after its application quit" << failureContext();
 
     // No rule names the other one, but its window shows the word: a shield lies over it.
@@ -406,7 +410,7 @@ TEST_F(Scenario, AProgramWithoutADesktopEntryIsShieldedByARuleOnItsClassAndByATr
         readerWindow.start({ QStringLiteral("--text"), QStringLiteral("Tonight plughword was on the page") }, reader));
     const auto readerFrame = probe.outerFrame(readerWindow.windowId());
     ASSERT_TRUE(readerFrame);
-    EXPECT_TRUE(waitFor([&] { return app.windowCovering(probe, *readerFrame).has_value(); }, 20s))
+    EXPECT_TRUE(waitUntil([&] { return app.windowCovering(probe, *readerFrame).has_value(); }, 20s, appRunning))
         << "no shield over the window that shows the word" << failureContext();
 }
 

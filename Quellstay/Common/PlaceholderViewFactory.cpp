@@ -1,9 +1,10 @@
-#include "Quellstay/Shell/PlaceholderViewFactory.h"
+#include "Quellstay/Common/PlaceholderViewFactory.h"
 
 namespace qst {
 
 QUrl PlaceholderViewFactory::placeholderPageUrl()
 {
+    // The page is one of the shell's views.
     return QUrl(QStringLiteral("qrc:/Quellstay/Shell/PlaceholderPage.qml"));
 }
 

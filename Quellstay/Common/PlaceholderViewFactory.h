@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quellstay/Shell/ShellViewFactory.h"
+#include "Quellstay/Common/ShellViewFactory.h"
 
 namespace qst {
 
