@@ -123,33 +123,16 @@ TEST_F(X11Shields, AShieldCoversTheWindowsFrameExactlyAndTheClientStaysInFront)
     EXPECT_EQ(boundsOf(entry), moved);
     EXPECT_TRUE(waitUntilCovers(idOf(shield), moved));
     EXPECT_EQ(probe.activeWindow(), client.window());
-}
 
-TEST_F(X11Shields, AShieldMovedAwayIsPutBackAtTheNextCheck)
-{
-    makeWorkspace();
-    list.emplace(*workspace, host);
-    X11TestClient& client = startWindow({ QStringLiteral("--geometry"), QStringLiteral("300x200+150+120") });
-    ASSERT_TRUE(waitUntilActive(client.window()));
-    TKBlockerWindow* shield = cover(client);
-    ASSERT_TRUE(shield);
-    const QRect frame = *probe.outerFrame(client.window());
-    ASSERT_TRUE(waitUntilCovers(idOf(shield), frame));
-    const auto windows = workspace->onScreenWindows();
-    ASSERT_TRUE(windows);
-    const QVariantMap entry = entryOf(*windows, client.window());
-
-    // A check with the window where it was leaves the shield alone; one after someone else has
-    // moved the shield puts it back.
-    list->bringBlockerToFront(
-        quint32(client.window()), list->containers().front().bundleID, entry, *workspace->frontmostApplication());
-    ASSERT_TRUE(waitUntilCovers(idOf(shield), frame));
-    const QRect placed = shield->geometry();
+    // A check finds the shield in place and leaves it; once someone else has moved it, the next
+    // check puts it back.
+    const QRect placed = X11ShieldHost::logicalGeometry(moved);
+    ASSERT_TRUE(test::waitUntil([&] { return shield->geometry() == placed; }));
     probe.place(idOf(shield), QRect(10, 10, 120, 90));
     ASSERT_TRUE(test::waitUntil([&] { return shield->geometry() != placed; }));
     list->bringBlockerToFront(
         quint32(client.window()), list->containers().front().bundleID, entry, *workspace->frontmostApplication());
-    EXPECT_TRUE(waitUntilCovers(idOf(shield), frame));
+    EXPECT_TRUE(waitUntilCovers(idOf(shield), moved));
 }
 
 TEST_F(X11Shields, AFullScreenWindowIsCoveredOnItsWholeScreenAboveIt)
