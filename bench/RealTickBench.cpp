@@ -255,7 +255,7 @@ int main(int argc, char** argv)
         run->observer = &engine->observer();
         run->reader = reader;
         run->clock = clock;
-        run->observer->startObserving(ObservationRules { rules, {}, words, safeWords, true, true, true, true });
+        run->observer->startObserving(qst::ObservationRules { rules, {}, words, safeWords, true, true, true, true });
         engine->service().registerForTerminations();
         if (!run->observer->isObserving()) {
             return fail("observation did not start");
