@@ -16,6 +16,8 @@ struct CustomTriggerWordDataModel {
     std::optional<std::string> blocking;
     std::optional<std::string> blockerData;
     std::string id;
+
+    bool operator==(const CustomTriggerWordDataModel&) const = default;
 };
 
 void from_json(const Json& json, CustomTriggerWordDataModel& value);

@@ -17,6 +17,8 @@ struct CustomWordDetectInModel {
     std::string appOrWebsiteName;
     PackageTypeEnum type = PackageTypeEnum::app;
     std::string id;
+
+    bool operator==(const CustomWordDetectInModel&) const = default;
 };
 
 void from_json(const Json& json, CustomWordDetectInModel& value);

@@ -21,6 +21,8 @@ struct CustomWordModel {
     CustomWordTypeEnum type = CustomWordTypeEnum::basic;
     std::vector<CustomWordDetectInModel> detectedIn;
     std::string id;
+
+    bool operator==(const CustomWordModel&) const = default;
 };
 
 void from_json(const Json& json, CustomWordModel& value);

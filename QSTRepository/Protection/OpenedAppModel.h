@@ -12,6 +12,8 @@ struct OpenedAppModel {
     std::int64_t maxAttempts = 0;
     std::int64_t currentAttempts = 0;
     std::string id;
+
+    bool operator==(const OpenedAppModel&) const = default;
 };
 
 // Both directions use the key order "_id", "maxAttempts", "currentAttempts".

@@ -48,6 +48,8 @@ struct TriggerBlockModel {
     // The line shown under the rule's title, e.g. "After 3 times (09:00AM - 05:00PM)"; empty for
     // a too-many-openings rule without its limit.
     std::string summaryText() const;
+
+    bool operator==(const TriggerBlockModel&) const = default;
 };
 
 void from_json(const Json& json, TriggerBlockModel& value);

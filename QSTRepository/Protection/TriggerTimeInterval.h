@@ -27,6 +27,8 @@ struct TriggerTimeInterval {
     // date-time with milliseconds and a zone ("Z" or an offset such as "+02:00").
     std::optional<QDateTime> startDate() const;
     std::optional<QDateTime> endDate() const;
+
+    bool operator==(const TriggerTimeInterval&) const = default;
 };
 
 void from_json(const Json& json, TriggerTimeInterval& value);

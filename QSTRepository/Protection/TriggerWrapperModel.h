@@ -15,6 +15,8 @@ struct TriggerWrapperModel {
     std::optional<std::string> monitoring;
     std::optional<std::string> blocking;
     std::optional<std::string> blockerData;
+
+    bool operator==(const TriggerWrapperModel&) const = default;
 };
 
 void from_json(const Json& json, TriggerWrapperModel& value);

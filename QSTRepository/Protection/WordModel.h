@@ -10,6 +10,8 @@ namespace qst {
 struct WordModel {
     std::string id;
     std::string word;
+
+    bool operator==(const WordModel&) const = default;
 };
 
 void from_json(const Json& json, WordModel& value);

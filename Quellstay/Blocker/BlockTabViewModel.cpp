@@ -200,7 +200,7 @@ void BlockTabViewModel::refreshCustomWordsTriggers(const std::vector<CustomTrigg
                     return;
                 }
                 const bool value = isBlockSwitch ? row.isBlocked() : row.isMonitored();
-                const auto& document = self->blockerConfigStore_.customTriggerWordsModel();
+                const std::optional<std::string> document = self->blockerConfigStore_.customTriggerWordsDocumentId();
                 if (!document) {
                     // No words document to address the change to: nothing is sent.
                     row.restore(CustomTriggerWordViewModel::stateOf(row.customTriggerWord(),
@@ -208,7 +208,7 @@ void BlockTabViewModel::refreshCustomWordsTriggers(const std::vector<CustomTrigg
                         ProtectionStatus::isMonitorActive(self->blockerConfigStore_)));
                     return;
                 }
-                self->rowToggled(row, document->id, row.customTriggerWord().id, wordsCategory, isBlockSwitch, value);
+                self->rowToggled(row, *document, row.customTriggerWord().id, wordsCategory, isBlockSwitch, value);
             };
         };
         rows.push_back(CustomTriggerWordViewModel::makeCustomTriggerWordItem(

@@ -13,6 +13,7 @@
 #include "QSTRepository/Protection/TriggerBlocksRepositoryProtocol.h"
 #include "QSTRepository/Protection/TriggerTimeInterval.h"
 #include "QSTRepository/Protection/WordModel.h"
+#include "QSTShared/SharedList.h"
 #include "Quellstay/Stores/AppOrWebsiteSuggestionItem.h"
 #include "Quellstay/Stores/KeptProtectionConfig.h"
 
@@ -91,15 +92,24 @@ public:
     // Absent when the service holds none for the account.
     const std::optional<TriggerBlockerConfig>& blockerConfig() const { return blockerConfig_; }
     void setBlockerConfig(std::optional<TriggerBlockerConfig> blockerConfig);
+    // The rules and word lists are each held once: the engine runs on the same lists (the
+    // shared* forms), never on copies. Assigning a list replaces it whole.
     const std::vector<TriggerBlockModel>& customTriggers() const { return customTriggers_; }
-    void setCustomTriggers(std::vector<TriggerBlockModel> customTriggers);
+    const SharedList<TriggerBlockModel>& sharedCustomTriggers() const { return customTriggers_; }
+    void setCustomTriggers(SharedList<TriggerBlockModel> customTriggers);
     const std::vector<WordModel>& blockedWords() const { return blockedWords_; }
-    void setBlockedWords(std::vector<WordModel> blockedWords);
+    const SharedList<WordModel>& sharedBlockedWords() const { return blockedWords_; }
+    void setBlockedWords(SharedList<WordModel> blockedWords);
     const std::vector<WordModel>& safeWords() const { return safeWords_; }
-    void setSafeWords(std::vector<WordModel> safeWords);
+    const SharedList<WordModel>& sharedSafeWords() const { return safeWords_; }
+    void setSafeWords(SharedList<WordModel> safeWords);
     const std::vector<CustomTriggerWordDataModel>& customTriggerWords() const { return customTriggerWords_; }
-    void setCustomTriggerWords(std::vector<CustomTriggerWordDataModel> customTriggerWords);
-    const std::optional<CustomTriggerWordsModel>& customTriggerWordsModel() const { return customTriggerWordsModel_; }
+    const SharedList<CustomTriggerWordDataModel>& sharedCustomTriggerWords() const { return customTriggerWords_; }
+    void setCustomTriggerWords(SharedList<CustomTriggerWordDataModel> customTriggerWords);
+    // The words document as fetched, its words included (a copy of them: for callers that only
+    // need to address the document, customTriggerWordsDocumentId is the cheap form).
+    std::optional<CustomTriggerWordsModel> customTriggerWordsModel() const;
+    std::optional<std::string> customTriggerWordsDocumentId() const;
     void setCustomTriggerWordsModel(std::optional<CustomTriggerWordsModel> customTriggerWordsModel);
     const std::vector<InterventionModel>& interventions() const { return interventions_; }
     void setInterventions(std::vector<InterventionModel> interventions);
@@ -192,11 +202,20 @@ private:
     TriggerBlocksRepositoryProtocol& triggersRepository_;
     bool isLoading_ = false;
     std::optional<TriggerBlockerConfig> blockerConfig_;
-    std::vector<TriggerBlockModel> customTriggers_;
-    std::vector<WordModel> blockedWords_;
-    std::vector<WordModel> safeWords_;
-    std::vector<CustomTriggerWordDataModel> customTriggerWords_;
-    std::optional<CustomTriggerWordsModel> customTriggerWordsModel_;
+    // The words document without its words, which it shares with customTriggerWords_ when both
+    // come from one fetch.
+    struct CustomWordsDocument {
+        std::string id;
+        std::string user;
+        SharedList<CustomTriggerWordDataModel> words;
+    };
+    void setCustomWordsDocument(std::optional<CustomWordsDocument> document);
+
+    SharedList<TriggerBlockModel> customTriggers_;
+    SharedList<WordModel> blockedWords_;
+    SharedList<WordModel> safeWords_;
+    SharedList<CustomTriggerWordDataModel> customTriggerWords_;
+    std::optional<CustomWordsDocument> customTriggerWordsModel_;
     std::vector<InterventionModel> interventions_;
     KeptProtectionConfig* kept_ = nullptr;
     // Counts resets, so that a refresh that a log-out overtook writes nothing.

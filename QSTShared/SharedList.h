@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+namespace qst {
+
+// A list that is never changed once made, so that whoever holds it can share it rather than copy
+// it: copies of a SharedList share the one vector. A new list is made to change anything.
+//
+// The store's rules and words are held this way, and the engine runs on the same lists: a
+// configuration of hundreds of thousands of words is held once, however many hold it.
+template <typename T> class SharedList {
+public:
+    using value_type = T;
+    using const_iterator = typename std::vector<T>::const_iterator;
+
+    SharedList() = default;
+    // Takes the items over (no copy of them).
+    SharedList(std::vector<T> items)
+        : items_(items.empty() ? nullptr : std::make_shared<const std::vector<T>>(std::move(items)))
+    {
+    }
+    SharedList(std::initializer_list<T> items) : SharedList(std::vector<T>(items)) { }
+
+    const std::vector<T>& items() const
+    {
+        static const std::vector<T> none;
+        return items_ ? *items_ : none;
+    }
+    operator const std::vector<T>&() const { return items(); }
+    // The vector itself, for holders that keep it alive beyond this list; none when empty.
+    std::shared_ptr<const std::vector<T>> shared() const { return items_; }
+
+    std::size_t size() const { return items().size(); }
+    bool empty() const { return items().empty(); }
+    const T& operator[](std::size_t index) const { return items()[index]; }
+    const T& front() const { return items().front(); }
+    const T& back() const { return items().back(); }
+    const T* data() const { return items().data(); }
+    const_iterator begin() const { return items().begin(); }
+    const_iterator end() const { return items().end(); }
+
+    // Equal items, in the same order; lists that share their vector are equal at once.
+    friend bool operator==(const SharedList& left, const SharedList& right)
+    {
+        return left.items_ == right.items_ || left.items() == right.items();
+    }
+
+private:
+    std::shared_ptr<const std::vector<T>> items_;
+};
+
+} // namespace qst
