@@ -43,6 +43,15 @@ public:
     const_iterator begin() const { return items().begin(); }
     const_iterator end() const { return items().end(); }
 
+    // Takes the other list's items unless they equal these, so that whoever shares this list goes
+    // on sharing it with the holder (an equal list fetched again is then not held twice).
+    void assignUnlessEqual(SharedList other)
+    {
+        if (!(other == *this)) {
+            *this = std::move(other);
+        }
+    }
+
     // Equal items, in the same order; lists that share their vector are equal at once.
     friend bool operator==(const SharedList& left, const SharedList& right)
     {

@@ -93,7 +93,8 @@ public:
     const std::optional<TriggerBlockerConfig>& blockerConfig() const { return blockerConfig_; }
     void setBlockerConfig(std::optional<TriggerBlockerConfig> blockerConfig);
     // The rules and word lists are each held once: the engine runs on the same lists (the
-    // shared* forms), never on copies. Assigning a list replaces it whole.
+    // shared* forms), never on copies. A list assigned that equals the one held is not taken: the
+    // held one stays (and stays shared); the assignment is announced all the same.
     const std::vector<TriggerBlockModel>& customTriggers() const { return customTriggers_; }
     const SharedList<TriggerBlockModel>& sharedCustomTriggers() const { return customTriggers_; }
     void setCustomTriggers(SharedList<TriggerBlockModel> customTriggers);

@@ -83,7 +83,7 @@ protected:
     ObservationRestarter restarter { store, service };
 };
 
-TEST_F(ObservationRestarterTest, AChangeOfTheStoreStartsWithCopiesOfItAndTheSwitchesOfItsSettings)
+TEST_F(ObservationRestarterTest, AChangeOfTheStoreStartsWithItsListsAndTheSwitchesOfItsSettings)
 {
     struct Case {
         std::string name;
@@ -119,8 +119,48 @@ TEST_F(ObservationRestarterTest, AChangeOfTheStoreStartsWithCopiesOfItAndTheSwit
         ASSERT_EQ(observer().rules().customWordTriggers.size(), 1u);
         EXPECT_EQ(observer().rules().blockedKeywords.front().word, "casino");
         EXPECT_EQ(observer().rules().safeWords.front().word, "essex");
+        // The engine runs on the store's lists themselves, not on copies.
+        EXPECT_EQ(observer().rules().customTriggers.data(), store.customTriggers().data());
+        EXPECT_EQ(observer().rules().customWordTriggers.data(), store.customTriggerWords().data());
+        EXPECT_EQ(observer().rules().blockedKeywords.data(), store.blockedWords().data());
+        EXPECT_EQ(observer().rules().safeWords.data(), store.safeWords().data());
     }
     EXPECT_TRUE(hearsTerminations());
+}
+
+TEST_F(ObservationRestarterTest, ARefreshThatBringsBackTheSameRulesLeavesTheRunningEngineAsItIs)
+{
+    setConfig(R"({"deactivated":{}})");
+    ASSERT_TRUE(observer().isObserving());
+    const ObservationRules* running = &observer().rules();
+    QSignalSpy restarts(&restarter, &ObservationRestarter::restarted);
+
+    // What a refresh assigns: a new configuration and new lists, equal to those the engine runs on.
+    {
+        const BlockerConfigStore::ChangeGroup changes(store);
+        setConfig(R"({"deactivated":{}})");
+        store.setCustomTriggers({ rule("r1"), rule("r2") });
+        CustomTriggerWordDataModel custom;
+        custom.id = "c1";
+        store.setCustomTriggerWords({ custom });
+        store.setBlockedWords({ WordModel { "w1", "casino" } });
+        store.setSafeWords({ WordModel { "s1", "essex" } });
+    }
+    EXPECT_EQ(restarts.count(), 0);
+    EXPECT_EQ(&observer().rules(), running) << "the running rules and their prepared words stay";
+    EXPECT_TRUE(observer().timer().isActive());
+    // Still one copy of each list: the store kept the lists it shares with the engine.
+    EXPECT_EQ(observer().rules().blockedKeywords.data(), store.blockedWords().data());
+    EXPECT_EQ(observer().rules().customTriggers.data(), store.customTriggers().data());
+
+    // Any difference restarts it: one word, or one switch with the same lists.
+    store.setBlockedWords({ WordModel { "w1", "casinos" } });
+    EXPECT_EQ(restarts.count(), 1);
+    EXPECT_EQ(observer().rules().blockedKeywords.front().word, "casinos");
+    setConfig(R"({"deactivated":{"monitoring":"x"}})");
+    EXPECT_EQ(restarts.count(), 2);
+    EXPECT_FALSE(observer().rules().isGlobalMonitoringEnabled);
+    EXPECT_TRUE(observer().isObserving());
 }
 
 TEST_F(ObservationRestarterTest, EachChangeReplacesTheRulesOfTheRunningEngine)

@@ -104,8 +104,10 @@ TEST_F(BlockerConfigStoreTest, RefreshReplacesEveryPartInOrderAndAnnouncesIt)
     ASSERT_EQ(store.safeWords().size(), 1u);
     ASSERT_TRUE(store.customTriggerWordsModel());
     EXPECT_EQ(store.customTriggerWordsModel()->id, "cw-1");
+    EXPECT_EQ(store.customTriggerWordsDocumentId(), "cw-1");
     ASSERT_EQ(store.customTriggerWords().size(), 1u);
     EXPECT_EQ(store.customTriggerWords()[0].trigger.word, "casino");
+    EXPECT_EQ(store.customTriggerWordsModel()->words, store.customTriggerWords()) << "the document keeps its words";
     ASSERT_EQ(store.interventions().size(), 1u);
     EXPECT_EQ(store.interventions()[0].id, "iv-1");
 
@@ -115,6 +117,31 @@ TEST_F(BlockerConfigStoreTest, RefreshReplacesEveryPartInOrderAndAnnouncesIt)
         EXPECT_TRUE(log.contains(expected)) << expected;
     }
     ASSERT_FALSE(logLinesStartingWith("debug|Fetched blocker config: {").empty());
+}
+
+TEST_F(BlockerConfigStoreTest, ARefreshOfEqualListsKeepsTheHeldOnesAndAnnouncesThemAllTheSame)
+{
+    fillStore();
+    const TriggerBlockModel* rules = store.customTriggers().data();
+    const WordModel* words = store.blockedWords().data();
+    const CustomTriggerWordDataModel* customWords = store.customTriggerWords().data();
+    serveRefresh();
+    QSignalSpy rulesAnnounced(&store, &BlockerConfigStore::customTriggersChanged);
+    QSignalSpy protection(&store, &BlockerConfigStore::protectionChanged);
+
+    test::await(store.fetchConfig());
+
+    EXPECT_EQ(store.customTriggers().data(), rules);
+    EXPECT_EQ(store.blockedWords().data(), words);
+    EXPECT_EQ(store.customTriggerWords().data(), customWords);
+    EXPECT_EQ(rulesAnnounced.count(), 1);
+    EXPECT_EQ(protection.count(), 1);
+
+    // A list that differs is taken.
+    serveRefresh(kBlockingOnly, 2);
+    test::await(store.fetchConfig());
+    EXPECT_EQ(store.customTriggers().size(), 2u);
+    EXPECT_EQ(store.blockedWords().data(), words);
 }
 
 TEST_F(BlockerConfigStoreTest, FailedConfigurationFetchKeepsTheLastConfigurationAndRefreshesTheRest)
@@ -517,7 +544,7 @@ TEST_F(KeptBlockerConfigStoreTest, ARefreshThatFetchedNothingLeavesTheKeptConfig
 
     const auto after = kept.load();
     ASSERT_TRUE(after);
-    EXPECT_EQ(encodeJson(after->customTriggers), encodeJson(before.customTriggers));
+    EXPECT_EQ(encodeJson(after->customTriggers.items()), encodeJson(before.customTriggers.items()));
     EXPECT_EQ(after->customTriggers.size(), 3u);
     // Without a kept configuration there is nothing to restore.
     BlockerConfigStore bare { blockerRepository, triggersRepository };

@@ -34,9 +34,10 @@ KeptProtectionConfig::Snapshot snapshotOfAnAccount()
 Json asJson(const KeptProtectionConfig::Snapshot& snapshot)
 {
     return Json { { "blockerConfig", encodeJson(snapshot.blockerConfig) },
-        { "customTriggers", encodeJson(snapshot.customTriggers) },
-        { "blockedWords", encodeJson(snapshot.blockedWords) }, { "safeWords", encodeJson(snapshot.safeWords) },
-        { "customTriggerWords", encodeJson(snapshot.customTriggerWords) } };
+        { "customTriggers", encodeJson(snapshot.customTriggers.items()) },
+        { "blockedWords", encodeJson(snapshot.blockedWords.items()) },
+        { "safeWords", encodeJson(snapshot.safeWords.items()) },
+        { "customTriggerWords", encodeJson(snapshot.customTriggerWords.items()) } };
 }
 
 class KeptProtectionConfigTest : public ::testing::Test {
