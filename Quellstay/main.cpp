@@ -8,6 +8,7 @@
 #include "QSTPlatform/linux/LinuxPushMessagingClient.h"
 #include "QSTPlatform/linux/LinuxUserNotificationCenter.h"
 #include "QSTPlatform/linux/UnixSignalWatcher.h"
+#include "QSTShared/AllocatorSettings.h"
 #include "QSTShared/Log.h"
 #include "QSTShared/LogHub.h"
 #include "QSTShared/RollingFileSink.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
 {
     using namespace qst;
 
+    settleAllocatorForLongLife();
     // Flat pages and a painted splash: the software scene graph draws them without loading a GL
     // driver into the process.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);

@@ -6,8 +6,9 @@
 // BM_LoadLargeConfiguration runs once and reports the memory the configuration adds to the
 // process, resident (RSS) and proportional (PSS), in MiB: after the store holds it ("store*") and
 // after the engine has prepared it for matching as well ("total*"); the "*Trimmed" figures are
-// taken after the allocator has given its free memory back, i.e. what stays live. BM_Tick is one
-// tick of the engine with that configuration, a browser in front whose window shows about 10,000
+// taken after the allocator has given its free memory back, i.e. what stays live; the "*Heap"
+// figures are the bytes allocated on the main thread's heap and not freed. BM_Tick is one tick of
+// the engine with that configuration, a browser in front whose window shows about 10,000
 // characters of text: nothing matches, so every tick does all of its work.
 //
 //   build/release/bench/bench_LargeConfigurationBench
@@ -24,6 +25,7 @@
 #include "QSTNetwork/NetworkClient.h"
 #include "QSTRepository/Protection/BlockerRepository.h"
 #include "QSTRepository/Protection/TriggerBlocksRepository.h"
+#include "QSTShared/AllocatorSettings.h"
 #include "QSTShared/Date.h"
 #include "QSTShared/LogHub.h"
 #include "QSTShared/ManualClock.h"
@@ -59,14 +61,21 @@ constexpr int kSafeWords = 2'000;
 constexpr int kCustomWords = 50'000;
 constexpr int kTextBytes = 10'000;
 
-// Resident and proportional memory of this process, in MiB.
+// Resident and proportional memory of this process, and the main heap in use (allocated, not
+// yet freed; what is resident beyond it is the allocator's free space, other threads' heaps and the
+// libraries), in MiB.
 struct Footprint {
     double rss = 0;
     double pss = 0;
+    double heap = 0;
 
     static Footprint now()
     {
         Footprint footprint;
+#if defined(__GLIBC__)
+        const struct mallinfo2 info = mallinfo2();
+        footprint.heap = double(info.uordblks + info.hblkhd) / (1024 * 1024);
+#endif
         QFile file(QStringLiteral("/proc/self/smaps_rollup"));
         if (!file.open(QIODevice::ReadOnly)) {
             return footprint;
@@ -310,6 +319,8 @@ void BM_LoadLargeConfiguration(benchmark::State& state)
     state.counters["totalPssMiB"] = loaded.total.pss - loaded.before.pss;
     state.counters["totalRssTrimmedMiB"] = loaded.totalTrimmed.rss - loaded.beforeTrimmed.rss;
     state.counters["totalPssTrimmedMiB"] = loaded.totalTrimmed.pss - loaded.beforeTrimmed.pss;
+    state.counters["storeHeapMiB"] = loaded.storedTrimmed.heap - loaded.beforeTrimmed.heap;
+    state.counters["totalHeapMiB"] = loaded.totalTrimmed.heap - loaded.beforeTrimmed.heap;
 }
 BENCHMARK(BM_LoadLargeConfiguration)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -332,6 +343,8 @@ BENCHMARK(BM_Tick)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // As the application does.
+    qst::settleAllocatorForLongLife();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
