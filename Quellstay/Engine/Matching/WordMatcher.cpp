@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <unordered_map>
 #include <utility>
 
 namespace qst {
@@ -363,6 +362,33 @@ std::vector<std::string> partsOf(const std::string& normalized)
     return parts;
 }
 
+// Files the entries found for keys into one array of exactly their number, grouped by key and in
+// the order found within a key, and sets each key's begin (the field picked) to where its group
+// starts; a group ends where the next key's starts. The entries found are given up.
+template <typename Key, typename Entry>
+void fileByKey(std::vector<Key>& keys, std::uint32_t Key::*begin, std::vector<std::pair<std::uint32_t, Entry>>& found,
+    std::vector<Entry>& filed)
+{
+    for (Key& key : keys) {
+        key.*begin = 0;
+    }
+    for (const auto& entry : found) {
+        ++(keys[entry.first].*begin);
+    }
+    std::uint32_t end = 0;
+    for (Key& key : keys) {
+        end += key.*begin;
+        key.*begin = end;
+    }
+    // Placed from the last, each just before the ones of its key placed already: every begin moves
+    // back from its group's end to its start.
+    filed = std::vector<Entry>(found.size());
+    for (auto entry = found.rbegin(); entry != found.rend(); ++entry) {
+        filed[--(keys[entry->first].*begin)] = entry->second;
+    }
+    found = {};
+}
+
 } // namespace
 
 class WordMatcher::Prepared {
@@ -373,10 +399,12 @@ public:
     std::optional<std::size_t> firstMatch(std::string_view text, bool knownValid) const;
 
 private:
-    // A phrase of simple parts, filed under its first part.
+    // A phrase of simple parts, filed under its first part. The other parts are kept in
+    // restTexts_, joined by single blanks.
     struct Phrase {
         std::uint32_t word;
-        std::vector<std::string> rest;
+        std::uint32_t restBegin;
+        std::uint32_t restSize;
     };
     // A word with other characters than ASCII letters and digits whose first part starts with
     // such a letter or digit stretch (after ASCII punctuation, if any), filed under that stretch.
@@ -385,12 +413,15 @@ private:
         std::uint32_t prefixBytes; // the punctuation before the stretch
     };
     // One stretch of letters and digits: the first one-part word that is just this stretch, the
-    // phrases that start with it and the other words anchored on it, in word order.
+    // phrases that start with it and the other words anchored on it, in word order. A large list
+    // has hundreds of thousands of keys, so a key holds no memory of its own: its text, phrases and
+    // anchored words are ranges of flat arrays shared by all keys, each range ending where the
+    // next key's begins (the last key is followed by one that only closes the ranges).
     struct Key {
-        std::string text;
+        std::uint32_t textBegin; // in keyTexts_
         std::uint32_t single = none;
-        std::vector<std::uint32_t> phrases;
-        std::vector<Anchored> anchored;
+        std::uint32_t phrasesBegin = 0; // in phrases_
+        std::uint32_t anchoredBegin = 0; // in anchored_
     };
     struct Slot {
         std::uint32_t tag = 0;
@@ -409,21 +440,30 @@ private:
     // A place where a fallback word may match: a byte offset of the text.
     using Candidate = std::pair<std::uint32_t, std::uint32_t>;
 
-    Key& keyFor(std::unordered_map<std::string, std::uint32_t>& index, const std::string& text);
-    // The key that equals the text's bytes from..to, of the folding of a run. Eight bytes can be
-    // read from `from` when the text goes on far enough.
-    const Key* find(std::string_view text, std::size_t from, std::size_t to) const;
-    // The key of that hash and text in the slot table, if any.
-    const Key* probe(std::string_view key, std::uint64_t hash) const;
-    void offer(const Key& key, std::string_view text, std::size_t stretchStart, bool toRunEnd, std::size_t runEnd,
+    std::size_t keyCount() const { return keys_.size() - 1; }
+    std::string_view keyText(std::uint32_t key) const
+    {
+        return std::string_view(keyTexts_).substr(
+            keys_[key].textBegin, keys_[key + 1].textBegin - keys_[key].textBegin);
+    }
+    // The index of the key of that text, added if there is none yet.
+    std::uint32_t keyFor(std::string_view text);
+    void insertSlot(std::uint32_t key, std::uint64_t hash);
+    // The key that equals the text's bytes from..to, of the folding of a run, or none. Eight bytes
+    // can be read from `from` when the text goes on far enough.
+    std::uint32_t find(std::string_view text, std::size_t from, std::size_t to) const;
+    // The key of that hash and text in the slot table, or none.
+    std::uint32_t probe(std::string_view key, std::uint64_t hash) const;
+    void offer(std::uint32_t key, std::string_view text, std::size_t stretchStart, bool toRunEnd, std::size_t runEnd,
         std::uint32_t& best, std::vector<Candidate>& candidates) const;
-    bool restFollows(std::string_view text, std::size_t pos, const std::vector<std::string>& rest) const;
+    bool restFollows(std::string_view text, std::size_t pos, std::string_view rest) const;
     std::uint32_t scanRuns(std::string_view text, std::vector<Candidate>& candidates) const;
     void searchPieces(std::string_view text, std::uint32_t best, std::vector<Candidate>& candidates) const;
     std::uint32_t verify(std::string_view text, std::uint32_t best, std::vector<Candidate>& candidates) const;
 
     std::size_t wordCount_ = 0;
-    std::vector<Key> keys_;
+    std::vector<Key> keys_ { Key { 0 } }; // the keys, then the one that closes their ranges
+    std::string keyTexts_;
     std::vector<Slot> slots_;
     std::uint64_t slotMask_ = 0;
     // Two bits per key, picked by the hash: most runs of a text are no key, and this small filter
@@ -432,26 +472,62 @@ private:
     // Bit n set when a key is n bytes long (bit 63: 63 or more).
     std::uint64_t keyLengths_ = 0;
     std::vector<Phrase> phrases_;
+    std::string restTexts_;
+    std::vector<Anchored> anchored_;
     std::vector<Fallback> fallbacks_;
     bool searchesPieces_ = false;
     WordMatchAutomaton automaton_;
     std::vector<std::vector<std::uint32_t>> pieceFallbacks_; // automaton pattern id -> fallbacks
 };
 
-WordMatcher::Prepared::Key& WordMatcher::Prepared::keyFor(
-    std::unordered_map<std::string, std::uint32_t>& index, const std::string& text)
+std::uint32_t WordMatcher::Prepared::keyFor(std::string_view text)
 {
-    const auto [found, added] = index.try_emplace(text, static_cast<std::uint32_t>(keys_.size()));
-    if (added) {
-        keys_.push_back(Key { text, none, {}, {} });
+    const std::uint64_t hash = hashOf(text, false);
+    if (const std::uint32_t found = probe(text, hash); found != none) {
+        return found;
     }
-    return keys_[found->second];
+    // The closing key becomes the new one, and a new closing key follows it.
+    const auto key = static_cast<std::uint32_t>(keyCount());
+    keyTexts_.append(text);
+    keys_.push_back(Key { static_cast<std::uint32_t>(keyTexts_.size()) });
+    for (const std::uint64_t bit : filterBits(hash)) {
+        filter_[bit / 64] |= std::uint64_t(1) << (bit % 64);
+    }
+    keyLengths_ |= std::uint64_t(1) << std::min<std::size_t>(text.size(), 63);
+    // At most half of the slots are taken, so that probes stay short: past that, the table doubles
+    // and takes the keys again in their order.
+    if (keyCount() * 2 <= slots_.size()) {
+        insertSlot(key, hash);
+        return key;
+    }
+    slots_.assign(slots_.size() * 2, Slot {});
+    slotMask_ = slots_.size() - 1;
+    for (std::uint32_t k = 0; k <= key; ++k) {
+        insertSlot(k, hashOf(keyText(k), false));
+    }
+    return key;
+}
+
+void WordMatcher::Prepared::insertSlot(std::uint32_t key, std::uint64_t hash)
+{
+    std::uint64_t at = hash & slotMask_;
+    while (slots_[at].key != none) {
+        at = (at + 1) & slotMask_;
+    }
+    slots_[at] = Slot { static_cast<std::uint32_t>(hash >> 32), key };
 }
 
 WordMatcher::Prepared::Prepared(const std::vector<std::string>& words, std::size_t automatonCellLimit)
     : wordCount_(words.size())
 {
-    std::unordered_map<std::string, std::uint32_t> keyIndex;
+    slots_.assign(16, Slot {});
+    slotMask_ = slots_.size() - 1;
+    filter_.assign(filterBitCount / 64, 0);
+    keys_.reserve(words.size() + 1);
+    // Phrases and anchored words as they come, with their keys: they are filed by key once all
+    // are known.
+    std::vector<std::pair<std::uint32_t, Phrase>> phrasesFound;
+    std::vector<std::pair<std::uint32_t, Anchored>> anchoredFound;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const auto word = static_cast<std::uint32_t>(i);
         const std::string normalized = WordComparer::normalize(words[i]);
@@ -460,12 +536,19 @@ WordMatcher::Prepared::Prepared(const std::vector<std::string>& words, std::size
             continue; // normalizes to nothing: never matches
         }
         if (std::all_of(parts.begin(), parts.end(), isSimplePart)) {
-            Key& key = keyFor(keyIndex, parts.front());
+            const std::uint32_t key = keyFor(parts.front());
             if (parts.size() == 1) {
-                key.single = std::min(key.single, word);
+                keys_[key].single = std::min(keys_[key].single, word);
             } else {
-                key.phrases.push_back(static_cast<std::uint32_t>(phrases_.size()));
-                phrases_.push_back(Phrase { word, std::vector<std::string>(parts.begin() + 1, parts.end()) });
+                const auto restBegin = static_cast<std::uint32_t>(restTexts_.size());
+                for (std::size_t p = 1; p < parts.size(); ++p) {
+                    if (p > 1) {
+                        restTexts_ += ' ';
+                    }
+                    restTexts_ += parts[p];
+                }
+                phrasesFound.emplace_back(
+                    key, Phrase { word, restBegin, static_cast<std::uint32_t>(restTexts_.size() - restBegin) });
             }
             continue;
         }
@@ -496,8 +579,8 @@ WordMatcher::Prepared::Prepared(const std::vector<std::string>& words, std::size
         const auto fallbackIndex = static_cast<std::uint32_t>(fallbacks_.size());
         if (stretchEnd > stretchStart
             && (stretchEnd == first.size() || static_cast<unsigned char>(first[stretchEnd]) < 0x80)) {
-            keyFor(keyIndex, first.substr(stretchStart, stretchEnd - stretchStart))
-                .anchored.push_back(Anchored { fallbackIndex, static_cast<std::uint32_t>(stretchStart) });
+            anchoredFound.emplace_back(keyFor(std::string_view(first).substr(stretchStart, stretchEnd - stretchStart)),
+                Anchored { fallbackIndex, static_cast<std::uint32_t>(stretchStart) });
         } else {
             // Otherwise the piece of the folded first part from its first character beyond ASCII (or
             // all of it) is searched for in the folded text.
@@ -541,29 +624,17 @@ WordMatcher::Prepared::Prepared(const std::vector<std::string>& words, std::size
     }
     automaton_.build();
 
-    std::size_t capacity = 16;
-    while (capacity < keys_.size() * 2) {
-        capacity *= 2;
-    }
-    slots_.assign(capacity, Slot {});
-    slotMask_ = capacity - 1;
-    filter_.assign(filterBitCount / 64, 0);
-    for (std::size_t k = 0; k < keys_.size(); ++k) {
-        const std::uint64_t hash = hashOf(keys_[k].text, false);
-        std::uint64_t at = hash & slotMask_;
-        while (slots_[at].key != none) {
-            at = (at + 1) & slotMask_;
-        }
-        slots_[at] = Slot { static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(k) };
-        for (const std::uint64_t bit : filterBits(hash)) {
-            filter_[bit / 64] |= std::uint64_t(1) << (bit % 64);
-        }
-        keyLengths_ |= std::uint64_t(1) << std::min<std::size_t>(keys_[k].text.size(), 63);
-    }
+    fileByKey(keys_, &Key::phrasesBegin, phrasesFound, phrases_);
+    fileByKey(keys_, &Key::anchoredBegin, anchoredFound, anchored_);
+    // Nothing to spare once built: the list stays in memory for as long as observation runs.
+    keys_.shrink_to_fit();
+    keyTexts_.shrink_to_fit();
+    restTexts_.shrink_to_fit();
+    fallbacks_.shrink_to_fit();
+    pieceFallbacks_.shrink_to_fit();
 }
 
-inline const WordMatcher::Prepared::Key* WordMatcher::Prepared::find(
-    std::string_view text, std::size_t from, std::size_t to) const
+inline std::uint32_t WordMatcher::Prepared::find(std::string_view text, std::size_t from, std::size_t to) const
 {
     const std::string_view key = text.substr(from, to - from);
     // The hash costs less than a mispredicted branch on the length: both tests are made at once.
@@ -573,19 +644,19 @@ inline const WordMatcher::Prepared::Key* WordMatcher::Prepared::find(
     const std::uint64_t* filter = filter_.data();
     const bool mayBeKey = (keyLengths_ >> std::min<std::size_t>(key.size(), 63)) & (filter[first / 64] >> (first % 64))
         & (filter[second / 64] >> (second % 64)) & 1;
-    return mayBeKey ? probe(key, hash) : nullptr;
+    return mayBeKey ? probe(key, hash) : none;
 }
 
-const WordMatcher::Prepared::Key* WordMatcher::Prepared::probe(std::string_view key, std::uint64_t hash) const
+std::uint32_t WordMatcher::Prepared::probe(std::string_view key, std::uint64_t hash) const
 {
     const auto tag = static_cast<std::uint32_t>(hash >> 32);
     for (std::uint64_t at = hash & slotMask_;; at = (at + 1) & slotMask_) {
         const Slot& slot = slots_[at];
         if (slot.key == none) {
-            return nullptr;
+            return none;
         }
-        if (slot.tag == tag && keys_[slot.key].text == key) {
-            return &keys_[slot.key];
+        if (slot.tag == tag && keyText(slot.key) == key) {
+            return slot.key;
         }
     }
 }
@@ -593,23 +664,26 @@ const WordMatcher::Prepared::Key* WordMatcher::Prepared::probe(std::string_view 
 // A stretch of a run (starting at stretchStart in the text) equals a key: the one-part word wins
 // if it comes first so far; a phrase, if the stretch goes to the run's end and the rest follows;
 // an anchored word becomes a candidate.
-void WordMatcher::Prepared::offer(const Key& key, std::string_view text, std::size_t stretchStart, bool toRunEnd,
+void WordMatcher::Prepared::offer(std::uint32_t key, std::string_view text, std::size_t stretchStart, bool toRunEnd,
     std::size_t runEnd, std::uint32_t& best, std::vector<Candidate>& candidates) const
 {
-    best = std::min(best, key.single);
+    const Key& entry = keys_[key];
+    const Key& next = keys_[key + 1];
+    best = std::min(best, entry.single);
     if (toRunEnd) {
-        for (const std::uint32_t index : key.phrases) {
-            const Phrase& phrase = phrases_[index];
+        for (std::uint32_t i = entry.phrasesBegin; i < next.phrasesBegin; ++i) {
+            const Phrase& phrase = phrases_[i];
             if (phrase.word >= best) {
                 break;
             }
-            if (restFollows(text, runEnd, phrase.rest)) {
+            if (restFollows(text, runEnd, std::string_view(restTexts_).substr(phrase.restBegin, phrase.restSize))) {
                 best = phrase.word;
                 break;
             }
         }
     }
-    for (const Anchored& anchored : key.anchored) {
+    for (std::uint32_t i = entry.anchoredBegin; i < next.anchoredBegin; ++i) {
+        const Anchored& anchored = anchored_[i];
         if (fallbacks_[anchored.fallback].word >= best) {
             break;
         }
@@ -619,15 +693,18 @@ void WordMatcher::Prepared::offer(const Key& key, std::string_view text, std::si
     }
 }
 
-// Whether the runs after pos spell the rest of a phrase, each one after separators only: the
-// middle parts whole runs, the last part a whole run or the part of one up to a boundary letter.
-bool WordMatcher::Prepared::restFollows(
-    std::string_view text, std::size_t pos, const std::vector<std::string>& rest) const
+// Whether the runs after pos spell the rest of a phrase (its parts joined by single blanks), each
+// one after separators only: the middle parts whole runs, the last part a whole run or the part
+// of one up to a boundary letter.
+bool WordMatcher::Prepared::restFollows(std::string_view text, std::size_t pos, std::string_view rest) const
 {
     RunScanner runs(text, true);
     Run run;
     FoldedRun folded;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
+    for (;;) {
+        const std::size_t blank = rest.find(' ');
+        const bool last = blank == std::string_view::npos;
+        const std::string_view part = rest.substr(0, blank);
         if (!runs.next(pos, run) || !run.afterSeparatorsOnly) {
             return false;
         }
@@ -637,27 +714,27 @@ bool WordMatcher::Prepared::restFollows(
             fold(text, run, folded);
             runText = folded.text;
         }
-        const std::string& part = rest[i];
-        if (runText == part) {
-            continue;
+        if (runText != part) {
+            if (!last || run.plain || runText.substr(0, part.size()) != part) {
+                return false;
+            }
+            const bool endsAtBoundaryLetter = std::any_of(folded.boundaryLetters.begin(), folded.boundaryLetters.end(),
+                [&](const BoundaryLetter& letter) { return letter.from == part.size(); });
+            if (!endsAtBoundaryLetter) {
+                return false;
+            }
         }
-        const bool last = i + 1 == rest.size();
-        if (!last || run.plain || runText.substr(0, part.size()) != part) {
-            return false;
+        if (last) {
+            return true;
         }
-        const bool endsAtBoundaryLetter = std::any_of(folded.boundaryLetters.begin(), folded.boundaryLetters.end(),
-            [&](const BoundaryLetter& letter) { return letter.from == part.size(); });
-        if (!endsAtBoundaryLetter) {
-            return false;
-        }
+        rest.remove_prefix(blank + 1);
     }
-    return true;
 }
 
 std::uint32_t WordMatcher::Prepared::scanRuns(std::string_view text, std::vector<Candidate>& candidates) const
 {
     std::uint32_t best = none;
-    if (keys_.empty()) {
+    if (keyCount() == 0) {
         return best;
     }
     RunScanner runs(text, false);
@@ -667,16 +744,16 @@ std::uint32_t WordMatcher::Prepared::scanRuns(std::string_view text, std::vector
     while (best != 0 && runs.next(pos, run)) {
         pos = run.end;
         if (run.plain) {
-            if (const Key* key = find(text, run.start, run.end)) {
-                offer(*key, text, run.start, true, run.end, best, candidates);
+            if (const std::uint32_t key = find(text, run.start, run.end); key != none) {
+                offer(key, text, run.start, true, run.end, best, candidates);
             }
             continue;
         }
         fold(text, run, folded);
         const std::string_view whole = folded.text;
         if (folded.boundaryLetters.empty()) {
-            if (const Key* key = find(whole, 0, whole.size())) {
-                offer(*key, text, run.start, true, run.end, best, candidates);
+            if (const std::uint32_t key = find(whole, 0, whole.size()); key != none) {
+                offer(key, text, run.start, true, run.end, best, candidates);
             }
             continue;
         }
@@ -695,8 +772,8 @@ std::uint32_t WordMatcher::Prepared::scanRuns(std::string_view text, std::vector
         for (const auto& [from, textStart] : starts) {
             for (const std::uint32_t to : ends) {
                 if (to > from) {
-                    if (const Key* key = find(whole, from, to)) {
-                        offer(*key, text, textStart, to == whole.size(), run.end, best, candidates);
+                    if (const std::uint32_t key = find(whole, from, to); key != none) {
+                        offer(key, text, textStart, to == whole.size(), run.end, best, candidates);
                     }
                 }
             }

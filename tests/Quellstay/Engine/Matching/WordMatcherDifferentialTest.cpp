@@ -320,6 +320,89 @@ TEST(WordMatcherDifferential, MatchesEqualsTheLiteralFormOnTextsThatAreNotNormal
     }
 }
 
+// Lists far longer than the ones above, whose words share their first parts: keys that file a
+// one-part word, several phrases and several anchored words at once, among enough other keys for
+// the key table to grow several times while the list is prepared.
+TEST(WordMatcherDifferential, LongListsWithSharedFirstPartsEqualTheLiteralForm)
+{
+    Generator generate(17);
+    std::vector<std::string> firsts { "bad", "word", "sex", "x", "ss", "st", "fi", "k", "porn", "b4d", "26" };
+    const std::size_t sharedFirsts = firsts.size();
+    for (int i = 0; i < 200; ++i) {
+        firsts.push_back("w" + std::to_string(i));
+    }
+    const std::vector<std::string> rests { "word", "hub", "a", "ss", "x y", "bad word", "w7", "\u00DF", "st rated" };
+    const std::vector<std::string> punctuation { "-rated", ".com", "'s", "-caf\u00E9", "\u00E9", "!" };
+    std::vector<std::string> words(600);
+    for (std::string& word : words) {
+        const std::string& first = generate.oneIn(2) ? firsts[generate.below(sharedFirsts)] : generate.pick(firsts);
+        switch (generate.below(4)) {
+        case 0: // a one-part word, or a phrase under a shared key
+            word = generate.oneIn(4) ? "BAD " : "";
+            word += first;
+            break;
+        case 1: // a phrase
+            word = first;
+            word += ' ';
+            word += generate.pick(rests);
+            break;
+        case 2: // anchored on its first part, or searched for by its piece beyond ASCII
+            word = first;
+            word += generate.pick(punctuation);
+            break;
+        default: // anchored after punctuation
+            word = generate.oneIn(2) ? "#" : "$";
+            word += first;
+            break;
+        }
+    }
+    // Texts of the list's words (their blanks sometimes turned into other separators) among their
+    // first parts and rests alone, so that a key's earlier phrases are tried and fail.
+    const auto text = [&] {
+        std::vector<std::string> pieces;
+        for (std::size_t k = generate.below(10); k > 0; --k) {
+            switch (generate.below(4)) {
+            case 0:
+                pieces.push_back(generate.text({ generate.pick(words) }));
+                break;
+            case 1:
+                pieces.push_back(generate.pick(firsts));
+                break;
+            case 2:
+                pieces.push_back(generate.pick(rests));
+                break;
+            default:
+                pieces.push_back(std::string(generate.pick(textPieces)));
+                break;
+            }
+        }
+        std::string made;
+        for (const std::string& piece : pieces) {
+            made += piece;
+            made += generate.oneIn(3) ? "-" : " ";
+        }
+        return made;
+    };
+    const WordMatcher matcher(words);
+    const WordMatcher oneByOne(words, 1);
+    ASSERT_EQ(matcher.size(), words.size());
+    int matched = 0;
+    int afterTheFirstHundred = 0;
+    for (int trial = 0; trial < 200; ++trial) {
+        const std::string made = text();
+        const auto expected = WordComparerLiteral::firstMatch(made, words);
+        const std::string normalized = WordComparer::normalize(made);
+        ASSERT_EQ(matcher.firstMatch(normalized), expected) << "text [" << made << "] words " << shown(words);
+        ASSERT_EQ(oneByOne.firstMatch(normalized), expected) << "text [" << made << "] words " << shown(words);
+        matched += expected.has_value();
+        afterTheFirstHundred += expected.value_or(0) >= 100;
+    }
+    // Matches, misses, and matches far down the list.
+    EXPECT_GT(matched, 50);
+    EXPECT_LT(matched, 190);
+    EXPECT_GT(afterTheFirstHundred, 10);
+}
+
 // The matcher reads the text in blocks of 64 bytes: words that straddle a block's edge, end the
 // text, or sit next to capitals and characters beyond ASCII across an edge.
 TEST(WordMatcherDifferential, WordsAcrossBlockEdgesEqualTheLiteralForm)
