@@ -1,0 +1,212 @@
+#include "QSTPlatform/ResidentPages.h"
+
+#if defined(__linux__)
+
+#include "QSTShared/Log.h"
+
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qst {
+
+namespace {
+
+// Reads a file of /proc whole. /proc files report no size: read until the end, within a bound.
+bool readWholeProcFile(const char* path, std::string& text)
+{
+    constexpr std::size_t step = 64 * 1024;
+    constexpr std::size_t limit = 256 * step;
+    constexpr int interruptionsAllowed = 100;
+    text.clear();
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    bool complete = false;
+    int interruptions = 0;
+    while (text.size() < limit) {
+        const auto before = text.size();
+        text.resize(before + step);
+        const auto count = ::read(fd, text.data() + before, step);
+        text.resize(before + static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+        if (count == 0) {
+            complete = true;
+            break;
+        }
+        if (count < 0 && (errno != EINTR || ++interruptions > interruptionsAllowed)) {
+            break;
+        }
+    }
+    ::close(fd);
+    return complete;
+}
+
+// The resident file pages of the process, in KiB, from /proc/self/status ("RssFile:  1234 kB").
+std::uint64_t residentFileKiB()
+{
+    std::string status;
+    if (!readWholeProcFile("/proc/self/status", status)) {
+        return 0;
+    }
+    constexpr std::string_view key = "\nRssFile:";
+    const auto at = status.find(key);
+    if (at == std::string::npos) {
+        return 0;
+    }
+    return std::strtoull(status.c_str() + at + key.size(), nullptr, 10);
+}
+
+// A stretch of a loaded object that its program headers load without write access: its code and
+// read-only data.
+struct LoadedReadOnlySegment {
+    std::uintptr_t start = 0;
+    std::uintptr_t end = 0;
+};
+
+struct LoadedObjectSegments {
+    std::vector<LoadedReadOnlySegment> segments;
+    // The loader's counts of objects added and removed so far: equal counts later mean the same
+    // objects at the same places.
+    unsigned long long adds = 0;
+    unsigned long long subs = 0;
+    bool counted = false;
+};
+
+bool hasLoaderCounts(std::size_t size)
+{
+    return size >= offsetof(dl_phdr_info, dlpi_subs) + sizeof(dl_phdr_info::dlpi_subs);
+}
+
+// Whether the loader writes into the object's code when it relocates it (text relocations): its
+// code may then hold pages of its own that the loader is still writing.
+bool relocatesItsCode(const dl_phdr_info& info)
+{
+    for (ElfW(Half) index = 0; index < info.dlpi_phnum; ++index) {
+        const auto& header = info.dlpi_phdr[index];
+        if (header.p_type != PT_DYNAMIC) {
+            continue;
+        }
+        const auto* entry = reinterpret_cast<const ElfW(Dyn)*>(info.dlpi_addr + header.p_vaddr);
+        const std::size_t count = header.p_memsz / sizeof(ElfW(Dyn));
+        for (std::size_t at = 0; at < count && entry[at].d_tag != DT_NULL; ++at) {
+            if (entry[at].d_tag == DT_TEXTREL
+                || (entry[at].d_tag == DT_FLAGS && (entry[at].d_un.d_val & DF_TEXTREL) != 0)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+int collectReadOnlySegments(dl_phdr_info* info, std::size_t size, void* data)
+{
+    auto& objects = *static_cast<LoadedObjectSegments*>(data);
+    if (hasLoaderCounts(size)) {
+        objects.adds = info->dlpi_adds;
+        objects.subs = info->dlpi_subs;
+        objects.counted = true;
+    }
+    if (relocatesItsCode(*info)) {
+        return 0;
+    }
+    for (ElfW(Half) index = 0; index < info->dlpi_phnum; ++index) {
+        const auto& header = info->dlpi_phdr[index];
+        if (header.p_type == PT_LOAD && (header.p_flags & PF_W) == 0 && header.p_memsz > 0) {
+            const std::uintptr_t start = info->dlpi_addr + header.p_vaddr;
+            objects.segments.push_back({ start, start + header.p_memsz });
+        }
+    }
+    return 0;
+}
+
+struct ReleasePass {
+    const LoadedObjectSegments* objects = nullptr;
+    std::uintptr_t pageSize = 4096;
+    std::string smaps;
+    bool objectsChanged = false;
+    bool smapsUnreadable = false;
+    int refused = 0;
+};
+
+// Runs while the loader holds its lock over the list of loaded objects (as it does for every
+// call of a dl_iterate_phdr callback): no library is added or removed, and so none is mapped
+// anew or unmapped, until it returns. Only the parts of the chosen mappings that lie in a
+// read-only segment of a loaded object are given back: anything else that maps files may unmap
+// them and map other memory in their place at any time from another thread.
+int releaseWhileTheLoaderWaits(dl_phdr_info* info, std::size_t size, void* data)
+{
+    auto& pass = *static_cast<ReleasePass*>(data);
+    const auto& objects = *pass.objects;
+    if (!objects.counted || !hasLoaderCounts(size) || info->dlpi_adds != objects.adds
+        || info->dlpi_subs != objects.subs) {
+        pass.objectsChanged = true;
+        return 1;
+    }
+    if (!readWholeProcFile("/proc/self/smaps", pass.smaps)) {
+        pass.smapsUnreadable = true;
+        return 1;
+    }
+    const std::uintptr_t pageMask = ~(pass.pageSize - 1);
+    for (const auto& mapping : releasableMappings(pass.smaps)) {
+        for (const auto& segment : objects.segments) {
+            const std::uintptr_t start = std::max(mapping.start, segment.start & pageMask);
+            const std::uintptr_t end = std::min(mapping.end, (segment.end + pass.pageSize - 1) & pageMask);
+            if (start < end && ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED) != 0) {
+                ++pass.refused;
+            }
+        }
+    }
+    // One call does the work: the remaining objects need not be visited.
+    return 1;
+}
+
+} // namespace
+
+std::uint64_t releaseCleanFilePages()
+{
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pageSize <= 0 || (pageSize & (pageSize - 1)) != 0) {
+        return 0;
+    }
+    const std::uint64_t beforeKiB = residentFileKiB();
+    // A library loaded or unloaded between the two passes makes the first one stale: try again,
+    // a few times at most.
+    constexpr int attempts = 3;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        LoadedObjectSegments objects;
+        ::dl_iterate_phdr(&collectReadOnlySegments, &objects);
+        ReleasePass pass;
+        pass.objects = &objects;
+        pass.pageSize = static_cast<std::uintptr_t>(pageSize);
+        ::dl_iterate_phdr(&releaseWhileTheLoaderWaits, &pass);
+        if (pass.objectsChanged) {
+            continue;
+        }
+        if (pass.smapsUnreadable) {
+            QST_LOG_WARNING("Could not read /proc/self/smaps: resident library pages kept");
+            return 0;
+        }
+        const std::uint64_t afterKiB = residentFileKiB();
+        const std::uint64_t givenBackKiB = beforeKiB > afterKiB ? beforeKiB - afterKiB : 0;
+        QST_LOG_DEBUG(
+            "Gave back {} KiB of resident program and library pages ({} ranges refused)", givenBackKiB, pass.refused);
+        return givenBackKiB * 1024;
+    }
+    QST_LOG_DEBUG("Resident library pages kept: libraries were being loaded or unloaded");
+    return 0;
+}
+
+} // namespace qst
+
+#endif
