@@ -12,9 +12,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstddef>
-#include <cstdlib>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,49 +21,95 @@ namespace qst {
 
 namespace {
 
-// Reads a file of /proc whole. /proc files report no size: read until the end, within a bound.
-bool readWholeProcFile(const char* path, std::string& text)
-{
-    constexpr std::size_t step = 64 * 1024;
-    constexpr std::size_t limit = 256 * step;
-    constexpr int interruptionsAllowed = 100;
-    text.clear();
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    bool complete = false;
-    int interruptions = 0;
-    while (text.size() < limit) {
-        const auto before = text.size();
-        text.resize(before + step);
-        const auto count = ::read(fd, text.data() + before, step);
-        text.resize(before + static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
-        if (count == 0) {
-            complete = true;
-            break;
-        }
-        if (count < 0 && (errno != EINTR || ++interruptions > interruptionsAllowed)) {
-            break;
+// Text read whole from a file of /proc into pages of its own rather than the heap: the smaps of an
+// application with its libraries run to a megabyte or more, which would stay in the heap once
+// freed, and each large block freed raises the allocator's threshold for giving later large blocks
+// pages of their own.
+class ProcTextPages {
+public:
+    ProcTextPages() = default;
+    ~ProcTextPages()
+    {
+        if (data_ != nullptr) {
+            ::munmap(data_, capacity_);
         }
     }
-    ::close(fd);
-    return complete;
-}
+    ProcTextPages(const ProcTextPages&) = delete;
+    ProcTextPages& operator=(const ProcTextPages&) = delete;
+
+    // /proc files report no size: reads until the end, within a bound.
+    bool readWhole(const char* path)
+    {
+        constexpr std::size_t firstCapacity = 256 * 1024;
+        constexpr std::size_t limit = 64 * 1024 * 1024;
+        constexpr int interruptionsAllowed = 100;
+        size_ = 0;
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return false;
+        }
+        bool complete = false;
+        int interruptions = 0;
+        while (size_ < limit) {
+            if (size_ == capacity_ && !grow(capacity_ == 0 ? firstCapacity : 2 * capacity_)) {
+                break;
+            }
+            const auto count = ::read(fd, static_cast<char*>(data_) + size_, capacity_ - size_);
+            if (count == 0) {
+                complete = true;
+                break;
+            }
+            if (count < 0) {
+                if (errno != EINTR || ++interruptions > interruptionsAllowed) {
+                    break;
+                }
+                continue;
+            }
+            size_ += static_cast<std::size_t>(count);
+        }
+        ::close(fd);
+        return complete;
+    }
+
+    std::string_view text() const { return { static_cast<const char*>(data_), size_ }; }
+
+private:
+    bool grow(std::size_t capacity)
+    {
+        void* grown = data_ != nullptr
+            ? ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE)
+            : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (grown == MAP_FAILED) {
+            return false;
+        }
+        data_ = grown;
+        capacity_ = capacity;
+        return true;
+    }
+
+    void* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
 
 // The resident file pages of the process, in KiB, from /proc/self/status ("RssFile:  1234 kB").
 std::uint64_t residentFileKiB()
 {
-    std::string status;
-    if (!readWholeProcFile("/proc/self/status", status)) {
+    ProcTextPages status;
+    if (!status.readWhole("/proc/self/status")) {
         return 0;
     }
     constexpr std::string_view key = "\nRssFile:";
-    const auto at = status.find(key);
-    if (at == std::string::npos) {
+    const auto text = status.text();
+    const auto at = text.find(key);
+    if (at == std::string_view::npos) {
         return 0;
     }
-    return std::strtoull(status.c_str() + at + key.size(), nullptr, 10);
+    auto figure = text.substr(at + key.size());
+    figure = figure.substr(std::min(figure.size(), figure.find_first_not_of(" \t")));
+    std::uint64_t kib = 0;
+    std::from_chars(figure.data(), figure.data() + figure.size(), kib);
+    return kib;
 }
 
 // A stretch of a loaded object that its program headers load without write access: its code and
@@ -133,7 +178,7 @@ int collectReadOnlySegments(dl_phdr_info* info, std::size_t size, void* data)
 struct ReleasePass {
     const LoadedObjectSegments* objects = nullptr;
     std::uintptr_t pageSize = 4096;
-    std::string smaps;
+    ProcTextPages smaps;
     bool objectsChanged = false;
     bool smapsUnreadable = false;
     int refused = 0;
@@ -153,12 +198,12 @@ int releaseWhileTheLoaderWaits(dl_phdr_info* info, std::size_t size, void* data)
         pass.objectsChanged = true;
         return 1;
     }
-    if (!readWholeProcFile("/proc/self/smaps", pass.smaps)) {
+    if (!pass.smaps.readWhole("/proc/self/smaps")) {
         pass.smapsUnreadable = true;
         return 1;
     }
     const std::uintptr_t pageMask = ~(pass.pageSize - 1);
-    for (const auto& mapping : releasableMappings(pass.smaps)) {
+    for (const auto& mapping : releasableMappings(pass.smaps.text())) {
         for (const auto& segment : objects.segments) {
             const std::uintptr_t start = std::max(mapping.start, segment.start & pageMask);
             const std::uintptr_t end = std::min(mapping.end, (segment.end + pass.pageSize - 1) & pageMask);
