@@ -188,7 +188,7 @@ std::vector<ReleasableMapping> releasableMappings(std::string_view smaps)
     return mappings;
 }
 
-#if !defined(__linux__)
+#if !(defined(__linux__) && defined(__GLIBC__))
 std::uint64_t releaseCleanFilePages()
 {
     return 0;

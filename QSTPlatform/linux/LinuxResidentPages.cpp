@@ -1,6 +1,8 @@
 #include "QSTPlatform/ResidentPages.h"
 
-#if defined(__linux__)
+// The C library's loader must hold its lock over the list of loaded objects while it calls a
+// dl_iterate_phdr callback, and let the callback walk the list again: glibc's does both.
+#if defined(__linux__) && defined(__GLIBC__)
 
 #include "QSTShared/Log.h"
 
@@ -119,19 +121,7 @@ struct LoadedReadOnlySegment {
     std::uintptr_t end = 0;
 };
 
-struct LoadedObjectSegments {
-    std::vector<LoadedReadOnlySegment> segments;
-    // The loader's counts of objects added and removed so far: equal counts later mean the same
-    // objects at the same places.
-    unsigned long long adds = 0;
-    unsigned long long subs = 0;
-    bool counted = false;
-};
-
-bool hasLoaderCounts(std::size_t size)
-{
-    return size >= offsetof(dl_phdr_info, dlpi_subs) + sizeof(dl_phdr_info::dlpi_subs);
-}
+using LoadedReadOnlySegments = std::vector<LoadedReadOnlySegment>;
 
 // Whether the loader writes into the object's code when it relocates it (text relocations): its
 // code may then hold pages of its own that the loader is still writing.
@@ -154,14 +144,9 @@ bool relocatesItsCode(const dl_phdr_info& info)
     return false;
 }
 
-int collectReadOnlySegments(dl_phdr_info* info, std::size_t size, void* data)
+int collectReadOnlySegments(dl_phdr_info* info, std::size_t, void* data)
 {
-    auto& objects = *static_cast<LoadedObjectSegments*>(data);
-    if (hasLoaderCounts(size)) {
-        objects.adds = info->dlpi_adds;
-        objects.subs = info->dlpi_subs;
-        objects.counted = true;
-    }
+    auto& segments = *static_cast<LoadedReadOnlySegments*>(data);
     if (relocatesItsCode(*info)) {
         return 0;
     }
@@ -169,17 +154,15 @@ int collectReadOnlySegments(dl_phdr_info* info, std::size_t size, void* data)
         const auto& header = info->dlpi_phdr[index];
         if (header.p_type == PT_LOAD && (header.p_flags & PF_W) == 0 && header.p_memsz > 0) {
             const std::uintptr_t start = info->dlpi_addr + header.p_vaddr;
-            objects.segments.push_back({ start, start + header.p_memsz });
+            segments.push_back({ start, start + header.p_memsz });
         }
     }
     return 0;
 }
 
 struct ReleasePass {
-    const LoadedObjectSegments* objects = nullptr;
     std::uintptr_t pageSize = 4096;
     ProcTextPages smaps;
-    bool objectsChanged = false;
     bool smapsUnreadable = false;
     int refused = 0;
 };
@@ -189,22 +172,19 @@ struct ReleasePass {
 // anew or unmapped, until it returns. Only the parts of the chosen mappings that lie in a
 // read-only segment of a loaded object are given back: anything else that maps files may unmap
 // them and map other memory in their place at any time from another thread.
-int releaseWhileTheLoaderWaits(dl_phdr_info* info, std::size_t size, void* data)
+int releaseWhileTheLoaderWaits(dl_phdr_info*, std::size_t, void* data)
 {
     auto& pass = *static_cast<ReleasePass*>(data);
-    const auto& objects = *pass.objects;
-    if (!objects.counted || !hasLoaderCounts(size) || info->dlpi_adds != objects.adds
-        || info->dlpi_subs != objects.subs) {
-        pass.objectsChanged = true;
-        return 1;
-    }
+    // The loader's lock is recursive: the list is walked whole again, under the same hold.
+    LoadedReadOnlySegments segments;
+    ::dl_iterate_phdr(&collectReadOnlySegments, &segments);
     if (!pass.smaps.readWhole("/proc/self/smaps")) {
         pass.smapsUnreadable = true;
         return 1;
     }
     const std::uintptr_t pageMask = ~(pass.pageSize - 1);
     for (const auto& mapping : releasableMappings(pass.smaps.text())) {
-        for (const auto& segment : objects.segments) {
+        for (const auto& segment : segments) {
             const std::uintptr_t start = std::max(mapping.start, segment.start & pageMask);
             const std::uintptr_t end = std::min(mapping.end, (segment.end + pass.pageSize - 1) & pageMask);
             if (start < end && ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED) != 0) {
@@ -225,31 +205,18 @@ std::uint64_t releaseCleanFilePages()
         return 0;
     }
     const std::uint64_t beforeKiB = residentFileKiB();
-    // A library loaded or unloaded between the two passes makes the first one stale: try again,
-    // a few times at most.
-    constexpr int attempts = 3;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        LoadedObjectSegments objects;
-        ::dl_iterate_phdr(&collectReadOnlySegments, &objects);
-        ReleasePass pass;
-        pass.objects = &objects;
-        pass.pageSize = static_cast<std::uintptr_t>(pageSize);
-        ::dl_iterate_phdr(&releaseWhileTheLoaderWaits, &pass);
-        if (pass.objectsChanged) {
-            continue;
-        }
-        if (pass.smapsUnreadable) {
-            QST_LOG_WARNING("Could not read /proc/self/smaps: resident library pages kept");
-            return 0;
-        }
-        const std::uint64_t afterKiB = residentFileKiB();
-        const std::uint64_t givenBackKiB = beforeKiB > afterKiB ? beforeKiB - afterKiB : 0;
-        QST_LOG_DEBUG(
-            "Gave back {} KiB of resident program and library pages ({} ranges refused)", givenBackKiB, pass.refused);
-        return givenBackKiB * 1024;
+    ReleasePass pass;
+    pass.pageSize = static_cast<std::uintptr_t>(pageSize);
+    ::dl_iterate_phdr(&releaseWhileTheLoaderWaits, &pass);
+    if (pass.smapsUnreadable) {
+        QST_LOG_WARNING("Could not read /proc/self/smaps: resident library pages kept");
+        return 0;
     }
-    QST_LOG_DEBUG("Resident library pages kept: libraries were being loaded or unloaded");
-    return 0;
+    const std::uint64_t afterKiB = residentFileKiB();
+    const std::uint64_t givenBackKiB = beforeKiB > afterKiB ? beforeKiB - afterKiB : 0;
+    QST_LOG_DEBUG(
+        "Gave back {} KiB of resident program and library pages ({} ranges refused)", givenBackKiB, pass.refused);
+    return givenBackKiB * 1024;
 }
 
 } // namespace qst
