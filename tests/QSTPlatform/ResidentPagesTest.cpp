@@ -6,12 +6,15 @@
 #include <QJsonObject>
 #include <QTemporaryFile>
 
+#include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qst {
@@ -155,6 +158,38 @@ TEST(ResidentPages, CodeAndDataWorkAsBeforeOnceTheirPagesWereGivenBack)
     EXPECT_EQ(bytes[1], 'f');
     EXPECT_EQ(bytes[pageSize], 'f');
     ASSERT_EQ(::munmap(mapped, 2 * pageSize), 0);
+}
+
+// Pages are given back while the loader holds its lock: a library loaded and unloaded on another
+// thread meanwhile waits for that, and then works, its relocated table intact.
+TEST(ResidentPages, LibrariesLoadedOnAnotherThreadMeanwhileNeitherWaitForeverNorBreak)
+{
+    std::atomic<bool> releasing { true };
+    std::atomic<int> loads { 0 };
+    std::atomic<int> failures { 0 };
+    std::thread loader([&] {
+        constexpr int maximumLoads = 100000;
+        while ((releasing || loads == 0) && loads < maximumLoads) {
+            ++loads;
+            void* library = ::dlopen(QST_RELOCATED_TABLE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+            if (library == nullptr) {
+                ++failures;
+                continue;
+            }
+            const auto sum = reinterpret_cast<int (*)()>(::dlsym(library, "qstSumOfRelocatedTable"));
+            if (sum == nullptr || sum() != 3) {
+                ++failures;
+            }
+            ::dlclose(library);
+        }
+    });
+    for (int round = 0; round < 20; ++round) {
+        releaseCleanFilePages();
+    }
+    releasing = false;
+    loader.join();
+    EXPECT_GT(loads, 0);
+    EXPECT_EQ(failures, 0);
 }
 
 } // namespace
