@@ -34,7 +34,10 @@ TriggerBlockModel rule(std::string id)
 
 class ObservationRestarterTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { assignLists(); }
+
+    // Two rules, one custom word, one default trigger word and one safe word, each a new list.
+    void assignLists()
     {
         store.setCustomTriggers({ rule("r1"), rule("r2") });
         CustomTriggerWordDataModel custom;
@@ -139,12 +142,7 @@ TEST_F(ObservationRestarterTest, ARefreshThatBringsBackTheSameRulesLeavesTheRunn
     {
         const BlockerConfigStore::ChangeGroup changes(store);
         setConfig(R"({"deactivated":{}})");
-        store.setCustomTriggers({ rule("r1"), rule("r2") });
-        CustomTriggerWordDataModel custom;
-        custom.id = "c1";
-        store.setCustomTriggerWords({ custom });
-        store.setBlockedWords({ WordModel { "w1", "casino" } });
-        store.setSafeWords({ WordModel { "s1", "essex" } });
+        assignLists();
     }
     EXPECT_EQ(restarts.count(), 0);
     EXPECT_EQ(&observer().rules(), running) << "the running rules and their prepared words stay";
