@@ -6,7 +6,9 @@ namespace qst {
 
 // Lets `engine` find the application's QML modules (import QSTToolKit, import Quellstay.Blocker,
 // ...): each lies in the resources under qrc:/<its name as a path>/. Their types are registered
-// by the modules' plugins, which the program links. Safe to call more than once.
+// by the modules' plugins, which the program links. Also gives the text inputs of every QML the
+// accessible element that keeps a hidden password off the accessibility bus
+// (installTextInputAccessibility), before the engine loads anything. Safe to call more than once.
 void addQmlModuleImportPath(QQmlEngine& engine);
 
 } // namespace qst

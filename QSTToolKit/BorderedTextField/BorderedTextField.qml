@@ -19,8 +19,12 @@ import QSTToolKit
 //   }
 //
 // A secure field's text is a secret: it is never logged, never offered to input-method
-// prediction or learning, cannot be copied out while masked, and never reaches the accessibility
-// bus (assistive technology reads mask characters in its place).
+// prediction or learning, and cannot be copied out while masked. On the accessibility bus the
+// input is our own element (TextInputAccessible.h): while masked, every read gives mask
+// characters, as a sighted person sees them; shown with the eye, the text as it is seen. No
+// `Accessible.*` property here holds a secure field's text, and its input sets no
+// `Accessible.role`, since Qt Quick would send the text set into an input in an event of the
+// item with the EditableText role.
 Item {
     id: field
 
@@ -59,9 +63,8 @@ Item {
         objectName: "fieldBox"
         anchors.fill: parent
         clip: true
-        // A password edit has no accessible name of its own (Qt drops the name of every one): a
-        // secure field is a group named by its caption, holding the input's stand-in and the eye
-        // button, so that a screen reader says which field it is.
+        // A secure field is a group named by its caption, holding the password edit and the eye
+        // button, so that a screen reader says which field the eye button shows.
         Accessible.role: Accessible.Grouping
         Accessible.name: field.isSecure ? (field.header !== "" ? field.header : field.textPlaceholder) : ""
         Accessible.ignored: !field.isSecure
@@ -83,12 +86,10 @@ Item {
             inputMethodHints: field.isSecure
                 ? Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase | (field.isMasked ? Qt.ImhHiddenText : Qt.ImhNone)
                 : Qt.ImhNone
-            Accessible.role: Accessible.EditableText
+            // An editable text either way (TextInputAccessible.h); only a field whose text is no
+            // secret takes the role that makes Qt Quick send the text set into it in events.
+            Accessible.role: field.isSecure ? Accessible.NoRole : Accessible.EditableText
             Accessible.name: field.header !== "" ? field.header : field.textPlaceholder
-            // A secure input stays off the accessibility bus: its accessible text, and the
-            // events of its text changes, would give the clear text to any program on the bus.
-            // The stand-in below takes its place there.
-            Accessible.ignored: field.isSecure
 
             Text {
                 objectName: "fieldPlaceholder"
@@ -103,46 +104,6 @@ Item {
             }
         }
 
-        // A secure input as assistive technology meets it: in the input's place, with its name,
-        // a password edit whose text is one mask character per character typed. Text set over
-        // the bus (typing by assistive technology) goes to the input; focus given over the bus
-        // goes to the input too.
-        Item {
-            id: secureStandIn
-            objectName: "fieldSecureStandIn"
-            visible: field.isSecure
-            anchors.fill: input
-            // What the bus reads: never the clear text, also while the eye shows it on screen.
-            property string text: ""
-
-            function maskOf(clearText) {
-                return input.passwordCharacter.repeat(clearText.length)
-            }
-
-            Accessible.ignored: !field.isSecure
-            Accessible.role: Accessible.EditableText
-            Accessible.name: field.header !== "" ? field.header : field.textPlaceholder
-            Accessible.passwordEdit: true
-            Accessible.editable: true
-            Accessible.focusable: true
-            Accessible.focused: input.activeFocus
-
-            onActiveFocusChanged: if (activeFocus) input.forceActiveFocus()
-            onTextChanged: {
-                if (text === maskOf(input.text))
-                    return
-                input.text = text
-                // The clear text leaves the stand-in at once.
-                text = maskOf(input.text)
-            }
-
-            Connections {
-                target: input
-                function onTextChanged() { secureStandIn.text = secureStandIn.maskOf(input.text) }
-            }
-            Component.onCompleted: text = maskOf(input.text)
-        }
-
         T.AbstractButton {
             id: menuButton
             objectName: "fieldMenuButton"
@@ -153,21 +114,22 @@ Item {
             rightPadding: 42
             topPadding: 12
             bottomPadding: 12
+            // The text a button field shows; empty in the other kinds, whose text (a secure
+            // field's password) must reach no property of this hidden button, nor its events.
+            readonly property string label: field.isButton ? field.text : ""
             onClicked: field.clicked()
-            // Only a button field has one: in the other kinds it would carry the field's text
-            // (a secure field's password) onto the bus, hidden but readable.
             Accessible.ignored: !field.isButton
             Accessible.role: Accessible.ComboBox
             Accessible.onPressAction: clicked()
-            Accessible.name: field.header !== "" ? field.header : field.text
-            Accessible.description: field.text
+            Accessible.name: field.header !== "" ? field.header : label
+            Accessible.description: label
 
             contentItem: RowLayout {
                 spacing: 8
 
                 Text {
                     objectName: "fieldButtonText"
-                    text: field.text
+                    text: menuButton.label
                     font: field.textFont
                     color: field.textColor
                     elide: Text.ElideRight

@@ -318,7 +318,18 @@ void collectAccessible(QAccessibleInterface* element, std::vector<QAccessibleInt
     }
 }
 
-TEST_F(Components, SecureFieldGivesAssistiveTechnologyMaskCharactersAndTakesItsTyping)
+// Whatever the bus may read of an element: names, values, descriptions and the text interface.
+QString readableOf(QAccessibleInterface* element)
+{
+    QString text = element->text(QAccessible::Name) + u'|' + element->text(QAccessible::Value) + u'|'
+        + element->text(QAccessible::Description);
+    if (QAccessibleTextInterface* textInterface = element->textInterface()) {
+        text += u'|' + textInterface->text(0, textInterface->characterCount());
+    }
+    return text;
+}
+
+TEST_F(Components, SecureFieldGivesAssistiveTechnologyOnlyWhatIsSeenAndTakesItsTyping)
 {
     QQuickItem* field = load(R"(
         BorderedTextField {
@@ -332,15 +343,6 @@ TEST_F(Components, SecureFieldGivesAssistiveTechnologyMaskCharactersAndTakesItsT
         std::vector<QAccessibleInterface*> found;
         collectAccessible(QAccessible::queryAccessibleInterface(&scene.window), found);
         return found;
-    };
-    // Whatever the bus may read: names, values, descriptions and the text interface.
-    const auto readable = [](QAccessibleInterface* element) {
-        QString text = element->text(QAccessible::Name) + u'|' + element->text(QAccessible::Value) + u'|'
-            + element->text(QAccessible::Description);
-        if (QAccessibleTextInterface* textInterface = element->textInterface()) {
-            text += u'|' + textInterface->text(0, textInterface->characterCount());
-        }
-        return text;
     };
     const auto passwordEdit = [&]() -> QAccessibleInterface* {
         QAccessibleInterface* group = nullptr;
@@ -359,33 +361,51 @@ TEST_F(Components, SecureFieldGivesAssistiveTechnologyMaskCharactersAndTakesItsT
         return nullptr;
     };
 
+    // Masked, nothing anywhere reads the text; shown with the eye, the edit reads it as it is seen,
+    // and nothing else does.
     for (const bool shownOnScreen : { false, true }) {
         SCOPED_TRACE(shownOnScreen);
         field->setProperty("isPasswordVisible", shownOnScreen);
         QAccessibleInterface* edit = passwordEdit();
         ASSERT_TRUE(edit) << "no editable text in a group named \"Password\"";
-        EXPECT_TRUE(edit->state().passwordEdit);
-        EXPECT_EQ(edit->text(QAccessible::Value).size(), 8);
+        EXPECT_EQ(edit->text(QAccessible::Name), QStringLiteral("Password"));
+        EXPECT_EQ(edit->state().passwordEdit, !shownOnScreen);
+        const QChar mask = scene.find("fieldInput")->property("passwordCharacter").toString().front();
+        EXPECT_EQ(edit->text(QAccessible::Value), shownOnScreen ? QStringLiteral("Secret1!") : QString(8, mask));
         for (QAccessibleInterface* element : everyElement()) {
-            EXPECT_FALSE(readable(element).contains(u"Secret")) << readable(element).toStdString();
+            if (element != edit || !shownOnScreen) {
+                EXPECT_FALSE(readableOf(element).contains(u"Secret")) << readableOf(element).toStdString();
+            }
         }
     }
-
-    // Typing through the bus reaches the field and leaves nothing readable behind.
     field->setProperty("isPasswordVisible", false);
     QAccessibleInterface* edit = passwordEdit();
     ASSERT_TRUE(edit);
+
+    // Typing on the keyboard and through the bus (the input's own editing) reaches the field and
+    // leaves nothing readable behind. (The events sent meanwhile are heard over the bus by the
+    // scenario test: offscreen, Qt sends none.)
+    edit->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    ASSERT_TRUE(scene.find("fieldInput")->hasActiveFocus());
+    for (const char key : { 'k', 'q', 'z' }) {
+        QTest::keyClick(&scene.window, key);
+    }
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("Secret1!kqz"));
+    EXPECT_EQ(edit->textInterface()->cursorPosition(), 11);
+    edit->editableTextInterface()->insertText(0, QStringLiteral("Wv"));
+    edit->editableTextInterface()->deleteText(2, 10);
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("Wvkqz"));
+    for (QAccessibleInterface* element : everyElement()) {
+        EXPECT_FALSE(readableOf(element).contains(u"kq")) << readableOf(element).toStdString();
+    }
     for (const QString& typed : { QStringLiteral("Typed-2"), QStringLiteral("Typed-2"), QString() }) {
         edit->setText(QAccessible::Value, typed);
         EXPECT_EQ(field->property("text").toString(), typed);
         EXPECT_EQ(edit->text(QAccessible::Value).size(), typed.size());
         if (!typed.isEmpty()) {
-            EXPECT_FALSE(readable(edit).contains(typed)) << readable(edit).toStdString();
+            EXPECT_FALSE(readableOf(edit).contains(typed)) << readableOf(edit).toStdString();
         }
     }
-    // Focus given over the bus goes to the input itself.
-    edit->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
-    EXPECT_TRUE(scene.find("fieldInput")->hasActiveFocus());
 }
 
 TEST_F(Components, ButtonFieldShowsItsTextAndMenuIconAndReportsClicks)
