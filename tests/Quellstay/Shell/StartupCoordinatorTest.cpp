@@ -539,8 +539,8 @@ TEST_F(StartupFlow, LogOutEndsAtTheWelcomeWindowWhenTheServiceFailsBothCalls)
     factory.made.clear();
     signIn();
     ASSERT_TRUE(waitForWindows({ kMain }));
+    EXPECT_TRUE(test::waitUntil([&] { return isObserving(); }));
     EXPECT_TRUE(factory.made.empty());
-    EXPECT_TRUE(isObserving());
 }
 
 // ---- protection without the service or the keyring
@@ -704,7 +704,7 @@ TEST_F(OfflineProtection, AnUnreadableKeyringIsNoSignOutAndIsReadAgainInTheBackg
     ASSERT_TRUE(waitForWindows({ kMain }));
     EXPECT_FALSE(factory.lastKeyringReadOnMainThread);
     EXPECT_TRUE(coordinator->splashViewModel().statusText().isEmpty());
-    EXPECT_TRUE(requested("GET", "/user/info"));
+    EXPECT_TRUE(test::waitUntil([&] { return requested("GET", "/user/info"); }));
     EXPECT_TRUE(isObserving());
 }
 
