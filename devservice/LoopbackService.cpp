@@ -3,7 +3,9 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <deque>
 #include <iostream>
 #include <mutex>
@@ -62,6 +64,34 @@ struct LoopbackService::Impl {
     bool recording = true;
     std::vector<Request> received;
 
+    // Trickled answers wait between their bytes until stop() wakes them.
+    std::mutex trickleMutex;
+    std::condition_variable trickleWake;
+    bool stopping = false;
+    std::atomic<int> tricklesStarted { 0 };
+    std::atomic<int> tricklesEnded { 0 };
+
+    // Sends `body` one byte each `interval`.
+    void trickle(httplib::Response& res, const std::string& body, std::chrono::milliseconds interval,
+        const std::string& contentType)
+    {
+        ++tricklesStarted;
+        auto bytes = std::make_shared<const std::string>(body);
+        res.set_content_provider(
+            bytes->size(), contentType,
+            [this, bytes, interval](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (!sink.write(bytes->data() + offset, 1)) {
+                    return false;
+                }
+                if (offset + 1 == bytes->size()) {
+                    return true;
+                }
+                std::unique_lock lock(trickleMutex);
+                return !trickleWake.wait_for(lock, interval, [this] { return stopping; });
+            },
+            [this](bool) { ++tricklesEnded; });
+    }
+
     void handle(const httplib::Request& req, httplib::Response& res)
     {
         Request recorded;
@@ -106,7 +136,9 @@ struct LoopbackService::Impl {
         for (const auto& [name, value] : response->headers) {
             res.set_header(name, value);
         }
-        if (!response->body.empty()) {
+        if (!response->body.empty() && response->trickle.count() > 0) {
+            trickle(res, response->body, response->trickle, response->contentType);
+        } else if (!response->body.empty()) {
             res.set_content(response->body, response->contentType);
         }
     }
@@ -146,6 +178,11 @@ LoopbackService::~LoopbackService()
 
 void LoopbackService::stop()
 {
+    {
+        const std::lock_guard lock(impl_->trickleMutex);
+        impl_->stopping = true;
+    }
+    impl_->trickleWake.notify_all();
     impl_->server.stop();
     if (impl_->thread.joinable()) {
         impl_->thread.join();
@@ -195,6 +232,16 @@ void LoopbackService::setRecording(bool recording)
 {
     const std::lock_guard lock(impl_->mutex);
     impl_->recording = recording;
+}
+
+int LoopbackService::tricklesStarted() const
+{
+    return impl_->tricklesStarted.load();
+}
+
+int LoopbackService::tricklesEnded() const
+{
+    return impl_->tricklesEnded.load();
 }
 
 std::vector<LoopbackService::Request> LoopbackService::requests() const

@@ -27,6 +27,10 @@ public:
         std::chrono::milliseconds delay { 0 };
         std::vector<std::pair<std::string, std::string>> headers;
         std::string contentType = "application/json";
+        // Above zero: the body (its length announced) goes out one byte at a time, one each
+        // `trickle`, as over a link that all but stalls: never silent for long, never done soon.
+        // It ends early when the client goes away or the service stops.
+        std::chrono::milliseconds trickle { 0 };
     };
 
     struct Request {
@@ -79,6 +83,11 @@ public:
     // The last request received; a misuse when there was none.
     Request lastRequest() const;
     void clearRequests();
+
+    // Trickled answers that have begun, and those that have ended (whole, or cut short by the
+    // client or by stop()).
+    int tricklesStarted() const;
+    int tricklesEnded() const;
 
     // Stops listening and waits for the requests in progress; the destructor does it too.
     void stop();

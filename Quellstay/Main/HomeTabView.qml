@@ -4,8 +4,8 @@ import QSTToolKit
 import Quellstay.Main
 
 // The home tab: on a gradient from the level's tint, the status card (picture, title, subtitle)
-// on the left and the Blocker and Monitor cards on the right; only a spinner while the protection
-// configuration loads.
+// on the left and the Blocker and Monitor cards on the right; only a spinner, with a line saying
+// that protection waits for the service, while a protection configuration loads and none is held.
 Item {
     id: home
 
@@ -22,17 +22,35 @@ Item {
     }
 
     MacOSProgressSpinner {
+        id: spinner
         objectName: "homeSpinner"
         anchors.centerIn: parent
-        visible: home.viewModel.isLoading
+        visible: home.viewModel.showsSpinner
         color: TKColor.gray6
+    }
+
+    Text {
+        objectName: "homeWaitingText"
+        anchors.top: spinner.bottom
+        anchors.topMargin: 16
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 360
+        visible: home.viewModel.showsSpinner
+        text: home.viewModel.waitingText
+        textFormat: Text.PlainText
+        font: TKFont.interRegular16
+        color: TKColor.gray6
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 
     Row {
         objectName: "homeContent"
         anchors.verticalCenter: parent.verticalCenter
         anchors.verticalCenterOffset: -5
-        visible: !home.viewModel.isLoading
+        visible: !home.viewModel.showsSpinner
 
         Item {
             width: 360

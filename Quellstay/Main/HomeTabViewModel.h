@@ -19,11 +19,18 @@ class BlockerConfigStore;
 // The home tab: how protected the user is, from the blocking (B) and monitoring (M) settings of
 // the protection configuration, and the Blocker and Monitor cards that start, stop or reload
 // them. It holds no data of its own but the two cards' open flags. Main thread only.
+//
+// While there is no configuration to show and one loads, the tab shows only a spinner with a line
+// saying that protection waits for the service.
 class HomeTabViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The start-up coordinator makes the home tab's view model")
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    // The spinner stands in for the tab while the store loads and there is nothing to show yet:
+    // a reload of a configuration on screen keeps it there (a slow service holds nobody back).
+    Q_PROPERTY(bool showsSpinner READ showsSpinner NOTIFY showsSpinnerChanged)
+    Q_PROPERTY(QString waitingText READ waitingText CONSTANT)
     Q_PROPERTY(Level level READ level NOTIFY statusChanged)
     // A name of the colour catalogue.
     Q_PROPERTY(QString tintColor READ tintColor NOTIFY statusChanged)
@@ -36,6 +43,8 @@ class HomeTabViewModel : public QObject {
 public:
     enum class Level { protectedLevel, partlyProtected, unprotected };
     Q_ENUM(Level)
+
+    static constexpr const char* kWaitingForServiceText = "Protection starts as soon as Quellstay’s service answers.";
 
     // What the status card shows for a level.
     struct Status {
@@ -67,6 +76,8 @@ public:
         std::optional<BlockerAndMonitorSettings> blocking, std::optional<BlockerAndMonitorSettings> monitoring);
     bool isLoading() const { return isLoading_; }
     void setLoading(bool loading);
+    bool showsSpinner() const { return isLoading_ && !hasSettings_; }
+    QString waitingText() const { return QString::fromUtf8(kWaitingForServiceText); }
 
     Level level() const { return status_.level; }
     QString tintColor() const { return status_.tintColor; }
@@ -79,6 +90,7 @@ public:
 signals:
     void isLoadingChanged();
     void statusChanged();
+    void showsSpinnerChanged();
 
 private:
     void retry();
@@ -90,6 +102,8 @@ private:
     ControlViewModel monitorCard_;
     Status status_;
     bool isLoading_ = false;
+    // Blocking or monitoring settings are held (from a fetch, or kept from the last run).
+    bool hasSettings_ = false;
 };
 
 } // namespace qst

@@ -15,6 +15,8 @@ Rectangle {
     required property BlockerDataSync sync
     required property BlockActionNavigationFlow gateFlow
     required property ErrorAlertPresenter errorAlert
+    // The banner over the content, under the header's bar; none: no banner.
+    property TKBannerPresenter banner: null
 
     // The gate sheet's view models, new for every presentation; without them no sheet is shown.
     property GateSheetModels gateModels: null
@@ -76,6 +78,13 @@ Rectangle {
                 width: parent.width
                 selectedTab: root.viewModel.selectedTab
                 onTabSelected: (index) => root.viewModel.selectedTab = index
+            }
+
+            TKBanner {
+                objectName: "mainBanner"
+                anchors.fill: parent
+                presenter: root.banner
+                alignment: Qt.AlignTop
             }
         }
     }

@@ -38,7 +38,8 @@ MainWindowContent::MainWindowContent(Dependencies dependencies)
           HomeTabViewModel::Actions { dependencies_.updateBlockerStatus, dependencies_.updateMonitorStatus,
               [this] { return dependencies_.blockerStore.fetchConfig(); } }),
       pushRegistration_(dependencies_.registrar, dependencies_.installTokenHandOver,
-          [this] { return dependencies_.authRepository.registerPushToken(); })
+          [this] { return dependencies_.authRepository.registerPushToken(); }),
+      banner_(dependencies_.scheduler)
 {
     // The header's refresh also looks for partners' decisions.
     mainTabBarViewModel_.setOnRefresh([this] { poller_.pollNow(); });
@@ -83,6 +84,7 @@ ShellPage MainWindowContent::page()
             { QStringLiteral("sync"), QVariant::fromValue(&sync_) },
             { QStringLiteral("gateFlow"), QVariant::fromValue(&flow_) },
             { QStringLiteral("errorAlert"), QVariant::fromValue(&errorAlert_) },
+            { QStringLiteral("banner"), QVariant::fromValue(&banner_) },
             { QStringLiteral("gateModels"), QVariant::fromValue(gateSheetModels_.get()) },
             { QStringLiteral("blockTab"), dependencies_.blockTab },
             { QStringLiteral("youTab"), dependencies_.youTab },

@@ -2,6 +2,7 @@
 
 #include "QSTShared/Scheduler.h"
 #include "QSTToolKit/Extensions/ErrorAlertPresenter.h"
+#include "QSTToolKit/TKBanner/TKBannerPresenter.h"
 #include "Quellstay/Common/ShellPage.h"
 #include "Quellstay/Main/BlockerDataSync.h"
 #include "Quellstay/Main/GateSheetModels.h"
@@ -33,7 +34,8 @@ class UserRepositoryProtocol;
 
 // What the main window is made of: its long-lived view models (tab selection and partners'
 // decisions, the data sync, the home tab, the decisions' poll, the push registration, the
-// error alert) and the page that shows them, made anew for every showing. Main thread only.
+// error alert, the banner) and the page that shows them, made anew for every showing. Main thread
+// only.
 class MainWindowContent {
 public:
     static constexpr const char* kTitle = "Quellstay";
@@ -85,6 +87,9 @@ public:
     PushRegistration& pushRegistration() { return pushRegistration_; }
     // Where the Blocker tab's errors are shown, with "OK".
     ErrorAlertPresenter& errorAlert() { return errorAlert_; }
+    // The banner over the window's content: what the start-up has to say while the window is
+    // open (a service that does not answer behind it).
+    TKBannerPresenter& banner() { return banner_; }
     BlockActionNavigationFlow& blockActionNavigationFlow() { return flow_; }
     // The gate sheet's view models; none without the wait service and the clock.
     GateSheetModels* gateSheetModels() { return gateSheetModels_.get(); }
@@ -98,6 +103,7 @@ private:
     HomeTabViewModel homeTabViewModel_;
     PushRegistration pushRegistration_;
     ErrorAlertPresenter errorAlert_;
+    TKBannerPresenter banner_;
     std::unique_ptr<GateSheetModels> gateSheetModels_;
     // The Blocker's and the Monitor's switch-off, followed for the home tab's cards.
     std::vector<std::unique_ptr<SafeWallPendingChange>> pendingChanges_;

@@ -4,6 +4,7 @@
 
 #include "QSTRepository/Account/PreferenceKey.h"
 #include "QSTRepository/Account/PreferencesRepositoryProtocol.h"
+#include "QSTShared/LocalizedError.h"
 #include "QSTShared/Log.h"
 
 #include <QPointer>
@@ -32,6 +33,17 @@ Clock::TimePoint fromMilliseconds(std::int64_t milliseconds)
 {
     return Clock::TimePoint(
         std::chrono::duration_cast<Clock::TimePoint::duration>(std::chrono::milliseconds(milliseconds)));
+}
+
+// What a failure tells the person: its own description when it describes itself, else what().
+std::string failureShownToPerson(const std::exception& error)
+{
+    if (const auto* localized = dynamic_cast<const LocalizedError*>(&error)) {
+        if (std::optional<std::string> description = localized->errorDescription()) {
+            return *description;
+        }
+    }
+    return error.what();
 }
 
 std::string idText(const QUuid& id)
@@ -298,7 +310,9 @@ QCoro::Task<void> SafeWallWaitService::execute(QUuid id, SafeWallCoordinator::Mo
     try {
         co_await action();
     } catch (const std::exception& error) {
-        failure = QString::fromStdString(error.what());
+        QST_LOG_WARNING("The action of Safe Wall wait {} failed on the way: {}", idText(id), error.what());
+        // The countdown shows it to the person.
+        failure = QString::fromStdString(failureShownToPerson(error));
     } catch (...) {
         failure = QStringLiteral("The change could not be sent.");
     }

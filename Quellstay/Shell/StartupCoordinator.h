@@ -2,6 +2,7 @@
 
 #include "QSTNetwork/KeychainRepositoryProtocol.h"
 #include "QSTShared/Scheduler.h"
+#include "QSTToolKit/TKBanner/TKBannerData.h"
 #include "Quellstay/Shell/QSTActiveView.h"
 #include "Quellstay/Shell/StartupServices.h"
 
@@ -71,9 +72,14 @@ class YouTabModels;
 //
 // Protection does not wait for the service: with a stored session, observation starts at once
 // from the protection configuration that the last refresh kept on disk, and each refresh replaces
-// it. A keyring that cannot be read (locked, or its service not answering) is no sign-out: the
-// splash says so, observation runs from the kept configuration, and the keyring is read again on
-// a worker thread with the same backoff. Log-out forgets the kept configuration.
+// it. Nor does the person: with a kept configuration the main coordinator's window opens from it
+// at once, before the user is refreshed; without one it opens as soon as the user is, and the
+// splash says meanwhile that protection waits for the service. Either way the protection data
+// is fetched behind the open window, whose banner says so when the service does not answer (a
+// service that cannot be reached is asked again with the backoff below, a failed fetch of the
+// protection data when the person refreshes). A keyring that cannot be read (locked, or its service not answering) is
+// no sign-out: the splash says so, observation runs from the kept configuration, and the keyring is read again on a
+// worker thread with the same backoff. Log-out forgets the kept configuration.
 //
 // Main thread only.
 class StartupCoordinator : public QObject {
@@ -83,6 +89,13 @@ public:
     static constexpr const char* kSplashTitle = "Quellstay is starting";
     static constexpr const char* kUnreachableText = "Quellstay can’t reach its service. Trying again…";
     static constexpr const char* kKeyringUnreadableText = "Quellstay can’t read the keyring. Trying again…";
+    // On the splash while a launch without a kept configuration waits for the service.
+    static constexpr const char* kWaitingForServiceText = "Protection starts as soon as Quellstay’s service answers…";
+    // The main window's banners when the service does not answer behind it.
+    static constexpr const char* kNotRefreshedTitle = "Your protection settings weren’t refreshed";
+    static constexpr const char* kNotRefreshedText
+        = "Quellstay’s service didn’t answer. Protection goes on with the settings Quellstay has; press Refresh to "
+          "try again.";
     static constexpr std::chrono::milliseconds kFirstRetryDelay { 2000 };
     static constexpr std::chrono::milliseconds kMaximumRetryDelay { 60000 };
 
@@ -166,6 +179,8 @@ public:
     // Whether a refresh or a keyring read waits for its next attempt after the service or the
     // keyring could not be reached.
     bool isRetryScheduled() const { return retryToken_ != 0; }
+    // Whether the start-up's fetch of the protection data runs behind the open window.
+    bool isRefreshingBehindWindow() const { return refreshingBehindWindow_; }
 
 private:
     using AccessTokenRead = KeychainRepositoryProtocol::AccessTokenRead;
@@ -181,8 +196,15 @@ private:
     // Starts observation from the kept configuration, once, before the service has answered.
     void protectFromKeptConfiguration();
     void restoreUsageHistory();
-    // The Safe Wall configuration, then the protection configuration.
-    QCoro::Task<void> refreshStores();
+    // The Safe Wall configuration, then the protection configuration; false when the service gave
+    // no protection configuration (the store keeps what it held).
+    QCoro::Task<bool> refreshStores();
+    // The start-up's refresh of the stores behind the open window; a failure goes to its banner.
+    QCoro::Task<void> refreshStoresBehindWindow();
+    // Whether the main coordinator's window (main or permissions) is the active screen.
+    bool isMainWindowUp() const;
+    void openMainWindow();
+    void showBanner(TKBannerData data);
     void showWelcomeAfterSplash();
     void scheduleRetry(std::function<void()> attempt);
     void cancelRetry();
@@ -208,6 +230,9 @@ private:
     std::chrono::milliseconds nextRetryDelay_ = kFirstRetryDelay;
     bool usageHistoryRestored_ = false;
     bool protectingFromKeptConfiguration_ = false;
+    bool refreshingBehindWindow_ = false;
+    // The main window's banner has said that the service cannot be reached, since it last answered.
+    bool unreachableShown_ = false;
     // The keyring's second and later reads, off the main thread: a secret service that is slow
     // to answer never freezes the windows.
     QThreadPool keyringReader_;

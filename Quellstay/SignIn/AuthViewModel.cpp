@@ -105,7 +105,20 @@ void AuthViewModel::fail(std::exception_ptr error)
         const std::string shown = description.empty() ? std::string(kGenericFailure) : description;
         alert = LocalizedAlertError::from(std::make_exception_ptr(SessionError::serverError(shown)));
     }
-    QST_LOG_ERROR("Sign-in failed: {}", alert->errorDescription().value_or(std::string()));
+    // The person reads the description; the log also keeps what happened on the wire.
+    std::string detail;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& caught) {
+        detail = caught.what();
+    } catch (...) {
+    }
+    const std::string shownText = alert->errorDescription().value_or(std::string());
+    if (detail.empty() || detail == shownText) {
+        QST_LOG_ERROR("Sign-in failed: {}", shownText);
+    } else {
+        QST_LOG_ERROR("Sign-in failed: {} ({})", shownText, detail);
+    }
     errorAlert_.setError(std::move(alert));
 }
 

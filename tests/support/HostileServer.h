@@ -38,6 +38,8 @@ public:
         drip,
         // No answer: the connection is closed as soon as the request has been read.
         closeAfterRequest,
+        // No answer: the connection stays open and silent until the client goes away.
+        silent,
     };
 
     explicit HostileServer(Behaviour behaviour, std::chrono::milliseconds dripInterval = std::chrono::milliseconds(100))
@@ -237,6 +239,17 @@ private:
                 }
             }
             return;
+        case Behaviour::silent: {
+            // Ends when the client closes the connection or the server stops.
+            char byte = 0;
+            while (!stopping()) {
+                const ssize_t n = ::recv(connection, &byte, 1, 0);
+                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                    return;
+                }
+            }
+            return;
+        }
         case Behaviour::closeAfterRequest:
             return;
         }

@@ -1,5 +1,5 @@
-// The home tab over the real protection store: the spinner while the store loads, then the level
-// and the cards of the configuration the service returned.
+// The home tab over the real protection store: the spinner while the store loads with nothing to
+// show yet, then the level and the cards of the configuration the service returned.
 
 #include "Quellstay/Main/HomeTabViewModel.h"
 
@@ -51,20 +51,29 @@ TEST_F(HomeTabStoreTest, TheSpinnerShowsWhileTheStoreLoadsThenTheConfigurationsL
         Level level;
         Card blocker;
         Card monitor;
+        // Only an empty tab waits behind the spinner; a configuration on screen stays there.
+        bool spinnerWhileLoading;
     };
     const std::vector<Case> cases {
         // A deactivation record naming neither protection leaves both on.
-        { "both active", R"({"user":"u-1","deactivated":{}})", Level::protectedLevel, Card::active, Card::active },
+        { "both active", R"({"user":"u-1","deactivated":{}})", Level::protectedLevel, Card::active, Card::active,
+            true },
         { "monitoring switched off", R"({"user":"u-1","deactivated":{"monitoring":"2024-01-01"}})",
-            Level::partlyProtected, Card::active, Card::inactive },
+            Level::partlyProtected, Card::active, Card::inactive, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         serve(c.config);
+        int spinnerChanges = 0;
+        const auto watch = QObject::connect(&home, &HomeTabViewModel::showsSpinnerChanged, [&] { ++spinnerChanges; });
         auto refresh = store.fetchConfig();
-        EXPECT_TRUE(home.isLoading()) << "the spinner stands in for the tab while the store loads";
+        EXPECT_TRUE(home.isLoading());
+        EXPECT_EQ(home.showsSpinner(), c.spinnerWhileLoading);
         await(std::move(refresh));
+        QObject::disconnect(watch);
         EXPECT_FALSE(home.isLoading());
+        EXPECT_FALSE(home.showsSpinner());
+        EXPECT_EQ(spinnerChanges, c.spinnerWhileLoading ? 2 : 0);
         EXPECT_EQ(home.level(), c.level);
         EXPECT_EQ(home.blockerCard()->status(), c.blocker);
         EXPECT_EQ(home.monitorCard()->status(), c.monitor);

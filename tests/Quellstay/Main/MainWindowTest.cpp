@@ -372,7 +372,23 @@ TEST_F(MainWindow, TabsLevelsAndDecisionCardsAsAReviewerSeesThem)
     home.setLoading(true);
     keep(grab(), QStringLiteral("home-loading.png"));
     EXPECT_FALSE(find<QQuickItem>("homeContent")->isVisible());
+    EXPECT_TRUE(find<QQuickItem>("homeWaitingText")->isVisible());
     home.setLoading(false);
+
+    // The banner of a refresh that got no answer, over the tab and under the header's bar.
+    content->banner().setData(TKBannerData { std::string("Your protection settings weren’t refreshed"),
+        "Quellstay’s service didn’t answer. Protection goes on with the settings Quellstay has; press Refresh to try "
+        "again.",
+        BannerType::error });
+    ASSERT_TRUE(waitUntil([&] { return find<QQuickItem>("bannerSlot")->opacity() == 1.0; }));
+    const QImage banner = grab();
+    // The Blocker card's header texts lie under the banner: covered, not illegible.
+    EXPECT_EQ(illegibleTexts(root(), banner, { QStringLiteral("cardTitle"), QStringLiteral("cardStatusWord") })
+                  .join(QStringLiteral(", "))
+                  .toStdString(),
+        "");
+    keep(banner, QStringLiteral("main-banner.png"));
+    content->banner().close();
 
     // The decision card with each of the demo account's decisions.
     const auto requests = await(users.refreshRestrictRequests());

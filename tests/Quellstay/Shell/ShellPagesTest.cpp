@@ -147,6 +147,11 @@ TEST_F(ShellPages, TheSplashShowsTheClipsFrameItsSpinnerAndItsStatusLine)
     ended = atPoints(ended, *window);
     EXPECT_GT(pixelsUnlike(ended.copy(0, 450, 720, 60), QColor(0x6A, 0x3F, 0xE0)), 100);
     EXPECT_EQ(pixelsUnlike(playing.copy(0, 450, 720, 60), QColor(0x6A, 0x3F, 0xE0)), 0);
+
+    // A launch without a kept configuration, waiting for the service.
+    model.setStatusText(QString::fromUtf8(StartupCoordinator::kWaitingForServiceText));
+    test::drainEvents();
+    keep(window->grabWindow(), QStringLiteral("splash-waiting-for-service.png"));
 }
 
 TEST_F(ShellPages, TheTrayMenuShowsEachEntryInFull)

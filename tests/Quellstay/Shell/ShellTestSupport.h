@@ -53,6 +53,7 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -195,12 +196,14 @@ private:
 // the token, and listing in `started` every request as it is handed to the client, with
 // " without a token" when it asks for authorization the client cannot give. Requests fail with a
 // transport error while `unreachable` counts above zero (one per request), as when the service
-// cannot be reached.
+// cannot be reached, and every request to a path of `silentPaths` fails as an answer that never
+// came does.
 class ScriptedNetwork final : public NetworkClientProtocol {
 public:
     explicit ScriptedNetwork(Journal& journal) : journal_(journal) { }
 
     int unreachable = 0;
+    std::set<std::string> silentPaths;
     NetworkClient real;
     std::vector<std::string> started;
 
@@ -208,7 +211,7 @@ public:
     QCoro::Task<QByteArray> get(QUrl url, bool authorized, bool withDeviceId) override
     {
         recordStart("GET", url, authorized);
-        failIfUnreachable();
+        failIfUnreachable(url);
         QByteArray body = co_await real.get(url, authorized, withDeviceId);
         journal_.push_back("GET " + url.path().toStdString());
         co_return body;
@@ -254,11 +257,14 @@ private:
             method + " " + url.path().toStdString() + (authorized && !authorization() ? " without a token" : ""));
     }
 
-    void failIfUnreachable()
+    void failIfUnreachable(const QUrl& url)
     {
         if (unreachable > 0) {
             --unreachable;
             throw URLError(URLError::Code::cannotConnectToHost, "Connection refused");
+        }
+        if (silentPaths.count(url.path().toStdString()) != 0) {
+            throw URLError(URLError::Code::timedOut, "the answer did not arrive whole within 60 s");
         }
     }
 
@@ -266,7 +272,7 @@ private:
         std::string method, QUrl url, std::optional<Json> body, bool authorized, bool withDeviceId)
     {
         recordStart(method, url, authorized);
-        failIfUnreachable();
+        failIfUnreachable(url);
         const std::string line = method + " " + url.path().toStdString();
         QByteArray answer;
         if (method == "POST") {

@@ -11,6 +11,7 @@
 #include "Quellstay/Common/PlaceholderViewFactory.h"
 #include "Quellstay/Engine/GlobalWordsBlockerService.h"
 #include "Quellstay/Engine/QSTActivityService.h"
+#include "Quellstay/Main/HomeTabViewModel.h"
 #include "Quellstay/Main/MainWindowContent.h"
 #include "Quellstay/Shell/AuthCoordinator.h"
 #include "Quellstay/Shell/MainCoordinator.h"
@@ -82,13 +83,29 @@ protected:
         coordinator->authCoordinator().userDidAuthorize()("u-1");
     }
 
-    // Signs in as at start, up to the main window.
+    // Signs in as at start, up to the main window and the protection data fetched behind it.
     void startSignedIn()
     {
         storeSession();
         serveUser();
         coordinator->start(nullptr);
         ASSERT_TRUE(waitForWindows({ kMain }));
+        ASSERT_TRUE(test::waitUntil([&] {
+            return requested("GET", "/trigger-blocks/user-trigger-blocks") && !coordinator->isRefreshingBehindWindow();
+        }));
+    }
+
+    const std::optional<TKBannerData>& banner() { return coordinator->mainWindowContent().banner().data(); }
+
+    // The configuration's answer, a byte every 20 s: it stays on its way as long as a test runs.
+    // With `safeWallFirst` the Safe Wall store's fetch, which comes first, is answered at once.
+    void trickleConfiguration(bool safeWallFirst)
+    {
+        service.respond("GET", "/trigger-blocker/configs",
+            { .status = 200, .body = kConfigs, .trickle = std::chrono::seconds(20) });
+        if (safeWallFirst) {
+            service.respondOnce("GET", "/trigger-blocker/configs", { 200, kConfigs });
+        }
     }
 };
 
@@ -221,6 +238,31 @@ TEST_F(StartupFlow, AHomeUserGetsTheProtectionDataAndObservationStarts)
     EXPECT_TRUE(isObserving());
     EXPECT_TRUE(log.contains("info|👀 Observation started"));
     EXPECT_TRUE(log.contains("error|🚀 User with id u-1 started an app version: " + Bundle::main().versionString()));
+    EXPECT_FALSE(banner().has_value());
+}
+
+TEST_F(StartupFlow, WithoutAKeptConfigurationTheSplashSaysProtectionWaitsAndTheWindowDoesNotWaitForTheData)
+{
+    storeSession();
+    test::HeldAnswer held(service, { 200, test::startupUserJson() }); // "/user/info" waits
+    trickleConfiguration(true);
+
+    coordinator->start(nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return requested("GET", "/user/info"); }));
+    EXPECT_EQ(openWindows(), std::vector<std::string> { kSplash });
+    EXPECT_EQ(coordinator->splashViewModel().statusText().toStdString(), StartupCoordinator::kWaitingForServiceText);
+
+    // The user is known: the window opens while the protection configuration is still on its way,
+    // and its home tab says what protection waits for.
+    held.release();
+    ASSERT_TRUE(waitForWindows({ kMain }));
+    EXPECT_EQ(coordinator->activeView(), QSTActiveView::mainView);
+    ASSERT_TRUE(test::waitUntil([&] { return coordinator->blockerConfigStore().isLoading(); }));
+    EXPECT_TRUE(coordinator->isRefreshingBehindWindow());
+    HomeTabViewModel& home = coordinator->mainWindowContent().homeTabViewModel();
+    EXPECT_TRUE(home.showsSpinner());
+    EXPECT_EQ(home.waitingText().toStdString(), HomeTabViewModel::kWaitingForServiceText);
+    EXPECT_FALSE(banner().has_value());
 }
 
 TEST_F(StartupFlow, TheHomeTabsSwitchesRunThroughTheBlockerTabBehindTheGate)
@@ -497,8 +539,8 @@ TEST_F(StartupFlow, LogOutEndsAtTheWelcomeWindowWhenTheServiceFailsBothCalls)
     factory.made.clear();
     signIn();
     ASSERT_TRUE(waitForWindows({ kMain }));
+    EXPECT_TRUE(test::waitUntil([&] { return isObserving(); }));
     EXPECT_TRUE(factory.made.empty());
-    EXPECT_TRUE(isObserving());
 }
 
 // ---- protection without the service or the keyring
@@ -530,32 +572,106 @@ protected:
     }
 };
 
-TEST_F(OfflineProtection, WithTheServiceDownAtLaunchTheKeptConfigurationProtectsUntilARefreshReplacesIt)
+TEST_F(OfflineProtection, WithTheServiceSilentAtLaunchTheKeptConfigurationProtectsUntilARefreshReplacesIt)
 {
     ASSERT_NO_FATAL_FAILURE(keepConfiguration());
     storeSession();
     serveUser();
     coordinator->networkClient();
-    factory.network->unreachable = 1;
+    factory.network->silentPaths = { "/user/info" };
 
     coordinator->start(nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return coordinator->isRetryScheduled(); }));
-    EXPECT_EQ(openWindows(), std::vector<std::string> { kSplash });
+    // The person is not held at the splash: the window opens from what the last run kept, and its
+    // banner says that the service cannot be reached.
+    EXPECT_EQ(openWindows(), std::vector<std::string> { kMain });
+    EXPECT_EQ(coordinator->activeView(), QSTActiveView::mainView);
+    ASSERT_TRUE(banner().has_value());
+    EXPECT_EQ(banner()->detail, StartupCoordinator::kUnreachableText);
     // Blocking runs on the kept rules before any answer.
     EXPECT_TRUE(isObserving());
     EXPECT_EQ(observedRuleIds(), std::vector<std::string> { "kept-1" });
     EXPECT_TRUE(coordinator->globalWordsBlockerService().globalWindowObserver().rules().isGlobalBlockerEnabled);
-    EXPECT_TRUE(service.requests().empty());
+    EXPECT_FALSE(requested("GET", "/user/info"));
 
-    // The service is back: its configuration replaces the kept one, on disk and in the engine.
+    // Still silent: asked again, said once.
+    coordinator->mainWindowContent().banner().close();
     scheduler.advance(scheduler.pendingDelays().front());
-    ASSERT_TRUE(waitForWindows({ kMain }));
+    ASSERT_TRUE(test::waitUntil([&] { return coordinator->isRetryScheduled(); }));
+    EXPECT_FALSE(banner().has_value());
+
+    // The service is back: its configuration replaces the kept one, on disk and in the engine,
+    // in the window that is open.
+    factory.network->silentPaths.clear();
+    scheduler.advance(scheduler.pendingDelays().front());
+    ASSERT_TRUE(test::waitUntil([&] { return requested("GET", "/trigger-blocks/user-trigger-blocks"); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !coordinator->isRefreshingBehindWindow(); }));
+    EXPECT_EQ(openWindows(), std::vector<std::string> { kMain });
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "show " + kMain), 1) << "the window opened once";
     EXPECT_TRUE(isObserving());
     EXPECT_TRUE(observedRuleIds().empty());
     const auto kept = KeptProtectionConfig(keptFolder()).load();
     ASSERT_TRUE(kept);
     EXPECT_TRUE(kept->customTriggers.empty());
     EXPECT_TRUE(kept->blockerConfig.has_value());
+}
+
+TEST_F(OfflineProtection, WithAKeptConfigurationTheWindowOpensAtOnceAndATricklingRefreshFollowsBehindIt)
+{
+    ASSERT_NO_FATAL_FAILURE(keepConfiguration());
+    storeSession();
+    test::HeldAnswer held(service, { 200, test::startupUserJson() }); // "/user/info" waits
+    trickleConfiguration(true);
+
+    coordinator->start(nullptr);
+    ASSERT_TRUE(waitForWindows({ kMain }));
+    EXPECT_TRUE(isObserving());
+    EXPECT_EQ(observedRuleIds(), std::vector<std::string> { "kept-1" });
+
+    // The user answers, and the protection configuration trickles in behind the window, which
+    // shows what was kept meanwhile instead of a spinner.
+    held.release();
+    ASSERT_TRUE(test::waitUntil([&] { return coordinator->blockerConfigStore().isLoading(); }));
+    EXPECT_TRUE(coordinator->isRefreshingBehindWindow());
+    HomeTabViewModel& home = coordinator->mainWindowContent().homeTabViewModel();
+    EXPECT_FALSE(home.showsSpinner());
+    EXPECT_EQ(home.blockerCard()->status(), ControlViewModel::Status::active);
+    EXPECT_EQ(openWindows(), std::vector<std::string> { kMain });
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "show " + kMain), 1) << "the window opened once";
+    EXPECT_EQ(observedRuleIds(), std::vector<std::string> { "kept-1" });
+}
+
+TEST_F(OfflineProtection, AProtectionRefreshWithoutAnAnswerIsABannerOverWhatTheWindowHolds)
+{
+    ASSERT_NO_FATAL_FAILURE(keepConfiguration());
+    storeSession();
+    serveUser();
+    coordinator->networkClient();
+    factory.network->silentPaths = { "/trigger-blocker/configs" };
+
+    coordinator->start(nullptr);
+    ASSERT_TRUE(waitForWindows({ kMain }));
+    ASSERT_TRUE(test::waitUntil([&] { return banner().has_value(); }));
+    EXPECT_EQ(banner()->title, std::optional<std::string>(StartupCoordinator::kNotRefreshedTitle));
+    EXPECT_EQ(banner()->detail, StartupCoordinator::kNotRefreshedText);
+    EXPECT_EQ(banner()->type, BannerType::error);
+    // The rest of the data came; blocking stays on with the kept configuration.
+    EXPECT_FALSE(coordinator->isRefreshingBehindWindow());
+    EXPECT_TRUE(requested("GET", "/trigger-blocks/user-trigger-blocks"));
+    EXPECT_TRUE(coordinator->blockerConfigStore().blockerConfig().has_value());
+    EXPECT_TRUE(coordinator->globalWordsBlockerService().globalWindowObserver().rules().isGlobalBlockerEnabled);
+    EXPECT_FALSE(coordinator->isRetryScheduled());
+}
+
+TEST_F(OfflineProtection, ASessionTheServiceRefusesClosesTheWindowOpenedFromTheKeptConfiguration)
+{
+    ASSERT_NO_FATAL_FAILURE(keepConfiguration());
+    storeSession();
+    service.respond("GET", "/user/info", { 401, errorBody("Unauthorized", 401) });
+    coordinator->start(nullptr);
+    ASSERT_TRUE(waitForWindows({ kWelcome }));
+    EXPECT_EQ(coordinator->activeView(), QSTActiveView::welcomeView);
+    EXPECT_NE(std::find(journal.begin(), journal.end(), "show " + kMain), journal.end());
 }
 
 TEST_F(OfflineProtection, AnUnreadableKeyringIsNoSignOutAndIsReadAgainInTheBackground)
@@ -588,7 +704,7 @@ TEST_F(OfflineProtection, AnUnreadableKeyringIsNoSignOutAndIsReadAgainInTheBackg
     ASSERT_TRUE(waitForWindows({ kMain }));
     EXPECT_FALSE(factory.lastKeyringReadOnMainThread);
     EXPECT_TRUE(coordinator->splashViewModel().statusText().isEmpty());
-    EXPECT_TRUE(requested("GET", "/user/info"));
+    EXPECT_TRUE(test::waitUntil([&] { return requested("GET", "/user/info"); }));
     EXPECT_TRUE(isObserving());
 }
 

@@ -2,9 +2,11 @@
 #include "Quellstay/SignIn/GoogleSignInClient.h"
 #include "Quellstay/SignIn/SupportMail.h"
 
+#include "HostileServer.h"
 #include "SignInTestSupport.h"
 
 #include "QSTNetwork/SessionError.h"
+#include "QSTNetwork/URLError.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -157,6 +159,69 @@ TEST_F(AuthViewModelTest, AnUnreachableServiceShowsAnAlert)
     EXPECT_TRUE(model.errorAlert()->isPresented());
     EXPECT_FALSE(alertTitle().empty());
     EXPECT_FALSE(model.isLoading());
+}
+
+// The sign-in screen over a client whose answers must be whole within half a second, against a
+// peer at `baseUrl`.
+struct ImpatientSignIn {
+    explicit ImpatientSignIn(const QString& baseUrl)
+    {
+        qputenv("QUELLSTAY_API_BASE_URL", baseUrl.toUtf8());
+        LazyURL::resetAll();
+        push.standing = test::FakePushMessagingClient::failure("no push service");
+    }
+    ~ImpatientSignIn()
+    {
+        qunsetenv("QUELLSTAY_API_BASE_URL");
+        LazyURL::resetAll();
+    }
+
+    NetworkClient network { nullptr, std::chrono::milliseconds(500) };
+    QTemporaryDir folder;
+    PreferencesRepository preferences { folder.filePath(QStringLiteral("preferences.ini")) };
+    UserRepository users { network, preferences };
+    test::FakeKeychainRepository keychain = test::SignInFixture::withDevice();
+    test::FakePushMessagingClient push;
+    AuthenticationRepository auth { network, users, keychain, push };
+    ActivityRepository activity { network };
+    AuthViewModel model { auth, activity, keychain, nullptr, [](const std::string&) {},
+        [](const QUrl&) { return true; } };
+};
+
+TEST(AuthViewModelTransport, ATransportFailureTellsThePersonWhatHappenedInTheirWords)
+{
+    using Behaviour = test::HostileServer::Behaviour;
+    struct Case {
+        const char* name;
+        // None: nothing listens on the port.
+        std::optional<Behaviour> peer;
+        const char* alert;
+    };
+    const Case cases[] {
+        { "no answer at all", Behaviour::silent, URLError::kNoAnswerText },
+        { "an answer that trickles past the deadline", Behaviour::drip, URLError::kNoAnswerText },
+        { "the connection cut after the request", Behaviour::closeAfterRequest, URLError::kNoAnswerText },
+        { "nothing listening", std::nullopt, URLError::kUnreachableText },
+    };
+    test::LogCapture log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<test::HostileServer> peer;
+        if (c.peer) {
+            peer.emplace(*c.peer, std::chrono::milliseconds(50));
+        }
+        ImpatientSignIn signIn(peer ? peer->url("").toString() : QStringLiteral("http://127.0.0.1:9"));
+
+        test::await(signIn.model.signIn(QStringLiteral("jane@example.org"), QStringLiteral("secret")));
+
+        ASSERT_TRUE(signIn.model.errorAlert()->isPresented());
+        EXPECT_EQ(signIn.model.errorAlert()->title().toStdString(), c.alert);
+        EXPECT_FALSE(signIn.model.isLoading());
+        EXPECT_FALSE(signIn.keychain.accessToken.has_value());
+        if (peer) {
+            EXPECT_EQ(peer->methods(), std::vector<std::string> { "POST" });
+        }
+    }
 }
 
 TEST_F(AuthViewModelTest, GoogleSignsUpANewAddressWithTheIdTokenAndNamesAsGiven)

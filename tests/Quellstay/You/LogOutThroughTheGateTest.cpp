@@ -64,7 +64,11 @@ protected:
         factory.keychainItems.accessToken = "tok-abc";
         coordinator->start(nullptr);
         ASSERT_TRUE(waitForWindows({ kMain }));
-        ASSERT_TRUE(coordinator->globalWordsBlockerService().globalWindowObserver().isObserving());
+        // The protection data follows the open window.
+        ASSERT_TRUE(test::waitUntil([&] {
+            return !coordinator->isRefreshingBehindWindow()
+                && coordinator->globalWordsBlockerService().globalWindowObserver().isObserving();
+        }));
     }
 
     // The partner's decision reaches the main window at its next look. The answer changes only

@@ -73,6 +73,10 @@ TEST_F(ApplicationEndToEnd, WithASessionTheMainWindowMapsAndObservationStarts)
         << "no main window; log:\n"
         << app.logText().toStdString();
     ASSERT_TRUE(waitUntil([&] { return app.isTrayIconDocked(probe); }, kWindowBound, appRunning));
+    // The protection data follows the open window; observation starts on it.
+    ASSERT_TRUE(waitUntil(
+        [&] { return app.logText().contains(QStringLiteral("👀 Observation started")); }, kWindowBound, appRunning))
+        << app.logText().toStdString();
 
     bool authorised = false;
     for (const auto& request : service.requests()) {

@@ -187,13 +187,18 @@ protected:
     }
 
     // Starts the application signed in with the demo account and the accessibility bus on, up to
-    // its main window.
+    // its main window and the protection data that the window fetches once it is open (the last
+    // of which is the interventions).
     void launchSignedIn()
     {
         ASSERT_TRUE(AccessibilityBusSwitch::set(true));
         storeDemoSession();
+        const std::size_t fetched = requestsTo("GET", "/intervention").size();
         launch();
         ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
+        ASSERT_TRUE(
+            waitUntil([&] { return requestsTo("GET", "/intervention").size() > fetched; }, kWindowBound, appRunning))
+            << failureContext();
     }
 
     // From the main window: the Blocker tab's rule wizard, a rule of `kind` ("Keywords",

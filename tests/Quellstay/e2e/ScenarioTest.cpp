@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <iostream>
+
 namespace qst::test {
 namespace {
 
@@ -107,11 +109,11 @@ TEST_F(Scenario, TheServiceDownAtLaunchKeepsTheSessionAndTheApplicationRecoversW
     serviceDown();
     launch();
 
-    // While the service cannot be reached the person stays signed in: the splash waits, no
-    // welcome window asks them to sign in again.
-    ASSERT_TRUE(waitUntil([&] { return windowShown(kSplashTitle); }, kWindowBound, appRunning)) << failureContext();
-    EXPECT_FALSE(waitUntil([&] { return windowShown(kWelcomeTitle) || windowShown(kMainTitle); }, 5s, appRunning))
-        << failureContext();
+    // While the service cannot be reached the person stays signed in and is not held back: the
+    // main window opens from what the last launch kept, and no welcome window asks them to sign
+    // in again.
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
+    EXPECT_FALSE(waitUntil([&] { return windowShown(kWelcomeTitle); }, 5s, appRunning)) << failureContext();
     ASSERT_TRUE(app.isRunning()) << failureContext();
     ASSERT_TRUE(keychain.getAccessToken().has_value());
 
@@ -127,11 +129,42 @@ TEST_F(Scenario, TheServiceDownAtLaunchKeepsTheSessionAndTheApplicationRecoversW
         << "no shield over the ruled application while the service is down" << failureContext();
 
     serviceUp();
-    ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, 90s, appRunning)) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return !requestsTo("GET", "/user/info").empty(); }, 90s, appRunning))
+        << failureContext();
+    EXPECT_TRUE(windowShown(kMainTitle));
     EXPECT_FALSE(windowShown(kWelcomeTitle));
-    EXPECT_FALSE(requestsTo("GET", "/user/info").empty());
     // The main window shows the protection as the service holds it.
     EXPECT_TRUE(driver->waitFor(kButton, QStringLiteral("Refresh")).has_value()) << failureContext();
+}
+
+TEST_F(Scenario, AConfigurationAnswerThatTricklesDoesNotHoldTheMainWindowBack)
+{
+    // A first launch keeps the protection configuration for the next.
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    ASSERT_TRUE(app.terminate(5000).has_value());
+
+    // From now on the configuration comes a byte every 20 s: whole in hours, cut by the
+    // application at its deadline.
+    storeDemoSession();
+    const auto configuration = serviceCall("GET", "/trigger-blocker/configs", Json());
+    ASSERT_EQ(configuration.status, 200) << configuration.body;
+    server->respond("GET", "/trigger-blocker/configs",
+        { .status = 200, .body = configuration.body, .trickle = std::chrono::seconds(20) });
+
+    QElapsedTimer sinceLaunch;
+    sinceLaunch.start();
+    launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
+    const qint64 toMainWindow = sinceLaunch.elapsed();
+    RecordProperty("msToMainWindow", std::to_string(toMainWindow));
+    std::cout << "the main window came " << toMainWindow << " ms after launch" << std::endl;
+    // No answer of the configuration had ended (whole or cut at its deadline): the window did
+    // not wait for one.
+    EXPECT_EQ(server->tricklesEnded(), 0) << failureContext();
+    EXPECT_FALSE(windowShown(kSplashTitle));
+    // The home tab shows the protection that the last launch kept, with its controls.
+    EXPECT_TRUE(driver->waitFor(kButton, QStringLiteral("Turn off Blocker")).has_value()) << failureContext();
+    EXPECT_GE(server->tricklesStarted(), 1);
 }
 
 TEST_F(Scenario, APartnersApprovalSwitchesTheBlockerOffAndItsDecisionShowsOnce)
