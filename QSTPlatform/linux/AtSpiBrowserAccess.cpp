@@ -9,6 +9,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
+#include <QFile>
 #include <QRect>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -17,6 +18,9 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
 
 namespace qst {
 
@@ -45,6 +49,35 @@ constexpr std::chrono::milliseconds noTabListsInterval = 10s;
 constexpr std::chrono::milliseconds noPageInterval = 3s;
 // Windows lower than this are not the browser's front window (a pop-up or a dialog is).
 constexpr int minimumWindowHeight = 190;
+
+// How long the process has been running, from the kernel's record of its start; none when it is
+// gone or the record cannot be read.
+std::optional<std::chrono::milliseconds> processRunningFor(qint64 process)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
+    QFile uptime(QStringLiteral("/proc/uptime"));
+    if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    // "pid (name) state ppid …": the name may hold blanks and parentheses; the fields after its
+    // last ")" are plain, the start time (in clock ticks after boot) the 20th of them.
+    const QByteArray record = stat.readAll();
+    const qsizetype nameEnd = record.lastIndexOf(')');
+    const QList<QByteArray> fields = record.mid(nameEnd + 1).simplified().split(' ');
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    if (nameEnd < 0 || fields.size() < 20 || ticksPerSecond <= 0) {
+        return std::nullopt;
+    }
+    bool startOk = false;
+    bool upOk = false;
+    const qulonglong startTicks = fields[19].toULongLong(&startOk);
+    const double upSeconds = uptime.readAll().simplified().split(' ').value(0).toDouble(&upOk);
+    if (!startOk || !upOk) {
+        return std::nullopt;
+    }
+    const double ranSeconds = upSeconds - double(startTicks) / double(ticksPerSecond);
+    return std::chrono::milliseconds(qint64(std::max(0.0, ranSeconds) * 1000.0));
+}
 
 QString applicationName(const RunningApplication& browser)
 {
@@ -306,6 +339,7 @@ BrowserAccess::Result<QString> AtSpiBrowserAccess::serverOf(const RunningApplica
         return Result<QString>::failed(QStringLiteral("the accessibility bus is not reachable"));
     }
     if (const auto known = servers_.constFind(process); known != servers_.constEnd()) {
+        awaken(browser, tree, *known);
         return Result<QString>::success(*known);
     }
     const Clock::TimePoint now = clock_.now();
@@ -313,6 +347,7 @@ BrowserAccess::Result<QString> AtSpiBrowserAccess::serverOf(const RunningApplica
         + QStringLiteral(" is not on the accessibility bus: it publishes its tabs only when started while the "
                          "accessibility bus is on");
     if (registryReadAt_ && now >= *registryReadAt_ && now - *registryReadAt_ < registryInterval) {
+        noteMissing(browser, tree, now);
         return Result<QString>::failed(notOnBus);
     }
     registryReadAt_ = now;
@@ -351,16 +386,67 @@ BrowserAccess::Result<QString> AtSpiBrowserAccess::serverOf(const RunningApplica
     for (const AccessibilityElement& application : *applications) {
         if (processes_.value(application.server) == process) {
             servers_.insert(process, application.server);
-            if (tree == BrowserTree::chromium && !awakened_.contains(application.server)) {
-                // Chromium fills its tree for the first client that asks for the application's
-                // attributes.
-                awakened_.insert(application.server);
-                call(application.server, rootPath, accessibleInterface, QStringLiteral("GetAttributes"));
-            }
+            missingSince_.remove(process);
+            awaken(browser, tree, application.server);
             return Result<QString>::success(application.server);
         }
     }
+    noteMissing(browser, tree, now);
     return Result<QString>::failed(notOnBus);
+}
+
+void AtSpiBrowserAccess::awaken(const RunningApplication& browser, BrowserTree tree, const QString& server)
+{
+    if (tree != BrowserTree::chromium || awakened_.contains(server) || isQuiet(server)) {
+        return;
+    }
+    // Chromium fills its tree for the first client that asks for the application's attributes;
+    // one that does not answer in time is asked again at a later read.
+    const Reply asked = call(server, rootPath, accessibleInterface, QStringLiteral("GetAttributes"));
+    if (asked.ok) {
+        awakened_.insert(server);
+        QST_LOG_INFO("Asked {} (process {}) for its tree", applicationName(browser), browser.processIdentifier);
+    } else {
+        QST_LOG_DEBUG("{} (process {}) did not answer when asked for its tree", applicationName(browser),
+            browser.processIdentifier);
+    }
+}
+
+void AtSpiBrowserAccess::setUnpublishedListener(std::function<void(const RunningApplication&)> listener)
+{
+    unpublishedListener_ = std::move(listener);
+}
+
+void AtSpiBrowserAccess::noteMissing(const RunningApplication& browser, BrowserTree tree, Clock::TimePoint now)
+{
+    // Firefox joins the bus whenever the switch turns on; only the Chromium family stays away.
+    const qint64 process = browser.processIdentifier;
+    if (tree != BrowserTree::chromium || toldUnpublished_.contains(process)) {
+        return;
+    }
+    if (!missingSince_.contains(process)) {
+        missingSince_.insert(process, now);
+    }
+    const Clock::TimePoint since = missingSince_.value(process);
+    // A browser that has just started may not have joined yet: it has its time, counted from its
+    // start or, where that cannot be read, from when it was first looked for.
+    const std::optional<std::chrono::milliseconds> ran = processRunningFor(process);
+    if (now - since < joinGrace && (!ran || *ran < joinGrace)) {
+        return;
+    }
+    if (!ran && ::kill(pid_t(process), 0) != 0 && errno == ESRCH) {
+        // Gone meanwhile: nothing to restart.
+        missingSince_.remove(process);
+        return;
+    }
+    toldUnpublished_.insert(process);
+    missingSince_.remove(process);
+    QST_LOG_WARNING("{} (process {}) is not on the accessibility bus: it publishes its tabs only when started while "
+                    "the accessibility bus is on; restart it once",
+        applicationName(browser), process);
+    if (unpublishedListener_) {
+        unpublishedListener_(browser);
+    }
 }
 
 QList<QString> AtSpiBrowserAccess::frames(const QString& server)

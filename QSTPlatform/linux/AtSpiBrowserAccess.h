@@ -54,8 +54,11 @@ namespace qst {
 //
 // Publishing: both publish their tree only while the session's accessibility bus is switched on
 // ("IsEnabled"); Chromium checks it once at start and then fills its tree for the first client
-// that asks for the application's attributes, which this class does for every Chromium-family
-// browser it meets.
+// that asks for the application's attributes, which this class does (and logs) for every
+// Chromium-family browser it meets. A Chromium started while the switch was off never joins the
+// accessibility bus, and nothing asked over that bus reaches it: such a browser process, once it
+// has had `joinGrace` to show up, is logged once and handed to the unpublished listener once, so
+// that the person can be told to restart it.
 //
 // Time: every request waits at most `callTimeout` (a search `searchTimeout`); a browser that lets
 // one time out is not asked again for `quietPeriod`. Closing tabs is a one-off action, not part of
@@ -83,6 +86,13 @@ public:
     Result<QStringList> tabTitles(const RunningApplication& browser, BrowserTree tree) override;
     Result<int> closeTabs(const RunningApplication& browser, BrowserTree tree,
         const std::function<bool(const QString&)>& matches) override;
+
+    // How long a Chromium-family browser process may take to join the accessibility bus after its
+    // start (or after it was first looked for) before it is taken for one that never will.
+    static constexpr std::chrono::milliseconds joinGrace { 15'000 };
+    // Told, once per process, of a Chromium-family browser that is not on the accessibility bus
+    // and will not be until it is restarted. Called inside a read, on the main thread.
+    void setUnpublishedListener(std::function<void(const RunningApplication&)> listener);
 
     // Forgets every path found and every answer kept: the next read searches the trees again.
     void forgetFound();
@@ -132,6 +142,10 @@ private:
 
     // The browser's connection on the bus; the failure when it has none.
     Result<QString> serverOf(const RunningApplication& browser, BrowserTree tree);
+    // Asks a Chromium-family browser on the bus for its tree, until it has answered once.
+    void awaken(const RunningApplication& browser, BrowserTree tree, const QString& server);
+    // The browser is not on the bus now: once it has had its time to join, it is logged and told.
+    void noteMissing(const RunningApplication& browser, BrowserTree tree, Clock::TimePoint now);
     Result<QString> frontFrame(const QString& server, qint64 process);
     QList<QString> frames(const QString& server);
     Window& window(const QString& server, const QString& frame);
@@ -173,6 +187,10 @@ private:
     QHash<qint64, QString> servers_;
     std::optional<Clock::TimePoint> registryReadAt_;
     QSet<QString> awakened_;
+    // Browser processes looked for and not found on the bus, since when; and those told of.
+    QHash<qint64, Clock::TimePoint> missingSince_;
+    QSet<qint64> toldUnpublished_;
+    std::function<void(const RunningApplication&)> unpublishedListener_;
     QHash<QString, Clock::TimePoint> quietUntil_;
     // While tabs are being closed: requests wait as long as a search and go to a browser that is
     // being left alone too, until this time (or a time-out).

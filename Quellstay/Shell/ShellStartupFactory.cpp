@@ -36,8 +36,12 @@
 namespace qst {
 
 struct ShellStartupFactory::EnginePlatform {
+    explicit EnginePlatform(UnpublishedBrowsers& unpublished) : assembly(accessibilityReader, std::cout, &unpublished)
+    {
+    }
+
     AtSpiAccessibilityReader accessibilityReader;
-    EngineAssembly assembly { accessibilityReader };
+    EngineAssembly assembly;
 };
 
 ShellStartupFactory::ShellStartupFactory(
@@ -124,6 +128,7 @@ std::unique_ptr<SafeWallConfigStore> ShellStartupFactory::makeSafeWallConfigStor
 std::unique_ptr<PermissionStore> ShellStartupFactory::makePermissionStore()
 {
     auto manager = std::make_unique<PermissionsManager>();
+    manager->setUnpublishedBrowsers(&unpublishedBrowsers_);
     views_.setPermissionsManager(manager.get());
     return manager;
 }
@@ -137,7 +142,7 @@ std::unique_ptr<GlobalWordsBlockerService> ShellStartupFactory::makeGlobalWordsB
     ActivityRepositoryProtocol& activityRepository, AppUsageStatsStore& appUsageStatsStore)
 {
     if (!enginePlatform_) {
-        enginePlatform_ = std::make_unique<EnginePlatform>();
+        enginePlatform_ = std::make_unique<EnginePlatform>(unpublishedBrowsers_);
     }
     return enginePlatform_->assembly.makeService(activityRepository, appUsageStatsStore);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QSTPlatform/linux/UnpublishedBrowsers.h"
 #include "Quellstay/Shell/StartupFactory.h"
 #include "Quellstay/SignIn/SignInViewFactory.h"
 
@@ -79,6 +80,8 @@ private:
     const DeviceModelName& modelName_;
     SignInViewFactory views_;
     std::unique_ptr<GoogleSignInClient> google_;
+    // The browsers to restart: found by the engine, shown on the permissions page.
+    UnpublishedBrowsers unpublishedBrowsers_;
     std::unique_ptr<EnginePlatform> enginePlatform_;
 };
 

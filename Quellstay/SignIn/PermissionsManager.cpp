@@ -23,6 +23,23 @@ PermissionsManager::~PermissionsManager()
     scheduler_.cancel(pass_);
 }
 
+void PermissionsManager::setUnpublishedBrowsers(UnpublishedBrowsers* browsers)
+{
+    if (unpublished_) {
+        disconnect(unpublished_, nullptr, this, nullptr);
+    }
+    unpublished_ = browsers;
+    if (browsers) {
+        connect(browsers, &UnpublishedBrowsers::changed, this, &PermissionsManager::browserNoticeChanged);
+    }
+    emit browserNoticeChanged();
+}
+
+QString PermissionsManager::browserNotice() const
+{
+    return unpublished_ ? unpublished_->notice() : QString();
+}
+
 void PermissionsManager::setAppleScriptPermissionsTrusted(bool trusted)
 {
     appleScriptTrusted_ = trusted;

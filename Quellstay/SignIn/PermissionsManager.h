@@ -1,11 +1,13 @@
 #pragma once
 
 #include "QSTPlatform/linux/AccessibilityBusStatus.h"
+#include "QSTPlatform/linux/UnpublishedBrowsers.h"
 #include "QSTShared/Scheduler.h"
 #include "Quellstay/Common/PermissionStore.h"
 
 #include <QDBusConnection>
 #include <QObject>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
@@ -30,6 +32,7 @@ class PermissionsManager : public QObject, public PermissionStore {
     Q_PROPERTY(bool isAppleScriptPermissionsTrusted READ isAppleScriptPermissionsTrusted NOTIFY
             isAppleScriptPermissionsTrustedChanged)
     Q_PROPERTY(bool isRunning READ isRunning WRITE setRunning NOTIFY isRunningChanged)
+    Q_PROPERTY(QString browserNotice READ browserNotice NOTIFY browserNoticeChanged)
 
 public:
     static constexpr std::chrono::milliseconds kWatchInterval { 1000 };
@@ -54,10 +57,16 @@ public:
     // accessibility bus on when it is off and starts the watch.
     Q_INVOKABLE void requestPermissions();
 
+    // The running browsers that the engine cannot read until they are restarted (none: no list).
+    void setUnpublishedBrowsers(UnpublishedBrowsers* browsers);
+    // What the person must do about them; empty while there is nothing to do.
+    QString browserNotice() const;
+
 signals:
     void isAXPermissionTrustedChanged();
     void isAppleScriptPermissionsTrustedChanged();
     void isRunningChanged();
+    void browserNoticeChanged();
 
 private:
     bool automationGranted() const;
@@ -73,6 +82,7 @@ private:
     bool appleScriptTrusted_ = false;
     bool running_ = false;
     Scheduler::Token pass_ = 0;
+    QPointer<UnpublishedBrowsers> unpublished_;
 };
 
 } // namespace qst

@@ -86,6 +86,35 @@ Item {
                 }
             }
 
+            // A browser started before accessibility was switched on: what to do about it.
+            Rectangle {
+                objectName: "browserNotice"
+                visible: root.viewModel.browserNotice !== ""
+                color: TKColor.red1
+                radius: 8
+                border.width: 1
+                border.color: TKColor.red4
+                Layout.preferredWidth: 568
+                Layout.preferredHeight: noticeText.implicitHeight + 16
+                Layout.alignment: Qt.AlignHCenter
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: root.viewModel.browserNotice
+
+                Text {
+                    id: noticeText
+                    anchors.fill: parent
+                    anchors.margins: 8
+                    anchors.leftMargin: 16
+                    anchors.rightMargin: 16
+                    text: root.viewModel.browserNotice
+                    font: TKFont.interRegular12
+                    color: TKColor.gray6
+                    wrapMode: Text.WordWrap
+                    verticalAlignment: Text.AlignVCenter
+                    Accessible.ignored: true
+                }
+            }
+
             TKRoundedButton {
                 objectName: "permissionsButton"
                 text: root.viewModel.buttonTitle

@@ -10,6 +10,12 @@ PermissionsViewModel::PermissionsViewModel(PermissionsManager& manager, std::fun
     connect(&manager_, &PermissionsManager::isAXPermissionTrustedChanged, this, &PermissionsViewModel::changed);
     connect(
         &manager_, &PermissionsManager::isAppleScriptPermissionsTrustedChanged, this, &PermissionsViewModel::changed);
+    connect(&manager_, &PermissionsManager::browserNoticeChanged, this, &PermissionsViewModel::changed);
+}
+
+QString PermissionsViewModel::browserNotice() const
+{
+    return manager_.browserNotice();
 }
 
 bool PermissionsViewModel::isAccessibilityGranted() const

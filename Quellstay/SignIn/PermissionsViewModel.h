@@ -24,6 +24,7 @@ class PermissionsViewModel : public QObject {
     Q_PROPERTY(QString buttonTitle READ buttonTitle NOTIFY changed)
     Q_PROPERTY(QString automationTitle READ automationTitle CONSTANT)
     Q_PROPERTY(QString automationDescription READ automationDescription CONSTANT)
+    Q_PROPERTY(QString browserNotice READ browserNotice NOTIFY changed)
 
 public:
     static constexpr const char* kAllSet = "All Set";
@@ -40,6 +41,8 @@ public:
     // the accessibility bus like any application and none is controlled, what that means.
     static QString automationTitle();
     static QString automationDescription();
+    // The browsers to restart before they can be read, and how; empty while there are none.
+    QString browserNotice() const;
 
     // The button, decided at the moment of the press.
     Q_INVOKABLE void buttonTapped();

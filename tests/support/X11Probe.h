@@ -225,6 +225,13 @@ public:
         sendToRoot(window, atom("WM_CHANGE_STATE"), { iconicState, 0, 0, 0, 0 });
     }
 
+    // Asks the window manager to make a window the active one, as a pager or a task bar does.
+    void activate(xcb_window_t window) const
+    {
+        constexpr uint32_t fromPager = 2;
+        sendToRoot(window, atom("_NET_ACTIVE_WINDOW"), { fromPager, XCB_CURRENT_TIME, 0, 0, 0 });
+    }
+
     // Moves and resizes a client window, as its application does.
     void place(xcb_window_t window, const QRect& rect) const
     {

@@ -2,6 +2,7 @@
 #include "Async.h"
 #include "browsers/TestBrowser.h"
 #include "FakeService.h"
+#include "LogCapture.h"
 #include "OffscreenByDefault.h"
 
 #include "QSTPlatform/linux/AtSpiBrowserAccess.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -262,20 +264,73 @@ TEST(BrowserAccessChromium, ABrowserStartedWithTheBusOffIsNotReachable)
     ASSERT_TRUE(test::waitUntil([&] { return fake.requestCount() > 0; }, 60s));
     ASSERT_TRUE(test::AccessibilityBusSwitch::set(true));
 
+    test::LogCapture log;
     AtSpiBrowserAccess access;
+    QList<RunningApplication> told;
+    access.setUnpublishedListener([&](const RunningApplication& browser) { told.append(browser); });
     const RunningApplication application { browser->pid(), QStringLiteral("chromium"), QStringLiteral("Chromium") };
     BrowserAccess::Result<QString> read;
-    // Given time to show up had it noticed the switch.
+    // Asked as the engine asks, every tick, well past the time it has to show up had it noticed the
+    // switch; its application root is looked for on the bus, which is all there is to ask.
+    const auto started = std::chrono::steady_clock::now();
     test::waitUntil(
         [&] {
             read = access.activeTabURL(application, BrowserTree::chromium);
-            return read.value.has_value();
+            return read.value.has_value()
+                || (!told.isEmpty() && std::chrono::steady_clock::now() - started > AtSpiBrowserAccess::joinGrace);
         },
-        5s);
+        90s);
     EXPECT_FALSE(read.value);
     EXPECT_EQ(read.failure,
         QStringLiteral("Chromium is not on the accessibility bus: it publishes its tabs only when started while the "
                        "accessibility bus is on"));
+    // Told once for the process, and the log says so once.
+    EXPECT_EQ(told, QList<RunningApplication>({ application }));
+    const std::string line = "warning|Chromium (process " + std::to_string(browser->pid())
+        + ") is not on the accessibility bus: it publishes its tabs only when started while the accessibility bus is "
+          "on; restart it once";
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1);
+    browser.reset();
+    test::AccessibilityBusSwitch::set(*saved);
+}
+
+// A Chromium that joined the bus is asked for its tree, once, and is never taken for one to restart.
+TEST(BrowserAccessChromium, ABrowserOnTheBusIsAskedForItsTreeOnce)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")
+        || !TestBrowser::isInstalled(TestBrowser::Kind::chromium)) {
+        GTEST_SKIP() << "needs an X server and chromium";
+    }
+    const std::optional<bool> saved = test::AccessibilityBusSwitch::get();
+    if (!saved) {
+        GTEST_SKIP() << "no accessibility bus launcher on the session bus";
+    }
+    ASSERT_TRUE(test::AccessibilityBusSwitch::set(true));
+    test::FakeService fake;
+    fake.respond("GET", "/Alpha.html", { .status = 200, .body = page("Alpha"), .contentType = "text/html" });
+    auto browser = std::make_unique<TestBrowser>(TestBrowser::Kind::chromium);
+    const QString alpha = QStringLiteral("http://news.test:%1/Alpha.html").arg(fake.port());
+    ASSERT_TRUE(browser->start({ alpha }));
+
+    test::LogCapture log;
+    AtSpiBrowserAccess access;
+    QList<RunningApplication> told;
+    access.setUnpublishedListener([&](const RunningApplication& browser) { told.append(browser); });
+    const RunningApplication application { browser->pid(), QStringLiteral("chromium"), QStringLiteral("Chromium") };
+    const auto started = std::chrono::steady_clock::now();
+    // Read until past the time a browser has to join the bus.
+    test::waitUntil(
+        [&] {
+            return access.activeTabURL(application, BrowserTree::chromium).value == alpha
+                && std::chrono::steady_clock::now() - started > AtSpiBrowserAccess::joinGrace;
+        },
+        90s);
+    EXPECT_EQ(access.activeTabURL(application, BrowserTree::chromium).value, alpha);
+    EXPECT_TRUE(told.isEmpty());
+    const std::string asked = "info|Asked Chromium (process " + std::to_string(browser->pid()) + ") for its tree";
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), asked), 1);
     browser.reset();
     test::AccessibilityBusSwitch::set(*saved);
 }

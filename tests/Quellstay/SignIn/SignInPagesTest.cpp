@@ -1,3 +1,4 @@
+#include "QSTPlatform/linux/UnpublishedBrowsers.h"
 #include "Quellstay/Shell/QmlEngineSetup.h"
 #include "Quellstay/Shell/TKWindowHost.h"
 #include "Quellstay/SignIn/AuthViewModel.h"
@@ -256,6 +257,46 @@ TEST_F(SignInPages, ThePermissionsPageFollowsTheManager)
     EXPECT_FALSE(next);
     EXPECT_TRUE(manager.isRunning());
     keep(host.window()->grabWindow(), QStringLiteral("permissions-automation-granted.png"));
+}
+
+// A browser that cannot be read until it is restarted is named on the page, with what to do,
+// between the cards and the button, and the notice goes once the browser has quit.
+TEST_F(SignInPages, ThePermissionsPageNamesABrowserToRestart)
+{
+    test::ManualScheduler scheduler;
+    PermissionsManager manager(QDBusConnection(QStringLiteral("none")), scheduler);
+    bool running = true;
+    UnpublishedBrowsers browsers({}, [&](qint64) { return running; });
+    manager.setUnpublishedBrowsers(&browsers);
+    views.setPermissionsManager(&manager);
+    render(views.permissionsPage([] {}), QStringLiteral("permissions-no-browser-to-restart.png"));
+    QQuickItem* root = host.window()->rootObject();
+    QQuickItem* notice = findItem(root, QStringLiteral("browserNotice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->isVisible());
+
+    browsers.add({ 4711, QStringLiteral("chromium"), QStringLiteral("Chromium") });
+    manager.setAppleScriptPermissionsTrusted(true);
+    test::drainEvents();
+    keep(host.window()->grabWindow(), QStringLiteral("permissions-restart-browser.png"));
+    EXPECT_TRUE(notice->isVisible());
+    const QString text = UnpublishedBrowsers::noticeText({ QStringLiteral("Chromium") });
+    EXPECT_EQ(accessibleName(notice), text);
+    QQuickItem* cards = findItem(root, QStringLiteral("automationCard"));
+    QQuickItem* button = findItem(root, QStringLiteral("permissionsButton"));
+    ASSERT_NE(cards, nullptr);
+    ASSERT_NE(button, nullptr);
+    const QRectF area = sceneRect(notice);
+    EXPECT_TRUE(QRectF(0, 0, 720, 480).contains(area));
+    EXPECT_GE(area.top(), sceneRect(cards).bottom());
+    EXPECT_LE(area.bottom(), sceneRect(button).top());
+
+    running = false;
+    browsers.refresh();
+    test::drainEvents();
+    EXPECT_FALSE(notice->isVisible());
+    host.close();
+    test::drainEvents();
 }
 
 } // namespace

@@ -1,10 +1,15 @@
 #include "browsers/BrowserInFront.h"
 #include "browsers/TestBrowser.h"
 #include "EngineEndToEndFixture.h"
+#include "FakeDesktopNotices.h"
+#include "LogCapture.h"
 
 #include "QSTPlatform/linux/AtSpiAccessibilityReader.h"
+#include "QSTPlatform/linux/UnpublishedBrowsers.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iostream>
 
 namespace qst {
 namespace {
@@ -169,6 +174,73 @@ TEST_P(BrowserEndToEnd, ATriggerWordInThePageIsShielded)
     ASSERT_TRUE(waitUntilOver(idOf(shield), *window));
     // The shield knows the page it covers.
     EXPECT_EQ(engine->observer().blockedViews().containers().front().blockedURL, address("plain.test", "Word"));
+}
+
+// The browser was started while the session's accessibility bus was off; the bus was switched on
+// and then the engine started. Firefox notices the switch and is shielded. Chromium looks at the
+// switch only when it starts and never joins the bus: the person is told, once, to restart it,
+// and the log says why, once.
+TEST_P(BrowserEndToEnd, ABrowserStartedBeforeTheSwitchIsShieldedOrNamedForARestart)
+{
+    test::FakeDesktopNotices desktop;
+    ASSERT_TRUE(desktop.ok());
+    ASSERT_TRUE(test::AccessibilityBusSwitch::set(false));
+    const std::optional<xcb_window_t> window = browserInFront({ address("news.test", "Alpha") });
+    ASSERT_TRUE(window);
+    // Its page has loaded before the switch.
+    ASSERT_TRUE(test::waitUntil([&] { return fake.requestCount() > 0; }, 60s));
+    ASSERT_TRUE(test::AccessibilityBusSwitch::set(true));
+
+    test::LogCapture log;
+    makeEngine(reader);
+    const auto started = std::chrono::steady_clock::now();
+    startObserving({ siteRule("news.test") });
+    ASSERT_TRUE(engine->observer().isObserving());
+    const QString name = TestBrowser::applicationName(GetParam());
+
+    if (GetParam() == TestBrowser::Kind::firefox) {
+        TKBlockerWindow* shield = shieldOver(*window);
+        ASSERT_TRUE(shield) << "no shield over the browser";
+        std::cout
+            << "[ figure ] " << name.toStdString() << " started before the switch shielded after "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()
+            << " ms\n";
+        EXPECT_TRUE(engine->unpublishedBrowsers().names().isEmpty());
+        EXPECT_TRUE(desktop.notices().isEmpty());
+        return;
+    }
+
+    ASSERT_TRUE(test::waitUntil([&] { return !desktop.notices().isEmpty(); }, 90s)) << "no notice on the desktop";
+    std::cout
+        << "[ figure ] " << name.toStdString() << " started before the switch named for a restart after "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()
+        << " ms\n";
+    // The browser is named as its desktop entry names it ("Chromium Web Browser").
+    const auto front = engine->workspace().frontmostApplication();
+    ASSERT_TRUE(front && front->localizedName);
+    const QString shown = *front->localizedName;
+    EXPECT_TRUE(shown.startsWith(name)) << shown.toStdString();
+    const QList<test::FakeDesktopNotices::Notice> expected { { QStringLiteral("Quellstay"),
+        QStringLiteral("Restart %1 once").arg(shown), UnpublishedBrowsers::noticeText({ shown }) } };
+    EXPECT_EQ(desktop.notices(), expected) << desktop.notices().value(0).summary.toStdString();
+    EXPECT_EQ(engine->unpublishedBrowsers().names(), QStringList({ shown }));
+    EXPECT_TRUE(
+        engine->unpublishedBrowsers().notice().contains(QStringLiteral("Quit %1 and start it again once").arg(shown)));
+
+    // More ticks tell nothing new; the browser stays unshielded (it shows nothing to read).
+    const int seen = ticks;
+    ASSERT_TRUE(test::waitUntil([&] { return ticks >= seen + 3; }, 20s));
+    EXPECT_EQ(desktop.notices(), expected);
+    const std::string line = "warning|" + shown.toStdString() + " (process " + std::to_string(browser->pid())
+        + ") is not on the accessibility bus: it publishes its tabs only when started while the accessibility bus is "
+          "on; restart it once";
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1);
+    EXPECT_EQ(engine->observer().blockedViews().find(QString::number(*window), bundleId()), nullptr);
+
+    // Once it has quit, there is nothing left to restart.
+    browser.reset();
+    EXPECT_TRUE(test::waitUntil([&] { return engine->unpublishedBrowsers().names().isEmpty(); }, 20s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, BrowserEndToEnd,

@@ -6,9 +6,16 @@
 
 #include "browsers/BrowserInFront.h"
 #include "browsers/TestBrowser.h"
+#include "FakeDesktopNotices.h"
 #include "FakeService.h"
 
+#include "QSTPlatform/linux/UnpublishedBrowsers.h"
+
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <chrono>
+#include <iostream>
 
 namespace qst::test {
 namespace {
@@ -181,6 +188,61 @@ TEST_P(BrowserScenario, ADefaultTriggerWordInALocalPageShieldsTheBrowser)
     EXPECT_TRUE(waitUntil(
         [&] { return !requestsTo("POST", "/v1/trigger-statistics/GlobalBadWords").empty(); }, 20s, appRunning))
         << "the activity report did not reach the service" << failureContext();
+}
+
+// The browser was started while the accessibility bus was off, on a site that a rule names; the
+// bus was switched on, then the application started. Firefox notices the switch and is shielded;
+// Chromium never joins the bus: the person is told on the desktop to restart it, once, and the log
+// says why, once.
+TEST_P(BrowserScenario, ABrowserStartedBeforeTheSwitchIsShieldedOrNamedForARestart)
+{
+    FakeDesktopNotices desktop;
+    ASSERT_TRUE(desktop.ok());
+    ASSERT_TRUE(AccessibilityBusSwitch::set(false));
+    const std::optional<xcb_window_t> window = browserInFront({ address("www.reddit.com", "/r/test") });
+    // Its window is up and in front: it has long looked at the switch.
+    ASSERT_TRUE(window);
+
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    const auto launched = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(addAlwaysWebsiteRule(QStringLiteral("reddit.com")));
+    probe.activate(*window);
+    ASSERT_TRUE(waitUntil([&] { return probe.activeWindow() == *window; }, 20s, appRunning)) << failureContext();
+    const auto inFront = std::chrono::steady_clock::now();
+    const auto since = [](std::chrono::steady_clock::time_point start) {
+        return std::to_string(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    };
+    const QString name = TestBrowser::applicationName(GetParam());
+
+    if (GetParam() == TestBrowser::Kind::firefox) {
+        ASSERT_TRUE(waitUntil([&] { return shieldOver(*window).has_value(); }, 90s, appRunning))
+            << "no shield over the browser" << geometry(*window) << failureContext();
+        std::cout << "[ figure ] " << name.toStdString() << " started before the switch: shielded " << since(inFront)
+                  << " ms after it came to front (" << since(launched) << " ms after the main window showed)\n";
+        EXPECT_TRUE(desktop.notices().isEmpty());
+        return;
+    }
+
+    ASSERT_TRUE(waitUntil([&] { return !desktop.notices().isEmpty(); }, 90s, appRunning))
+        << "no notice on the desktop" << failureContext();
+    std::cout << "[ figure ] " << name.toStdString() << " started before the switch: notice " << since(inFront)
+              << " ms after it came to front (" << since(launched) << " ms after the main window showed)\n";
+    // The browser is named as its desktop entry names it ("Chromium Web Browser").
+    const QString summary = desktop.notices().value(0).summary;
+    const QRegularExpressionMatch named = QRegularExpression(QStringLiteral("^Restart (.+) once$")).match(summary);
+    ASSERT_TRUE(named.hasMatch()) << summary.toStdString();
+    const QString shown = named.captured(1);
+    EXPECT_TRUE(shown.startsWith(name)) << shown.toStdString();
+    EXPECT_EQ(desktop.notices().value(0).body, UnpublishedBrowsers::noticeText({ shown }));
+    const QString line = shown
+        + QStringLiteral(" (process %1) is not on the accessibility bus: it publishes its tabs only when started while "
+                         "the accessibility bus is on; restart it once")
+              .arg(browser->pid());
+    EXPECT_TRUE(waitUntil([&] { return app.logText().contains(line); }, 20s, appRunning)) << failureContext();
+    EXPECT_EQ(app.logText().count(line), 1) << failureContext();
+    EXPECT_EQ(desktop.notices().size(), 1);
+    EXPECT_FALSE(shieldOver(*window).has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, BrowserScenario,
