@@ -14,6 +14,7 @@
 #include "ManualScheduler.h"
 #include "OffscreenByDefault.h"
 #include "QmlScene.h"
+#include "QmlWarningWatch.h"
 
 #include <QDir>
 #include <QImage>
@@ -50,6 +51,9 @@ QString galleryFolder()
 
 class Gallery : public ::testing::Test {
 protected:
+    // First, so that it goes last: what the pages print while they go counts too.
+    test::QmlWarningWatch qmlWarnings;
+
     void SetUp() override
     {
         addQmlModuleImportPath(engine);
@@ -94,6 +98,8 @@ protected:
             return findObject("alert") && findObject("alert")->property("opened").toBool();
         }));
         image = window.grabWindow();
+        // Pixels per point (an offscreen grab does not always say).
+        image.setDevicePixelRatio(qreal(image.width()) / window.width());
     }
     void TearDown() override
     {
