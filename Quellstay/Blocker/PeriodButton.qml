@@ -24,7 +24,8 @@ AbstractButton {
     Accessible.onToggleAction: if (enabled) clicked()
     // The rounded-corners shape: the corners named in `corners` are rounded with radius 5, the
     // others square; filled grey while selected, outlined in the same grey.
-    background: Canvas {
+    // The shape names itself by id, so it is made with the control rather than deferred.
+    background: Canvas { // qmllint disable deferred-property-id
         id: shape
         readonly property color fill: period.selected ? Qt.rgba(0x79 / 255, 0x74 / 255, 0x7E / 255, 0.2)
                                                       : TKColor.purple1

@@ -29,7 +29,8 @@ T.AbstractButton {
         color: item.hovered ? TKColor.purple6 : "transparent"
     }
 
-    contentItem: Item {
+    // The content names its parts by id, so it is made with the control rather than deferred.
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: label.implicitWidth + mark.width + 8
         implicitHeight: Math.max(label.implicitHeight, mark.height)
 

@@ -132,6 +132,22 @@ protected:
         return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     }
 
+    // The darkest pixel of a line one point thick lying along y (a horizontal line), at x: at a
+    // scale that is no whole number the line is spread over two rows of pixels.
+    QColor lineAt(qreal x, qreal y) const
+    {
+        const qreal ratio = image.devicePixelRatio();
+        const int column = int(x * ratio);
+        QColor darkest = Qt::white;
+        for (int row = int(y * ratio); row <= int(y * ratio) + 1; ++row) {
+            const QColor at = image.pixelColor(column, row);
+            if (at.lightness() < darkest.lightness()) {
+                darkest = at;
+            }
+        }
+        return darkest;
+    }
+
     QColor pixel(QPointF scenePoint) const
     {
         const qreal ratio = image.devicePixelRatio();
@@ -196,11 +212,11 @@ TEST_F(Gallery, CaptionGapOfBorderedFieldsSitsWhereTheCaptionIsMeasured)
         // On the picture: the top line stops 12 points in and starts again at W + 24; in the
         // caption's padding there is no line.
         const QRectF box = sceneRect(field);
-        const qreal top = box.top() + 0.5;
-        EXPECT_TRUE(near(pixel({ box.left() + 9, top }), borderGrey)) << "before the gap";
-        EXPECT_TRUE(near(pixel({ box.left() + 14, top }), Qt::white)) << "in the gap";
-        EXPECT_TRUE(near(pixel({ box.left() + border->gapEnd() - 3, top }), Qt::white)) << "in the gap";
-        EXPECT_TRUE(near(pixel({ box.left() + border->gapEnd() + 3, top }), borderGrey)) << "after the gap";
+        const qreal top = box.top();
+        EXPECT_TRUE(near(lineAt(box.left() + 9, top), borderGrey)) << "before the gap";
+        EXPECT_TRUE(near(lineAt(box.left() + 14, top), Qt::white)) << "in the gap";
+        EXPECT_TRUE(near(lineAt(box.left() + border->gapEnd() - 3, top), Qt::white)) << "in the gap";
+        EXPECT_TRUE(near(lineAt(box.left() + border->gapEnd() + 3, top), borderGrey)) << "after the gap";
     }
     // A long caption is measured wrapped at 500 points.
     EXPECT_GT(find("longCaption")->findChild<BorderedTextFieldBorder*>()->headerSize().height(),
@@ -209,7 +225,7 @@ TEST_F(Gallery, CaptionGapOfBorderedFieldsSitsWhereTheCaptionIsMeasured)
     // Without a caption the border is closed.
     const QRectF plain = sceneRect(find("fieldFilled"));
     for (const qreal x : { 14.0, 40.0, 200.0 }) {
-        EXPECT_TRUE(near(pixel({ plain.left() + x, plain.top() + 0.5 }), borderGrey)) << x;
+        EXPECT_TRUE(near(lineAt(plain.left() + x, plain.top()), borderGrey)) << x;
     }
 }
 
