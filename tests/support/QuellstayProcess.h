@@ -210,6 +210,9 @@ public:
 private:
     void takeErrorOutput()
     {
+        if (!process_.isOpen()) {
+            return;
+        }
         const QByteArray text = process_.readAllStandardError();
         if (!text.isEmpty()) {
             std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
