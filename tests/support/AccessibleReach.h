@@ -78,6 +78,29 @@ inline bool pressThroughAccessibility(QQuickItem* item)
     return false;
 }
 
+// The accessible items under `root` that would announce value changes without having a value: Qt
+// Quick sends a value change for every change of an accessible item's "value" property, which a
+// screen reader's bridge rejects ("ValueChanged event and no ValueInterface") unless the item's
+// role has a value (a slider, a spin box, a progress bar, a scroll bar, a dial) or is a combo box.
+inline QStringList valuesWithoutValueInterface(QQuickItem* root)
+{
+    QStringList found;
+    const auto visit = [&](const auto& self, QQuickItem* item) -> void {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(item);
+        if (element && item->metaObject()->indexOfProperty("value") >= 0
+            && !element->valueInterface()
+            // An item without accessible properties of its own reads as a client and sends nothing.
+            && element->role() != QAccessible::ComboBox && element->role() != QAccessible::Client) {
+            found << item->objectName() + QStringLiteral(" (") + item->metaObject()->className() + QStringLiteral(")");
+        }
+        for (QQuickItem* child : item->childItems()) {
+            self(self, child);
+        }
+    };
+    visit(visit, root);
+    return found;
+}
+
 // The item of an open popup (the QML Popup object): what lies on the window's overlay.
 inline QQuickItem* popupItemOf(const QObject* popup)
 {

@@ -189,6 +189,8 @@ protected:
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(test::unnamedControls(window.contentItem()).join(QStringLiteral(", ")).toStdString(), "")
             << name.toStdString();
+        EXPECT_EQ(test::valuesWithoutValueInterface(window.contentItem()).join(QStringLiteral(", ")).toStdString(), "")
+            << name.toStdString();
         EXPECT_EQ(
             test::illegibleTexts(window.contentItem(), image, covered).join(QStringLiteral(", ")).toStdString(), "")
             << name.toStdString();
