@@ -54,8 +54,13 @@ Item {
     // The grey of placeholders: one that reads at 4.5:1 on the light grounds of the fields.
     readonly property color placeholderColor: TKColor.gray5
 
+    // How far the caption reaches below the top border line (half its height: more than 12 for a
+    // caption that wraps), and the room the content leaves for it: the content starts 4 below it.
+    readonly property real captionOverhang: header !== "" ? border.headerSize.height / 2 : 0
+    readonly property real captionRoom: Math.max(0, captionOverhang + 4 - 12)
+
     implicitWidth: 280
-    implicitHeight: Math.max(input.implicitHeight, isButton ? 24 : 0) + 24
+    implicitHeight: Math.max(input.implicitHeight, isButton ? 24 : 0) + 24 + captionRoom
 
     // The field box: the content with 12 points of padding, 42 on the trailing side.
     Item {
@@ -77,6 +82,7 @@ Item {
             x: 12
             width: box.width - 12 - 42
             anchors.verticalCenter: parent.verticalCenter
+            anchors.verticalCenterOffset: field.captionRoom / 2
             font: field.textFont
             color: field.textColor
             selectionColor: Qt.rgba(field.textColor.r, field.textColor.g, field.textColor.b, 0.3)
@@ -112,7 +118,7 @@ Item {
             anchors.fill: parent
             leftPadding: 12
             rightPadding: 42
-            topPadding: 12
+            topPadding: 12 + field.captionRoom
             bottomPadding: 12
             // The text a button field shows; empty in the other kinds, whose text (a secure
             // field's password) must reach no property of this hidden button, nor its events.

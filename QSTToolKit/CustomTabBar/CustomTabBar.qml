@@ -88,7 +88,7 @@ Item {
                     height: 88
                     onClicked: tiles.select(index)
                     Accessible.role: Accessible.PageTab
-                    Accessible.onPressAction: clicked()
+                    Accessible.onPressAction: if (enabled) clicked()
                     Accessible.name: title
                     Accessible.selectable: true
                     Accessible.selected: selected

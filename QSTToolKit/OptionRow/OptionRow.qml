@@ -35,7 +35,7 @@ Item {
         onClicked: row.clicked()
 
         Accessible.role: Accessible.RadioButton
-        Accessible.onPressAction: clicked()
+        Accessible.onPressAction: if (enabled) clicked()
         Accessible.name: row.title
         Accessible.description: row.subtitle
         Accessible.checkable: true

@@ -84,7 +84,7 @@ Item {
                 onClicked: row.expandedToggled(!row.isExpanded)
 
                 Accessible.role: Accessible.Button
-                Accessible.onPressAction: clicked()
+                Accessible.onPressAction: if (enabled) clicked()
                 Accessible.name: row.ruleTitle
                 Accessible.description: row.isExpanded ? qsTr("Collapse") : qsTr("Expand")
 

@@ -22,6 +22,9 @@ Item {
     property TKBannerPresenter presenter: null
     // Qt.AlignTop, Qt.AlignVCenter or Qt.AlignBottom (the banner spans the width).
     property int alignment: Qt.AlignTop
+    // A banner at the top that makes room for itself: while it shows, the content lies below it
+    // instead of under it, so that no line of the content is cut by its edge.
+    property bool makesRoom: false
 
     default property alias content: contentArea.data
 
@@ -76,6 +79,8 @@ Item {
     Item {
         id: contentArea
         anchors.fill: parent
+        anchors.topMargin: host.makesRoom && host.shown && (host.alignment & Qt.AlignTop) ? slot.y + slot.height : 0
+        Behavior on anchors.topMargin { NumberAnimation { duration: 500; easing.type: Easing.InOutQuad } }
     }
 
     Item {
@@ -169,7 +174,7 @@ Item {
                     Layout.alignment: Qt.AlignVCenter
                     onClicked: host.presenter.close()
                     Accessible.role: Accessible.Button
-                    Accessible.onPressAction: clicked()
+                    Accessible.onPressAction: if (enabled) clicked()
                     Accessible.name: qsTr("Close")
 
                     contentItem: Item {

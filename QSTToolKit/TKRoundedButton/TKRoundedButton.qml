@@ -11,7 +11,7 @@ T.Button {
 
     // Users name the button and give it a role; with those set, a press from an assistive
     // technology reaches the button only through this handler.
-    Accessible.onPressAction: control.clicked()
+    Accessible.onPressAction: if (control.enabled) control.clicked()
 
     enum State { Normal, Disabled }
 

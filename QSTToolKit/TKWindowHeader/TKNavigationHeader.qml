@@ -44,7 +44,7 @@ Item {
                     Layout.alignment: Qt.AlignVCenter
                     onClicked: page.backClicked()
                     Accessible.role: Accessible.Button
-                    Accessible.onPressAction: clicked()
+                    Accessible.onPressAction: if (enabled) clicked()
                     Accessible.name: qsTr("Back")
 
                     contentItem: Item {

@@ -103,7 +103,7 @@ Item {
                     Layout.alignment: Qt.AlignVCenter
                     onClicked: header.refreshClicked()
                     Accessible.role: Accessible.Button
-                    Accessible.onPressAction: clicked()
+                    Accessible.onPressAction: if (enabled) clicked()
                     Accessible.name: qsTr("Refresh")
 
                     contentItem: IconImage {
@@ -122,7 +122,7 @@ Item {
                     Layout.alignment: Qt.AlignVCenter
                     onClicked: header.actions.minimize()
                     Accessible.role: Accessible.Button
-                    Accessible.onPressAction: clicked()
+                    Accessible.onPressAction: if (enabled) clicked()
                     Accessible.name: qsTr("Minimize")
 
                     contentItem: Item {
@@ -146,7 +146,7 @@ Item {
                     Layout.alignment: Qt.AlignVCenter
                     onClicked: header.actions.close()
                     Accessible.role: Accessible.Button
-                    Accessible.onPressAction: clicked()
+                    Accessible.onPressAction: if (enabled) clicked()
                     // Not "Close": sheets and dialogs inside the window have a close of their own.
                     Accessible.name: qsTr("Close window")
 

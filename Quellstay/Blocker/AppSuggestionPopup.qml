@@ -10,15 +10,33 @@ import QSTToolKit
 Popup {
     id: popup
     property var suggestionItems
+    // The field whose text the popup completes: it stays usable while the popup shows.
+    property Item usableBehind: null
     signal suggestionSelected(int row)
 
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
     // Modal without dimming: the press that closes it reaches nothing below.
     modal: true
     dim: false
-    padding: 0
+    // The rows lie 12 inside the card's sides and 8 inside its top and bottom; the card 2 below
+    // the field and as wide as it, so that it covers the chips under it whole.
+    topInset: 2
+    bottomInset: 2
+    topPadding: 10
+    bottomPadding: 10
+    leftPadding: 12
+    rightPadding: 12
     visible: false
-    background: Rectangle { color: TKColor.backgroundLight; border.color: TKColor.gray3; radius: 8 }
+    // Above what it covers (the chips under the field): a shadow round its edge.
+    background: Item {
+        TKShadow { anchors.fill: parent; radius: 8 }
+        Rectangle {
+            anchors.fill: parent
+            color: TKColor.backgroundLight
+            border.color: TKColor.gray3
+            radius: 8
+        }
+    }
     contentItem: ListView {
         implicitHeight: Math.min(contentHeight, 200)
         model: popup.suggestionItems

@@ -54,7 +54,7 @@ Item {
                         implicitHeight: Math.max(title.implicitHeight, 12)
                         onClicked: row.rowModel.isExpanded = !row.rowModel.isExpanded
                         Accessible.role: Accessible.Button
-                        Accessible.onPressAction: clicked()
+                        Accessible.onPressAction: if (enabled) clicked()
                         Accessible.name: row.rowModel.title
                         Accessible.description: row.expanded ? qsTr("Collapse") : qsTr("Expand")
 
@@ -155,7 +155,7 @@ Item {
                     implicitHeight: 40
                     onClicked: row.editClicked()
                     Accessible.role: Accessible.Button
-                    Accessible.onPressAction: clicked()
+                    Accessible.onPressAction: if (enabled) clicked()
                     Accessible.name: qsTr("Edit %1").arg(row.rowModel.title)
                     contentItem: IconImage {
                         source: TKImage.url("edit")
@@ -172,7 +172,7 @@ Item {
                     implicitHeight: 40
                     onClicked: row.deleteClicked()
                     Accessible.role: Accessible.Button
-                    Accessible.onPressAction: clicked()
+                    Accessible.onPressAction: if (enabled) clicked()
                     Accessible.name: qsTr("Delete %1").arg(row.rowModel.title)
                     contentItem: IconImage {
                         source: TKImage.url("delete")

@@ -50,6 +50,15 @@ QString DayTimePickerModel::dayLabel(int day) const
     return QString::fromLatin1(label.data(), qsizetype(label.size()));
 }
 
+QString DayTimePickerModel::dayName(int day) const
+{
+    if (day < 0 || day >= int(weekdayNames.size())) {
+        return {};
+    }
+    const std::string_view name = weekdayNames[std::size_t(day)];
+    return QString::fromLatin1(name.data(), qsizetype(name.size()));
+}
+
 std::variant<std::string_view, TriggerTimeInterval> DayTimePickerModel::makeTriggerTimeInterval() const
 {
     const auto hourValid = [](int hour) { return hour >= 1 && hour <= 12; };

@@ -52,6 +52,8 @@ public:
     Q_INVOKABLE void toggleDay(int day);
     Q_INVOKABLE bool isDaySelected(int day) const;
     Q_INVOKABLE QString dayLabel(int day) const;
+    // The day's whole name ("Thursday"): what a screen reader says for its button.
+    Q_INVOKABLE QString dayName(int day) const;
 
     // The first failed check's message, or the window.
     std::variant<std::string_view, TriggerTimeInterval> makeTriggerTimeInterval() const;

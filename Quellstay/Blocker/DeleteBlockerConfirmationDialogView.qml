@@ -68,7 +68,7 @@ Popup {
                 implicitHeight: Math.max(36, implicitContentHeight + topPadding + bottomPadding)
                 onClicked: dialog.cancelled()
                 Accessible.role: Accessible.Button
-                Accessible.onPressAction: clicked()
+                Accessible.onPressAction: if (enabled) clicked()
                 Accessible.name: "Cancel"
                 contentItem: Text {
                     text: "Cancel"
@@ -84,7 +84,7 @@ Popup {
                 implicitHeight: Math.max(36, implicitContentHeight + topPadding + bottomPadding)
                 onClicked: dialog.deleteConfirmed()
                 Accessible.role: Accessible.Button
-                Accessible.onPressAction: clicked()
+                Accessible.onPressAction: if (enabled) clicked()
                 Accessible.name: "Delete"
                 contentItem: Text {
                     text: "Delete"

@@ -42,6 +42,7 @@ Popup {
                 font: TKFont.interMedium14
                 Accessible.role: Accessible.Button
                 Accessible.name: text
+                Accessible.onPressAction: if (enabled) clicked()
                 onClicked: sheet.picker.cancel()
             }
             Button {
@@ -52,6 +53,7 @@ Popup {
                 font: TKFont.interMedium14
                 Accessible.role: Accessible.Button
                 Accessible.name: text
+                Accessible.onPressAction: if (enabled) clicked()
                 onClicked: sheet.picker.accept()
             }
         }

@@ -20,21 +20,40 @@ AbstractButton {
     Accessible.role: Accessible.RadioButton
     Accessible.checkable: true
     Accessible.checked: selected
-    background: Rectangle {
-        radius: 5
-        color: period.selected ? Qt.rgba(0x79 / 255, 0x74 / 255, 0x7E / 255, 0.2) : TKColor.purple1
-        border.width: 1
-        border.color: "#79747E"
-        // Square off the edge whose corners are not rounded.
-        Rectangle {
-            readonly property bool topRounded: (period.corners & (period.topLeft | period.topRight)) !== 0
-            readonly property bool bottomRounded: (period.corners & (period.bottomLeft | period.bottomRight)) !== 0
-            visible: topRounded !== bottomRounded
-            x: 1
-            width: parent.width - 2
-            height: parent.radius
-            y: topRounded ? parent.height - height : 0
-            color: parent.color
+    Accessible.onPressAction: if (enabled) clicked()
+    Accessible.onToggleAction: if (enabled) clicked()
+    // The rounded-corners shape: the corners named in `corners` are rounded with radius 5, the
+    // others square; filled grey while selected, outlined in the same grey.
+    // The shape names itself by id, so it is made with the control rather than deferred.
+    background: Canvas { // qmllint disable deferred-property-id
+        id: shape
+        readonly property color fill: period.selected ? Qt.rgba(0x79 / 255, 0x74 / 255, 0x7E / 255, 0.2)
+                                                      : TKColor.purple1
+        onFillChanged: requestPaint()
+        onWidthChanged: requestPaint()
+        onHeightChanged: requestPaint()
+        onPaint: {
+            const context = getContext("2d")
+            context.reset()
+            const radius = 5
+            const rounded = corner => (period.corners & corner) !== 0 ? radius : 0
+            // Half a point in, so that the 1-point line lies on whole pixels.
+            const left = 0.5, top = 0.5, right = width - 0.5, bottom = height - 0.5
+            context.beginPath()
+            context.moveTo(left, top + rounded(period.topLeft))
+            context.arcTo(left, top, left + rounded(period.topLeft), top, rounded(period.topLeft))
+            context.lineTo(right - rounded(period.topRight), top)
+            context.arcTo(right, top, right, top + rounded(period.topRight), rounded(period.topRight))
+            context.lineTo(right, bottom - rounded(period.bottomRight))
+            context.arcTo(right, bottom, right - rounded(period.bottomRight), bottom, rounded(period.bottomRight))
+            context.lineTo(left + rounded(period.bottomLeft), bottom)
+            context.arcTo(left, bottom, left, bottom - rounded(period.bottomLeft), rounded(period.bottomLeft))
+            context.closePath()
+            context.fillStyle = shape.fill
+            context.fill()
+            context.strokeStyle = "#79747E"
+            context.lineWidth = 1
+            context.stroke()
         }
     }
     contentItem: Text {

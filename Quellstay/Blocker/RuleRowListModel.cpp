@@ -11,15 +11,17 @@ RuleRowListModel::RuleRowListModel(QObject* parent) : QAbstractListModel(parent)
 void RuleRowListModel::replace(std::vector<RuleRowModel*> rows)
 {
     beginResetModel();
-    for (RuleRowModel* row : rows_) {
-        row->deleteLater();
-    }
-    rows_ = std::move(rows);
+    std::vector<RuleRowModel*> old = std::exchange(rows_, std::move(rows));
     // Owned by the list: QML never takes over (and collects) a row that has a parent.
     for (RuleRowModel* row : rows_) {
         row->setParent(this);
     }
     endResetModel();
+    // The views let go of their delegates on the reset, some of them later: the old rows go
+    // after them, so that no delegate outlives the row it shows.
+    for (RuleRowModel* row : old) {
+        row->deleteLater();
+    }
     emit countChanged();
 }
 

@@ -84,6 +84,7 @@ Item {
                     }
                     Accessible.role: Accessible.Button
                     Accessible.name: "Remove " + chip.model.title
+                    Accessible.onPressAction: if (enabled) clicked()
                     onClicked: flow.itemDeleted(chip.index)
                 }
             }

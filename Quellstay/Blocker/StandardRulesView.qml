@@ -17,7 +17,7 @@ Item {
         Layout.leftMargin: 16
         Layout.rightMargin: 16
         Accessible.role: Accessible.Button
-        Accessible.onPressAction: clicked()
+        Accessible.onPressAction: if (enabled) clicked()
         Accessible.name: text
         contentItem: Text {
             text: line.text

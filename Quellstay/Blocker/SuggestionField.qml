@@ -44,7 +44,9 @@ Column {
         id: popup
         objectName: "suggestionPopup"
         parent: field
-        y: field.height + 4
+        // Typing goes on while the suggestions show.
+        usableBehind: field
+        y: field.height
         width: field.width
         suggestionItems: picker.suggestions
         onSuggestionSelected: row => picker.suggestionChosen(row)

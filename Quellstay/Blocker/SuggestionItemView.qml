@@ -18,7 +18,7 @@ ItemDelegate {
     leftPadding: 8
     Accessible.role: Accessible.ListItem
     Accessible.name: suggestion.name
-    Accessible.onPressAction: clicked()
+    Accessible.onPressAction: if (enabled) clicked()
     background: Rectangle {
         radius: 5
         color: suggestion.isMouseHover ? TKColor.purple6 : "transparent"

@@ -47,14 +47,17 @@ Popup {
             TimeField {
                 objectName: time.prefix + "Minute"
                 label: "Minute"
+                digits: 2
                 accessibleName: time.title + " minute"
                 fieldWidth: 96
                 value: sheet.picker[time.prefix + "Minute"]
                 onEdited: v => sheet.picker[time.prefix + "Minute"] = v
             }
-            // AM over PM, joined into one switch.
+            // AM over PM, joined into one switch (their shared edge one line), centred beside the
+            // fields and 8 higher.
             Column {
-                y: 24
+                y: (95 - height) / 2 - 8
+                spacing: -1
                 Repeater {
                     model: ["AM", "PM"]
                     PeriodButton {
@@ -105,8 +108,13 @@ Popup {
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                     }
+                    // The letters ("T", "TH") are short; the name says the whole day.
                     Accessible.role: Accessible.CheckBox
-                    Accessible.name: sheet.picker.dayLabel(index)
+                    Accessible.name: sheet.picker.dayName(index)
+                    Accessible.checkable: true
+                    Accessible.checked: day.selected
+                    Accessible.onPressAction: if (enabled) clicked()
+                    Accessible.onToggleAction: if (enabled) clicked()
                     onClicked: sheet.picker.toggleDay(index)
                 }
             }
@@ -123,6 +131,7 @@ Popup {
                 font: TKFont.interMedium14
                 Accessible.role: Accessible.Button
                 Accessible.name: text
+                Accessible.onPressAction: if (enabled) clicked()
                 onClicked: sheet.controller.cancelDayTime()
             }
             Button {
@@ -132,9 +141,10 @@ Popup {
                 font: TKFont.interMedium14
                 Accessible.role: Accessible.Button
                 Accessible.name: text
+                Accessible.onPressAction: if (enabled) clicked()
                 onClicked: sheet.controller.acceptDayTime()
             }
         }
     }
-    ErrorAlert { presenter: sheet.picker.error }
+    ErrorAlert { objectName: "dayTimeAlert"; presenter: sheet.picker.error }
 }

@@ -27,6 +27,7 @@ LimitSheet {
         TimeField {
             objectName: "minuteField"
             label: "Minute"
+            digits: 2
             value: durationSheet.picker.minute
             // qmllint enable unqualified
             onEdited: v => durationSheet.picker.minute = v

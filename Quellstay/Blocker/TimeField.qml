@@ -13,16 +13,22 @@ Column {
     property real fieldHeight: 95
     // The name the field reads to assistive technology; the label when empty.
     property string accessibleName
+    // The fewest digits a value shows with (minutes: 2, so that 5 reads "05").
+    property int digits: 1
     readonly property alias input: input
 
     signal edited(int value)
+
+    function shown(number: int): string {
+        return number >= 0 ? number.toString().padStart(timeField.digits, "0") : number.toString()
+    }
 
     // A value that the model changed shows at once; one that matches the typed text leaves the
     // text as typed (an empty field or a lone minus sign reads as 0).
     onValueChanged: {
         const typed = parseInt(input.text, 10)
         if ((isNaN(typed) ? 0 : typed) !== value)
-            input.text = value.toString()
+            input.text = timeField.shown(value)
     }
 
     spacing: 7
@@ -52,8 +58,8 @@ Column {
             timeField.edited(isNaN(parsed) ? 0 : parsed)
         }
         // Leaving the field shows the model's value again (an empty field shows 0).
-        onEditingFinished: text = timeField.value.toString()
-        Component.onCompleted: text = timeField.value.toString()
+        onEditingFinished: text = timeField.shown(timeField.value)
+        Component.onCompleted: text = timeField.shown(timeField.value)
         Accessible.role: Accessible.EditableText
         Accessible.name: timeField.accessibleName !== "" ? timeField.accessibleName : timeField.label
     }

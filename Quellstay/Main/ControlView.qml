@@ -38,7 +38,7 @@ Item {
             bottomPadding: 8
             onClicked: control.card.toggleExpanded()
             Accessible.role: Accessible.Button
-            Accessible.onPressAction: clicked()
+            Accessible.onPressAction: if (enabled) clicked()
             Accessible.name: control.card.title + ", " + control.card.statusWord
                              + (control.card.isExpanded ? qsTr(", collapse") : qsTr(", expand"))
 
@@ -129,7 +129,7 @@ Item {
                 Layout.preferredHeight: 40
                 onClicked: control.card.play()
                 Accessible.role: Accessible.Button
-                Accessible.onPressAction: clicked()
+                Accessible.onPressAction: if (enabled) clicked()
                 Accessible.name: qsTr("Turn on %1").arg(control.card.title)
                 contentItem: Image {
                     sourceSize.width: 40
@@ -145,7 +145,7 @@ Item {
                 Layout.preferredHeight: 40
                 onClicked: control.card.stop()
                 Accessible.role: Accessible.Button
-                Accessible.onPressAction: clicked()
+                Accessible.onPressAction: if (enabled) clicked()
                 Accessible.name: qsTr("Turn off %1").arg(control.card.title)
                 contentItem: Image {
                     sourceSize.width: 40
@@ -186,7 +186,7 @@ Item {
             bottomPadding: 8
             onClicked: control.card.openPendingChange()
             Accessible.role: Accessible.Button
-            Accessible.onPressAction: clicked()
+            Accessible.onPressAction: if (enabled) clicked()
             Accessible.name: control.card.pendingChangeText
             contentItem: Text {
                 objectName: "pendingChangeText"

@@ -64,7 +64,7 @@ Item {
         implicitHeight: implicitContentHeight
         onClicked: bar.tabSelected(index)
         Accessible.role: Accessible.PageTab
-        Accessible.onPressAction: clicked()
+        Accessible.onPressAction: if (enabled) clicked()
         Accessible.name: tabData.title
         Accessible.selectable: true
         Accessible.selected: selected

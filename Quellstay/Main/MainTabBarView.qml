@@ -138,12 +138,15 @@ Rectangle {
         }
     }
 
+    // In the home tab's column of cards (the right half, 16 in from its sides), just above the
+    // tab bar.
     TKRestrictRequestStatusFloatingView {
         objectName: "decisionCard"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.rightMargin: 10
-        anchors.bottomMargin: 95
+        anchors.rightMargin: 16
+        anchors.bottomMargin: tabBar.height + 8
+        width: parent.width / 2 - 32
         viewModel: root.viewModel
     }
 

@@ -5,9 +5,9 @@ import QtQuick.Controls.impl
 import QSTToolKit
 import Quellstay.Main
 
-// The card of a partner's decision (302 wide): the title and message of the decision and a close
-// button. It shows while the view model holds a decision; the view model handles the decision,
-// clears the card after 5 s and takes the close button's dismissal.
+// The card of a partner's decision (302 wide, unless its host sizes it): the title and message of
+// the decision and a close button. It shows while the view model holds a decision; the view
+// model handles the decision, clears the card after 5 s and takes the close button's dismissal.
 Item {
     id: card
 
@@ -15,7 +15,7 @@ Item {
 
     readonly property bool shown: viewModel.hasCurrentRequest
 
-    width: 302
+    implicitWidth: 302
     height: content.implicitHeight + 2 * 12
     visible: opacity > 0
     opacity: shown ? 1 : 0
@@ -31,11 +31,19 @@ Item {
     Accessible.role: Accessible.AlertMessage
     Accessible.name: viewModel.cardTitle
 
+    // It floats over the tab: a shadow and an edge set it off from what lies under it.
+    TKShadow {
+        anchors.fill: parent
+        radius: 6
+    }
+
     Rectangle {
         objectName: "decisionCardBackground"
         anchors.fill: parent
         radius: 6
         color: TKColor.named(card.viewModel.cardBackground)
+        border.width: 1
+        border.color: Qt.darker(TKColor.named(card.viewModel.cardBackground), 1.15)
     }
 
     RowLayout {
@@ -79,7 +87,7 @@ Item {
             enabled: card.shown
             onClicked: card.viewModel.dismissCurrentRequest()
             Accessible.role: Accessible.Button
-            Accessible.onPressAction: clicked()
+            Accessible.onPressAction: if (enabled) clicked()
             Accessible.name: qsTr("Close")
 
             contentItem: Item {

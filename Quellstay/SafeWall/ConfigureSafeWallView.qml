@@ -36,6 +36,7 @@ Item {
         visible: !page.viewModel.isLoading
         presenter: page.viewModel.banner
         alignment: Qt.AlignTop
+        makesRoom: true
 
         Item {
             anchors.fill: parent
@@ -103,6 +104,13 @@ Item {
                         objectName: "waitTimeList"
                         y: timeField.height
                         width: timeField.width
+                        // Under the field, unless it would cover "Save" there: then over it, clear
+                        // of the caption set into the field's top edge.
+                        onAboutToShow: {
+                            const room = saveButton.mapToItem(timeField, 0, 0).y - timeField.height - 8
+                            y = room >= implicitHeight ? timeField.height
+                                                       : -implicitHeight - timeField.captionOverhang - 2
+                        }
                         model: page.viewModel.waitTimes
                         onSuggestionSelected: row => page.viewModel.chooseWaitTime(row)
                     }
@@ -110,6 +118,7 @@ Item {
             }
 
             TKRoundedButton {
+                id: saveButton
                 objectName: "saveButton"
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom

@@ -58,6 +58,7 @@ ConfigureSafeWallViewModel::ConfigureSafeWallViewModel(SafeWallConfigStore& stor
       selectedMode_(selectedMode),
       waitTimes_(std::move(waitTimes))
 {
+    waitTimes_.setCurrent(selectedTime_);
     connect(&store_, &SafeWallConfigStore::safeWallConfigChanged, this, &ConfigureSafeWallViewModel::reload);
     connect(&store_, &SafeWallConfigStore::apListChanged, this, &ConfigureSafeWallViewModel::reload);
     reload();
@@ -257,6 +258,7 @@ void ConfigureSafeWallViewModel::setSelectedMode(Mode mode)
 void ConfigureSafeWallViewModel::setSelectedTime(std::int64_t minutes)
 {
     selectedTime_ = minutes;
+    waitTimes_.setCurrent(minutes);
     emit selectedTimeChanged();
 }
 

@@ -20,14 +20,16 @@ Rectangle {
     component Tile: ColumnLayout {
         id: tile
 
-        property string value
+        // Not "value": an accessible item with a value property announces each change of it as
+        // a change of value, which a static text has none of (screen readers' bridges reject it).
+        property string amount
         property string unit
 
         spacing: 6
         Layout.fillWidth: true
         Layout.preferredWidth: 1
         Accessible.role: Accessible.StaticText
-        Accessible.name: value + " " + unit
+        Accessible.name: amount + " " + unit
 
         Rectangle {
             radius: 12
@@ -39,7 +41,7 @@ Rectangle {
                 id: valueText
                 objectName: "tileValue"
                 anchors.centerIn: parent
-                text: tile.value
+                text: tile.amount
                 font: TKFont.poppinsMedium40
                 color: TKColor.purple6
             }
@@ -103,9 +105,9 @@ Rectangle {
             Layout.rightMargin: 8
             Layout.topMargin: 12
 
-            Tile { objectName: "hoursTile"; value: page.viewModel.hoursTile; unit: "Hours" }
-            Tile { objectName: "minutesTile"; value: page.viewModel.minutesTile; unit: "Minutes" }
-            Tile { objectName: "secondsTile"; value: page.viewModel.secondsTile; unit: "Seconds" }
+            Tile { objectName: "hoursTile"; amount: page.viewModel.hoursTile; unit: "Hours" }
+            Tile { objectName: "minutesTile"; amount: page.viewModel.minutesTile; unit: "Minutes" }
+            Tile { objectName: "secondsTile"; amount: page.viewModel.secondsTile; unit: "Seconds" }
         }
 
         Item { Layout.fillHeight: true }

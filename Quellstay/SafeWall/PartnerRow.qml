@@ -19,7 +19,7 @@ T.AbstractButton {
     rightPadding: 32
 
     Accessible.role: Accessible.RadioButton
-    Accessible.onPressAction: clicked()
+    Accessible.onPressAction: if (enabled) clicked()
     Accessible.name: row.fullName
     Accessible.checkable: true
     Accessible.checked: row.isSelected

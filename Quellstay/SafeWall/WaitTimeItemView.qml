@@ -1,11 +1,14 @@
 import QtQuick
 import QtQuick.Templates as T
+import QtQuick.Controls.impl
 import QSTToolKit
 
-// One entry of the wait-time list: its text, highlighted while the pointer is over it. A click
-// emits itemSelected().
+// One entry of the wait-time list: its text, highlighted while the pointer is over it, and a
+// mark on the wait set now. A click emits itemSelected().
 T.AbstractButton {
     id: item
+
+    property bool isCurrent: false
 
     signal itemSelected()
 
@@ -16,19 +19,45 @@ T.AbstractButton {
     onClicked: item.itemSelected()
 
     Accessible.role: Accessible.MenuItem
-    Accessible.onPressAction: clicked()
+    Accessible.onPressAction: if (enabled) clicked()
     Accessible.name: item.text
+    Accessible.checkable: true
+    Accessible.checked: item.isCurrent
 
     background: Rectangle {
         radius: 5
         color: item.hovered ? TKColor.purple6 : "transparent"
     }
 
-    contentItem: Text {
-        text: item.text
-        font: TKFont.interRegular16
-        color: item.hovered ? TKColor.gray1 : TKColor.gray6
-        horizontalAlignment: Text.AlignLeft
-        elide: Text.ElideRight
+    // The content names its parts by id, so it is made with the control rather than deferred.
+    contentItem: Item { // qmllint disable deferred-property-id
+        implicitWidth: label.implicitWidth + mark.width + 8
+        implicitHeight: Math.max(label.implicitHeight, mark.height)
+
+        Text {
+            id: label
+            anchors.left: parent.left
+            anchors.right: mark.left
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            text: item.text
+            font: TKFont.interRegular16
+            color: item.hovered ? TKColor.gray1 : TKColor.gray6
+            horizontalAlignment: Text.AlignLeft
+            elide: Text.ElideRight
+        }
+        IconImage {
+            id: mark
+            objectName: "currentMark"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            visible: item.isCurrent
+            width: 16
+            height: 16
+            sourceSize.width: 16
+            sourceSize.height: 16
+            source: TKImage.url("checkmark.circle")
+            color: item.hovered ? TKColor.gray1 : TKColor.purple6
+        }
     }
 }

@@ -6,8 +6,9 @@ import QSTToolKit
 import Quellstay.SafeWall
 
 // The drop-down list of wait times under the settings page's time field: one entry per row of
-// `model` (its `text` role); choosing one emits suggestionSelected(row) and closes the list. A
-// press outside the list closes it; its parent (the field) toggles it.
+// `model` (its `text` role), the wait set now marked; choosing one emits suggestionSelected(row)
+// and closes the list. A press anywhere outside the list (the field included) closes it and
+// reaches nothing below; nothing behind the list can be pressed while it is open.
 T.Popup {
     id: popup
 
@@ -24,14 +25,21 @@ T.Popup {
     bottomPadding: 10
     leftPadding: 14
     rightPadding: 14
-    closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent
+    modal: true
+    dim: false
+    closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
 
-    background: Rectangle {
-        radius: 8
-        color: TKColor.backgroundMedium
-        border.width: 1
-        border.color: TKColor.lightGray2
+    // Above what it covers: a shadow round its edge.
+    background: Item {
+        TKShadow { anchors.fill: parent; radius: 8 }
+        Rectangle {
+            anchors.fill: parent
+            radius: 8
+            color: TKColor.backgroundMedium
+            border.width: 1
+            border.color: TKColor.lightGray2
+        }
     }
 
     contentItem: Column {
@@ -46,6 +54,7 @@ T.Popup {
                 required property int index
                 required property var model
                 text: model.text
+                isCurrent: model.isCurrent
                 objectName: "waitTimeItem" + index
                 width: popup.availableWidth
                 onItemSelected: {

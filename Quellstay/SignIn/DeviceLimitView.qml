@@ -31,7 +31,7 @@ Rectangle {
             Layout.preferredWidth: 44
             Layout.preferredHeight: 44
             Accessible.role: Accessible.Button
-            Accessible.onPressAction: clicked()
+            Accessible.onPressAction: if (enabled) clicked()
             Accessible.name: qsTr("Close")
             contentItem: IconImage {
                 source: TKImage.url("close-icon")
@@ -105,7 +105,7 @@ Rectangle {
                 implicitHeight: implicitContentHeight + topPadding + bottomPadding
                 Layout.alignment: Qt.AlignBaseline
                 Accessible.role: Accessible.Link
-                Accessible.onPressAction: clicked()
+                Accessible.onPressAction: if (enabled) clicked()
                 Accessible.name: text
                 background: Item { }
                 contentItem: Text {

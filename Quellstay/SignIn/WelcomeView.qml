@@ -70,7 +70,9 @@ Item {
                         text: root.viewModel.signInButton
                         foregroundColor: TKColor.gray1
                         backgroundColor: Qt.rgba(TKColor.gray1.r, TKColor.gray1.g, TKColor.gray1.b, 0.1)
-                        strokeColor: Qt.rgba(TKColor.gray1.r, TKColor.gray1.g, TKColor.gray1.b, 0.1)
+                        // An outline in full, so that the main action stands out from the dark
+                        // panel (a faint one read as a disabled button).
+                        strokeColor: TKColor.gray1
                         stroke: 1
                         cornerRadius: 40
                         textFont: TKFont.interMedium14
@@ -92,7 +94,7 @@ Item {
                         Layout.preferredHeight: 40
                         Layout.alignment: Qt.AlignHCenter
                         Accessible.role: Accessible.Link
-                        Accessible.onPressAction: clicked()
+                        Accessible.onPressAction: if (enabled) clicked()
                         Accessible.name: text
                         background: Rectangle { color: Qt.rgba(1, 1, 1, 0.001) }
                         contentItem: Text {

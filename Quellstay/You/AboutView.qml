@@ -100,7 +100,7 @@ Item {
             implicitHeight: implicitContentHeight
             onClicked: page.viewModel.openPrivacyPolicy()
             Accessible.role: Accessible.Link
-            Accessible.onPressAction: clicked()
+            Accessible.onPressAction: if (enabled) clicked()
             Accessible.name: page.viewModel.strings.privacyPolicy
 
             contentItem: Text {

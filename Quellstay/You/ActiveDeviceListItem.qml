@@ -60,7 +60,7 @@ Column {
             Layout.rightMargin: 8
             onClicked: row.deleteClicked()
             Accessible.role: Accessible.Button
-            Accessible.onPressAction: clicked()
+            Accessible.onPressAction: if (enabled) clicked()
             Accessible.name: qsTr("Remove %1").arg(row.name)
 
             contentItem: Item {

@@ -24,7 +24,7 @@ Column {
         bottomPadding: 8
         onClicked: item.tapped()
         Accessible.role: Accessible.Button
-        Accessible.onPressAction: clicked()
+        Accessible.onPressAction: if (enabled) clicked()
         Accessible.name: item.text
 
         background: Rectangle {

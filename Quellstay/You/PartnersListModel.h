@@ -31,7 +31,12 @@ public:
     void set(const std::vector<AccountabilityPartnerNotification>& partners,
         const std::optional<std::string>& primaryPartnerId);
 
-    // The badge's fill for a partner's named colour, and the initials' colour: the fill inverted.
+    // The contrast that the initials keep against their badge, as body text needs.
+    static constexpr double kInitialsContrast = 4.5;
+
+    // The badge's fill for a partner's named colour, and the initials' colour: the fill inverted,
+    // unless that reads at less than kInitialsContrast against it (a mid-tone fill), then the
+    // palette's lightest or darkest ink, whichever reads better.
     static QColor badgeColor(const std::string& colorName);
     static QColor initialsColor(const QColor& badge);
 

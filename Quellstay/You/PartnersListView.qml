@@ -39,7 +39,7 @@ Item {
             implicitHeight: linkRow.implicitHeight + 24
             onClicked: page.viewModel.openWebsite()
             Accessible.role: Accessible.Link
-            Accessible.onPressAction: clicked()
+            Accessible.onPressAction: if (enabled) clicked()
             Accessible.name: page.viewModel.strings.title
 
             background: Rectangle {

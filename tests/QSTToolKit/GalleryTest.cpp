@@ -14,6 +14,7 @@
 #include "ManualScheduler.h"
 #include "OffscreenByDefault.h"
 #include "QmlScene.h"
+#include "QmlWarningWatch.h"
 
 #include <QDir>
 #include <QImage>
@@ -50,6 +51,9 @@ QString galleryFolder()
 
 class Gallery : public ::testing::Test {
 protected:
+    // First, so that it goes last: what the pages print while they go counts too.
+    test::QmlWarningWatch qmlWarnings;
+
     void SetUp() override
     {
         addQmlModuleImportPath(engine);
@@ -94,6 +98,8 @@ protected:
             return findObject("alert") && findObject("alert")->property("opened").toBool();
         }));
         image = window.grabWindow();
+        // Pixels per point (an offscreen grab does not always say).
+        image.setDevicePixelRatio(qreal(image.width()) / window.width());
     }
     void TearDown() override
     {
@@ -124,6 +130,31 @@ protected:
     static QRectF sceneRect(const QQuickItem* item)
     {
         return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    }
+
+    // The darkest pixel of a line one point thick lying along y (a horizontal line), at x: at a
+    // scale that is no whole number the line is spread over the rows of pixels around y.
+    QColor lineAt(qreal x, qreal y) const
+    {
+        const qreal ratio = image.devicePixelRatio();
+        const int column = int(x * ratio);
+        QColor darkest = Qt::white;
+        for (int row = int((y - 0.5) * ratio); row <= int((y + 1) * ratio); ++row) {
+            const QColor at = image.pixelColor(column, row);
+            if (at.lightness() < darkest.lightness()) {
+                darkest = at;
+            }
+        }
+        return darkest;
+    }
+
+    // Whether the grey border line is drawn there: in its grey at a whole scale, in a lighter
+    // blend of it where a scale such as 1.5 spreads it over two rows.
+    bool lineDrawn(qreal x, qreal y) const
+    {
+        const QColor line = lineAt(x, y);
+        const qreal ratio = image.devicePixelRatio();
+        return ratio == int(ratio) ? near(line, QColor(128, 128, 128)) : line.lightness() <= 200;
     }
 
     QColor pixel(QPointF scenePoint) const
@@ -169,7 +200,6 @@ TEST_F(Gallery, DrawsEveryControlToPicturesUnderTheBuildFolder)
 
 TEST_F(Gallery, CaptionGapOfBorderedFieldsSitsWhereTheCaptionIsMeasured)
 {
-    const QColor borderGrey(128, 128, 128);
     for (const char* name : { "fieldEmpty", "secureMasked", "buttonField", "longCaption" }) {
         SCOPED_TRACE(name);
         QQuickItem* field = find(name);
@@ -190,11 +220,11 @@ TEST_F(Gallery, CaptionGapOfBorderedFieldsSitsWhereTheCaptionIsMeasured)
         // On the picture: the top line stops 12 points in and starts again at W + 24; in the
         // caption's padding there is no line.
         const QRectF box = sceneRect(field);
-        const qreal top = box.top() + 0.5;
-        EXPECT_TRUE(near(pixel({ box.left() + 9, top }), borderGrey)) << "before the gap";
-        EXPECT_TRUE(near(pixel({ box.left() + 14, top }), Qt::white)) << "in the gap";
-        EXPECT_TRUE(near(pixel({ box.left() + border->gapEnd() - 3, top }), Qt::white)) << "in the gap";
-        EXPECT_TRUE(near(pixel({ box.left() + border->gapEnd() + 3, top }), borderGrey)) << "after the gap";
+        const qreal top = box.top();
+        EXPECT_TRUE(lineDrawn(box.left() + 9, top)) << "before the gap";
+        EXPECT_TRUE(near(lineAt(box.left() + 14, top), Qt::white)) << "in the gap";
+        EXPECT_TRUE(near(lineAt(box.left() + border->gapEnd() - 3, top), Qt::white)) << "in the gap";
+        EXPECT_TRUE(lineDrawn(box.left() + border->gapEnd() + 3, top)) << "after the gap";
     }
     // A long caption is measured wrapped at 500 points.
     EXPECT_GT(find("longCaption")->findChild<BorderedTextFieldBorder*>()->headerSize().height(),
@@ -203,7 +233,7 @@ TEST_F(Gallery, CaptionGapOfBorderedFieldsSitsWhereTheCaptionIsMeasured)
     // Without a caption the border is closed.
     const QRectF plain = sceneRect(find("fieldFilled"));
     for (const qreal x : { 14.0, 40.0, 200.0 }) {
-        EXPECT_TRUE(near(pixel({ plain.left() + x, plain.top() + 0.5 }), borderGrey)) << x;
+        EXPECT_TRUE(lineDrawn(plain.left() + x, plain.top())) << x;
     }
 }
 

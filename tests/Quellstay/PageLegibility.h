@@ -134,6 +134,29 @@ inline QStringList illegibleTexts(const QQuickItem* root, const QImage& picture,
     return found;
 }
 
+// How clearly a control's edge stands out from what lies around it: along the middle line of its
+// box, the strongest contrast between the ground just outside its left (and right) edge and the
+// pixels just inside, the weaker of the two sides. A control that reads as usable has 3:1 or more
+// (an outline or a fill); a faint box reads as disabled.
+inline double edgeContrast(const QQuickItem* item, const QImage& picture)
+{
+    const qreal ratio = qreal(picture.width()) / item->window()->width();
+    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const int y = int((box.center().y()) * ratio);
+    const auto side = [&](qreal edge, int inward) {
+        const int at = int(edge * ratio);
+        const QColor outside
+            = picture.pixelColor(std::clamp(at - inward * int(4 * ratio + 1), 0, picture.width() - 1), y);
+        double strongest = 1.0;
+        for (int step = 0; step < int(6 * ratio); ++step) {
+            const int x = std::clamp(at + inward * step, 0, picture.width() - 1);
+            strongest = std::max(strongest, contrast(picture.pixelColor(x, y), outside));
+        }
+        return strongest;
+    };
+    return std::min(side(box.left(), 1), side(box.right() - 1.0 / ratio, -1));
+}
+
 // The visible controls under `root` that a person uses but that have no accessible name, as
 // "objectName (class)".
 inline QStringList unnamedControls(QQuickItem* root)

@@ -20,6 +20,7 @@
 #include <xcb/xcb.h>
 
 #include <csignal>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -50,6 +51,8 @@ public:
     explicit QuellstayProcess(QString binary, QString cacheHome = {})
         : binary_(std::move(binary)), cacheHome_(std::move(cacheHome))
     {
+        // What the process prints on its error output goes on to ours, and is kept.
+        QObject::connect(&process_, &QProcess::readyReadStandardError, [this] { takeErrorOutput(); });
     }
 
     ~QuellstayProcess()
@@ -87,11 +90,18 @@ public:
             environment.insert(it.key(), it.value());
         }
         process_.setProcessEnvironment(environment);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.setStandardOutputFile(QProcess::nullDevice());
         started_.start();
         process_.start(binary_, {});
         return process_.waitForStarted(10000);
+    }
+
+    // Everything the process (each start of it) has printed on its error output so far.
+    QString errorOutput()
+    {
+        takeErrorOutput();
+        return QString::fromUtf8(errorOutput_);
     }
 
     // A variable the next start() gives the process beside the usual ones.
@@ -198,6 +208,19 @@ public:
     }
 
 private:
+    void takeErrorOutput()
+    {
+        if (!process_.isOpen()) {
+            return;
+        }
+        const QByteArray text = process_.readAllStandardError();
+        if (!text.isEmpty()) {
+            std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+            std::fflush(stderr);
+            errorOutput_ += text;
+        }
+    }
+
     bool isOurs(const X11Probe& probe, xcb_window_t window) const
     {
         const auto pids = probe.values(window, "_NET_WM_PID");
@@ -237,6 +260,8 @@ private:
     QString cacheHome_;
     QMap<QString, QString> extraEnvironment_;
     QTemporaryDir folder_;
+    // Before the process, which may still hand over output while it goes.
+    QByteArray errorOutput_;
     QProcess process_;
     QElapsedTimer started_;
 };

@@ -13,9 +13,13 @@
 #include "Quellstay/Shell/QmlEngineSetup.h"
 #include "Quellstay/Stores/AppsInfoStore.h"
 
+#include "QSTToolKit/ModalGuard.h"
+
+#include "AccessibleReach.h"
 #include "ManualScheduler.h"
 #include "OffscreenByDefault.h"
 #include "QmlScene.h"
+#include "QmlWarningWatch.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -41,6 +45,8 @@ QCoro::Task<void> nothingToRun()
 
 class BlockerPagesTest : public BlockTabTest {
 protected:
+    // Goes last, after the pages: what they print while they go counts too.
+    QmlWarningWatch qmlWarnings;
     AppsInfoStore apps { nullptr };
     ManualScheduler scheduler;
     Wizard wizard { apps, scheduler };
@@ -68,6 +74,7 @@ protected:
         root.reset(qobject_cast<QQuickItem*>(created));
         ASSERT_TRUE(root) << component.errorString().toStdString();
         root->setParentItem(window.contentItem());
+        ModalGuard::install(&window);
         window.resize(800, 600);
         root->setSize(QSizeF(800, 600));
         window.show();
@@ -135,6 +142,26 @@ protected:
         QQuickItem* input = QmlScene::findItem(field, QStringLiteral("fieldInput"));
         ASSERT_TRUE(input);
         EXPECT_EQ(QAccessible::queryAccessibleInterface(input)->text(QAccessible::Name), QString::fromUtf8(header));
+    }
+
+    // The open popup's item, once it has opened.
+    QQuickItem* openedPopup(const char* objectName) const
+    {
+        QObject* found = popup(objectName);
+        if (!found || !waitUntil([&] { return found->property("opened").toBool(); })) {
+            return nullptr;
+        }
+        // What it hides behind it is taken out of reach once the event loop comes back.
+        drainEvents();
+        return popupItemOf(found);
+    }
+
+    // Presses the item named `objectName` through its accessible action.
+    void press(QQuickItem* item, const char* what)
+    {
+        ASSERT_TRUE(item) << what;
+        ASSERT_TRUE(pressThroughAccessibility(item)) << what << " has no press action";
+        drainEvents();
     }
 
     void pick(const QString& text)
@@ -367,7 +394,8 @@ TEST_F(BlockerPagesTest, TypingShowsThePopupUnderTheFieldAndAnOutsideClickCloses
     auto* popup = root->findChild<QObject*>(QStringLiteral("suggestionPopup"));
     ASSERT_TRUE(popup);
     ASSERT_TRUE(waitUntil([&] { return popup->property("opened").toBool(); }));
-    auto* popupItem = qvariant_cast<QQuickItem*>(popup->property("contentItem"));
+    // Its card, just under the field, above the chips it covers.
+    auto* popupItem = qvariant_cast<QQuickItem*>(popup->property("background"));
     ASSERT_TRUE(popupItem);
     const QRectF fieldRect = field->mapRectToScene(QRectF(0, 0, field->width(), field->height()));
     const QPointF popupTop = popupItem->mapToScene(QPointF(0, 0));
@@ -376,15 +404,128 @@ TEST_F(BlockerPagesTest, TypingShowsThePopupUnderTheFieldAndAnOutsideClickCloses
     EXPECT_NEAR(popupTop.x(), fieldRect.left(), 2);
     save(QStringLiteral("suggestion-popup"));
 
-    // A click on the enabled "Next" closes the popup and is consumed: the page stays.
+    // A click on "Next" closes the popup and is consumed: the page stays.
     QQuickItem* next = top("nextButton");
     ASSERT_TRUE(next);
-    ASSERT_TRUE(next->isEnabled());
     QTest::mouseClick(&window, Qt::LeftButton, {}, QmlScene::centreOf(next));
     ASSERT_TRUE(waitUntil([&] { return !popup->property("visible").toBool(); }));
     EXPECT_EQ(flow.depth(), 3);
     EXPECT_EQ(wizard.selectedItems().size(), 1u) << "nothing more was chosen";
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("news")) << "the typed text stays";
+}
+
+TEST_F(BlockerPagesTest, NothingBehindAnOpenSheetCanBeReachedAndTheSheetsButtonsPressThroughTheirActions)
+{
+    EXPECT_NE(reachableOutside(window), QStringList()) << "the page alone has controls to reach";
+    controller->addRule();
+    controller->ruleTypeNext();
+    pick(QStringLiteral("news.org"));
+    controller->pickerForward();
+    ASSERT_TRUE(top("whenBlockView"));
+
+    // The day-and-time sheet: the page's "Always" and "Next" behind it do nothing.
+    controller->chooseWhenToBlock(Wizard::WhenToBlockType::certainTimes);
+    QQuickItem* sheet = openedPopup("dayTimeSheet");
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(reachableOutside(window, sheet).join(QStringLiteral(", ")).toStdString(), "");
+    const auto depth = flow.depth();
+    press(in("alwaysOption", "optionButton"), "Always");
+    press(top("nextButton"), "Next");
+    EXPECT_TRUE(wizard.isDayTimePickerPresented());
+    EXPECT_EQ(flow.depth(), depth) << "the wizard stays under the sheet";
+    EXPECT_TRUE(wizard.whenToBlockType() == Wizard::WhenToBlockType::certainTimes);
+
+    DayTimePickerModel& picker = *controller->dayTimePicker();
+    press(top("day3"), "a day");
+    EXPECT_TRUE(picker.isDaySelected(3));
+    press(top("startAM"), "AM");
+    EXPECT_FALSE(picker.startIsPM);
+    press(top("dayTimeCancel"), "Cancel");
+    EXPECT_FALSE(wizard.isDayTimePickerPresented());
+    ASSERT_TRUE(waitUntil([&] { return !popup("dayTimeSheet")->property("visible").toBool(); }));
+    EXPECT_NE(reachableOutside(window), QStringList()) << "the page is back in reach";
+
+    // OK refused: the alert over the sheet is all there is to reach; its button closes it.
+    controller->chooseWhenToBlock(Wizard::WhenToBlockType::certainTimes);
+    ASSERT_TRUE(openedPopup("dayTimeSheet"));
+    picker.selectedDays = {};
+    emit picker.changed();
+    press(top("dayTimeOk"), "OK");
+    QQuickItem* alert = openedPopup("dayTimeAlert");
+    ASSERT_TRUE(alert) << "no day refuses OK";
+    EXPECT_EQ(reachableOutside(window, alert).join(QStringLiteral(", ")).toStdString(), "");
+    press(QmlScene::findItem(alert, QStringLiteral("alertButton")), "the alert's OK");
+    ASSERT_TRUE(waitUntil([&] { return !popup("dayTimeAlert")->property("visible").toBool(); }));
+    press(top("day0"), "a day");
+    picker.startHour = 9;
+    picker.endHour = 5;
+    press(top("dayTimeOk"), "OK");
+    EXPECT_FALSE(wizard.isDayTimePickerPresented());
+    EXPECT_TRUE(wizard.hasTriggerTimeInterval());
+    ASSERT_TRUE(top("ruleTriggerSelectionView"));
+
+    // The limit sheets.
+    for (const auto& [trigger, sheetName] : { std::pair { Wizard::TriggerRyleType::stayTooLong, "durationSheet" },
+             std::pair { Wizard::TriggerRyleType::accessManyTimes, "numberOfTimesSheet" } }) {
+        controller->chooseTrigger(trigger);
+        QQuickItem* limit = openedPopup(sheetName);
+        ASSERT_TRUE(limit) << sheetName;
+        EXPECT_EQ(reachableOutside(window, limit).join(QStringLiteral(", ")).toStdString(), "") << sheetName;
+        press(QmlScene::findItem(limit, QStringLiteral("sheetCancel")), "Cancel");
+        ASSERT_TRUE(waitUntil([&] { return !popup(sheetName)->property("visible").toBool(); })) << sheetName;
+    }
+    controller->chooseTrigger(Wizard::TriggerRyleType::accessManyTimes);
+    QQuickItem* times = openedPopup("numberOfTimesSheet");
+    ASSERT_TRUE(times);
+    press(QmlScene::findItem(times, QStringLiteral("sheetOk")), "OK");
+    EXPECT_FALSE(wizard.isNumberOfTimesPickerPresented()) << "the default count is taken";
+}
+
+TEST_F(BlockerPagesTest, TheSuggestionsLeaveOnlyTheirFieldInReachAndTheDeleteDialogNothing)
+{
+    controller->addRule();
+    controller->ruleTypeNext();
+    pick(QStringLiteral("b.org"));
+    wizard.setSearchText(QStringLiteral("news"));
+    scheduler.advance(Wizard::searchDebounce);
+    top("entryField")->setProperty("text", QStringLiteral("news"));
+    QQuickItem* suggestions = openedPopup("suggestionPopup");
+    ASSERT_TRUE(suggestions);
+    // The field (and its input, both named by its caption) alone.
+    EXPECT_EQ(reachableOutside(window, suggestions).join(QStringLiteral(", ")).toStdString(),
+        "Apps or Website (2a), Apps or Website (2a)")
+        << "typing goes on; the chips and Next behind wait";
+    press(QmlScene::findItem(suggestions, QStringLiteral("suggestion0")), "a suggestion");
+    EXPECT_EQ(wizard.selectedItems().size(), 2u);
+    flow.cutBack();
+    drainEvents();
+
+    click(top("tile1"));
+    viewModel->customAppOrWebsiteTriggers()[0]->setIsExpanded(true);
+    drainEvents();
+    press(in("ruleRow0", "deleteButton"), "Delete");
+    QQuickItem* dialog = openedPopup("deleteRuleDialog");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(reachableOutside(window, dialog).join(QStringLiteral(", ")).toStdString(), "");
+    press(QmlScene::findItem(dialog, QStringLiteral("cancelDeleteButton")), "Cancel");
+    EXPECT_FALSE(viewModel->blockerIdPendingDelete());
+    ASSERT_TRUE(waitUntil([&] { return !popup("deleteRuleDialog")->property("visible").toBool(); }));
+}
+
+TEST_F(BlockerPagesTest, ARefreshReplacesTheCustomRowsWithoutAComplaintFromTheirViews)
+{
+    click(top("tile1"));
+    viewModel->customAppOrWebsiteTriggers()[0]->setIsExpanded(true);
+    drainEvents();
+    ASSERT_TRUE(top("ruleRow1"));
+    // What the header's Refresh does: the store is read again, and every row is made anew.
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        fill(kBothActive, { switchedRuleJson("r1", "social.com", R"(["social.com"])") });
+        drainEvents();
+    }
+    EXPECT_TRUE(top("ruleRow0"));
+    EXPECT_FALSE(top("ruleRow1"));
+    EXPECT_EQ(qmlWarnings.found().join(QLatin1Char('\n')).toStdString(), "");
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "FakePushMessagingClient.h"
 #include "ManualScheduler.h"
 #include "OffscreenByDefault.h"
+#include "QmlWarningWatch.h"
 #include "SignedInSession.h"
 #include "tests/Quellstay/PageLegibility.h"
 
@@ -92,6 +93,9 @@ private:
 
 class MainWindow : public ::testing::Test {
 protected:
+    // First, so that it goes last: what the pages print while they go counts too.
+    test::QmlWarningWatch qmlWarnings;
+
     SignedInSession session;
     NetworkClient& network = session.network;
     PreferencesRepository& preferences = session.preferences;
@@ -406,6 +410,16 @@ TEST_F(MainWindow, TabsLevelsAndDecisionCardsAsAReviewerSeesThem)
         const QImage image = grab();
         EXPECT_EQ(find<QQuickItem>("decisionTitle")->property("text").toString(), tabs.cardTitle());
         EXPECT_EQ(illegibleTexts(card, image).join(QStringLiteral(", ")).toStdString(), "");
+        // It lies in the column of the cards, clear of the Monitor card and of the tab bar.
+        const auto area
+            = [](const QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        auto* monitor = find<QQuickItem>("monitorCard");
+        auto* tabBar = find<QQuickItem>("tabBar");
+        ASSERT_TRUE(monitor && tabBar);
+        EXPECT_NEAR(area(card).left(), area(monitor).left(), 1.0);
+        EXPECT_NEAR(area(card).right(), area(monitor).right(), 1.0);
+        EXPECT_GE(area(card).top(), area(monitor).bottom()) << "the card covers the Monitor card";
+        EXPECT_LE(area(card).bottom(), area(tabBar).top());
         keep(image,
             QStringLiteral("decision-%1.png")
                 .arg(*request.status == RestrictMeStatus::approved ? QStringLiteral("approved")

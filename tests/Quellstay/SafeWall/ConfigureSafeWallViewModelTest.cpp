@@ -3,6 +3,7 @@
 
 #include "Quellstay/SafeWall/ConfigureSafeWallViewModel.h"
 #include "Quellstay/SafeWall/SafeWallMessages.h"
+#include "Quellstay/SafeWall/WaitTimeOptionsModel.h"
 
 #include "SafeWallTestSupport.h"
 
@@ -240,10 +241,11 @@ TEST_F(ConfigureSafeWallViewModelTest, FollowsTheStore)
     EXPECT_TRUE(model->safeWallConfig().has_value());
     EXPECT_EQ(model->selectedMode(), SettingsMode::guarded);
 
-    // The page's list of wait times.
+    // The page's list of wait times, with the wait set now (30 minutes) among them.
     QAbstractItemModel* times = model->waitTimes();
-    ASSERT_EQ(times->rowCount(), 3);
-    model->chooseWaitTime(2);
+    ASSERT_EQ(times->rowCount(), 4);
+    EXPECT_EQ(times->index(0, 0).data(WaitTimeOptionsModel::textRole).toString(), QStringLiteral("30 minutes"));
+    model->chooseWaitTime(3);
     EXPECT_EQ(model->selectedTime(), 360);
     EXPECT_EQ(model->selectedTimeText(), QStringLiteral("6 hours"));
     model->chooseWaitTime(7);

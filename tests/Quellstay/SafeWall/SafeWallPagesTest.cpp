@@ -11,8 +11,12 @@
 #include "SafeWallTestSupport.h"
 #include "tests/Quellstay/PageLegibility.h"
 
+#include "QSTToolKit/ModalGuard.h"
+
+#include "AccessibleReach.h"
 #include "OffscreenByDefault.h"
 #include "QmlScene.h"
+#include "QmlWarningWatch.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -56,6 +60,8 @@ struct CountingAction {
 
 class SafeWallPagesTest : public test::SafeWallTest {
 protected:
+    // Goes last, after the pages: what they print while they go counts too.
+    test::QmlWarningWatch qmlWarnings;
     QQmlEngine engine;
     QQuickWindow window;
     // The models of the sheet's presentation; released after the pages that show them.
@@ -68,6 +74,7 @@ protected:
         test::SafeWallTest::SetUp();
         setUpQmlEngine(engine);
         window.setColor(Qt::white);
+        ModalGuard::install(&window);
     }
 
     void TearDown() override
@@ -182,12 +189,32 @@ protected:
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(test::unnamedControls(window.contentItem()).join(QStringLiteral(", ")).toStdString(), "")
             << name.toStdString();
+        EXPECT_EQ(test::valuesWithoutValueInterface(window.contentItem()).join(QStringLiteral(", ")).toStdString(), "")
+            << name.toStdString();
         EXPECT_EQ(
             test::illegibleTexts(window.contentItem(), image, covered).join(QStringLiteral(", ")).toStdString(), "")
             << name.toStdString();
         const QDir folder(picturesFolder());
         ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
         EXPECT_TRUE(image.save(folder.filePath(name + QStringLiteral(".png"))));
+    }
+
+    // Presses the item named `objectName` as assistive technology does.
+    void press(const QString& objectName)
+    {
+        window.grabWindow();
+        QQuickItem* item = find(objectName);
+        ASSERT_TRUE(item && item->isVisible()) << objectName.toStdString();
+        ASSERT_TRUE(test::pressThroughAccessibility(item)) << objectName.toStdString() << " has no press action";
+        test::drainEvents();
+    }
+
+    // What a screen reader reaches outside the gate's sheet.
+    std::string reachableBesideTheSheet()
+    {
+        test::drainEvents();
+        window.grabWindow();
+        return test::reachableOutside(window, test::popupItemOf(sheet())).join(QStringLiteral(", ")).toStdString();
     }
 
     QUuid guardTimer(CountingAction& action)
@@ -222,9 +249,9 @@ TEST_F(SafeWallPagesTest, TheWaitRoadRunsThroughTheSheetAndOnlyTheWaitRunsTheAct
     EXPECT_EQ(pageSize(), QSize(480, 339));
     scheduler.advance(1s);
     const auto tiles = [&] {
-        return find(QStringLiteral("hoursTile"))->property("value").toString() + ":"
-            + find(QStringLiteral("minutesTile"))->property("value").toString() + ":"
-            + find(QStringLiteral("secondsTile"))->property("value").toString();
+        return find(QStringLiteral("hoursTile"))->property("amount").toString() + ":"
+            + find(QStringLiteral("minutesTile"))->property("amount").toString() + ":"
+            + find(QStringLiteral("secondsTile"))->property("amount").toString();
     };
     EXPECT_EQ(tiles(), QStringLiteral("00:59:59"));
     EXPECT_EQ(text(QStringLiteral("countdownSubheader")), SafeWallStrings {}.countdownSubheaderKeepOpenText);
@@ -252,7 +279,7 @@ TEST_F(SafeWallPagesTest, CancelOnEitherWaitPageDropsTheChange)
         showSheet();
         if (afterStart) {
             ASSERT_TRUE(click(QStringLiteral("startCountdownButton")));
-            EXPECT_EQ(find(QStringLiteral("hoursTile"))->property("value").toString(), QStringLiteral("03"));
+            EXPECT_EQ(find(QStringLiteral("hoursTile"))->property("amount").toString(), QStringLiteral("03"));
         }
         ASSERT_TRUE(click(QStringLiteral("cancelButton")));
         EXPECT_FALSE(sheetShown());
@@ -426,6 +453,77 @@ TEST_F(SafeWallPagesTest, AnEmptyPartnerListOffersRetry)
     EXPECT_EQ(runs, 0);
 }
 
+TEST_F(SafeWallPagesTest, OverAPageTheSheetAloneIsInReachAndItsButtonsPressThroughTheirActions)
+{
+    loadStore(test::waitConfig(60));
+    timer = std::make_unique<TimerViewModel>(flow, store, *waits, clock, scheduler);
+    approval = std::make_unique<PartnerApprovalViewModel>(flow, store);
+    show(R"(
+        import QtQuick
+        import QSTToolKit
+        import Quellstay.SafeWall
+        Item {
+            id: host
+            required property BlockActionNavigationFlow flow
+            required property TimerViewModel timer
+            required property PartnerApprovalViewModel approval
+            property int behindPresses: 0
+            TKRoundedButton {
+                objectName: "behindButton"
+                text: "Behind"
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                onClicked: host.behindPresses++
+            }
+            BlockActionHostView {
+                objectName: "gateSheet"
+                flow: host.flow
+                timerViewModel: host.timer
+                partnerApprovalViewModel: host.approval
+            }
+        }
+    )",
+        { { "flow", QVariant::fromValue(&flow) }, { "timer", QVariant::fromValue(timer.get()) },
+            { "approval", QVariant::fromValue(approval.get()) } },
+        QSize(760, 560));
+    EXPECT_EQ(test::reachableOutside(window).join(QStringLiteral(", ")).toStdString(), "Behind (2b)");
+
+    // The wait road.
+    CountingAction action;
+    const QUuid wait = guardTimer(action);
+    ASSERT_TRUE(test::waitUntil([&] { return sheet()->property("opened").toBool(); }));
+    EXPECT_EQ(reachableBesideTheSheet(), "");
+    press(QStringLiteral("behindButton"));
+    EXPECT_EQ(root->property("behindPresses").toInt(), 0) << "the page behind the sheet takes no press";
+    press(QStringLiteral("startCountdownButton"));
+    EXPECT_EQ(pageName(), QStringLiteral("countdownView"));
+    EXPECT_EQ(reachableBesideTheSheet(), "");
+    press(QStringLiteral("continueInBackgroundButton"));
+    EXPECT_FALSE(sheetShown());
+    ASSERT_TRUE(test::waitUntil([&] { return !test::reachableOutside(window).isEmpty(); }));
+    press(QStringLiteral("behindButton"));
+    EXPECT_EQ(root->property("behindPresses").toInt(), 1) << "the page is back in reach";
+    flow.cancel(wait);
+    test::drainEvents();
+
+    // The approval road: its alert over the sheet holds the only button in reach.
+    loadStore(SafeWallConfig("sw-1", SafeWallConfig::UnlockRule::partnerApprove, std::nullopt, "p-2"),
+        { test::partnerJson("p-1", "Ann Example"), test::partnerJson("p-2", "Bob Example") });
+    flow.openGate(Mode::requestApproval([](SafeWallApprovalRequest) -> QCoro::Task<void> { co_return; }));
+    ASSERT_TRUE(test::waitUntil([&] { return sheetShown() && pageName() == QStringLiteral("partnerApprovalView"); }));
+    press(QStringLiteral("continueButton"));
+    ASSERT_TRUE(alertShown(QStringLiteral("partnerAlert")));
+    QQuickItem* alert = test::popupItemOf(root->findChild<QObject*>(QStringLiteral("partnerAlert")));
+    ASSERT_TRUE(alert);
+    test::drainEvents();
+    EXPECT_EQ(test::reachableOutside(window, alert).join(QStringLiteral(", ")).toStdString(), "");
+    press(QStringLiteral("alertButton"));
+    EXPECT_FALSE(alertShown(QStringLiteral("partnerAlert")));
+    test::drainEvents();
+    press(QStringLiteral("cancelButton"));
+    EXPECT_FALSE(sheetShown());
+}
+
 class SafeWallSettingsPageTest : public SafeWallPagesTest {
 protected:
     std::unique_ptr<ConfigureSafeWallViewModel> settings;
@@ -457,7 +555,35 @@ TEST_F(SafeWallSettingsPageTest, ChoosesTheGateAndTheWaitAndSaves)
 
     ASSERT_TRUE(click(QStringLiteral("timeField")));
     EXPECT_TRUE(visible(QStringLiteral("waitTimeList")) || visible(QStringLiteral("waitTimeItem0")));
+    // The list shows the wait set now, marked, before the longer ones offered.
+    EXPECT_EQ(text(QStringLiteral("waitTimeItem0")), QStringLiteral("45 minutes"));
+    EXPECT_TRUE(visible(QStringLiteral("currentMark")));
     picture(QStringLiteral("settings-time-list"));
+    // Its entries lie clear of "Save" and above everything behind them, which is out of reach.
+    QObject* list = root->findChild<QObject*>(QStringLiteral("waitTimeList"));
+    QQuickItem* listItem = test::popupItemOf(list);
+    ASSERT_TRUE(listItem);
+    test::drainEvents();
+    EXPECT_EQ(test::reachableOutside(window, listItem).join(QStringLiteral(", ")).toStdString(), "");
+    const QRectF listArea = listItem->mapRectToScene(QRectF(0, 0, listItem->width(), listItem->height()));
+    QQuickItem* save = find(QStringLiteral("saveButton"));
+    EXPECT_FALSE(listArea.intersects(save->mapRectToScene(QRectF(0, 0, save->width(), save->height()))))
+        << "the list covers Save";
+    // A click on the field closes the list and does not open it again.
+    QQuickItem* field = find(QStringLiteral("timeField"));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, test::QmlScene::centreOf(field));
+    test::drainEvents();
+    ASSERT_TRUE(test::waitUntil([&] { return !list->property("visible").toBool(); }));
+    test::drainEvents();
+    EXPECT_FALSE(list->property("visible").toBool());
+    ASSERT_TRUE(click(QStringLiteral("timeField")));
+    ASSERT_TRUE(test::waitUntil([&] { return list->property("opened").toBool(); }));
+    // An entry pressed as assistive technology presses it chooses it, as a click does.
+    press(QStringLiteral("waitTimeItem2"));
+    EXPECT_EQ(settings->selectedTime(), 180);
+    ASSERT_TRUE(test::waitUntil([&] { return !list->property("visible").toBool(); }));
+    ASSERT_TRUE(click(QStringLiteral("timeField")));
+    ASSERT_TRUE(test::waitUntil([&] { return list->property("opened").toBool(); }));
     ASSERT_TRUE(click(QStringLiteral("waitTimeItem2")));
     EXPECT_EQ(settings->selectedTime(), 360);
     EXPECT_FALSE(visible(QStringLiteral("waitTimeItem0")));
@@ -474,7 +600,14 @@ TEST_F(SafeWallSettingsPageTest, ChoosesTheGateAndTheWaitAndSaves)
         QQuickItem* slot = find(QStringLiteral("bannerSlot"));
         return slot && slot->opacity() >= 1.0;
     }));
-    picture(QStringLiteral("settings-saved"), { QStringLiteral("optionTitle"), QStringLiteral("optionSubtitle") });
+    // The page's lines lie below the banner, none cut by its edge.
+    ASSERT_TRUE(test::waitUntil([&] {
+        QQuickItem* content = find(QStringLiteral("settingsContent"));
+        QQuickItem* body = find(QStringLiteral("bannerBody"));
+        const QRectF banner = body->mapRectToScene(QRectF(0, 0, body->width(), body->height()));
+        return content->mapRectToScene(QRectF(0, 0, content->width(), content->height())).top() >= banner.bottom();
+    }));
+    picture(QStringLiteral("settings-saved"));
     settings->clearBanner();
     ASSERT_TRUE(test::waitUntil([&] {
         QQuickItem* slot = find(QStringLiteral("bannerSlot"));

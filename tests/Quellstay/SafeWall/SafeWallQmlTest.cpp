@@ -108,12 +108,12 @@ TEST_F(SafeWallQmlTest, TheSettingsPageBindsToItsModel)
     EXPECT_TRUE(page->property("fortressRowShown").toBool());
     EXPECT_FALSE(page->property("fortressSelected").toBool());
     EXPECT_EQ(page->property("time").toString(), QStringLiteral("45 minutes"));
-    EXPECT_EQ(page->property("offered").toInt(), 3);
+    EXPECT_EQ(page->property("offered").toInt(), 4) << "the three offered and the 45 minutes set";
 
     QMetaObject::invokeMethod(page.get(), "chooseFortress");
     EXPECT_EQ(settings.selectedMode(), ConfigureSafeWallViewModel::Mode::fortress);
     EXPECT_TRUE(page->property("fortressSelected").toBool());
-    settings.chooseWaitTime(1);
+    settings.chooseWaitTime(2);
     EXPECT_EQ(page->property("time").toString(), QStringLiteral("3 hours"));
 }
 

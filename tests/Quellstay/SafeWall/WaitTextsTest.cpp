@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 namespace qst {
 namespace {
@@ -83,6 +84,25 @@ TEST(WaitTimeOptionsModel, RowsNameTheirMinutes)
         EXPECT_EQ(
             model.data(model.index(row), WaitTimeOptionsModel::textRole).toString(), QString::fromLatin1(texts[row]));
         EXPECT_EQ(model.data(model.index(row), WaitTimeOptionsModel::minutesRole).toLongLong(), minutes[row]);
+    }
+}
+
+TEST(WaitTimeOptionsModel, ListsTheCurrentWaitInItsPlaceAndMarksIt)
+{
+    struct Case {
+        std::int64_t current;
+        std::vector<std::int64_t> shown;
+    };
+    for (const Case& example : { Case { 45, { 45, 60, 180, 360 } }, Case { 180, { 60, 180, 360 } },
+             Case { 90, { 60, 90, 180, 360 } }, Case { 720, { 60, 180, 360, 720 } } }) {
+        SCOPED_TRACE(example.current);
+        WaitTimeOptionsModel model({ 60, 180, 360 });
+        model.setCurrent(example.current);
+        EXPECT_EQ(model.minutes(), example.shown);
+        for (int row = 0; row < model.rowCount(); ++row) {
+            EXPECT_EQ(model.data(model.index(row), WaitTimeOptionsModel::isCurrentRole).toBool(),
+                model.minutes()[std::size_t(row)] == example.current);
+        }
     }
 }
 

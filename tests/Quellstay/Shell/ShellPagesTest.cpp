@@ -5,6 +5,7 @@
 #include "Quellstay/Shell/StartupCoordinator.h"
 #include "Quellstay/Shell/TKWindowHost.h"
 
+#include "QmlWarningWatch.h"
 #include "ShellTestSupport.h"
 
 #include "QSTPlatform/linux/ImageSequenceSplashPlayer.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QImageReader>
 #include <QMenu>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -60,6 +62,9 @@ int pixelsUnlike(const QImage& image, QColor colour)
 
 class ShellPages : public ::testing::Test {
 protected:
+    // First, so that it goes last: what the pages print while they go counts too.
+    test::QmlWarningWatch qmlWarnings;
+
     void SetUp() override { setUpQmlEngine(engine); }
 
     QQmlEngine engine;
@@ -152,6 +157,47 @@ TEST_F(ShellPages, TheSplashShowsTheClipsFrameItsSpinnerAndItsStatusLine)
     model.setStatusText(QString::fromUtf8(StartupCoordinator::kWaitingForServiceText));
     test::drainEvents();
     keep(window->grabWindow(), QStringLiteral("splash-waiting-for-service.png"));
+    // The window goes before its model.
+    host.close();
+    test::drainEvents();
+}
+
+TEST_F(ShellPages, TheSplashRestsOnTheClipsLastFrame)
+{
+    // The clip's last frame, as the player leaves it once the clip has played.
+    QImageReader reader(QStringLiteral(":") + QUrl(QString::fromLatin1(SplashViewModel::kDefaultClip)).path());
+    QImage last;
+    for (QImage next; reader.read(&next);) {
+        last = next;
+    }
+    ASSERT_FALSE(last.isNull()) << reader.errorString().toStdString();
+
+    test::ManualScheduler scheduler;
+    test::FakeSplashPlayer* player = nullptr;
+    SplashViewModel model(
+        [&] {
+            auto made = std::make_unique<test::FakeSplashPlayer>();
+            player = made.get();
+            return made;
+        },
+        QUrl(QString::fromLatin1(SplashViewModel::kDefaultClip)), scheduler);
+    model.play([](SplashPlayer*) {});
+    ASSERT_NE(player, nullptr);
+    player->frame = last;
+    player->playToEnd();
+    const ShellPage page { QUrl(QStringLiteral("qrc:/Quellstay/Shell/SplashView.qml")),
+        { { QStringLiteral("viewModel"), QVariant::fromValue(&model) } }, StartupCoordinator::kSplashSize,
+        QString::fromLatin1(StartupCoordinator::kSplashTitle) };
+    ASSERT_TRUE(host.show(page));
+    TKWindow* window = host.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QImage picture = window->grabWindow();
+    keep(picture, QStringLiteral("splash-last-frame.png"));
+    // The word mark of the last frame shows under the clip's centre.
+    EXPECT_GT(pixelsUnlike(atPoints(picture, *window).copy(0, 340, 720, 80), QColor(0x6A, 0x3F, 0xE0)), 500);
+    // The window goes before its model.
+    host.close();
+    test::drainEvents();
 }
 
 TEST_F(ShellPages, TheTrayMenuShowsEachEntryInFull)

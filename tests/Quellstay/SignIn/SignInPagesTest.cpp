@@ -5,8 +5,11 @@
 #include "Quellstay/SignIn/PermissionsManager.h"
 #include "Quellstay/SignIn/SignInViewFactory.h"
 
+#include "tests/Quellstay/PageLegibility.h"
+
 #include "Contrast.h"
 #include "ManualScheduler.h"
+#include "QmlWarningWatch.h"
 #include "SignInTestSupport.h"
 
 #include "QSTNetwork/SessionError.h"
@@ -26,10 +29,11 @@
 namespace qst {
 namespace {
 
-// Saves a picture where a reviewer finds it: the build folder's screenshots.
+// Saves a picture where a reviewer finds it: the build folder's screenshots (at Qt's scale 1.5,
+// the folder that $QST_SCREENSHOT_DIR names).
 void keep(const QImage& image, const QString& name)
 {
-    const QString folder = QStringLiteral(QST_SCREENSHOT_DIR);
+    const QString folder = qEnvironmentVariable("QST_SCREENSHOT_DIR", QStringLiteral(QST_SCREENSHOT_DIR));
     QDir().mkpath(folder);
     EXPECT_TRUE(image.save(QDir(folder).filePath(name)));
 }
@@ -58,6 +62,14 @@ qreal sceneBaseline(const QQuickItem* text)
 
 using test::contrast;
 
+// The window's picture, with its pixels per point set (an offscreen grab does not always say).
+QImage grab(QQuickWindow* window)
+{
+    QImage image = window->grabWindow();
+    image.setDevicePixelRatio(qreal(image.width()) / window->width());
+    return image;
+}
+
 // Whether some pixel of `area` (window coordinates) of the picture matches `wanted`: hue in a
 // colour picture, where a font without colour emoji draws nothing or an outline in the text's
 // colour.
@@ -77,6 +89,9 @@ template <typename Match> bool anyPixel(const QImage& image, const QRectF& area,
 
 class SignInPages : public ::testing::Test, protected test::SignInFixture {
 protected:
+    // First, so that it goes last: what the pages print while they go counts too.
+    test::QmlWarningWatch qmlWarnings;
+
     void SetUp() override { setUpQmlEngine(engine); }
     void TearDown() override
     {
@@ -89,8 +104,8 @@ protected:
         EXPECT_TRUE(host.show(page));
         TKWindow* window = host.window();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-        const QImage image = window->grabWindow();
-        EXPECT_EQ(image.size(), page.size);
+        const QImage image = grab(window);
+        EXPECT_EQ(image.size(), page.size * image.devicePixelRatio());
         keep(image, name);
         return image;
     }
@@ -135,8 +150,12 @@ TEST_F(SignInPages, TheWelcomePageShowsItsButtonsOnTheDarkHalf)
     EXPECT_EQ(image.pixelColor(QPointF(40, 240).toPoint() * image.devicePixelRatio()), QColor(0x19, 0x25, 0x42))
         << "the left panel";
     expectReadableHeaderMarks(image);
-    QQuickItem* signIn = findItem(host.window()->rootObject(), QStringLiteral("signInButton"));
+    QQuickItem* root = host.window()->rootObject();
+    EXPECT_EQ(test::illegibleTexts(root, image).join(QStringLiteral(", ")).toStdString(), "");
+    QQuickItem* signIn = findItem(root, QStringLiteral("signInButton"));
     ASSERT_NE(signIn, nullptr);
+    // The main action reads as one that can be pressed: its edge stands out from the panel.
+    EXPECT_GE(test::edgeContrast(signIn, image), 3.0);
     QMetaObject::invokeMethod(signIn, "clicked");
     QCoreApplication::processEvents();
     EXPECT_TRUE(tapped);
@@ -185,7 +204,7 @@ TEST_F(SignInPages, TheSignInFormStartsInTheEmailFieldAndShowsItsStates)
     ASSERT_TRUE(test::waitUntil([&] { return model.errorAlert()->isPresented(); }));
     EXPECT_EQ(model.errorAlert()->title(), QStringLiteral("Please enter a valid email"));
     QTest::qWait(0);
-    keep(window->grabWindow(), QStringLiteral("sign-in-alert.png"));
+    keep(grab(window), QStringLiteral("sign-in-alert.png"));
     model.errorAlert()->dismiss();
 
     // The device-limit notice covers the form; its close button ends it.
@@ -193,7 +212,7 @@ TEST_F(SignInPages, TheSignInFormStartsInTheEmailFieldAndShowsItsStates)
     QQuickItem* notice = findItem(window->rootObject(), QStringLiteral("deviceLimitNotice"));
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->isVisible());
-    const QImage noticeImage = window->grabWindow();
+    const QImage noticeImage = grab(window);
     keep(noticeImage, QStringLiteral("device-limit.png"));
     // The emoji of the texts draw in colour: the red of "🚫", the yellow of "👉".
     QQuickItem* title = findItem(window->rootObject(), QStringLiteral("deviceLimitTitle"));
@@ -256,7 +275,7 @@ TEST_F(SignInPages, ThePermissionsPageFollowsTheManager)
     QMetaObject::invokeMethod(button, "clicked");
     EXPECT_FALSE(next);
     EXPECT_TRUE(manager.isRunning());
-    keep(host.window()->grabWindow(), QStringLiteral("permissions-automation-granted.png"));
+    keep(grab(host.window()), QStringLiteral("permissions-automation-granted.png"));
 }
 
 // A browser that cannot be read until it is restarted is named on the page, with what to do,

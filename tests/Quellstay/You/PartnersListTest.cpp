@@ -5,6 +5,8 @@
 
 #include "Quellstay/You/PartnersListViewModel.h"
 
+#include "Contrast.h"
+
 #include <gtest/gtest.h>
 
 namespace qst {
@@ -71,6 +73,23 @@ TEST_F(PartnersListTest, ThePrimaryPartnerIsShownOnceAndEveryoneElseUnderOthers)
 
     list.openWebsite();
     EXPECT_EQ(websites, std::vector<QUrl> { QUrl(QStringLiteral("https://quellstay.com/")) });
+}
+
+TEST(PartnersListInitials, ReadOnTheirBadgeInTheInverseColourOrElseInThePalettesInk)
+{
+    struct Case {
+        const char* colorName;
+        bool keepsTheInverse;
+    };
+    for (const Case& example : { Case { "green", false }, Case { "#808080", false }, Case { "#FFFFFF", true },
+             Case { "#1A1A1A", true }, Case { "#FF3B30", false }, Case { "#007AFF", false } }) {
+        SCOPED_TRACE(example.colorName);
+        const QColor badge = PartnersListModel::badgeColor(example.colorName);
+        const QColor initials = PartnersListModel::initialsColor(badge);
+        EXPECT_GE(test::contrast(initials, badge), PartnersListModel::kInitialsContrast);
+        const QColor inverse(255 - badge.red(), 255 - badge.green(), 255 - badge.blue());
+        EXPECT_EQ(initials == inverse, example.keepsTheInverse) << initials.name().toStdString();
+    }
 }
 
 } // namespace

@@ -9,8 +9,12 @@
 #include "Quellstay/You/PartnersListViewModel.h"
 #include "Quellstay/You/YouTabNavigationFlow.h"
 
+#include "QSTToolKit/ModalGuard.h"
+
+#include "AccessibleReach.h"
 #include "OffscreenByDefault.h"
 #include "QmlScene.h"
+#include "QmlWarningWatch.h"
 #include "ScopedTimeZone.h"
 
 #include <QAccessible>
@@ -37,6 +41,8 @@ QString picturesFolder()
 
 class YouTabPagesTest : public test::YouTabTest {
 protected:
+    // Goes last, after the pages: what they print while they go counts too.
+    test::QmlWarningWatch qmlWarnings;
     test::ScopedTimeZone zone { "UTC" };
     ConfigureSafeWallViewModel settings { safeWallStore, safeWallRepository, users,
         ConfigureSafeWallViewModel::SafeWallMode::settings, ConfigureSafeWallViewModel::Mode::guarded };
@@ -72,6 +78,7 @@ protected:
         root.reset(qobject_cast<QQuickItem*>(created));
         ASSERT_TRUE(root) << component.errorString().toStdString();
         root->setParentItem(window.contentItem());
+        ModalGuard::install(&window);
         window.resize(720, 430);
         root->setSize(QSizeF(720, 430));
         window.show();
@@ -138,11 +145,8 @@ protected:
         const QImage image = window.grabWindow();
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(unnamedControls().join(QStringLiteral(", ")).toStdString(), "") << name.toStdString();
-        // A partner's initials take the inverse of the partner's own colour.
-        EXPECT_EQ(test::illegibleTexts(window.contentItem(), image, { QStringLiteral("partnerInitials") })
-                      .join(QStringLiteral(", "))
-                      .toStdString(),
-            "")
+        // A partner's initials too, on their badge.
+        EXPECT_EQ(test::illegibleTexts(window.contentItem(), image).join(QStringLiteral(", ")).toStdString(), "")
             << name.toStdString();
         const QDir folder(picturesFolder());
         ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
@@ -208,6 +212,35 @@ TEST_F(YouTabPagesTest, WhileThePartnersLoadOnlyTheSpinnerShows)
     EXPECT_FALSE(find("partnersContent")->isVisible());
     picture(QStringLiteral("you-partners-loading"));
     safeWallStore.setIsLoading(false);
+}
+
+TEST_F(YouTabPagesTest, TheOpenWaitListIsAllThatIsInReachAndItsEntriesPressThroughTheirActions)
+{
+    click("tile1");
+    ASSERT_NE(find("timeField"), nullptr);
+    click("timeField");
+    QObject* list = root->findChild<QObject*>(QStringLiteral("waitTimeList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return list->property("opened").toBool(); }));
+    QQuickItem* listItem = test::popupItemOf(list);
+    ASSERT_NE(listItem, nullptr);
+    test::drainEvents();
+    window.grabWindow();
+    EXPECT_EQ(test::reachableOutside(window, listItem).join(QStringLiteral(", ")).toStdString(), "")
+        << "the tab bar, the options and Save wait behind the list";
+    const QRectF listArea = listItem->mapRectToScene(QRectF(0, 0, listItem->width(), listItem->height()));
+    QQuickItem* save = find("saveButton");
+    ASSERT_NE(save, nullptr);
+    EXPECT_FALSE(listArea.intersects(save->mapRectToScene(QRectF(0, 0, save->width(), save->height()))))
+        << "the list covers Save";
+    picture(QStringLiteral("you-safewall-time-list"));
+    QQuickItem* longest = find("waitTimeItem2");
+    ASSERT_NE(longest, nullptr);
+    ASSERT_TRUE(test::pressThroughAccessibility(longest));
+    test::drainEvents();
+    EXPECT_EQ(settings.selectedTime(), 360);
+    ASSERT_TRUE(test::waitUntil([&] { return !list->property("visible").toBool(); }));
+    EXPECT_NE(test::reachableOutside(window), QStringList()) << "the page is back in reach";
 }
 
 } // namespace

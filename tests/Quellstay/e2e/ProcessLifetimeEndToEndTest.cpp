@@ -38,22 +38,6 @@ protected:
         second.setEnvironmentValue(QStringLiteral("XDG_DATA_HOME"), first.dataHome());
     }
 
-    // Starts `process` with its standard error in `errors`: QuellstayProcess passes on the test's
-    // own, which points at the file while the process starts.
-    bool startCapturingErrors(QuellstayProcess& process, QTemporaryFile& errors)
-    {
-        if (!errors.open()) {
-            return false;
-        }
-        std::fflush(stderr);
-        const int saved = ::dup(STDERR_FILENO);
-        ::dup2(errors.handle(), STDERR_FILENO);
-        const bool started = process.start(service.baseUrl());
-        ::dup2(saved, STDERR_FILENO);
-        ::close(saved);
-        return started;
-    }
-
     bool waitForWindow(QuellstayProcess& process, const QString& title)
     {
         return waitUntil(
@@ -151,16 +135,13 @@ TEST_F(ProcessLifetime, EachTerminationSignalEndsTheMainWindowCleanlyWithin2s)
             sanitizerOptions.replace(QStringLiteral("detect_leaks=1"), QStringLiteral("detect_leaks=0"));
             app.setEnvironmentValue(QStringLiteral("ASAN_OPTIONS"), sanitizerOptions);
         }
-        QTemporaryFile errors;
-        ASSERT_TRUE(startCapturingErrors(app, errors));
+        ASSERT_TRUE(app.start(service.baseUrl()));
         ASSERT_TRUE(waitForWindow(app, kMainTitle)) << "no main window; log:\n" << app.logText().toStdString();
 
         // It ends within 2 s; the bound is generous for a busy machine.
         ::kill(pid_t(app.pid()), signalNumber);
         ASSERT_TRUE(app.process().waitForFinished(10'000)) << "still running 10 s after the signal";
-        QFile output(errors.fileName());
-        ASSERT_TRUE(output.open(QIODevice::ReadOnly));
-        const QString stderrText = QString::fromUtf8(output.readAll());
+        const QString stderrText = app.errorOutput();
         EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit) << stderrText.right(6000).toStdString();
         EXPECT_EQ(app.process().exitCode(), 0);
 

@@ -9,6 +9,7 @@
 #include "Async.h"
 #include "atspi/AtSpiUiDriver.h"
 #include "OffscreenByDefault.h"
+#include "QmlWarningWatch.h"
 #include "QuellstayProcess.h"
 #include "X11Probe.h"
 
@@ -53,6 +54,14 @@ protected:
 
     void TearDown() override
     {
+        // The application's QML must not complain on any road.
+        QStringList complaints;
+        for (const QString& line : app.errorOutput().split(QLatin1Char('\n'))) {
+            if (isQmlComplaint(line)) {
+                complaints << line;
+            }
+        }
+        EXPECT_EQ(complaints.join(QLatin1Char('\n')).toStdString(), "") << "the application's QML complained";
         driver.reset();
         keychain.deleteAccessToken();
         if (savedAccessibility) {

@@ -1,0 +1,111 @@
+#pragma once
+
+// What a screen reader can reach in a window of the test, read in-process through QAccessible as
+// the accessibility bus publishes it: the controls it could press or focus now, and a press of one
+// through its action, as assistive technology presses it. Header-only, for test programs that
+// show QML.
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStringList>
+
+namespace qst::test {
+
+// Whether `item` lies inside `ancestor` (or is it).
+inline bool liesWithin(const QQuickItem* item, const QQuickItem* ancestor)
+{
+    for (; item; item = item->parentItem()) {
+        if (item == ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The shown and enabled elements of the window that have a press or toggle action, or that take
+// the focus, outside `except` (none: all of them), each as "name (role)". Enabled as the item is:
+// Qt 6.4 publishes no disabled state for Qt Quick items, and a disabled item's press action does
+// nothing (the application's buttons press only while enabled).
+inline QStringList reachableOutside(QQuickWindow& window, const QQuickItem* except = nullptr)
+{
+    QStringList reachable;
+    const auto visit = [&](const auto& self, QAccessibleInterface* element, int depth) -> void {
+        if (!element || depth > 64) {
+            return;
+        }
+        const QAccessible::State state = element->state();
+        auto* item = qobject_cast<QQuickItem*>(element->object());
+        if (state.invisible || (item && !item->isVisible())) {
+            return;
+        }
+        const bool enabled = !state.disabled && (!item || item->isEnabled());
+        if (enabled && !(except && item && liesWithin(item, except))) {
+            QAccessibleActionInterface* actions = element->actionInterface();
+            const QStringList names = actions ? actions->actionNames() : QStringList();
+            if (names.contains(QAccessibleActionInterface::pressAction())
+                || names.contains(QAccessibleActionInterface::toggleAction()) || state.focusable) {
+                reachable << QStringLiteral("%1 (%2)").arg(
+                    element->text(QAccessible::Name), QString::number(int(element->role()), 16));
+            }
+        }
+        for (int index = 0; index < element->childCount(); ++index) {
+            self(self, element->child(index), depth + 1);
+        }
+    };
+    visit(visit, QAccessible::queryAccessibleInterface(&window), 0);
+    return reachable;
+}
+
+// Presses `item` as assistive technology does: its press action, else its toggle action; false
+// when it has neither.
+inline bool pressThroughAccessibility(QQuickItem* item)
+{
+    QAccessibleInterface* element = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    QAccessibleActionInterface* actions = element ? element->actionInterface() : nullptr;
+    if (!actions) {
+        return false;
+    }
+    const QStringList names = actions->actionNames();
+    for (const QString& action :
+        { QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::toggleAction() }) {
+        if (names.contains(action)) {
+            actions->doAction(action);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The accessible items under `root` that would announce value changes without having a value: Qt
+// Quick sends a value change for every change of an accessible item's "value" property, which a
+// screen reader's bridge rejects ("ValueChanged event and no ValueInterface") unless the item's
+// role has a value (a slider, a spin box, a progress bar, a scroll bar, a dial) or is a combo box.
+inline QStringList valuesWithoutValueInterface(QQuickItem* root)
+{
+    QStringList found;
+    const auto visit = [&](const auto& self, QQuickItem* item) -> void {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(item);
+        if (element && item->metaObject()->indexOfProperty("value") >= 0
+            && !element->valueInterface()
+            // An item without accessible properties of its own reads as a client and sends nothing.
+            && element->role() != QAccessible::ComboBox && element->role() != QAccessible::Client) {
+            found << item->objectName() + QStringLiteral(" (") + item->metaObject()->className() + QStringLiteral(")");
+        }
+        for (QQuickItem* child : item->childItems()) {
+            self(self, child);
+        }
+    };
+    visit(visit, root);
+    return found;
+}
+
+// The item of an open popup (the QML Popup object): what lies on the window's overlay.
+inline QQuickItem* popupItemOf(const QObject* popup)
+{
+    auto* content = popup ? popup->property("contentItem").value<QQuickItem*>() : nullptr;
+    return content ? content->parentItem() : nullptr;
+}
+
+} // namespace qst::test
