@@ -1,8 +1,12 @@
 // What the running application costs while it idles in the tray: signed in, observation on, no
 // window of its own open, one shield up over another application's window. Starts each binary
 // given in turn against the fake service and reports, side by side, its resident memory (RSS), its
-// proportional share of it (PSS), its threads and the processor time it used over the idle period
-// as a share of one core.
+// proportional share of it (PSS, which splits each shared page between the processes that map it),
+// its private memory (pages no other process maps, clean or dirty: what ending it would give back),
+// its anonymous memory (heap, stacks and other memory backed by no file), its threads and the
+// processor time it used over the idle period as a share of one core. PSS and private memory are
+// what an always-running process costs the machine; RSS also counts library pages that every other
+// Qt program shares.
 //
 //   bench_IdleFootprintBench [--seconds N] [--settle N] [--breakdown] BINARY...
 //
@@ -185,6 +189,8 @@ std::vector<std::pair<std::string, long long>> residentByMapping(qint64 pid)
 struct Figures {
     double rssMiB = 0;
     double pssMiB = 0;
+    double privateMiB = 0;
+    double anonymousMiB = 0;
     int threads = 0;
     double cpuPercent = 0;
     double idleSeconds = 0;
@@ -263,8 +269,11 @@ Figures measure(const QString& binary, const Options& options, const QString& ca
     const long long ticks = app.cpuTicks().value_or(ticksBefore) - ticksBefore;
     figures.cpuPercent = 100.0 * double(ticks) / double(::sysconf(_SC_CLK_TCK)) / figures.idleSeconds;
     const auto rollup = kibFields(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    figures.rssMiB = double(rollup.count("Rss") ? rollup.at("Rss") : 0) / 1024.0;
-    figures.pssMiB = double(rollup.count("Pss") ? rollup.at("Pss") : 0) / 1024.0;
+    const auto rollupMiB = [&](const char* name) { return double(rollup.count(name) ? rollup.at(name) : 0) / 1024.0; };
+    figures.rssMiB = rollupMiB("Rss");
+    figures.pssMiB = rollupMiB("Pss");
+    figures.privateMiB = rollupMiB("Private_Clean") + rollupMiB("Private_Dirty");
+    figures.anonymousMiB = rollupMiB("Anonymous");
     const auto threads = threadNames(pid);
     for (const auto& [name, count] : threads) {
         figures.threads += count;
@@ -363,7 +372,8 @@ int main(int argc, char** argv)
 
     std::printf("\nidle %d s after %d s settling; load average %s; %ld cores\n", options.seconds, options.settle,
         loadAverage().c_str(), ::sysconf(_SC_NPROCESSORS_ONLN));
-    std::printf("%-60s %9s %9s %8s %8s\n", "binary", "RSS MiB", "PSS MiB", "threads", "CPU %");
+    std::printf("%-60s %9s %9s %12s %10s %8s %8s\n", "binary", "RSS MiB", "PSS MiB", "private MiB", "anon MiB",
+        "threads", "CPU %");
     int status = 0;
     for (size_t i = 0; i < results.size(); ++i) {
         const Figures& figures = results[i];
@@ -372,8 +382,8 @@ int main(int argc, char** argv)
             status = 1;
             continue;
         }
-        std::printf("%-60s %9.1f %9.1f %8d %8.3f\n", qPrintable(options.binaries[i]), figures.rssMiB, figures.pssMiB,
-            figures.threads, figures.cpuPercent);
+        std::printf("%-60s %9.1f %9.1f %12.1f %10.1f %8d %8.3f\n", qPrintable(options.binaries[i]), figures.rssMiB,
+            figures.pssMiB, figures.privateMiB, figures.anonymousMiB, figures.threads, figures.cpuPercent);
     }
     return status;
 }
