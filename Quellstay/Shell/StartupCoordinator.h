@@ -71,9 +71,14 @@ class YouTabModels;
 //
 // Protection does not wait for the service: with a stored session, observation starts at once
 // from the protection configuration that the last refresh kept on disk, and each refresh replaces
-// it. A keyring that cannot be read (locked, or its service not answering) is no sign-out: the
-// splash says so, observation runs from the kept configuration, and the keyring is read again on
-// a worker thread with the same backoff. Log-out forgets the kept configuration.
+// it. Log-out forgets the kept configuration.
+//
+// The keyring (this device's identifier, made there only when the keyring is readable and holds
+// none, then the stored session) is always read on a worker thread. A keyring that cannot be read
+// is no sign-out: the splash says that it is locked and asks to unlock it (or that it can't be
+// read, when its service does not answer), observation runs from the kept configuration, and
+// the keyring is read again as soon as it may have become readable (unlocked, its service back),
+// or else with the same backoff.
 //
 // Main thread only.
 class StartupCoordinator : public QObject {
@@ -83,6 +88,7 @@ public:
     static constexpr const char* kSplashTitle = "Quellstay is starting";
     static constexpr const char* kUnreachableText = "Quellstay can’t reach its service. Trying again…";
     static constexpr const char* kKeyringUnreadableText = "Quellstay can’t read the keyring. Trying again…";
+    static constexpr const char* kKeyringLockedText = "Your keyring is locked. Unlock it so that Quellstay can go on.";
     static constexpr std::chrono::milliseconds kFirstRetryDelay { 2000 };
     static constexpr std::chrono::milliseconds kMaximumRetryDelay { 60000 };
 
@@ -172,12 +178,17 @@ private:
 
     StartupServices::Hooks makeHooks();
     // Routes by what the keyring gave: a session goes on to the refresh, no session to the
-    // welcome window, an unreadable keyring to protection from the kept configuration and a
-    // later read.
+    // welcome window, a locked or unreadable keyring to protection from the kept configuration
+    // and a later read.
     QCoro::Task<void> continueWithStoredSession(AccessTokenRead stored);
-    // Reads the access token again on a worker thread, then goes on as at launch.
+    // On a worker thread: establishes the device identifier (handing it to the network client),
+    // then reads the access token. Locked or unreadable when the device identifier can't be had.
+    QCoro::Task<AccessTokenRead> readKeyring();
+    // Reads the keyring again, then goes on as at launch.
     QCoro::Task<void> readKeyringAgain();
-    void waitForKeyring();
+    void waitForKeyring(bool locked);
+    // The keyring may have become readable: while start-up waits for it, it is read at once.
+    void keyringMayBeReadable();
     // Starts observation from the kept configuration, once, before the service has answered.
     void protectFromKeptConfiguration();
     void restoreUsageHistory();
@@ -208,9 +219,16 @@ private:
     std::chrono::milliseconds nextRetryDelay_ = kFirstRetryDelay;
     bool usageHistoryRestored_ = false;
     bool protectingFromKeptConfiguration_ = false;
-    // The keyring's second and later reads, off the main thread: a secret service that is slow
-    // to answer never freezes the windows.
+    // Every read of the keyring, off the main thread: a secret service that is slow to answer,
+    // or waits for its unlock prompt, never freezes the windows.
     QThreadPool keyringReader_;
+    // Start-up waits for the keyring to become readable.
+    bool waitingForKeyring_ = false;
+    bool keyringReadRunning_ = false;
+    // The keyring may have become readable while a read was under way: read once more.
+    bool keyringChangedDuringRead_ = false;
+    // Tells keyringMayBeReadable() while it lives; made when start-up first waits for the keyring.
+    std::shared_ptr<void> keyringWatch_;
 };
 
 } // namespace qst
