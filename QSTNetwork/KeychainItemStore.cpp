@@ -72,6 +72,11 @@ KeychainItemStore::ItemRead KeychainItemStore::lookupItem(const std::string& acc
     return { ItemRead::Outcome::found, std::move(*bytes) };
 }
 
+std::shared_ptr<void> KeychainItemStore::watchReadable(std::function<void()>)
+{
+    return nullptr;
+}
+
 bool KeychainItemStore::deleteItem(std::string_view key)
 {
     const std::lock_guard lock(mutex_);

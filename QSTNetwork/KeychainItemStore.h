@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,7 +21,11 @@ class KeychainItemStore {
 public:
     // A read that tells a missing item from a keychain that could not be asked.
     struct ItemRead {
-        enum class Outcome { found, missing, unavailable };
+        // missing: the keychain is readable and holds no such item. locked: the keychain is there
+        // but locked, and was not unlocked (its unlock prompt is still open, or was dismissed).
+        // unavailable: the keychain did not answer, or failed. noService: there is no keychain at
+        // all on this machine.
+        enum class Outcome { found, missing, locked, unavailable, noService };
         Outcome outcome = Outcome::missing;
         // The item's bytes when found.
         QByteArray data;
@@ -50,6 +55,12 @@ public:
     // The item's bytes as stored, or why there are none.
     ItemRead read(std::string_view key);
     bool deleteItem(std::string_view key);
+
+    // Calls `handler`, on any thread, whenever the keychain may have become readable: it was
+    // unlocked, its service appeared, or it answered a call that had been given up. Until the
+    // returned handle goes; a handler that runs is done before the handle has gone. None for a
+    // store that cannot tell: its callers ask again on their own.
+    virtual std::shared_ptr<void> watchReadable(std::function<void()> handler);
 
 protected:
     KeychainItemStore(std::string keyPrefix, std::optional<std::string> accessGroup)

@@ -23,6 +23,17 @@ std::string_view raw(KeyChainKey key)
     return keyChainKeyRawValue(key);
 }
 
+// The item's bytes as text; none when they are not UTF-8.
+std::optional<std::string> utf8Text(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString ignored = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        return std::nullopt;
+    }
+    return bytes.toStdString();
+}
+
 } // namespace
 
 QString KeychainRepository::defaultDeviceIdFile()
@@ -45,6 +56,19 @@ KeychainRepository::~KeychainRepository()
 {
     const std::lock_guard lock(maskedMutex_);
     SecretRedactor::forgetSecret(maskedDeviceId_);
+}
+
+void KeychainRepository::remember(const std::string& deviceId)
+{
+    maskInLogs(deviceId);
+    const std::lock_guard lock(maskedMutex_);
+    knownDeviceId_ = deviceId;
+}
+
+std::optional<std::string> KeychainRepository::rememberedDeviceId()
+{
+    const std::lock_guard lock(maskedMutex_);
+    return knownDeviceId_;
 }
 
 void KeychainRepository::maskInLogs(const std::string& deviceId)
@@ -83,42 +107,167 @@ KeychainRepository::AccessTokenRead KeychainRepository::readAccessToken()
 {
     using Outcome = KeychainItemStore::ItemRead::Outcome;
     const KeychainItemStore::ItemRead item = keychain_->read(raw(KeyChainKey::accessToken));
-    if (item.outcome == Outcome::unavailable) {
+    switch (item.outcome) {
+    case Outcome::found:
+        break;
+    case Outcome::missing:
+        return {};
+    case Outcome::locked:
+        return { AccessTokenRead::Status::locked, std::nullopt };
+    case Outcome::unavailable:
+    case Outcome::noService:
         return { AccessTokenRead::Status::unreadable, std::nullopt };
     }
-    if (item.outcome == Outcome::missing) {
+    std::optional<std::string> token = utf8Text(item.data);
+    if (!token) {
         return {};
     }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString ignored = decoder.decode(item.data);
-    if (decoder.hasError()) {
-        return {};
-    }
-    return { AccessTokenRead::Status::found, item.data.toStdString() };
+    return { AccessTokenRead::Status::found, std::move(token) };
 }
 
 void KeychainRepository::saveDeviceId(const std::string& deviceId)
 {
     maskInLogs(deviceId);
     if (keychain_->setString(raw(KeyChainKey::deviceId), deviceId)) {
+        remember(deviceId);
+        return;
+    }
+    if (keychain_->read(raw(KeyChainKey::deviceId)).outcome != KeychainItemStore::ItemRead::Outcome::noService) {
+        // The keyring is there: a file would compete with what it holds.
+        QST_LOG_ERROR("🔑 The device id could not be saved in the keychain; it is not kept elsewhere");
         return;
     }
     if (writeDeviceIdFile(deviceId)) {
-        QST_LOG_ERROR("🔑 The keychain could not keep the device id; it is kept in {} instead", deviceIdFile_);
+        remember(deviceId);
+        QST_LOG_ERROR("🔑 There is no keychain to keep the device id; it is kept in {} instead", deviceIdFile_);
     } else {
-        QST_LOG_ERROR("🔑 The device id could not be saved in the keychain nor in {}", deviceIdFile_);
+        QST_LOG_ERROR(
+            "🔑 The device id could not be saved: there is no keychain, and {} could not be written", deviceIdFile_);
     }
 }
 
 std::string KeychainRepository::getDeviceId()
 {
-    std::optional<std::string> deviceId = keychain_->getString(raw(KeyChainKey::deviceId));
-    if (!deviceId) {
+    using Outcome = KeychainItemStore::ItemRead::Outcome;
+    if (std::optional<std::string> known = rememberedDeviceId()) {
+        return *known;
+    }
+    const KeychainItemStore::ItemRead item = keychain_->read(raw(KeyChainKey::deviceId));
+    std::optional<std::string> deviceId;
+    switch (item.outcome) {
+    case Outcome::found:
+        deviceId = utf8Text(item.data);
+        break;
+    case Outcome::missing:
+    case Outcome::noService:
         deviceId = readDeviceIdFile();
+        break;
+    case Outcome::locked:
+    case Outcome::unavailable:
+        // The keychain may hold one: no file stands in for it.
+        break;
     }
     std::string found = deviceId.value_or(std::string());
     maskInLogs(found);
     return found;
+}
+
+KeychainRepository::DeviceIdRead KeychainRepository::establishDeviceId()
+{
+    using Outcome = KeychainItemStore::ItemRead::Outcome;
+    using Status = DeviceIdRead::Status;
+    if (std::optional<std::string> known = rememberedDeviceId()) {
+        return { Status::found, std::move(*known) };
+    }
+    const KeychainItemStore::ItemRead item = keychain_->read(raw(KeyChainKey::deviceId));
+    std::optional<std::string> stored;
+    switch (item.outcome) {
+    case Outcome::locked:
+        QST_LOG_WARNING("🔑 The device id waits for the keyring to be unlocked");
+        return { Status::locked, {} };
+    case Outcome::unavailable:
+        QST_LOG_WARNING("🔑 The device id waits for the keyring to answer");
+        return { Status::unreadable, {} };
+    case Outcome::found:
+        stored = utf8Text(item.data);
+        if (stored && !stored->empty()) {
+            remember(*stored);
+            retireDeviceIdFile(*stored);
+            QST_LOG_DEBUG("📱 Device id: {}", *stored);
+            return { Status::found, std::move(*stored) };
+        }
+        // Unreadable bytes: as if there were none.
+        break;
+    case Outcome::missing:
+    case Outcome::noService:
+        break;
+    }
+
+    const bool noKeychain = item.outcome == Outcome::noService;
+    // A file of an earlier version, or of this machine without a keychain: this device's id.
+    if (std::optional<std::string> kept = readDeviceIdFile()) {
+        remember(*kept);
+        QST_LOG_DEBUG("📱 Device id: {}", *kept);
+        if (!noKeychain) {
+            if (keychain_->setString(raw(KeyChainKey::deviceId), *kept)) {
+                QFile::remove(deviceIdFile_);
+                QST_LOG_INFO("🔑 The device id of {} is kept in the keychain from now on", deviceIdFile_);
+            } else {
+                QST_LOG_ERROR(
+                    "🔑 The device id of {} could not be moved to the keychain; the file stays", deviceIdFile_);
+            }
+        }
+        return { Status::found, std::move(*kept) };
+    }
+
+    const std::string made = makeDeviceId();
+    maskInLogs(made);
+    QST_LOG_DEBUG("📱 Device id doesn't exist, generate new one: {}", made);
+    if (noKeychain) {
+        if (writeDeviceIdFile(made)) {
+            QST_LOG_ERROR("🔑 There is no keychain to keep the device id; it is kept in {} instead", deviceIdFile_);
+        } else {
+            QST_LOG_ERROR("🔑 There is no keychain to keep the device id, and {} could not be written: it lasts "
+                          "until the application quits",
+                deviceIdFile_);
+        }
+        remember(made);
+        return { Status::made, made };
+    }
+    if (!keychain_->setString(raw(KeyChainKey::deviceId), made)) {
+        // Never used unsaved: the next launch would make yet another.
+        QST_LOG_ERROR("🔑 The new device id could not be saved in the keychain; it is made again later");
+        maskInLogs(std::string());
+        return { Status::unreadable, {} };
+    }
+    remember(made);
+    return { Status::made, made };
+}
+
+std::shared_ptr<void> KeychainRepository::watchKeyring(std::function<void()> handler)
+{
+    return keychain_->watchReadable(std::move(handler));
+}
+
+void KeychainRepository::retireDeviceIdFile(const std::string& keychainDeviceId) const
+{
+    if (deviceIdFile_.isEmpty() || !QFile::exists(deviceIdFile_)) {
+        return;
+    }
+    const std::optional<std::string> kept = readDeviceIdFile();
+    if (!QFile::remove(deviceIdFile_)) {
+        QST_LOG_ERROR("🔑 The device id file {} could not be removed", deviceIdFile_);
+        return;
+    }
+    if (kept == keychainDeviceId) {
+        QST_LOG_INFO("🔑 The device id file {} repeated the keychain's and was removed", deviceIdFile_);
+    } else {
+        // Written while the keychain could not be read: the keychain's is the device the account
+        // knows.
+        QST_LOG_WARNING("🔑 The device id file {} did not hold the keychain's device id; the keychain's is kept and "
+                        "the file removed",
+            deviceIdFile_);
+    }
 }
 
 std::optional<bool> KeychainRepository::getFirstLaunch()

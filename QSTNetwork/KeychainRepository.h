@@ -17,10 +17,17 @@ namespace qst {
 // through a keychain item store. The access token is also kept in the shared access group, a
 // second item that a store set to that group reaches; reads always go through the default store.
 //
-// The access token lives only in the keychain. The device identifier is no secret worth a
-// keyring of its own: when the keychain cannot keep it (no secret service answers), it goes to a
-// file in the application's data folder instead (0600 in a 0700 folder), so that a machine without
-// a keyring keeps one device across launches. It is masked in the logs all the same.
+// The access token lives only in the keychain. The device identifier is made once, when the
+// keychain is readable and holds none (establishDeviceId()), and is remembered for the life of the
+// repository once known. Only where there is no secret service at all does it go to a file in
+// the application's data folder instead (0600 in a 0700 folder), so that a machine without a
+// keyring keeps one device across launches. While the keychain is locked or does not answer,
+// nothing is made and no file is read: the keychain may hold an identifier of its own.
+//
+// Earlier versions wrote that file whenever the keychain could not keep the identifier. Such a
+// file is still this device's identifier where the keychain, readable, holds none: establishing
+// takes it into the keychain and removes the file. Where the keychain holds one, the keychain's
+// stays this device's and the file is removed. The identifier is masked in the logs all the same.
 class KeychainRepository : public KeychainRepositoryProtocol {
 public:
     // The shared access group: the developer team identifier and the product's keychain name.
@@ -38,8 +45,13 @@ public:
     std::optional<std::string> getAccessToken() override;
     // A token that is not UTF-8 reads as missing, as through getAccessToken.
     AccessTokenRead readAccessToken() override;
+    // Saves it in the keychain; in the file only when there is no secret service at all.
     void saveDeviceId(const std::string& deviceId) override;
+    // The identifier once known; else as the keychain holds it now (the file's where the keychain
+    // holds none or there is none), the empty text when there is none or it can't be read.
     std::string getDeviceId() override;
+    DeviceIdRead establishDeviceId() override;
+    std::shared_ptr<void> watchKeyring(std::function<void()> handler) override;
     std::optional<bool> getFirstLaunch() override;
     virtual std::optional<bool> getShouldTrackChangeScreen();
     virtual void setShouldTrackChangeScreen(bool value);
@@ -60,6 +72,11 @@ private:
     bool writeDeviceIdFile(const std::string& deviceId) const;
 
     void maskInLogs(const std::string& deviceId);
+    // Remembers the identifier for the life of the repository.
+    void remember(const std::string& deviceId);
+    std::optional<std::string> rememberedDeviceId();
+    // Removes a file that an earlier version wrote beside the identifier the keychain holds.
+    void retireDeviceIdFile(const std::string& keychainDeviceId) const;
 
     std::shared_ptr<KeychainItemStore> keychain_;
     std::string sharedAccessGroup_;
@@ -67,6 +84,8 @@ private:
     // The device identifier last read or saved, masked in every log record while this lives.
     std::mutex maskedMutex_;
     std::string maskedDeviceId_;
+    // This device's identifier, once established or saved.
+    std::optional<std::string> knownDeviceId_;
 };
 
 } // namespace qst

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,12 +14,26 @@ namespace qst {
 class KeychainRepositoryProtocol {
 public:
     // The stored access token as read just now, telling a keychain that holds none from one that
-    // could not be read (locked, or no secret service answering in time).
+    // could not be read: locked (and not unlocked yet), or unreadable (no secret service answering
+    // in time).
     struct AccessTokenRead {
-        enum class Status { found, missing, unreadable };
+        enum class Status { found, missing, locked, unreadable };
         Status status = Status::missing;
         // Set when found.
         std::optional<std::string> token;
+    };
+
+    // This device's identifier as start-up establishes it.
+    struct DeviceIdRead {
+        // found: the one this device keeps. made: the keyring was readable and held none, so a
+        // new one was made and stored just now. locked, unreadable: the keyring could not say
+        // which it holds, and nothing was made.
+        enum class Status { found, made, locked, unreadable };
+        Status status = Status::unreadable;
+        // Set when found or made.
+        std::string deviceId;
+
+        bool isKnown() const { return status == Status::found || status == Status::made; }
     };
 
     virtual ~KeychainRepositoryProtocol() = default;
@@ -42,6 +58,19 @@ public:
         }
         return { AccessTokenRead::Status::found, std::move(token) };
     }
+
+    // The device identifier that this device keeps; a new one (makeDeviceId()) is made and saved
+    // only when the keychain is readable and holds none. A store that cannot tell a keychain that
+    // holds none from one that cannot be read makes one whenever getDeviceId() is empty. May
+    // wait for the keychain: call it from a worker thread.
+    virtual DeviceIdRead establishDeviceId();
+
+    // Calls `handler`, on any thread, whenever the keychain may have become readable (unlocked,
+    // its service back), until the returned handle goes. None when the store cannot tell.
+    virtual std::shared_ptr<void> watchKeyring(std::function<void()> handler);
+
+    // A new device identifier: a random UUID in lower-case text, without braces.
+    static std::string makeDeviceId();
 };
 
 } // namespace qst

@@ -9,7 +9,9 @@
 #include "QSTShared/Log.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -45,25 +47,13 @@ struct ErrorGuard {
     std::string message() const { return error && error->message ? error->message : "unknown error"; }
 };
 
-// One call to the secret service, shared by the caller and the thread that makes it: whichever
-// finishes last lets it go.
-struct Call {
-    std::mutex mutex;
-    std::condition_variable finishedChanged;
-    bool finished = false;
-    bool givenUp = false;
-    // What the thread found.
-    bool succeeded = false;
-    bool found = false;
-    QByteArray data;
-    std::string error;
-};
-
 // The given-up calls still waiting for their answer. Never destroyed: a thread may finish while
 // the process exits.
 struct Unanswered {
     std::mutex mutex;
     int calls = 0;
+    // Those of them that wait for a person to answer an unlock prompt.
+    int prompts = 0;
 };
 
 Unanswered& unanswered()
@@ -72,44 +62,130 @@ Unanswered& unanswered()
     return *value;
 }
 
+// One call to the secret service, shared by the caller and the thread that makes it: whichever
+// finishes last lets it go.
+struct Call {
+    std::mutex mutex;
+    std::condition_variable finishedChanged;
+    bool finished = false;
+    bool givenUp = false;
+    // The secret service shows an unlock prompt for this call: the caller need not wait for the
+    // person's answer.
+    bool prompting = false;
+    // Given up while prompting: counted among the unanswered prompts.
+    bool countedAsPrompt = false;
+    // What the thread found.
+    bool succeeded = false;
+    bool found = false;
+    // Why it failed, where that matters to the caller: the keyring is locked and stayed so, or
+    // there is no secret service at all.
+    bool locked = false;
+    bool noService = false;
+    QByteArray data;
+    std::string error;
+
+    // The unlock prompt is on screen: wakes the caller, which gives the call up.
+    void startPrompting()
+    {
+        const std::lock_guard lock(mutex);
+        prompting = true;
+        if (givenUp && !countedAsPrompt) {
+            countedAsPrompt = true;
+            Unanswered& registry = unanswered();
+            const std::lock_guard registryLock(registry.mutex);
+            ++registry.prompts;
+        }
+        finishedChanged.notify_all();
+    }
+};
+
+// Who wants to know when the keyring may have become readable. Never destroyed, as above.
+struct Watchers {
+    std::mutex mutex;
+    std::map<std::uint64_t, std::function<void()>> handlers;
+    std::uint64_t next = 1;
+    bool listening = false;
+};
+
+Watchers& watchers()
+{
+    static auto* value = new Watchers;
+    return *value;
+}
+
+void notifyReadable()
+{
+    Watchers& all = watchers();
+    const std::lock_guard lock(all.mutex);
+    for (const auto& [id, handler] : all.handlers) {
+        handler();
+    }
+}
+
+// Why a call was given up or refused; `locked` when it waits for an unlock prompt.
+struct Refusal {
+    std::string why;
+    bool locked = false;
+};
+
 GHashTable* attributes(const std::string& itemService, const std::string& account)
 {
     return secret_attributes_build(schema(), "service", itemService.c_str(), "account", account.c_str(), nullptr);
 }
 
-// Runs `work` on a thread of its own and waits for it at most kAnswerBound. What went wrong when
-// the call was given up (or refused at once, while an earlier given-up call is still
-// unanswered); none when `work` has finished, its results then being the caller's to read.
-std::optional<std::string> runBounded(const std::shared_ptr<Call>& call, std::function<void(Call&)> work)
+// Runs `work` on a thread of its own and waits for it at most kAnswerBound, or until the secret
+// service shows an unlock prompt for it. Why it was given up (or refused at once, while an earlier
+// given-up call is still unanswered); none when `work` has finished, its results then being the
+// caller's to read. A given-up call that succeeds in the end tells the watchers.
+std::optional<Refusal> runBounded(const std::shared_ptr<Call>& call, std::function<void(Call&)> work)
 {
     Unanswered& registry = unanswered();
     {
         const std::lock_guard lock(registry.mutex);
+        if (registry.prompts > 0) {
+            return Refusal { "the keyring is locked and its unlock prompt is still open", true };
+        }
         if (registry.calls > 0) {
-            return "the secret service has not answered an earlier call yet";
+            return Refusal { "the secret service has not answered an earlier call yet" };
         }
     }
     std::thread([call, work = std::move(work)] {
         work(*call);
-        const std::lock_guard lock(call->mutex);
-        call->finished = true;
-        if (call->givenUp) {
-            Unanswered& registry = unanswered();
-            const std::lock_guard registryLock(registry.mutex);
-            --registry.calls;
+        bool answeredLate = false;
+        {
+            const std::lock_guard lock(call->mutex);
+            call->finished = true;
+            if (call->givenUp) {
+                answeredLate = call->succeeded;
+                Unanswered& registry = unanswered();
+                const std::lock_guard registryLock(registry.mutex);
+                --registry.calls;
+                if (call->countedAsPrompt) {
+                    --registry.prompts;
+                }
+            }
+            call->finishedChanged.notify_all();
         }
-        call->finishedChanged.notify_all();
+        if (answeredLate) {
+            notifyReadable();
+        }
     }).detach();
 
     std::unique_lock lock(call->mutex);
     if (call->finishedChanged.wait_for(
-            lock, SecretServiceItemStore::kAnswerBound, [&call] { return call->finished; })) {
+            lock, SecretServiceItemStore::kAnswerBound, [&call] { return call->finished || call->prompting; })
+        && call->finished) {
         return std::nullopt;
     }
     call->givenUp = true;
     const std::lock_guard registryLock(registry.mutex);
     ++registry.calls;
-    return "no answer within " + std::to_string(SecretServiceItemStore::kAnswerBound.count()) + " ms";
+    if (call->prompting) {
+        call->countedAsPrompt = true;
+        ++registry.prompts;
+        return Refusal { "the keyring is locked; its unlock prompt waits for an answer", true };
+    }
+    return Refusal { "no answer within " + std::to_string(SecretServiceItemStore::kAnswerBound.count()) + " ms" };
 }
 
 struct StringsGuard {
@@ -121,12 +197,47 @@ struct StringsGuard {
 // The longest an unlock prompt may stay open before it is dismissed: a person may be away from
 // the machine, but a read must end some time.
 constexpr std::chrono::minutes kPromptBound { 5 };
+// While a prompt is open, how often the object's Locked property is asked again, in case the
+// secret service does not say when the keyring is unlocked elsewhere.
+constexpr std::chrono::milliseconds kRecheckInterval { 1000 };
 
-// An unlock prompt of the secret service, until its Completed signal.
+constexpr const char* kItemInterface = "org.freedesktop.Secret.Item";
+constexpr const char* kCollectionInterface = "org.freedesktop.Secret.Collection";
+
+// The Locked property of the object at `path` (of `interface`), asked of the secret service `name`;
+// none, with what went wrong in `error`, when it could not tell.
+std::optional<bool> lockedProperty(
+    GDBusConnection* connection, const gchar* name, const gchar* path, const gchar* interface, std::string& error)
+{
+    ErrorGuard failure;
+    GVariant* reply = g_dbus_connection_call_sync(connection, name, path, "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", interface, "Locked"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+        &failure.error);
+    if (!reply) {
+        error = "could not ask whether " + std::string(path) + " is locked: " + failure.message();
+        return std::nullopt;
+    }
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    g_variant_unref(reply);
+    std::optional<bool> locked;
+    if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)) {
+        locked = g_variant_get_boolean(value) != FALSE;
+    } else {
+        error = "the Locked property of " + std::string(path) + " is not a boolean";
+    }
+    g_variant_unref(value);
+    return locked;
+}
+
+// An unlock prompt of the secret service, until its Completed signal, or until what it unlocks
+// has been unlocked some other way (the keyring manager, a login).
 struct PromptWait {
     bool completed = false;
     bool unlocked = false;
     bool timedOut = false;
+    // Something may have been unlocked: ask again.
+    bool recheck = false;
 };
 
 void onPromptCompleted(
@@ -142,38 +253,86 @@ void onPromptCompleted(
     g_variant_unref(unlocked);
 }
 
+void onPropertiesChangedDuringPrompt(
+    GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*, gpointer data)
+{
+    static_cast<PromptWait*>(data)->recheck = true;
+}
+
 gboolean onPromptTimeout(gpointer data)
 {
     static_cast<PromptWait*>(data)->timedOut = true;
     return G_SOURCE_REMOVE;
 }
 
-// Shows the secret service's prompt at `prompt` and waits for the person's answer (at most
-// kPromptBound). Whether it unlocked something.
-bool runUnlockPrompt(
-    GDBusConnection* connection, const gchar* name, const gchar* owner, const gchar* prompt, Call& result)
+gboolean onRecheckDue(gpointer data)
+{
+    static_cast<PromptWait*>(data)->recheck = true;
+    return G_SOURCE_CONTINUE;
+}
+
+void dismissPrompt(GDBusConnection* connection, const gchar* name, const gchar* prompt)
+{
+    GVariant* dismissed = g_dbus_connection_call_sync(connection, name, prompt, "org.freedesktop.Secret.Prompt",
+        "Dismiss", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (dismissed) {
+        g_variant_unref(dismissed);
+    }
+}
+
+GSource* attachTimeout(GMainContext* context, std::chrono::milliseconds interval, GSourceFunc callback, gpointer data)
+{
+    GSource* source = g_timeout_source_new(static_cast<guint>(interval.count()));
+    g_source_set_callback(source, callback, data, nullptr);
+    g_source_attach(source, context);
+    return source;
+}
+
+void dropTimeout(GSource* source)
+{
+    g_source_destroy(source);
+    g_source_unref(source);
+}
+
+// Shows the secret service's prompt at `prompt` to unlock `target` (of `interface`) and waits for
+// the person's answer (at most kPromptBound), telling the caller once the prompt is shown. Ends
+// too when `target` is unlocked some other way meanwhile. Whether `target` was unlocked.
+bool runUnlockPrompt(GDBusConnection* connection, const gchar* name, const gchar* owner, const gchar* prompt,
+    const gchar* target, const gchar* interface, Call& result)
 {
     PromptWait wait;
+    bool unlockedElsewhere = false;
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
     // Before the prompt shows, so that its answer cannot be missed.
     const guint subscription = g_dbus_connection_signal_subscribe(connection, owner, "org.freedesktop.Secret.Prompt",
         "Completed", prompt, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, onPromptCompleted, &wait, nullptr);
+    const guint changes
+        = g_dbus_connection_signal_subscribe(connection, owner, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+            nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, onPropertiesChangedDuringPrompt, &wait, nullptr);
     ErrorGuard error;
     GVariant* shown = g_dbus_connection_call_sync(connection, name, prompt, "org.freedesktop.Secret.Prompt", "Prompt",
         g_variant_new("(s)", ""), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error.error);
     if (shown) {
         g_variant_unref(shown);
-        GSource* timeout = g_timeout_source_new(
-            static_cast<guint>(std::chrono::duration_cast<std::chrono::milliseconds>(kPromptBound).count()));
-        g_source_set_callback(timeout, onPromptTimeout, &wait, nullptr);
-        g_source_attach(timeout, context);
+        result.startPrompting();
+        GSource* timeout = attachTimeout(context, kPromptBound, onPromptTimeout, &wait);
+        GSource* recheck = attachTimeout(context, kRecheckInterval, onRecheckDue, &wait);
         while (!wait.completed && !wait.timedOut) {
             g_main_context_iteration(context, TRUE);
+            if (wait.recheck && !wait.completed) {
+                wait.recheck = false;
+                std::string ignored;
+                if (lockedProperty(connection, name, target, interface, ignored) == false) {
+                    unlockedElsewhere = true;
+                    break;
+                }
+            }
         }
-        g_source_destroy(timeout);
-        g_source_unref(timeout);
+        dropTimeout(recheck);
+        dropTimeout(timeout);
     }
+    g_dbus_connection_signal_unsubscribe(connection, changes);
     g_dbus_connection_signal_unsubscribe(connection, subscription);
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
@@ -182,23 +341,26 @@ bool runUnlockPrompt(
         result.error = "the unlock prompt could not be shown: " + error.message();
         return false;
     }
+    if (unlockedElsewhere) {
+        // Left to the secret service, which finds the keyring unlocked when the person answers:
+        // dismissing a prompt whose unlock was overtaken brings gnome-keyring down (an assertion
+        // of its unlock queue).
+        return true;
+    }
     if (wait.timedOut) {
-        GVariant* dismissed = g_dbus_connection_call_sync(connection, name, prompt, "org.freedesktop.Secret.Prompt",
-            "Dismiss", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-        if (dismissed) {
-            g_variant_unref(dismissed);
-        }
+        dismissPrompt(connection, name, prompt);
         result.error = "nobody answered the unlock prompt";
         return false;
     }
     return wait.unlocked;
 }
 
-// Unlocks the object at `path` (an item or a collection); the secret service may ask the person
-// first. False, with what went wrong in `result`, when it stays locked: the prompt was dismissed
-// or could not be shown, or the unlock failed. Talks D-Bus itself rather than through libsecret's
-// prompt objects, which leave a little memory behind on every prompt.
-bool unlock(SecretService* service, const gchar* path, Call& result)
+// Unlocks the object at `path` (an item or a collection, of `interface`); the secret service may
+// ask the person first. False, with what went wrong in `result`, when it stays locked (then
+// `result.locked`: the prompt was dismissed, could not be shown or was not answered) or the
+// secret service failed. Talks D-Bus itself rather than through libsecret's prompt objects, which
+// leave a little memory behind on every prompt.
+bool unlock(SecretService* service, const gchar* path, const gchar* interface, Call& result)
 {
     GDBusConnection* connection = g_dbus_proxy_get_connection(G_DBUS_PROXY(service));
     const gchar* name = g_dbus_proxy_get_name(G_DBUS_PROXY(service));
@@ -218,13 +380,16 @@ bool unlock(SecretService* service, const gchar* path, Call& result)
     g_variant_unref(unlockedNow);
     if (!unlocked && g_strcmp0(prompt, "/") != 0) {
         gchar* owner = g_dbus_proxy_get_name_owner(G_DBUS_PROXY(service));
-        unlocked = runUnlockPrompt(connection, name, owner, prompt, result);
+        unlocked = runUnlockPrompt(connection, name, owner, prompt, path, interface, result);
         g_free(owner);
     }
     g_variant_unref(reply);
-    if (!unlocked && result.error.empty()) {
-        result.error
-            = std::string(path) + " is locked and was not unlocked (the prompt was dismissed or could not be shown)";
+    if (!unlocked) {
+        result.locked = true;
+        if (result.error.empty()) {
+            result.error = std::string(path)
+                + " is locked and was not unlocked (the prompt was dismissed or could not be shown)";
+        }
     }
     return unlocked;
 }
@@ -233,26 +398,8 @@ bool unlock(SecretService* service, const gchar* path, Call& result)
 // tell, with what went wrong in `result`.
 std::optional<bool> collectionLocked(SecretService* service, const gchar* path, Call& result)
 {
-    ErrorGuard error;
-    GVariant* reply = g_dbus_connection_call_sync(g_dbus_proxy_get_connection(G_DBUS_PROXY(service)),
-        g_dbus_proxy_get_name(G_DBUS_PROXY(service)), path, "org.freedesktop.DBus.Properties", "Get",
-        g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error.error);
-    if (!reply) {
-        result.error = "could not ask whether " + std::string(path) + " is locked: " + error.message();
-        return std::nullopt;
-    }
-    GVariant* value = nullptr;
-    g_variant_get(reply, "(v)", &value);
-    g_variant_unref(reply);
-    std::optional<bool> locked;
-    if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)) {
-        locked = g_variant_get_boolean(value) != FALSE;
-    } else {
-        result.error = "the Locked property of " + std::string(path) + " is not a boolean";
-    }
-    g_variant_unref(value);
-    return locked;
+    return lockedProperty(g_dbus_proxy_get_connection(G_DBUS_PROXY(service)),
+        g_dbus_proxy_get_name(G_DBUS_PROXY(service)), path, kCollectionInterface, result.error);
 }
 
 // Reads the secret of the item at `path` into `result`.
@@ -273,6 +420,28 @@ void loadSecret(SecretService* service, const gchar* path, Call& result)
     secret_value_unref(value);
 }
 
+// The secret service of the session bus, with a session open; none, with what went wrong in
+// `result` (and `result.noService` when there is no secret service at all), when it cannot be had.
+SecretService* secretService(Call& result)
+{
+    ErrorGuard error;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error.error);
+    if (!bus) {
+        result.noService = true;
+        result.error = "there is no session bus: " + error.message();
+        return nullptr;
+    }
+    g_object_unref(bus);
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error.error);
+    if (!service) {
+        // Nobody owns the name, and nothing on the bus could be started to own it.
+        result.noService = g_error_matches(error.error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN)
+            || g_error_matches(error.error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER);
+        result.error = error.message();
+    }
+    return service;
+}
+
 // Looks the item up, telling a keyring that holds none from one that cannot be read. A locked item
 // (or one in a locked collection) is unlocked first, which may prompt the user; when it stays
 // locked, the read fails. No item is "missing" only when the default collection, where the items
@@ -280,9 +449,8 @@ void loadSecret(SecretService* service, const gchar* path, Call& result)
 void lookUp(const std::string& itemService, const std::string& account, Call& result)
 {
     ErrorGuard error;
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error.error);
+    SecretService* service = secretService(result);
     if (!service) {
-        result.error = error.message();
         return;
     }
     GHashTable* itemAttributes = attributes(itemService, account);
@@ -300,7 +468,7 @@ void lookUp(const std::string& itemService, const std::string& account, Call& re
             break;
         }
         if (locked.first()) {
-            if (unlock(service, locked.first(), result)) {
+            if (unlock(service, locked.first(), kItemInterface, result)) {
                 loadSecret(service, locked.first(), result);
             }
             break;
@@ -323,9 +491,10 @@ void lookUp(const std::string& itemService, const std::string& account, Call& re
             result.succeeded = true;
         } else if (collectionIsLocked == true) {
             if (search > 0) {
+                result.locked = true;
                 result.error = std::string(collection) + " is still locked after it was unlocked";
             } else {
-                searchAgain = unlock(service, collection, result);
+                searchAgain = unlock(service, collection, kCollectionInterface, result);
             }
         }
         g_free(collection);
@@ -343,6 +512,75 @@ void logFailure(const char* action, const std::string& service, const std::strin
         account, service, why);
 }
 
+// Secret service signals arrive here, on the listening thread.
+void onCollectionPropertiesChanged(
+    GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters, gpointer)
+{
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv}as)"))) {
+        return;
+    }
+    GVariant* changed = nullptr;
+    const gchar** invalidated = nullptr;
+    g_variant_get(parameters, "(&s@a{sv}^a&s)", nullptr, &changed, &invalidated);
+    gboolean locked = TRUE;
+    bool unlocked = g_variant_lookup(changed, "Locked", "b", &locked) && !locked;
+    for (const gchar** name = invalidated; !unlocked && name && *name; ++name) {
+        unlocked = g_strcmp0(*name, "Locked") == 0;
+    }
+    g_variant_unref(changed);
+    g_free(invalidated);
+    if (unlocked) {
+        notifyReadable();
+    }
+}
+
+void onSecretServiceOwnerChanged(
+    GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters, gpointer)
+{
+    const gchar* newOwner = nullptr;
+    g_variant_get(parameters, "(&s&s&s)", nullptr, nullptr, &newOwner);
+    if (newOwner && *newOwner) {
+        notifyReadable();
+    }
+}
+
+// Listens, for the rest of the process, for a collection of the secret service that is unlocked
+// and for a secret service that appears on the session bus.
+void listenForUnlocks()
+{
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    ErrorGuard error;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error.error);
+    if (!bus) {
+        QST_LOG_WARNING(
+            "🔑 Unlocks of the keyring go unnoticed until the next read: no session bus ({})", error.message());
+        g_main_context_pop_thread_default(context);
+        g_main_context_unref(context);
+        return;
+    }
+    // Any sender: a signal from elsewhere only leads to one more read.
+    g_dbus_connection_signal_subscribe(bus, nullptr, "org.freedesktop.DBus.Properties", "PropertiesChanged", nullptr,
+        kCollectionInterface, G_DBUS_SIGNAL_FLAGS_NONE, onCollectionPropertiesChanged, nullptr, nullptr);
+    g_dbus_connection_signal_subscribe(bus, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
+        "/org/freedesktop/DBus", "org.freedesktop.secrets", G_DBUS_SIGNAL_FLAGS_NONE, onSecretServiceOwnerChanged,
+        nullptr, nullptr);
+    for (;;) {
+        g_main_context_iteration(context, TRUE);
+    }
+}
+
+// Removes a watcher's handler when its handle goes.
+struct WatchHandle {
+    std::uint64_t id = 0;
+    ~WatchHandle()
+    {
+        Watchers& all = watchers();
+        const std::lock_guard lock(all.mutex);
+        all.handlers.erase(id);
+    }
+};
+
 } // namespace
 
 SecretServiceItemStore::SecretServiceItemStore(
@@ -358,6 +596,20 @@ std::unique_ptr<KeychainItemStore> SecretServiceItemStore::withAccessGroup(std::
     return std::make_unique<SecretServiceItemStore>(service_, keyPrefix(), std::move(accessGroup));
 }
 
+std::shared_ptr<void> SecretServiceItemStore::watchReadable(std::function<void()> handler)
+{
+    Watchers& all = watchers();
+    auto handle = std::make_shared<WatchHandle>();
+    const std::lock_guard lock(all.mutex);
+    handle->id = all.next++;
+    all.handlers.emplace(handle->id, std::move(handler));
+    if (!all.listening) {
+        all.listening = true;
+        std::thread(listenForUnlocks).detach();
+    }
+    return handle;
+}
+
 int SecretServiceItemStore::unansweredCalls()
 {
     Unanswered& registry = unanswered();
@@ -369,7 +621,7 @@ bool SecretServiceItemStore::writeItem(const std::string& account, const QByteAr
 {
     auto call = std::make_shared<Call>();
     const std::string itemService = itemService_;
-    const std::optional<std::string> givenUp = runBounded(call, [itemService, account, data](Call& result) {
+    const std::optional<Refusal> givenUp = runBounded(call, [itemService, account, data](Call& result) {
         ErrorGuard error;
         const std::string label = itemService + ": " + account;
         SecretValue* value = secret_value_new(data.constData(), data.size(), "application/octet-stream");
@@ -385,7 +637,7 @@ bool SecretServiceItemStore::writeItem(const std::string& account, const QByteAr
         }
     });
     if (givenUp || !call->succeeded) {
-        logFailure("save", itemService_, account, givenUp.value_or(call->error));
+        logFailure("save", itemService_, account, givenUp ? givenUp->why : call->error);
         return false;
     }
     return true;
@@ -402,13 +654,29 @@ std::optional<QByteArray> SecretServiceItemStore::readItem(const std::string& ac
 
 KeychainItemStore::ItemRead SecretServiceItemStore::lookupItem(const std::string& account)
 {
+    using Outcome = ItemRead::Outcome;
     auto call = std::make_shared<Call>();
     const std::string itemService = itemService_;
-    const std::optional<std::string> givenUp
+    const std::optional<Refusal> givenUp
         = runBounded(call, [itemService, account](Call& result) { lookUp(itemService, account, result); });
-    if (givenUp || !call->succeeded) {
-        logFailure("read", itemService_, account, givenUp.value_or(call->error));
-        return { ItemRead::Outcome::unavailable, {} };
+    if (givenUp && givenUp->locked) {
+        QST_LOG_WARNING("🔑 Keychain locked: the item \"{}\" of \"{}\" can't be read until the keyring is unlocked: {}",
+            account, itemService_, givenUp->why);
+        return { Outcome::locked, {} };
+    }
+    if (givenUp) {
+        logFailure("read", itemService_, account, givenUp->why);
+        return { Outcome::unavailable, {} };
+    }
+    if (!call->succeeded) {
+        if (call->locked) {
+            QST_LOG_WARNING("🔑 Keychain locked: the item \"{}\" of \"{}\" can't be read until the keyring is "
+                            "unlocked: {}",
+                account, itemService_, call->error);
+            return { Outcome::locked, {} };
+        }
+        logFailure("read", itemService_, account, call->error);
+        return { call->noService ? Outcome::noService : Outcome::unavailable, {} };
     }
     if (!call->found) {
         return {};
@@ -420,7 +688,7 @@ bool SecretServiceItemStore::removeItem(const std::string& account)
 {
     auto call = std::make_shared<Call>();
     const std::string itemService = itemService_;
-    const std::optional<std::string> givenUp = runBounded(call, [itemService, account](Call& result) {
+    const std::optional<Refusal> givenUp = runBounded(call, [itemService, account](Call& result) {
         ErrorGuard error;
         GHashTable* itemAttributes = attributes(itemService, account);
         secret_service_clear_sync(nullptr, schema(), itemAttributes, nullptr, &error.error);
@@ -431,7 +699,7 @@ bool SecretServiceItemStore::removeItem(const std::string& account)
         }
     });
     if (givenUp || !call->succeeded) {
-        logFailure("delete", itemService_, account, givenUp.value_or(call->error));
+        logFailure("delete", itemService_, account, givenUp ? givenUp->why : call->error);
         return false;
     }
     return true;

@@ -15,15 +15,24 @@ namespace qst {
 // write or delete, or as an unavailable item (a missing one through data()).
 //
 // A read unlocks a locked item, or a locked default collection, first (the secret service may ask
-// the user); one that stays locked (the prompt dismissed or not shown, the unlock failed) is
-// unavailable, never missing. An item is missing only when the default collection is readable and
-// holds none (or there is no default collection yet).
+// the user); one that stays locked (the prompt dismissed or not shown) is locked, never missing.
+// An item is missing only when the default collection is readable and holds none (or there is no
+// default collection yet). Without a secret service on the session bus at all (or without a
+// session bus), a read says so (noService).
 //
 // No call waits more than kAnswerBound for the secret service: each runs on a thread of its own,
 // and a call that has no answer by then is given up and reported as failed (a secret service
-// that is still starting can take the bus's 25 s time-out to fail). While a given-up call to a
-// secret service is still unanswered, further calls fail at once instead of queueing
-// behind it. A given-up write or delete may still take effect when the service answers late.
+// that is still starting can take the bus's 25 s time-out to fail). A read that made the secret
+// service show its unlock prompt is given up as locked as soon as the prompt shows: its thread
+// waits for the person's answer, or for the keyring to be unlocked some other way (the prompt is
+// then left to the secret service: gnome-keyring does not survive the dismissal of a prompt whose
+// unlock was overtaken). While a given-up call to a secret service is still unanswered, further
+// calls fail at once instead of queueing behind it (reads as locked while the prompt is open). A
+// given-up write or delete may still take effect when the service answers late.
+//
+// watchReadable() listens on the session bus for collections that are unlocked and for a secret
+// service that appears (from the first watch on, for the rest of the process, on a thread of its
+// own), and hears of given-up calls that succeed in the end.
 class SecretServiceItemStore final : public KeychainItemStore {
 public:
     // The service name of the application's items.
@@ -43,6 +52,7 @@ public:
     const std::string& itemService() const noexcept { return itemService_; }
 
     std::unique_ptr<KeychainItemStore> withAccessGroup(std::optional<std::string> accessGroup) const override;
+    std::shared_ptr<void> watchReadable(std::function<void()> handler) override;
 
 protected:
     bool writeItem(const std::string& account, const QByteArray& data) override;

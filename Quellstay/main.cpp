@@ -1,7 +1,5 @@
 // The Quellstay application: a tray icon, a splash, and the windows of the start-up flow.
 
-#include "QSTNetwork/KeychainRepository.h"
-#include "QSTNetwork/SecretServiceItemStore.h"
 #include "QSTPlatform/linux/DownloadPageUpdater.h"
 #include "QSTPlatform/linux/JsonHostedServicesClient.h"
 #include "QSTPlatform/linux/LinuxDeviceModelName.h"
@@ -80,11 +78,9 @@ int main(int argc, char** argv)
 
     LinuxUserNotificationCenter notificationCenter;
     JsonHostedServicesClient hostedServices;
-    KeychainRepository deviceKeychain(std::make_shared<SecretServiceItemStore>());
     DownloadPageUpdater updater;
     AppDelegate delegate(startupCoordinator,
-        AppDelegate::Platform {
-            notificationCenter, hostedServices, pushMessaging, deviceKeychain, updater, deviceModel },
+        AppDelegate::Platform { notificationCenter, hostedServices, pushMessaging, updater, deviceModel },
         AppDelegate::Logging { LogHub::shared(), SystemLogSink::shared(), std::make_shared<RollingFileSink>() },
         PushRouter::shared());
 

@@ -101,6 +101,11 @@ bool AuthenticationRepository::restoreSession()
     return true;
 }
 
+void AuthenticationRepository::restoreSession(const std::string& storedToken)
+{
+    client_->setAuthToken(storedToken);
+}
+
 void AuthenticationRepository::logOut()
 {
     keychainRepository_.deleteAccessToken();

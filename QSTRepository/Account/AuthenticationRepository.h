@@ -45,6 +45,7 @@ public:
     QCoro::Task<User> socialSignIn(std::string token, std::string deviceId) override;
     QCoro::Task<void> sendResetPasswordEmail(std::string email) override;
     bool restoreSession() override;
+    void restoreSession(const std::string& storedToken) override;
     QCoro::Task<User> refreshUser() override;
     QCoro::Task<void> registerPushToken() override;
     void logOut() override;

@@ -32,6 +32,9 @@ public:
     // Hands a stored access token to the network client; true when the keychain held one (the
     // empty text counts). Does not ask the service whether it is still valid.
     virtual bool restoreSession() = 0;
+    // Hands an access token that the caller has just read from the keychain to the network client,
+    // without asking the keychain again.
+    virtual void restoreSession(const std::string& storedToken) = 0;
     // Fetches the user record, makes it the current user, registers the push token and makes the
     // record the current user once more, so that observers hear it twice.
     virtual QCoro::Task<User> refreshUser() = 0;

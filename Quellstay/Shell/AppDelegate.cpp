@@ -2,7 +2,6 @@
 
 #include "QSTNetwork/ApiEnv.h"
 #include "QSTNetwork/Bundle.h"
-#include "QSTNetwork/KeychainRepositoryProtocol.h"
 #include "QSTNetwork/NetworkClient.h"
 #include "QSTPlatform/DeviceModelName.h"
 #include "QSTPlatform/HostedServicesClient.h"
@@ -13,7 +12,6 @@
 #include "QSTShared/LogHub.h"
 #include "QSTShared/PrivateFolder.h"
 #include "QSTShared/RollingFileSink.h"
-#include "QSTShared/SecretRedactor.h"
 #include "QSTShared/SharedStrings.h"
 #include "QSTToolKit/PushRouter.h"
 #include "Quellstay/Shell/SplashViewModel.h"
@@ -26,7 +24,6 @@
 #include <QSysInfo>
 #include <QTimer>
 #include <QTimeZone>
-#include <QUuid>
 #include <QWindow>
 
 namespace qst {
@@ -91,7 +88,6 @@ void AppDelegate::applicationDidFinishLaunching()
     setupLogging();
     platform_.hostedServices.configure();
     platform_.pushMessaging.setRegistrationTokenHandler([this] { messagingDidReceiveRegistrationToken(); });
-    setupDeviceId();
     QPointer<StartupCoordinator> coordinator(&startupCoordinator_);
     startupCoordinator_.splashViewModel().play([coordinator](SplashPlayer* player) {
         if (coordinator) {
@@ -142,22 +138,6 @@ void AppDelegate::securePrivateFolders(const QString& dataFolder, const QString&
     PrivateFolder::make(dataFolder);
     PrivateFolder::secure(dataFolder);
     PrivateFolder::secure(configFolder);
-}
-
-void AppDelegate::setupDeviceId()
-{
-    // The device identifier goes with requests as a credential does: the logs never show it. It is
-    // kept for the whole process, as the identifier never changes while it runs.
-    const std::string deviceId = platform_.keychain.getDeviceId();
-    if (!deviceId.empty()) {
-        SecretRedactor::registerSecret(deviceId);
-        QST_LOG_DEBUG("📱 Device id: {}", deviceId);
-        return;
-    }
-    const std::string made = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().toStdString();
-    SecretRedactor::registerSecret(made);
-    QST_LOG_DEBUG("📱 Device id doesn't exist, generate new one: {}", made);
-    platform_.keychain.saveDeviceId(made);
 }
 
 void AppDelegate::didRegisterForRemoteNotifications(const QByteArray& deviceToken)

@@ -16,7 +16,6 @@ namespace qst {
 
 class DeviceModelName;
 class HostedServicesClient;
-class KeychainRepositoryProtocol;
 class LogHub;
 class PushMessagingClientProtocol;
 class PushRouter;
@@ -29,9 +28,10 @@ class Updater;
 //
 // The launch, in this order: become the notification centre's delegate; stop there in preview
 // mode; fix the API environment to production; set up logging and write the start banner;
-// configure the hosted services; become the push client's delegate; make sure the device has an
-// identifier; start the splash clip, whose ready action starts the start-up flow. No URL handler
-// is registered: nothing in the application opens links given to it.
+// configure the hosted services; become the push client's delegate; start the splash clip, whose
+// ready action starts the start-up flow. The device's identifier comes from the keyring, which
+// the start-up flow reads off the main thread (it may be locked). No URL handler is registered:
+// nothing in the application opens links given to it.
 //
 // Main thread only.
 class AppDelegate : public QObject, public UserNotificationCenterDelegate {
@@ -42,8 +42,6 @@ public:
         UserNotificationCenter& notificationCenter;
         HostedServicesClient& hostedServices;
         PushMessagingClientProtocol& pushMessaging;
-        // The keychain that keeps the device identifier.
-        KeychainRepositoryProtocol& keychain;
         Updater& updater;
         const DeviceModelName& deviceModel;
     };
@@ -96,7 +94,6 @@ public:
 
     void applicationDidFinishLaunching();
     void setupLogging();
-    void setupDeviceId();
     // Makes the data folder where missing, and sets both folders and everything in them to be
     // the user's alone (folders 0700, files 0600).
     static void securePrivateFolders(const QString& dataFolder, const QString& configFolder);

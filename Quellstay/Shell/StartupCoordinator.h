@@ -77,9 +77,14 @@ class YouTabModels;
 // splash says meanwhile that protection waits for the service. Either way the protection data
 // is fetched behind the open window, whose banner says so when the service does not answer (a
 // service that cannot be reached is asked again with the backoff below, a failed fetch of the
-// protection data when the person refreshes). A keyring that cannot be read (locked, or its service not answering) is
-// no sign-out: the splash says so, observation runs from the kept configuration, and the keyring is read again on a
-// worker thread with the same backoff. Log-out forgets the kept configuration.
+// protection data when the person refreshes). Log-out forgets the kept configuration.
+//
+// The keyring (this device's identifier, made there only when the keyring is readable and holds
+// none, then the stored session) is always read on a worker thread. A keyring that cannot be read
+// is no sign-out: the splash says that it is locked and asks to unlock it (or that it can't be
+// read, when its service does not answer), observation runs from the kept configuration, and
+// the keyring is read again as soon as it may have become readable (unlocked, its service back),
+// or else with the same backoff.
 //
 // Main thread only.
 class StartupCoordinator : public QObject {
@@ -96,6 +101,7 @@ public:
     static constexpr const char* kNotRefreshedText
         = "Quellstay’s service didn’t answer. Protection goes on with the settings Quellstay has; press Refresh to "
           "try again.";
+    static constexpr const char* kKeyringLockedText = "Your keyring is locked. Unlock it so that Quellstay can go on.";
     static constexpr std::chrono::milliseconds kFirstRetryDelay { 2000 };
     static constexpr std::chrono::milliseconds kMaximumRetryDelay { 60000 };
 
@@ -187,12 +193,17 @@ private:
 
     StartupServices::Hooks makeHooks();
     // Routes by what the keyring gave: a session goes on to the refresh, no session to the
-    // welcome window, an unreadable keyring to protection from the kept configuration and a
-    // later read.
+    // welcome window, a locked or unreadable keyring to protection from the kept configuration
+    // and a later read.
     QCoro::Task<void> continueWithStoredSession(AccessTokenRead stored);
-    // Reads the access token again on a worker thread, then goes on as at launch.
+    // On a worker thread: establishes the device identifier (handing it to the network client),
+    // then reads the access token. Locked or unreadable when the device identifier can't be had.
+    QCoro::Task<AccessTokenRead> readKeyring();
+    // Reads the keyring again, then goes on as at launch.
     QCoro::Task<void> readKeyringAgain();
-    void waitForKeyring();
+    void waitForKeyring(bool locked);
+    // The keyring may have become readable: while start-up waits for it, it is read at once.
+    void keyringMayBeReadable();
     // Starts observation from the kept configuration, once, before the service has answered.
     void protectFromKeptConfiguration();
     void restoreUsageHistory();
@@ -233,9 +244,16 @@ private:
     bool refreshingBehindWindow_ = false;
     // The main window's banner has said that the service cannot be reached, since it last answered.
     bool unreachableShown_ = false;
-    // The keyring's second and later reads, off the main thread: a secret service that is slow
-    // to answer never freezes the windows.
+    // Every read of the keyring, off the main thread: a secret service that is slow to answer,
+    // or waits for its unlock prompt, never freezes the windows.
     QThreadPool keyringReader_;
+    // Start-up waits for the keyring to become readable.
+    bool waitingForKeyring_ = false;
+    bool keyringReadRunning_ = false;
+    // The keyring may have become readable while a read was under way: read once more.
+    bool keyringChangedDuringRead_ = false;
+    // Tells keyringMayBeReadable() while it lives; made when start-up first waits for the keyring.
+    std::shared_ptr<void> keyringWatch_;
 };
 
 } // namespace qst

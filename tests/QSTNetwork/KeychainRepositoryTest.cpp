@@ -21,7 +21,9 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -439,6 +441,114 @@ TEST_F(UnavailableKeychainTest, TheAccessTokenIsNeverKeptElsewhereNorLogged)
     const std::string text = logged();
     EXPECT_NE(text.find("access token could not be saved"), std::string::npos) << text;
     EXPECT_EQ(text.find(token), std::string::npos) << text;
+}
+
+// Which identifier start-up gets, by what the keychain can say and what a file of an earlier
+// version holds: a new one is made only where the keychain is readable and holds none.
+TEST_F(UnavailableKeychainTest, ADeviceIdIsMadeOnlyWhereTheKeychainIsReadableAndHoldsNone)
+{
+    using Outcome = KeychainItemStore::ItemRead::Outcome;
+    using Status = KeychainRepositoryProtocol::DeviceIdRead::Status;
+    // Which identifier: none, the keychain's, the file's, or one made now.
+    enum class Id { none, keychain, file, made };
+    struct Case {
+        const char* name;
+        // found: readable (holding `stored`), else what a read of the keychain gives.
+        Outcome keychain;
+        Id stored;
+        bool fileKept;
+        Id gotBefore; // getDeviceId() before start-up establishes it
+        Status status;
+        Id established;
+        Id keychainAfter;
+        Id fileAfter;
+    };
+    const std::vector<Case> cases {
+        { "readable, holding one", Outcome::found, Id::keychain, false, Id::keychain, Status::found, Id::keychain,
+            Id::keychain, Id::none },
+        { "readable, holding one, another in a file", Outcome::found, Id::keychain, true, Id::keychain, Status::found,
+            Id::keychain, Id::keychain, Id::none },
+        { "readable, holding none, one in a file", Outcome::found, Id::none, true, Id::file, Status::found, Id::file,
+            Id::file, Id::none },
+        { "readable, holding none", Outcome::found, Id::none, false, Id::none, Status::made, Id::made, Id::made,
+            Id::none },
+        { "locked, holding one, another in a file", Outcome::locked, Id::keychain, true, Id::none, Status::locked,
+            Id::none, Id::keychain, Id::file },
+        { "locked, holding none", Outcome::locked, Id::none, false, Id::none, Status::locked, Id::none, Id::none,
+            Id::none },
+        { "not answering, one in a file", Outcome::unavailable, Id::none, true, Id::none, Status::unreadable, Id::none,
+            Id::none, Id::file },
+        { "no secret service, one in a file", Outcome::noService, Id::none, true, Id::file, Status::found, Id::file,
+            Id::none, Id::file },
+        { "no secret service", Outcome::noService, Id::none, false, Id::none, Status::made, Id::made, Id::none,
+            Id::made },
+    };
+    const std::string keychainId = "0c6a3f2e-8f7b-4a44-9d3e-5b2f1a9c7d10";
+    const std::string fileId = "7d1e9b40-2c55-4f0e-8a1b-3e6f0d9c2a47";
+    const QRegularExpression uuid(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+
+    for (const Case& item : cases) {
+        memory->items.clear();
+        memory->available = true;
+        QFile::remove(deviceIdFile());
+        QDir().mkpath(QFileInfo(deviceIdFile()).absolutePath());
+        if (item.stored == Id::keychain) {
+            memory->items[{ "", "deviceId" }] = QByteArray::fromStdString(keychainId);
+        }
+        if (item.fileKept) {
+            QFile file(deviceIdFile());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray::fromStdString(fileId));
+        }
+        memory->available = item.keychain == Outcome::found;
+        memory->unavailableAs = item.keychain;
+
+        std::string made;
+        const auto expected = [&](Id id) {
+            switch (id) {
+            case Id::none:
+                return std::string();
+            case Id::keychain:
+                return keychainId;
+            case Id::file:
+                return fileId;
+            case Id::made:
+                return made;
+            }
+            return std::string("?");
+        };
+        EXPECT_EQ(repository().getDeviceId(), expected(item.gotBefore)) << item.name;
+        auto keychain = repository();
+        const auto established = keychain.establishDeviceId();
+        if (item.established == Id::made) {
+            made = established.deviceId;
+            EXPECT_TRUE(uuid.match(QString::fromStdString(made)).hasMatch()) << item.name << ": " << made;
+        }
+        EXPECT_EQ(established.status, item.status) << item.name;
+        EXPECT_EQ(established.deviceId, expected(item.established)) << item.name;
+        EXPECT_EQ(memory->item("", "deviceId").value_or(QByteArray()).toStdString(), expected(item.keychainAfter))
+            << item.name;
+        QFile file(deviceIdFile());
+        EXPECT_EQ(
+            file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string(), expected(item.fileAfter))
+            << item.name;
+        if (established.isKnown()) {
+            // Known from now on without asking the keychain; the next launch gets the same.
+            memory->available = false;
+            memory->unavailableAs = Outcome::locked;
+            EXPECT_EQ(keychain.getDeviceId(), established.deviceId) << item.name;
+            memory->available = item.keychain == Outcome::found;
+            memory->unavailableAs = item.keychain;
+            const auto next = repository().establishDeviceId();
+            EXPECT_EQ(next.status, Status::found) << item.name;
+            EXPECT_EQ(next.deviceId, established.deviceId) << item.name;
+        }
+    }
+    // The identifiers go with requests as credentials do: the log names none of them.
+    const std::string text = logged();
+    EXPECT_NE(text.find("📱 Device id doesn't exist, generate new one: <redacted>"), std::string::npos) << text;
+    EXPECT_EQ(text.find(keychainId), std::string::npos) << text;
+    EXPECT_EQ(text.find(fileId), std::string::npos) << text;
 }
 
 TEST(KeyChainKey, RawValuesAreTheCaseNames)

@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <future>
 
 namespace qst {
@@ -20,7 +22,11 @@ namespace {
 using Status = KeychainRepositoryProtocol::AccessTokenRead::Status;
 using AccessTokenRead = KeychainRepositoryProtocol::AccessTokenRead;
 
+using DeviceIdRead = KeychainRepositoryProtocol::DeviceIdRead;
+
 constexpr const char* kMarker = "QST_PRIVATE_KEYRING";
+constexpr const char* kNoServiceMarker = "QST_NO_SECRET_SERVICE";
+constexpr const char* kDeviceId = "0c6a3f2e-8f7b-4a44-9d3e-5b2f1a9c7d10";
 
 const char* statusName(const AccessTokenRead& read)
 {
@@ -29,21 +35,56 @@ const char* statusName(const AccessTokenRead& read)
         return "found";
     case Status::missing:
         return "missing";
+    case Status::locked:
+        return "locked";
     case Status::unreadable:
         return "unreadable";
     }
     return "?";
 }
 
-// Reads the token on a thread of its own while this one runs its event loop, where the prompter
-// answers. Fails the test when the read has not returned within a generous bound.
+const char* statusName(const DeviceIdRead& read)
+{
+    switch (read.status) {
+    case DeviceIdRead::Status::found:
+        return "found";
+    case DeviceIdRead::Status::made:
+        return "made";
+    case DeviceIdRead::Status::locked:
+        return "locked";
+    case DeviceIdRead::Status::unreadable:
+        return "unreadable";
+    }
+    return "?";
+}
+
+// Runs `read` on a thread of its own while this one runs its event loop, where the prompter
+// answers. Fails the test when it has not returned within a generous bound.
+template <typename Read> auto offThisThread(Read read)
+{
+    auto done = std::async(std::launch::async, std::move(read));
+    EXPECT_TRUE(test::waitUntil([&done] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        std::chrono::seconds(60)));
+    return done.get();
+}
+
+// The child test program ran and passed every test it was given, none skipped.
+void expectChildPassed(const test::ChildTestRun& run)
+{
+    ASSERT_TRUE(run.finished) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ]"))) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains(QStringLiteral("[  SKIPPED ]"))) << run.output.toStdString();
+}
+
 AccessTokenRead readOffThisThread(KeychainRepository& keychain)
 {
-    std::future<AccessTokenRead> read
-        = std::async(std::launch::async, [&keychain] { return keychain.readAccessToken(); });
-    EXPECT_TRUE(test::waitUntil([&read] { return read.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-        std::chrono::seconds(60)));
-    return read.get();
+    return offThisThread([&keychain] { return keychain.readAccessToken(); });
+}
+
+DeviceIdRead establishOffThisThread(KeychainRepository& keychain)
+{
+    return offThisThread([&keychain] { return keychain.establishDeviceId(); });
 }
 
 // Waits until no given-up call to the secret service is still unanswered, so that the next read
@@ -96,15 +137,16 @@ TEST_F(PrivateKeyring, ALockedKeyringIsUnreadableAndOnlyAReadableOneWithoutTheIt
     // Locked with the item, and the unlock prompt dismissed: can't be read.
     ASSERT_TRUE(daemon.lock(collection));
     const AccessTokenRead locked = readOffThisThread(keychain);
-    EXPECT_STREQ(statusName(locked), "unreadable");
+    EXPECT_STREQ(statusName(locked), "locked");
     EXPECT_FALSE(locked.token.has_value());
-    EXPECT_GE(prompter.dismissed(), 1);
+    // The read ends once the prompt shows; the person answers after.
+    EXPECT_TRUE(test::waitUntil([&] { return prompter.dismissed() >= 1; }));
     EXPECT_TRUE(daemon.isLocked(collection));
     waitForAnswers();
 
     // Without a prompter the daemon cannot ask at all: still can't be read.
     prompter.stop();
-    EXPECT_STREQ(statusName(readOffThisThread(keychain)), "unreadable");
+    EXPECT_STREQ(statusName(readOffThisThread(keychain)), "locked");
     waitForAnswers();
     ASSERT_TRUE(prompter.start());
 
@@ -119,18 +161,132 @@ TEST_F(PrivateKeyring, ALockedKeyringIsUnreadableAndOnlyAReadableOneWithoutTheIt
     EXPECT_STREQ(statusName(readOffThisThread(keychain)), "missing");
     ASSERT_TRUE(daemon.lock(collection));
     const int promptsBefore = prompter.dismissed();
-    EXPECT_STREQ(statusName(readOffThisThread(keychain)), "unreadable");
-    EXPECT_GT(prompter.dismissed(), promptsBefore);
+    EXPECT_STREQ(statusName(readOffThisThread(keychain)), "locked");
+    EXPECT_TRUE(test::waitUntil([&] { return prompter.dismissed() > promptsBefore; }));
     waitForAnswers();
 }
 
+// A device id and a session, stored before the keyring was locked; unlocks of the keyring counted
+// by `heard`.
+class LockedAtLaunch : public PrivateKeyring {
+protected:
+    void SetUp() override
+    {
+        PrivateKeyring::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        watch = repository().watchKeyring([this] { ++heard; });
+        ASSERT_TRUE(watch);
+        auto keychain = repository();
+        keychain.saveDeviceId(kDeviceId);
+        keychain.saveAccessToken("token-1");
+        ASSERT_TRUE(daemon.lock(collection));
+    }
+
+    void TearDown() override { watch.reset(); }
+
+    // The keyring unlocked in the keyring manager: heard, and read as it was.
+    void expectTheUnlockHeard(KeychainRepository& keychain)
+    {
+        const int heardBefore = heard;
+        ASSERT_TRUE(daemon.unlock(collection));
+        EXPECT_TRUE(test::waitUntil([&] { return heard > heardBefore; }, std::chrono::seconds(60)));
+        waitForAnswers();
+        const DeviceIdRead back = establishOffThisThread(keychain);
+        EXPECT_STREQ(statusName(back), "found");
+        EXPECT_EQ(back.deviceId, kDeviceId);
+        EXPECT_EQ(readOffThisThread(keychain).token, "token-1");
+        EXPECT_FALSE(QFile::exists(dir.filePath("deviceId")));
+    }
+
+    std::atomic<int> heard { 0 };
+    std::shared_ptr<void> watch;
+};
+
+TEST_F(LockedAtLaunch, AnUnlockIsHeardWhileItsPromptIsStillOpen)
+{
+    // The person has not answered the prompt yet: the read does not wait for them, and no device
+    // id is made, nor read from anywhere else.
+    prompter.setHolding(true);
+    auto launch = repository();
+    const DeviceIdRead waiting = establishOffThisThread(launch);
+    EXPECT_STREQ(statusName(waiting), "locked");
+    EXPECT_TRUE(waiting.deviceId.empty());
+    EXPECT_TRUE(test::waitUntil([&] { return prompter.shown() == 1; }));
+    // While that prompt is open, the next reads are locked at once, without a prompt of their own.
+    EXPECT_STREQ(statusName(readOffThisThread(launch)), "locked");
+    EXPECT_STREQ(statusName(establishOffThisThread(launch)), "locked");
+    EXPECT_EQ(prompter.shown(), 1);
+    EXPECT_EQ(launch.getDeviceId(), "");
+    EXPECT_FALSE(QFile::exists(dir.filePath("deviceId")));
+
+    expectTheUnlockHeard(launch);
+}
+
+TEST_F(LockedAtLaunch, AnUnlockIsHeardAfterItsPromptWasDismissed)
+{
+    auto launch = repository();
+    EXPECT_STREQ(statusName(establishOffThisThread(launch)), "locked");
+    EXPECT_TRUE(test::waitUntil([&] { return prompter.dismissed() == 1; }));
+    waitForAnswers();
+    EXPECT_STREQ(statusName(establishOffThisThread(launch)), "locked");
+
+    expectTheUnlockHeard(launch);
+}
+
+// Each in a child of its own: the keyring library keeps the daemon it first talked to.
 TEST(LockedKeyring, IsUnreadableNotEmpty)
 {
-    const test::ChildTestRun run
-        = test::runInPrivateSession(QStringLiteral("PrivateKeyring.*"), QString::fromLatin1(kMarker));
-    ASSERT_TRUE(run.finished) << run.output.toStdString();
-    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << run.output.toStdString();
+    expectChildPassed(test::runInPrivateSession(
+        QStringLiteral("PrivateKeyring.ALockedKeyringIsUnreadable*"), QString::fromLatin1(kMarker)));
+}
+
+TEST(LockedKeyring, ItsUnlockIsHeardWhileItsPromptIsOpen)
+{
+    expectChildPassed(test::runInPrivateSession(
+        QStringLiteral("LockedAtLaunch.AnUnlockIsHeardWhileItsPromptIsStillOpen"), QString::fromLatin1(kMarker)));
+}
+
+TEST(LockedKeyring, ItsUnlockIsHeardAfterItsPromptWasDismissed)
+{
+    expectChildPassed(test::runInPrivateSession(
+        QStringLiteral("LockedAtLaunch.AnUnlockIsHeardAfterItsPromptWasDismissed"), QString::fromLatin1(kMarker)));
+}
+
+// A session bus without any secret service.
+TEST(NoSecretService, TheDeviceIdIsKeptInAFileAndTheTokenNowhere)
+{
+    if (!qEnvironmentVariableIsSet(kNoServiceMarker)) {
+        GTEST_SKIP() << "runs on the bus of its own that LockedKeyring.* starts";
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("Quellstay/deviceId");
+    const auto repository = [&] {
+        return KeychainRepository(std::make_shared<SecretServiceItemStore>("QuellstayTest-none"), "group", file);
+    };
+
+    auto first = repository();
+    const DeviceIdRead made = first.establishDeviceId();
+    EXPECT_STREQ(statusName(made), "made");
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll().toStdString(), made.deviceId);
+
+    // The next launch: the same device.
+    auto second = repository();
+    const DeviceIdRead again = second.establishDeviceId();
+    EXPECT_STREQ(statusName(again), "found");
+    EXPECT_EQ(again.deviceId, made.deviceId);
+    second.saveAccessToken("token-1");
+    EXPECT_STREQ(statusName(second.readAccessToken()), "unreadable");
+}
+
+TEST(LockedKeyring, WithoutAnySecretServiceTheDeviceIdIsKeptInAFile)
+{
+    expectChildPassed(
+        test::runInPrivateSession(QStringLiteral("NoSecretService.*"), QString::fromLatin1(kNoServiceMarker)));
 }
 
 } // namespace

@@ -10,7 +10,8 @@
 namespace qst::test {
 
 // A keychain item store over a map in memory. Stores made with withAccessGroup share the map, as
-// stores of one real keychain share its items. A test can make the whole keychain unavailable.
+// stores of one real keychain share its items. A test can make the whole keychain unavailable,
+// as `unavailableAs` says (by default: there is no keychain at all).
 class InMemoryKeychainItemStore final : public KeychainItemStore {
 public:
     struct Keychain {
@@ -18,6 +19,7 @@ public:
         // (access group or "", account) -> bytes
         std::map<std::pair<std::string, std::string>, QByteArray> items;
         bool available = true;
+        ItemRead::Outcome unavailableAs = ItemRead::Outcome::noService;
         int writes = 0;
 
         std::optional<QByteArray> item(const std::string& group, const std::string& account)
@@ -61,6 +63,19 @@ protected:
         }
         const auto it = keychain_->items.find({ group(), account });
         return it == keychain_->items.end() ? std::nullopt : std::optional<QByteArray>(it->second);
+    }
+
+    ItemRead lookupItem(const std::string& account) override
+    {
+        const std::lock_guard lock(keychain_->mutex);
+        if (!keychain_->available) {
+            return { keychain_->unavailableAs, {} };
+        }
+        const auto it = keychain_->items.find({ group(), account });
+        if (it == keychain_->items.end()) {
+            return {};
+        }
+        return { ItemRead::Outcome::found, it->second };
     }
 
     bool removeItem(const std::string& account) override

@@ -59,24 +59,6 @@ public:
     std::string modelName() const override { return "Test Model 7"; }
 };
 
-// The device identifier's keychain, counting its writes.
-class DeviceKeychain final : public KeychainRepositoryProtocol {
-public:
-    std::string deviceId;
-    int deviceIdSaves = 0;
-    void saveAccessToken(const std::string&) override { }
-    std::optional<std::string> getAccessToken() override { return std::nullopt; }
-    void saveDeviceId(const std::string& value) override
-    {
-        deviceId = value;
-        ++deviceIdSaves;
-    }
-    std::string getDeviceId() override { return deviceId; }
-    std::optional<bool> getFirstLaunch() override { return std::nullopt; }
-    void setFirstLaunch(bool) override { }
-    void deleteAccessToken() override { }
-};
-
 class Launch : public ::testing::Test {
 protected:
     test::Journal journal;
@@ -89,7 +71,6 @@ protected:
     LoggingHostedServices hostedServices;
     CountingUpdater updater;
     FixedModelName modelName;
-    DeviceKeychain keychain;
     QTemporaryDir logFolder;
     spdlog::sink_ptr systemLog = std::make_shared<spdlog::sinks::null_sink_mt>();
     std::shared_ptr<RollingFileSink> rollingFile
@@ -107,7 +88,7 @@ protected:
     std::unique_ptr<AppDelegate> makeDelegate(QProcessEnvironment environment = {}, bool honoursPreviews = true)
     {
         return std::make_unique<AppDelegate>(coordinator,
-            AppDelegate::Platform { notifications, hostedServices, push, keychain, updater, modelName },
+            AppDelegate::Platform { notifications, hostedServices, push, updater, modelName },
             AppDelegate::Logging { LogHub::shared(), systemLog, rollingFile }, router, std::move(environment),
             honoursPreviews);
     }
@@ -148,8 +129,8 @@ TEST_F(Launch, RunsItsStepsInOrder)
     EXPECT_TRUE(log.contains("debug|📩 FCM Token " + AuthenticationRepository::pushTokenFingerprint("push-secret-1")));
     EXPECT_EQ(log.lines().back().find("push-secret-1"), std::string::npos);
 
-    // Then the device identifier, then the splash clip.
-    EXPECT_EQ(keychain.deviceIdSaves, 1);
+    // Then the splash clip; the keyring is not asked on this thread.
+    EXPECT_TRUE(factory.keychainItems.deviceId.empty());
     ASSERT_NE(factory.lastPlayer, nullptr);
     EXPECT_EQ(factory.lastPlayer->loads, 1);
     EXPECT_TRUE(coordinator.splashViewModel().isPolling());
@@ -182,7 +163,6 @@ TEST_F(Launch, ThePreviewVariableStopsTheLaunchOnlyInDebugBuildsAndOnlyWhenItIs1
         }
         NetworkClient::setApiEnv(ApiEnv::stage);
         notifications.delegate = nullptr;
-        keychain = DeviceKeychain {};
         auto delegate = makeDelegate(environment, item.honoursPreviews);
         delegate->applicationDidFinishLaunching();
 
@@ -191,7 +171,6 @@ TEST_F(Launch, ThePreviewVariableStopsTheLaunchOnlyInDebugBuildsAndOnlyWhenItIs1
         EXPECT_EQ(notifications.delegate, delegate.get()) << name;
         EXPECT_EQ(delegate->isRunningForPreviews(), !item.launches) << name;
         EXPECT_EQ(NetworkClient::apiEnv(), item.launches ? ApiEnv::prod : ApiEnv::stage) << name;
-        EXPECT_EQ(keychain.deviceIdSaves, item.launches ? 1 : 0) << name;
         EXPECT_EQ(coordinator.splashViewModel().isPolling(), item.launches) << name;
         LogHub::shared().removeSink(systemLog);
         LogHub::shared().removeSink(rollingFile);
@@ -240,7 +219,7 @@ TEST_F(Launch, TheBannerNamesVersionSystemModelEnvironmentLocaleAndLogFolder)
 TEST_F(Launch, TheBannerSaysUnknownWithoutALogFile)
 {
     auto delegate = std::make_unique<AppDelegate>(coordinator,
-        AppDelegate::Platform { notifications, hostedServices, push, keychain, updater, modelName },
+        AppDelegate::Platform { notifications, hostedServices, push, updater, modelName },
         AppDelegate::Logging { LogHub::shared(), nullptr, nullptr }, router);
     delegate->setupLogging();
     EXPECT_TRUE(log.contains("info|Log file location: Unknown"));
@@ -268,25 +247,6 @@ TEST(LaunchFolders, TheDataAndConfigFoldersBecomeTheUsersAlone)
     EXPECT_EQ(mode(data), 0700u);
     EXPECT_EQ(mode(config), 0700u);
     EXPECT_EQ(mode(conf.fileName()), 0600u);
-}
-
-TEST_F(Launch, TheDeviceIdIsMadeOnTheFirstLaunchAndKeptAfterwards)
-{
-    auto first = makeDelegate();
-    first->setupDeviceId();
-    const std::string made = keychain.deviceId;
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"))
-                    .match(QString::fromStdString(made))
-                    .hasMatch())
-        << made;
-    // Masked, as it goes with requests as a credential does.
-    EXPECT_TRUE(log.contains("debug|📱 Device id doesn't exist, generate new one: <redacted>"));
-
-    auto second = makeDelegate();
-    second->setupDeviceId();
-    EXPECT_EQ(keychain.deviceId, made);
-    EXPECT_EQ(keychain.deviceIdSaves, 1);
-    EXPECT_TRUE(log.contains("debug|📱 Device id: <redacted>"));
 }
 
 TEST_F(Launch, NotificationsAreShownWithoutBannerAndRoutedAfterTheCompletion)

@@ -153,6 +153,16 @@ TEST_F(ShellPages, TheSplashShowsTheClipsFrameItsSpinnerAndItsStatusLine)
     EXPECT_GT(pixelsUnlike(ended.copy(0, 450, 720, 60), QColor(0x6A, 0x3F, 0xE0)), 100);
     EXPECT_EQ(pixelsUnlike(playing.copy(0, 450, 720, 60), QColor(0x6A, 0x3F, 0xE0)), 0);
 
+    // A locked keyring: the line asks to unlock it, within the status band.
+    model.setStatusText(QString::fromUtf8(StartupCoordinator::kKeyringLockedText));
+    QImage locked;
+    EXPECT_TRUE(test::waitUntil([&] {
+        locked = atPoints(window->grabWindow(), *window);
+        return locked.copy(0, 450, 720, 60) != ended.copy(0, 450, 720, 60);
+    }));
+    keep(window->grabWindow(), QStringLiteral("splash-keyring-locked.png"));
+    EXPECT_GT(pixelsUnlike(locked.copy(0, 450, 720, 60), QColor(0x6A, 0x3F, 0xE0)), 100);
+
     // A launch without a kept configuration, waiting for the service.
     model.setStatusText(QString::fromUtf8(StartupCoordinator::kWaitingForServiceText));
     test::drainEvents();

@@ -52,9 +52,12 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qst::test {
@@ -152,14 +155,67 @@ public:
     }
 };
 
-// The keychain as plain fields, journalling the deletion of the token. While `unreadable` is set,
-// reading the token says that the keyring could not be read (it may be read on a worker thread).
+// Who watches the keyring (the start-up coordinator), and a way to tell it that the keyring may
+// have become readable.
+class KeyringWatchSlot {
+public:
+    void set(std::function<void()> handler)
+    {
+        const std::lock_guard lock(mutex_);
+        handler_ = std::move(handler);
+    }
+    bool isWatched()
+    {
+        const std::lock_guard lock(mutex_);
+        return static_cast<bool>(handler_);
+    }
+    // As the keyring's watch does, from a thread of its own.
+    void fire()
+    {
+        std::thread([this] {
+            const std::lock_guard lock(mutex_);
+            if (handler_) {
+                handler_();
+            }
+        }).join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::function<void()> handler_;
+};
+
+// The keychain as plain fields, journalling the deletion of the token. While `unreadable` or
+// `locked` is set, reading the device identifier or the token says that the keyring could not be
+// read, and no identifier is made (it may be read on a worker thread).
 class JournalingKeychain final : public KeychainRepositoryProtocol {
 public:
     JournalingKeychain(FakeKeychainRepository& items, Journal& journal, const std::atomic<bool>& unreadable,
-        std::atomic<bool>& lastReadOnMainThread)
-        : items_(items), journal_(journal), unreadable_(unreadable), lastReadOnMainThread_(lastReadOnMainThread)
+        std::atomic<bool>& lastReadOnMainThread, const std::atomic<bool>& locked, KeyringWatchSlot& watch)
+        : items_(items),
+          journal_(journal),
+          unreadable_(unreadable),
+          lastReadOnMainThread_(lastReadOnMainThread),
+          locked_(locked),
+          watch_(watch)
     {
+    }
+
+    DeviceIdRead establishDeviceId() override
+    {
+        lastReadOnMainThread_ = QThread::currentThread() == QCoreApplication::instance()->thread();
+        if (locked_) {
+            return { DeviceIdRead::Status::locked, {} };
+        }
+        if (unreadable_) {
+            return { DeviceIdRead::Status::unreadable, {} };
+        }
+        return KeychainRepositoryProtocol::establishDeviceId();
+    }
+    std::shared_ptr<void> watchKeyring(std::function<void()> handler) override
+    {
+        watch_.set(std::move(handler));
+        return std::shared_ptr<void>(static_cast<void*>(&watch_), [watch = &watch_](void*) { watch->set(nullptr); });
     }
 
     void saveAccessToken(const std::string& token) override { items_.saveAccessToken(token); }
@@ -170,6 +226,9 @@ public:
     AccessTokenRead readAccessToken() override
     {
         lastReadOnMainThread_ = QThread::currentThread() == QCoreApplication::instance()->thread();
+        if (locked_) {
+            return { AccessTokenRead::Status::locked, std::nullopt };
+        }
         if (unreadable_) {
             return { AccessTokenRead::Status::unreadable, std::nullopt };
         }
@@ -190,6 +249,8 @@ private:
     Journal& journal_;
     const std::atomic<bool>& unreadable_;
     std::atomic<bool>& lastReadOnMainThread_;
+    const std::atomic<bool>& locked_;
+    KeyringWatchSlot& watch_;
 };
 
 // The real network client, journalling each answered request ("GET /path") and the forgetting of
@@ -333,6 +394,9 @@ public:
     FakeKeychainRepository keychainItems;
     // Set: the keyring cannot be read (locked, or its service does not answer).
     std::atomic<bool> keyringUnreadable { false };
+    // Set: the keyring is locked (and not unlocked at its prompt).
+    std::atomic<bool> keyringLocked { false };
+    KeyringWatchSlot keyringWatch;
     // Whether the last read of the token ran on the main thread.
     std::atomic<bool> lastKeyringReadOnMainThread { false };
     FakeWorkspace workspace;
@@ -362,7 +426,7 @@ public:
     {
         made.push_back("keychainRepository");
         return std::make_unique<JournalingKeychain>(
-            keychainItems, journal_, keyringUnreadable, lastKeyringReadOnMainThread);
+            keychainItems, journal_, keyringUnreadable, lastKeyringReadOnMainThread, keyringLocked, keyringWatch);
     }
     std::unique_ptr<UserRepositoryProtocol> makeUserRepository(NetworkClientProtocol& network) override
     {

@@ -708,6 +708,56 @@ TEST_F(OfflineProtection, AnUnreadableKeyringIsNoSignOutAndIsReadAgainInTheBackg
     EXPECT_TRUE(isObserving());
 }
 
+TEST_F(OfflineProtection, ALockedKeyringAsksToBeUnlockedMakesNoDeviceIdAndGoesOnOnceUnlocked)
+{
+    ASSERT_NO_FATAL_FAILURE(keepConfiguration());
+    storeSession();
+    serveUser();
+    // This device has no identifier yet: none may be made while the keyring can't say so.
+    factory.keychainItems.deviceId.clear();
+    factory.keyringLocked = true;
+
+    coordinator->start(nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return coordinator->isRetryScheduled(); }));
+    EXPECT_FALSE(factory.lastKeyringReadOnMainThread);
+    EXPECT_EQ(openWindows(), std::vector<std::string> { kSplash });
+    EXPECT_EQ(coordinator->splashViewModel().statusText().toStdString(), StartupCoordinator::kKeyringLockedText);
+    EXPECT_TRUE(isObserving());
+    EXPECT_EQ(observedRuleIds(), std::vector<std::string> { "kept-1" });
+    EXPECT_FALSE(requested("GET", "/user/info"));
+    EXPECT_TRUE(factory.keychainItems.deviceId.empty());
+    ASSERT_TRUE(factory.keyringWatch.isWatched());
+
+    // Word that the keyring may be readable while it is still locked: read again at once, and
+    // the wait goes on with the next backoff.
+    factory.keyringWatch.fire();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return coordinator->isRetryScheduled() && scheduler.pendingDelays().front().count() == 4000; }));
+    EXPECT_TRUE(factory.keychainItems.deviceId.empty());
+    EXPECT_EQ(coordinator->splashViewModel().statusText().toStdString(), StartupCoordinator::kKeyringLockedText);
+
+    // Unlocked: the session goes on at once, not at the next backoff.
+    factory.keyringLocked = false;
+    factory.keyringWatch.fire();
+    ASSERT_TRUE(waitForWindows({ kMain }));
+    EXPECT_FALSE(coordinator->isRetryScheduled());
+    EXPECT_FALSE(factory.lastKeyringReadOnMainThread);
+    EXPECT_TRUE(coordinator->splashViewModel().statusText().isEmpty());
+    EXPECT_EQ(factory.network->authorization(), "Bearer tok-abc");
+    // The identifier made once the keyring could say it held none, and every request carries it.
+    const std::string made = factory.keychainItems.deviceId;
+    EXPECT_EQ(made.size(), 36u) << made;
+    EXPECT_EQ(factory.network->getDeviceId(), made);
+    int carried = 0;
+    for (const auto& request : service.requests()) {
+        if (const auto header = request.header("device-id")) {
+            ++carried;
+            EXPECT_EQ(*header, made) << request.path;
+        }
+    }
+    EXPECT_GT(carried, 0);
+}
+
 TEST_F(OfflineProtection, AKeyringThatAnswersWithNoSessionEndsAtTheWelcomeWindowWithoutObservation)
 {
     ASSERT_NO_FATAL_FAILURE(keepConfiguration());

@@ -6,15 +6,21 @@
 #include "Async.h"
 #include "FakeService.h"
 #include "OffscreenByDefault.h"
+#include "PrivateKeyring.h"
 #include "QuellstayProcess.h"
 #include "X11Probe.h"
 
 #include "QSTNetwork/KeychainRepository.h"
 #include "QSTNetwork/SecretServiceItemStore.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 namespace qst::test {
 namespace {
@@ -89,6 +95,93 @@ TEST_F(ApplicationEndToEnd, WithASessionTheMainWindowMapsAndObservationStarts)
     const QString log = terminateWithin2s();
     EXPECT_TRUE(log.contains(QStringLiteral("👀 Observation started"))) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("e2e-token"))) << "the token reached the log";
+}
+
+// The application on a keyring of its own (a session bus of its own, beside the test session's,
+// whose keyring other tests use meanwhile), locked at launch while the desktop's unlock prompt
+// waits for the person, who unlocks the keyring in the keyring manager after a while.
+TEST_F(ApplicationEndToEnd, ALockedKeyringIsAWaitWithOneDeviceIdThatEndsAsSoonAsItIsUnlocked)
+{
+    PrivateSessionBus bus;
+    ASSERT_EQ(bus.start().toStdString(), "");
+    PrivateKeyringDaemon daemon(bus);
+    ASSERT_EQ(daemon.start().toStdString(), "");
+    DismissingPrompter prompter(bus);
+    prompter.setHolding(true);
+    ASSERT_TRUE(prompter.start());
+    const QDBusConnection connection = bus.connection();
+    const QString collection = daemon.defaultCollection();
+    const auto item = [](const QString& account) {
+        return QMap<QString, QString> {
+            { QStringLiteral("xdg:schema"), QString::fromUtf8(SecretServiceItemStore::kSchemaName) },
+            { QStringLiteral("service"), QString::fromUtf8(SecretServiceItemStore::kDefaultService) },
+            { QStringLiteral("account"), account },
+        };
+    };
+    const QByteArray deviceId = "3f9d2c71-5b8e-4a06-9c1d-7e2f4a8b6d05";
+    ASSERT_TRUE(keyring::storeItem(collection, item(QStringLiteral("deviceId")), deviceId, connection));
+    ASSERT_TRUE(keyring::storeItem(collection, item(QStringLiteral("accessToken")), "e2e-token", connection));
+    ASSERT_TRUE(daemon.lock(collection));
+    serveHomeUser(service);
+    const auto userRequested = [&] {
+        for (const auto& request : service.requests()) {
+            if (request.path == "/user/info") {
+                return true;
+            }
+        }
+        return false;
+    };
+
+    app.setEnvironmentValue(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    ASSERT_TRUE(app.start(service.baseUrl()));
+
+    // It waits, behind the splash, until the keyring can be read; the wait reads it again with a
+    // growing backoff. Once the next of those reads is at least 16 s away:
+    const QRegularExpression nextRead(QStringLiteral(R"(The keyring [^\n]* in (\d+) s)"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QRegularExpressionMatchIterator matches = nextRead.globalMatch(app.logText());
+            while (matches.hasNext()) {
+                if (matches.next().captured(1).toInt() >= 16) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        kWindowBound, appRunning))
+        << "no wait for the keyring; log:\n"
+        << app.logText().toStdString();
+    EXPECT_GE(prompter.shown(), 1);
+    EXPECT_TRUE(app.windowTitled(probe, QStringLiteral("Quellstay is starting")).has_value());
+    EXPECT_FALSE(userRequested());
+
+    // The person unlocks the keyring: the session goes on well before that next read.
+    ASSERT_TRUE(daemon.unlock(collection));
+    QElapsedTimer sinceUnlock;
+    sinceUnlock.start();
+    EXPECT_TRUE(waitUntil(userRequested, std::chrono::seconds(10), appRunning))
+        << "the session did not go on within 10 s of the unlock; log:\n"
+        << app.logText().toStdString();
+    RecordProperty("msFromUnlockToSession", static_cast<int>(sinceUnlock.elapsed()));
+    std::cout << "The session went on " << sinceUnlock.elapsed() << " ms after the unlock\n";
+    EXPECT_TRUE(waitUntil([&] { return !app.windowTitled(probe, QStringLiteral("Quellstay is starting")).has_value(); },
+        kWindowBound, appRunning));
+
+    // One device id throughout: the keyring's, kept in the keyring alone and sent with every
+    // request that carries one.
+    EXPECT_EQ(keyring::secretsOf(item(QStringLiteral("deviceId")), connection), QList<QByteArray> { deviceId });
+    EXPECT_FALSE(QFile::exists(app.dataHome() + QStringLiteral("/Quellstay/deviceId")));
+    int carried = 0;
+    for (const auto& request : service.requests()) {
+        if (const auto header = request.header("device-id")) {
+            ++carried;
+            EXPECT_EQ(*header, deviceId.toStdString()) << request.path;
+        }
+    }
+    EXPECT_GT(carried, 0);
+    const QString log = terminateWithin2s();
+    EXPECT_FALSE(log.contains(QStringLiteral("e2e-token"))) << "the token reached the log";
+    EXPECT_FALSE(log.contains(QString::fromLatin1(deviceId))) << "the device id reached the log";
 }
 
 } // namespace
