@@ -9,7 +9,10 @@
 // taken after the allocator has given its free memory back, i.e. what stays live; the "*Heap"
 // figures are the bytes allocated on the main thread's heap and not freed. BM_Tick is one tick of
 // the engine with that configuration, a browser in front whose window shows about 10,000
-// characters of text: nothing matches, so every tick does all of its work.
+// characters of text: nothing matches, so every tick does all of its work. BM_KeepConfiguration
+// writes that configuration to the kept file that a launch without the service protects from, as
+// a refresh does, and BM_ReadKeptConfiguration reads it back as that launch does before its first
+// tick; both report the file's size ("fileMiB").
 //
 //   build/release/bench/bench_LargeConfigurationBench
 
@@ -33,8 +36,10 @@
 #include "Quellstay/Engine/ObservationRestarter.h"
 #include "Quellstay/Stores/AppUsageStatsStore.h"
 #include "Quellstay/Stores/BlockerConfigStore.h"
+#include "Quellstay/Stores/KeptProtectionConfig.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -337,6 +342,59 @@ void BM_Tick(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Tick)->Unit(benchmark::kMillisecond);
+
+// The large configuration as a refresh keeps it, in a folder of its own.
+struct Kept {
+    QTemporaryDir dir;
+    KeptProtectionConfig kept { dir.path() };
+    KeptProtectionConfig::Snapshot snapshot;
+
+    Kept()
+    {
+        const BlockerConfigStore& store = *Loaded::shared().store;
+        snapshot = { store.blockerConfig(), store.sharedCustomTriggers(), store.sharedBlockedWords(),
+            store.sharedSafeWords(), store.sharedCustomTriggerWords() };
+    }
+
+    double fileMiB() const { return double(QFileInfo(kept.filePath()).size()) / (1024 * 1024); }
+
+    static Kept& shared()
+    {
+        static Kept kept;
+        return kept;
+    }
+};
+
+void BM_KeepConfiguration(benchmark::State& state)
+{
+    Kept& kept = Kept::shared();
+    for (auto _ : state) {
+        if (!kept.kept.save(kept.snapshot)) {
+            state.SkipWithError("the configuration was not kept");
+            return;
+        }
+    }
+    state.counters["fileMiB"] = kept.fileMiB();
+}
+BENCHMARK(BM_KeepConfiguration)->Unit(benchmark::kMillisecond);
+
+void BM_ReadKeptConfiguration(benchmark::State& state)
+{
+    Kept& kept = Kept::shared();
+    if (!QFileInfo::exists(kept.kept.filePath()) && !kept.kept.save(kept.snapshot)) {
+        state.SkipWithError("the configuration was not kept");
+        return;
+    }
+    for (auto _ : state) {
+        const std::optional<KeptProtectionConfig::Snapshot> read = kept.kept.load();
+        if (!read || read->blockedWords.size() != kWords || read->customTriggers.size() != kRules) {
+            state.SkipWithError("the kept configuration was not read whole");
+            return;
+        }
+    }
+    state.counters["fileMiB"] = kept.fileMiB();
+}
+BENCHMARK(BM_ReadKeptConfiguration)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace qst

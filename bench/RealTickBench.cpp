@@ -248,6 +248,10 @@ int main(int argc, char** argv)
     for (int i = 0; i < 20; ++i) {
         safeWords.push_back(qst::WordModel { "s" + std::to_string(i), "safeword" + std::to_string(i) });
     }
+    // Both engines run on the same lists, as an engine runs on the store's.
+    const qst::SharedList<qst::TriggerBlockModel> sharedRules(std::move(rules));
+    const qst::SharedList<qst::WordModel> sharedWords(std::move(words));
+    const qst::SharedList<qst::WordModel> sharedSafeWords(std::move(safeWords));
     for (auto [engine, run, clock, reader] :
         { std::tuple { &trackingEngine, &tracking, &trackingClock, &trackingReader },
             std::tuple { &rereadingEngine, &rereading, &rereadingClock, &rereadingReader } }) {
@@ -255,7 +259,8 @@ int main(int argc, char** argv)
         run->observer = &engine->observer();
         run->reader = reader;
         run->clock = clock;
-        run->observer->startObserving(qst::ObservationRules { rules, {}, words, safeWords, true, true, true, true });
+        run->observer->startObserving(
+            qst::ObservationRules { sharedRules, {}, sharedWords, sharedSafeWords, true, true, true, true });
         engine->service().registerForTerminations();
         if (!run->observer->isObserving()) {
             return fail("observation did not start");

@@ -188,8 +188,9 @@ public:
         }
 
         observer().installChecks(runner, ax, locator, out);
-        observer().startObserving(ObservationRules {
-            std::move(rules), std::move(customWords), std::move(words), std::move(safeWords), true, true, true, true });
+        observer().startObserving(ObservationRules { SharedList<TriggerBlockModel>(std::move(rules)),
+            SharedList<CustomTriggerWordDataModel>(std::move(customWords)), SharedList<WordModel>(std::move(words)),
+            SharedList<WordModel>(std::move(safeWords)), true, true, true, true });
         observer().stopObserving();
     }
 

@@ -390,10 +390,10 @@ QCoro::Task<void> BlockTabViewModel::activateProtection(Switch which)
     isActivating = true;
     BlockerConfigStore& store = blockerConfigStore_;
     // The state read and the switch are one change of the store.
-    const BlockerConfigStore::ChangeGroup changes(store);
+    BlockerConfigStore::Change change(store);
     // What the tab shows may be out of date: the service's own state decides whether the request
     // would switch the protection on, or off.
-    const std::optional<bool> isActive = co_await ProtectionSwitchOff::readIsActive(store, isBlocker);
+    const std::optional<bool> isActive = co_await ProtectionSwitchOff::readIsActive(store, isBlocker, &change);
     if (!self) {
         co_return;
     }
@@ -411,7 +411,7 @@ QCoro::Task<void> BlockTabViewModel::activateProtection(Switch which)
     try {
         co_await store.deactivateProtection(
             isBlocker ? BlockerConfigStore::Protection::blockingOn : BlockerConfigStore::Protection::monitoring,
-            std::nullopt);
+            std::nullopt, &change);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -516,12 +516,12 @@ QCoro::Task<void> BlockTabViewModel::addCustomTriggers(std::vector<AppOrWebsiteS
     InFlight inFlight(this);
     BlockerConfigStore& store = blockerConfigStore_;
     // The creation and the reload are one change of the store.
-    const BlockerConfigStore::ChangeGroup changes(store);
+    BlockerConfigStore::Change change(store);
     const std::size_t known = store.customTriggers().size();
     std::exception_ptr failure;
     try {
         co_await store.addCustomTriggers(
-            std::move(triggers), situation, timeFrame, openAppMaxAttempts, howLong, std::move(intervals));
+            std::move(triggers), situation, timeFrame, openAppMaxAttempts, howLong, std::move(intervals), &change);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -531,7 +531,7 @@ QCoro::Task<void> BlockTabViewModel::addCustomTriggers(std::vector<AppOrWebsiteS
         saved.push_back(store.customTriggers()[i].trigger.triggers.name);
     }
     // A failure part-way leaves rules on the service: the lists and the engine must show them.
-    co_await store.fetchConfig();
+    co_await store.fetchConfig(&change);
     if (!self) {
         co_return;
     }
@@ -570,10 +570,9 @@ QCoro::Task<void> BlockTabViewModel::addCustomKeywordsTriggers(
     const QPointer<BlockTabViewModel> self(this);
     InFlight inFlight(this);
     BlockerConfigStore& store = blockerConfigStore_;
-    // The creation and the reload are one change of the store.
-    const BlockerConfigStore::ChangeGroup changes(store);
     std::exception_ptr failure;
     try {
+        // Changes no list of the store: the reload below is the one change.
         co_await store.addCustomKeywordTriggers(
             std::move(words), std::move(appTriggers), SituationEnum::openApps, TimeframeEnum::anytime);
     } catch (...) {

@@ -38,14 +38,15 @@ QCoro::Task<void> runRecorded(BlockerConfigStore& store, Json arguments)
 
 } // namespace
 
-QCoro::Task<std::optional<bool>> ProtectionSwitchOff::readIsActive(BlockerConfigStore& store, bool isBlocker)
+QCoro::Task<std::optional<bool>> ProtectionSwitchOff::readIsActive(
+    BlockerConfigStore& store, bool isBlocker, BlockerConfigStore::Change* change)
 {
     // The store keeps its last configuration when the fetch fails: only a configuration assigned
     // during this fetch is the service's present state.
     bool refreshed = false;
     QObject listener;
     QObject::connect(&store, &BlockerConfigStore::blockerConfigChanged, &listener, [&refreshed] { refreshed = true; });
-    co_await store.fetchConfig();
+    co_await store.fetchConfig(change);
     QObject::disconnect(&store, nullptr, &listener, nullptr);
     if (!refreshed || !store.blockerConfig()) {
         QST_LOG_ERROR("The state of the {} could not be read from the service.", isBlocker ? "blocker" : "monitor");
@@ -58,10 +59,10 @@ QCoro::Task<void> ProtectionSwitchOff::run(
     BlockerConfigStore& store, bool isBlocker, std::optional<SafeWallApprovalRequest> request)
 {
     // The state read and the switch are one change of the store: the engine restarts once.
-    const BlockerConfigStore::ChangeGroup changes(store);
+    BlockerConfigStore::Change change(store);
     // The wait may end long after it began, and the view may be out of date: the service's own
     // state decides, since the same request would switch a protection that is off on again.
-    const std::optional<bool> isActive = co_await readIsActive(store, isBlocker);
+    const std::optional<bool> isActive = co_await readIsActive(store, isBlocker, &change);
     if (!isActive) {
         throw SessionError::genericError(std::string(unreadableStateMessage));
     }
@@ -71,7 +72,7 @@ QCoro::Task<void> ProtectionSwitchOff::run(
     }
     co_await store.deactivateProtection(
         isBlocker ? BlockerConfigStore::Protection::blockingOff : BlockerConfigStore::Protection::monitoring,
-        std::move(request));
+        std::move(request), &change);
 }
 
 SafeWallActionRecord ProtectionSwitchOff::record(bool isBlocker)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quellstay/SafeWall/SafeWallActionRecord.h"
+#include "Quellstay/Stores/BlockerConfigStore.h"
 
 #include "QSTRepository/Protection/SafeWallApprovalRequest.h"
 
@@ -11,7 +12,6 @@
 
 namespace qst {
 
-class BlockerConfigStore;
 class SafeWallActionCatalog;
 
 // The global Blocker or Monitor switched off through the Safe Wall, described as data, so that
@@ -25,10 +25,11 @@ struct ProtectionSwitchOff {
     static constexpr std::string_view unreadableStateMessage
         = "The protection's state could not be read from the service. Nothing was changed; please try again.";
 
-    // Refreshes the store's configuration from the service and gives whether the Blocker (or the
-    // Monitor) is active there; absent when no configuration could be read (the store keeps the
-    // one it had, which may be out of date).
-    static QCoro::Task<std::optional<bool>> readIsActive(BlockerConfigStore& store, bool isBlocker);
+    // Refreshes the store's configuration from the service (as part of `change` when given) and
+    // gives whether the Blocker (or the Monitor) is active there; absent when no configuration
+    // could be read (the store keeps the one it had, which may be out of date).
+    static QCoro::Task<std::optional<bool>> readIsActive(
+        BlockerConfigStore& store, bool isBlocker, BlockerConfigStore::Change* change = nullptr);
 
     static SafeWallActionRecord record(bool isBlocker);
     // The standard rule's blocking (or monitoring) switched off: "protection" "standardBlocking"

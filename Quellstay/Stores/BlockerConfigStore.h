@@ -36,43 +36,66 @@ namespace qst {
 // configuration, the custom rules, the default trigger words, the safe words and the custom
 // trigger words) is announced once more, as a whole, by protectionChanged: once per operation that
 // assigned any of it, after its last assignment, so that a refresh or a creation that assigns
-// several of them is one change. With a kept configuration
-// attached, every refresh that fetched something keeps the rules, words and switches on disk, so
-// that the next launch can protect before the service answers (restoreKeptConfiguration). Main
-// thread only; operations may interleave at their waits, and the last write of a
-// property wins. `isLoading` is one flag, not a count: the first operation to end clears it.
+// several of them is one change. An operation holds back only its own announcement: whatever is
+// assigned while it waits is announced at once. A refresh fetches all its parts first and
+// assigns them together at its end. With a kept configuration attached, every refresh that
+// fetched something keeps the rules, words and switches on disk, so that the next launch can
+// protect before the service answers (restoreKeptConfiguration). Main thread only; operations may
+// interleave at their waits, and the last write of a property wins. `isLoading` is one flag, not
+// a count: the first operation to end clears it.
 class BlockerConfigStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isLoading READ isLoading WRITE setIsLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(std::optional<qst::TriggerBlockerConfig> blockerConfig READ blockerConfig WRITE setBlockerConfig NOTIFY
             blockerConfigChanged)
-    Q_PROPERTY(std::vector<qst::TriggerBlockModel> customTriggers READ customTriggers WRITE setCustomTriggers NOTIFY
+    Q_PROPERTY(std::vector<qst::TriggerBlockModel> customTriggers READ customTriggers WRITE writeCustomTriggers NOTIFY
             customTriggersChanged)
     Q_PROPERTY(
-        std::vector<qst::WordModel> blockedWords READ blockedWords WRITE setBlockedWords NOTIFY blockedWordsChanged)
-    Q_PROPERTY(std::vector<qst::WordModel> safeWords READ safeWords WRITE setSafeWords NOTIFY safeWordsChanged)
+        std::vector<qst::WordModel> blockedWords READ blockedWords WRITE writeBlockedWords NOTIFY blockedWordsChanged)
+    Q_PROPERTY(std::vector<qst::WordModel> safeWords READ safeWords WRITE writeSafeWords NOTIFY safeWordsChanged)
     Q_PROPERTY(std::vector<qst::CustomTriggerWordDataModel> customTriggerWords READ customTriggerWords WRITE
-            setCustomTriggerWords NOTIFY customTriggerWordsChanged)
+            writeCustomTriggerWords NOTIFY customTriggerWordsChanged)
     Q_PROPERTY(std::optional<qst::CustomTriggerWordsModel> customTriggerWordsModel READ customTriggerWordsModel WRITE
             setCustomTriggerWordsModel NOTIFY customTriggerWordsModelChanged)
     Q_PROPERTY(std::vector<qst::InterventionModel> interventions READ interventions WRITE setInterventions NOTIFY
             interventionsChanged)
 
 public:
-    // Holds protectionChanged back while it lives: whatever the operations that run meanwhile
-    // assign is announced once, when the last open group ends (groups and operations may
-    // overlap). Every operation of the store opens one; a caller whose one change takes several
-    // operations opens one around them. The store must outlive the group, which a coroutine may
-    // hold across its waits.
+    class Change;
+
+    // Holds protectionChanged back while it lives, for assignments made in one go: whatever is
+    // assigned meanwhile is announced once, when the last open group ends, or becomes part of
+    // `into` when that is given. Never held across a wait, where it would hold back whatever
+    // anyone assigns meanwhile (a log-out's emptying too): a change that waits is a Change.
     class ChangeGroup {
     public:
-        explicit ChangeGroup(BlockerConfigStore& store);
+        explicit ChangeGroup(BlockerConfigStore& store, Change* into = nullptr);
         ~ChangeGroup();
         ChangeGroup(const ChangeGroup&) = delete;
         ChangeGroup& operator=(const ChangeGroup&) = delete;
 
     private:
         BlockerConfigStore& store_;
+        Change* into_;
+    };
+
+    // One change that takes several operations with waits between them (a state read and a
+    // switch, a creation and its refresh): what the operations given it assign is announced once,
+    // when it ends, and not before; whatever else is assigned meanwhile is announced at once. A
+    // reset after its last assignment announced the emptied store, and it then announces nothing.
+    // A coroutine may hold it across its waits; the store must outlive it.
+    class Change {
+    public:
+        explicit Change(BlockerConfigStore& store) : store_(store) { }
+        ~Change();
+        Change(const Change&) = delete;
+        Change& operator=(const Change&) = delete;
+
+    private:
+        friend class BlockerConfigStore;
+        BlockerConfigStore& store_;
+        bool assigned_ = false;
+        std::uint64_t resetsAtAssignment_ = 0;
     };
 
     // Which protection a deactivation request is for. Both blocking cases send the same request.
@@ -95,16 +118,16 @@ public:
     // The rules and word lists are each held once: the engine runs on the same lists (the
     // shared* forms), never on copies. A list assigned that equals the one held is not taken: the
     // held one stays (and stays shared); the assignment is announced all the same.
-    const std::vector<TriggerBlockModel>& customTriggers() const { return customTriggers_; }
+    const std::vector<TriggerBlockModel>& customTriggers() const { return customTriggers_.items(); }
     const SharedList<TriggerBlockModel>& sharedCustomTriggers() const { return customTriggers_; }
     void setCustomTriggers(SharedList<TriggerBlockModel> customTriggers);
-    const std::vector<WordModel>& blockedWords() const { return blockedWords_; }
+    const std::vector<WordModel>& blockedWords() const { return blockedWords_.items(); }
     const SharedList<WordModel>& sharedBlockedWords() const { return blockedWords_; }
     void setBlockedWords(SharedList<WordModel> blockedWords);
-    const std::vector<WordModel>& safeWords() const { return safeWords_; }
+    const std::vector<WordModel>& safeWords() const { return safeWords_.items(); }
     const SharedList<WordModel>& sharedSafeWords() const { return safeWords_; }
     void setSafeWords(SharedList<WordModel> safeWords);
-    const std::vector<CustomTriggerWordDataModel>& customTriggerWords() const { return customTriggerWords_; }
+    const std::vector<CustomTriggerWordDataModel>& customTriggerWords() const { return customTriggerWords_.items(); }
     const SharedList<CustomTriggerWordDataModel>& sharedCustomTriggerWords() const { return customTriggerWords_; }
     void setCustomTriggerWords(SharedList<CustomTriggerWordDataModel> customTriggerWords);
     // The words document as fetched, its words included (a copy of them: for callers that only
@@ -123,12 +146,14 @@ public:
     // false, with the store unchanged, when nothing is kept.
     bool restoreKeptConfiguration();
 
-    // Refreshes the configuration, then the custom rules, default trigger words, safe words,
-    // custom trigger words and interventions, in this order. Never fails: a part whose fetch
-    // fails is logged and keeps its previous value. That holds for the configuration too, so a
-    // network failure never switches protection off; a configuration that the service answers
-    // is absent does replace the previous one.
-    QCoro::Task<void> fetchConfig();
+    // Fetches the configuration, then the custom rules, default trigger words, safe words, custom
+    // trigger words and interventions, in this order, and assigns what it fetched in one step at
+    // the end (in the same order), announcing it once, or as part of `change` when given. Never
+    // fails: a part whose fetch fails is logged and keeps its previous value. That holds for the
+    // configuration too, so a network failure never switches protection off; a configuration that
+    // the service answers is absent does replace the previous one. After a reset that came while
+    // it waited, it assigns and keeps nothing.
+    QCoro::Task<void> fetchConfig(Change* change = nullptr);
 
     // The state of blocking and of monitoring, derived from the configuration at each call;
     // absent without a configuration.
@@ -140,9 +165,10 @@ public:
     // skips what follows it.
     QCoro::Task<void> updateDefaultTriggerWords(std::optional<bool> blocking, std::optional<bool> monitoring,
         std::optional<SafeWallApprovalRequest> approvalRequest);
-    // Sends the deactivation of a protection, then refreshes. Fails with the service's error.
+    // Sends the deactivation of a protection, then refreshes (as part of `change` when given).
+    // Fails with the service's error.
     QCoro::Task<void> deactivateProtection(
-        Protection protection, std::optional<SafeWallApprovalRequest> approvalRequest);
+        Protection protection, std::optional<SafeWallApprovalRequest> approvalRequest, Change* change = nullptr);
     // Deletes custom trigger words on the service, then refreshes. Fails with the service's error.
     QCoro::Task<void> deleteCustomWord(
         std::vector<std::string> words, std::optional<SafeWallApprovalRequest> approvalRequest);
@@ -157,10 +183,11 @@ public:
     // suggestions are then not sent), and with kMissingInterventionMessage when there is no
     // standard intervention. When only switching a rule's blocking and monitoring fails, the
     // remaining rules are still created, and the operation then fails with a SessionError naming
-    // the rules that are not enforced.
+    // the rules that are not enforced. The rules appended are announced once, at the end (or as
+    // part of `change` when given).
     QCoro::Task<void> addCustomTriggers(std::vector<AppOrWebsiteSuggestionItem> triggerInfo, SituationEnum situation,
         TimeframeEnum timeFrame, std::int64_t openAppMaxAttempts, std::int64_t howLong,
-        std::vector<TriggerTimeInterval> intervals);
+        std::vector<TriggerTimeInterval> intervals, Change* change = nullptr);
 
     // Creates one keyword rule per keyword, watched in `apps` (everywhere when empty), gives each
     // created word the standard intervention and sets its blocking and monitoring. Changes no
@@ -189,9 +216,16 @@ signals:
     void protectionChanged();
 
 private:
+    // The writers of the published lists by name (the meta-object's), which take the vector over.
+    void writeCustomTriggers(std::vector<TriggerBlockModel> customTriggers);
+    void writeBlockedWords(std::vector<WordModel> blockedWords);
+    void writeSafeWords(std::vector<WordModel> safeWords);
+    void writeCustomTriggerWords(std::vector<CustomTriggerWordDataModel> customTriggerWords);
+
     // An assignment of what protection runs on: announced now, or when the open groups end.
     void protectionAssigned();
-    void endChangeGroup();
+    void endChangeGroup(Change* into);
+    void markAssigned(Change& change);
 
     QCoro::Task<InterventionModel> chooseIntervention();
     std::optional<bool> blockingFlag() const;

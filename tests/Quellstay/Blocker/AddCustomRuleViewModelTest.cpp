@@ -208,7 +208,7 @@ protected:
     void SetUp() override
     {
         AddCustomRuleViewModelTest::SetUp();
-        store.setCustomTriggers(decodeJson<std::vector<TriggerBlockModel>>(parseJson(std::string_view(R"([
+        store.setCustomTriggers(SharedList(decodeJson<std::vector<TriggerBlockModel>>(parseJson(std::string_view(R"([
             {"_id":"r1","trigger":{"_id":"w1","trigger":{"_id":"t1","name":"Mixed","appNames":["steam","Gone"],
              "siteUrls":["a.com","b.com"],"siteUrlAliases":[],"appNameAliases":[]}},
              "howLong":45,"situation":"openAppTooManyTimes","timeframe":"duringCertainTime",
@@ -217,7 +217,7 @@ protected:
              "untilTime":"2025-12-12T17:00:00.000Z"}]},
             {"_id":"r2","trigger":{"_id":"w2","trigger":{"_id":"t2","name":"Empty","appNames":[""],"siteUrls":[],
              "siteUrlAliases":[],"appNameAliases":[]}},"howLong":0,"situation":"openApps","timeframe":"anytime"}
-        ])"))));
+        ])")))));
     }
 };
 

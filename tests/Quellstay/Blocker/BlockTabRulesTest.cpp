@@ -44,7 +44,7 @@ TEST_F(BlockTabTest, RowsMirrorTheStoreAndAreRebuiltAsNewCollapsedRows)
     QPointer<CustomBlockRuleItemViewModel> first = rows[0];
     const QUuid firstId = rows[0]->id();
     rows[0]->setIsExpanded(true);
-    blockerStore.setCustomTriggers(blockerStore.customTriggers());
+    blockerStore.setCustomTriggers(blockerStore.sharedCustomTriggers());
     rows = viewModel->customAppOrWebsiteTriggers();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_NE(rows[0]->id(), firstId);

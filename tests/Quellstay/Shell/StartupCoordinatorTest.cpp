@@ -554,10 +554,10 @@ protected:
     {
         KeptProtectionConfig::Snapshot snapshot;
         snapshot.blockerConfig = decodeJson<TriggerBlockerConfig>(parseJson(kConfigs));
-        snapshot.customTriggers = decodeJson<std::vector<TriggerBlockModel>>(parseJson(std::string_view(
+        snapshot.customTriggers = SharedList(decodeJson<std::vector<TriggerBlockModel>>(parseJson(std::string_view(
             R"([{"_id":"kept-1","trigger":{"_id":"w-1","trigger":{"_id":"t-1","name":"Games","appNames":["Steam"],
             "siteUrls":[],"siteUrlAliases":[],"appNameAliases":[]}},"howLong":0,"situation":"openApps",
-            "timeframe":"anytime"}])")));
+            "timeframe":"anytime"}])"))));
         ASSERT_TRUE(KeptProtectionConfig(keptFolder()).save(snapshot));
     }
 

@@ -449,11 +449,11 @@ TEST_F(BlockerConfigStoreTest, EachOperationAnnouncesTheProtectionOnceAfterItsLa
             },
             0 },
         { "a reset", [&] { store.reset(); }, 1 },
-        { "two refreshes in one group",
+        { "two refreshes of one change",
             [&] {
-                const BlockerConfigStore::ChangeGroup changes(store);
-                test::await(store.fetchConfig());
-                test::await(store.fetchConfig());
+                BlockerConfigStore::Change change(store);
+                test::await(store.fetchConfig(&change));
+                test::await(store.fetchConfig(&change));
             },
             1 },
         { "a single assignment", [&] { store.setSafeWords({}); }, 1 },
@@ -470,20 +470,41 @@ TEST_F(BlockerConfigStoreTest, EachOperationAnnouncesTheProtectionOnceAfterItsLa
     }
 }
 
-// Operations that overlap are one change: the last to end announces what all of them assigned.
-TEST_F(BlockerConfigStoreTest, AnAssignmentDuringARefreshIsAnnouncedWhenTheRefreshEnds)
+// A refresh assigns what it fetched together, when it ends, and holds back only its own
+// announcement: what changes while it waits (a switch, a log-out's emptying) reaches the engine at
+// once, also while a change of several operations waits.
+TEST_F(BlockerConfigStoreTest, WhatChangesWhileARefreshWaitsIsAnnouncedAtOnce)
 {
-    test::HeldAnswer held(service, { 200, "[]" });
     QSignalSpy announced(&store, &BlockerConfigStore::protectionChanged);
-    auto refresh = store.fetchConfig();
-    ASSERT_TRUE(test::waitUntil([&] { return held.arrived() == 1; }));
+    service.respond("GET", kConfigs, { 200, kBlockingOnly });
+    {
+        // The configuration is answered, the rules are held.
+        test::HeldAnswer held(service, { 200, "[]" });
+        auto refresh = store.fetchConfig();
+        ASSERT_TRUE(test::waitUntil([&] { return held.arrived() == 1; }));
+        EXPECT_FALSE(store.blockerConfig()) << "nothing is assigned before the refresh ends";
 
-    store.setCustomTriggers({});
-    EXPECT_EQ(announced.count(), 0);
+        store.setSafeWords({ WordModel { "s1", "essex" } });
+        EXPECT_EQ(announced.count(), 1);
 
-    held.release();
-    test::await(std::move(refresh));
-    EXPECT_EQ(announced.count(), 1);
+        held.release();
+        test::await(std::move(refresh));
+        EXPECT_EQ(announced.count(), 2);
+        EXPECT_TRUE(store.blockerConfig());
+    }
+    {
+        test::HeldAnswer held(service, { 200, "[]" });
+        BlockerConfigStore::Change change(store);
+        auto refresh = store.fetchConfig(&change);
+        ASSERT_TRUE(test::waitUntil([&] { return held.arrived() == 1; }));
+        store.reset();
+        EXPECT_EQ(announced.count(), 3);
+        // The refresh that the log-out overtook assigns nothing, and its change announces nothing.
+        held.release();
+        test::await(std::move(refresh));
+    }
+    EXPECT_EQ(announced.count(), 3);
+    EXPECT_FALSE(store.blockerConfig());
 }
 
 // ---- the configuration kept for a launch without the service

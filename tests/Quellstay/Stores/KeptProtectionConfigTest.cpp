@@ -6,11 +6,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace qst {
 namespace {
@@ -22,12 +26,13 @@ KeptProtectionConfig::Snapshot snapshotOfAnAccount()
     snapshot.blockerConfig = decodeJson<TriggerBlockerConfig>(
         parseJson(std::string_view(R"({"user":"u-1","defaultBlockers":{"words":{"blocking":"","monitoring":"x"}},
             "deactivated":{"monitoring":"2024-01-01"}})")));
-    snapshot.customTriggers = decodeJson<std::vector<TriggerBlockModel>>(
-        parseJson("[" + test::ruleJson("r1", "t-1", "Casino", R"(["Steam"])", R"(["casino.example"])") + "]"));
-    snapshot.blockedWords = decodeJson<std::vector<WordModel>>(parseJson(test::wordsJson({ "sex", "xxx" })));
-    snapshot.safeWords = decodeJson<std::vector<WordModel>>(parseJson(test::wordsJson({ "essex" })));
-    snapshot.customTriggerWords = decodeJson<std::vector<CustomTriggerWordDataModel>>(
-        parseJson("[" + test::customWordJson("d-1", "poker", R"("blocking":"",)") + "]"));
+    snapshot.customTriggers = SharedList(decodeJson<std::vector<TriggerBlockModel>>(
+        parseJson("[" + test::ruleJson("r1", "t-1", "Casino", R"(["Steam"])", R"(["casino.example"])") + "]")));
+    snapshot.blockedWords
+        = SharedList(decodeJson<std::vector<WordModel>>(parseJson(test::wordsJson({ "sex", "xxx" }))));
+    snapshot.safeWords = SharedList(decodeJson<std::vector<WordModel>>(parseJson(test::wordsJson({ "essex" }))));
+    snapshot.customTriggerWords = SharedList(decodeJson<std::vector<CustomTriggerWordDataModel>>(
+        parseJson("[" + test::customWordJson("d-1", "poker", R"("blocking":"",)") + "]")));
     return snapshot;
 }
 
@@ -55,11 +60,41 @@ protected:
         ASSERT_EQ(file.write(bytes), bytes.size());
     }
 
+    // What lies in the folder besides the kept file.
     QStringList setAside() const
     {
-        return QDir(folder).entryList({ QStringLiteral("protection-config.json.damaged-*") }, QDir::Files);
+        return QDir(folder).entryList({ QStringLiteral("protection-config.json.*") }, QDir::Files);
+    }
+
+    bool warned()
+    {
+        const auto lines = log.lines();
+        return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.rfind("warning|The kept protection configuration is not used", 0) == 0;
+        });
     }
 };
+
+// An account whose default trigger words take more than 10 MB kept: 20,000 words of 500
+// characters each (few, long words, which cost the test less than the service's many short ones).
+KeptProtectionConfig::Snapshot snapshotWithManyWords()
+{
+    KeptProtectionConfig::Snapshot snapshot = snapshotOfAnAccount();
+    std::vector<WordModel> words;
+    words.reserve(20'000);
+    for (int i = 0; i < 20'000; ++i) {
+        char id[25];
+        std::snprintf(id, sizeof id, "65f0%020d", i);
+        const std::string word = "qxword" + std::to_string(i) + " ";
+        std::string text;
+        while (text.size() + word.size() <= 500) {
+            text += word;
+        }
+        words.push_back(WordModel { id, text });
+    }
+    snapshot.blockedWords = SharedList<WordModel>(std::move(words));
+    return snapshot;
+}
 
 TEST_F(KeptProtectionConfigTest, WhatIsSavedLoadsAgainWholeAndOnlyItsOwnerCanReadIt)
 {
@@ -85,13 +120,34 @@ TEST_F(KeptProtectionConfigTest, WhatIsSavedLoadsAgainWholeAndOnlyItsOwnerCanRea
     EXPECT_TRUE(reloaded->customTriggers.empty());
 }
 
-TEST_F(KeptProtectionConfigTest, AFileThatCannotBeReadIsSetAsideWithALogLine)
+TEST_F(KeptProtectionConfigTest, AConfigurationAsLargeAsTheServiceSendsIsKeptAndReadBack)
+{
+    const KeptProtectionConfig::Snapshot saved = snapshotWithManyWords();
+    ASSERT_TRUE(kept.save(saved));
+    EXPECT_GT(QFileInfo(kept.filePath()).size(), 10 * 1000 * 1000);
+
+    const auto loaded = KeptProtectionConfig(folder).load();
+    ASSERT_TRUE(loaded.has_value());
+    ASSERT_EQ(loaded->blockedWords.size(), 20'000u);
+    EXPECT_EQ(loaded->blockedWords.back().word, saved.blockedWords.back().word);
+    EXPECT_EQ(loaded->customTriggers.size(), 1u);
+    EXPECT_TRUE(QFile::exists(kept.filePath()));
+    EXPECT_TRUE(setAside().empty());
+}
+
+TEST_F(KeptProtectionConfigTest, AFileThatCannotBeUsedIsSetAsideWithAWarning)
 {
     const std::string good
         = dumpJson(Json { { "format", 1 }, { "customTriggers", Json::array() }, { "blockedWords", Json::array() },
                        { "safeWords", Json::array() }, { "customTriggerWords", Json::array() } })
               .toStdString();
-    const std::vector<std::pair<std::string, QByteArray>> cases {
+    struct Case {
+        std::string name;
+        QByteArray bytes;
+        // The size the file is grown to (with zeros, which take no room on disk), when larger.
+        qint64 size = 0;
+    };
+    const std::vector<Case> cases {
         { "not JSON", QByteArray("\x00\xff garbage", 10) },
         { "cut short", QByteArray::fromStdString(good.substr(0, good.size() / 2)) },
         { "a list", QByteArray("[]") },
@@ -99,29 +155,64 @@ TEST_F(KeptProtectionConfigTest, AFileThatCannotBeReadIsSetAsideWithALogLine)
         { "a record of the wrong shape",
             QByteArray::fromStdString(std::string(good).replace(good.find("[]"), 2, R"([{"_id":5}])")) },
         { "deeper than any configuration", QByteArray(100000, '[') },
-        { "larger than any configuration",
-            QByteArray("{\"pad\":\"") + QByteArray(KeptProtectionConfig::maximumFileSize, 'a') + "\"}" },
+        { "larger than any configuration", QByteArray::fromStdString(good), KeptProtectionConfig::maximumFileSize + 1 },
     };
-    for (const auto& [name, bytes] : cases) {
-        SCOPED_TRACE(name);
-        for (const QString& old : setAside()) {
-            QFile::remove(QDir(folder).filePath(old));
+    // Each start that finds an unusable file sets it aside in place of the copy before: one copy,
+    // the last one.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(c.bytes);
+        if (c.size > 0) {
+            ASSERT_TRUE(QFile::resize(kept.filePath(), c.size));
         }
-        writeFile(bytes);
+        const qint64 size = QFileInfo(kept.filePath()).size();
         EXPECT_FALSE(kept.load().has_value());
         EXPECT_FALSE(QFile::exists(kept.filePath()));
-        ASSERT_EQ(setAside().size(), 1);
-        QFile aside(QDir(folder).filePath(setAside().front()));
-        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
-        EXPECT_EQ(aside.size(), bytes.size());
-        const auto lines = log.lines();
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-            return line.rfind("warning|The kept protection configuration is not used", 0) == 0;
-        }));
+        EXPECT_EQ(setAside(), QStringList { QStringLiteral("protection-config.json.unusable") });
+        EXPECT_EQ(QFileInfo(kept.unusablePath()).size(), size);
+        EXPECT_TRUE(warned());
     }
     // The file that was fine stays fine.
     writeFile(QByteArray::fromStdString(good));
     EXPECT_TRUE(kept.load().has_value());
+    EXPECT_TRUE(QFile::exists(kept.filePath()));
+}
+
+TEST_F(KeptProtectionConfigTest, OneBoundHoldsForWritingAndReading)
+{
+    const KeptProtectionConfig::Snapshot account = snapshotOfAnAccount();
+    ASSERT_TRUE(kept.save(account));
+    const qint64 size = QFileInfo(kept.filePath()).size();
+
+    // What would be larger than the bound is not written: the file kept before stays.
+    KeptProtectionConfig::Snapshot larger = account;
+    larger.safeWords = { WordModel { "0", "essex" }, WordModel { "1", "sussex" } };
+    KeptProtectionConfig small { folder, size };
+    EXPECT_FALSE(small.save(larger));
+    const auto lines = log.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("error|The protection configuration was not kept: it takes ", 0) == 0;
+    }));
+    EXPECT_EQ(QFileInfo(kept.filePath()).size(), size);
+    EXPECT_TRUE(small.load().has_value()) << "a file as large as the bound is read";
+
+    // A file above the bound, written by another, is set aside.
+    KeptProtectionConfig smaller { folder, size - 1 };
+    EXPECT_FALSE(smaller.load().has_value());
+    EXPECT_TRUE(warned());
+    EXPECT_TRUE(QFile::exists(kept.unusablePath()));
+}
+
+TEST_F(KeptProtectionConfigTest, CopiesSetAsideUnderStampedNamesAreRemoved)
+{
+    ASSERT_TRUE(kept.save(snapshotOfAnAccount()));
+    for (const char* name : { "protection-config.json.damaged-1765670400000",
+             "protection-config.json.damaged-1765670400000-1", "protection-config.json.unusable" }) {
+        QFile copy(QDir(folder).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    }
+    EXPECT_TRUE(kept.load().has_value());
+    EXPECT_EQ(setAside(), QStringList { QStringLiteral("protection-config.json.unusable") });
 }
 
 TEST_F(KeptProtectionConfigTest, RemoveForgetsItAndWithoutAFolderNothingIsKept)

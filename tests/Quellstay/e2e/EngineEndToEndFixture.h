@@ -100,8 +100,9 @@ protected:
         std::vector<WordModel> safeWords = {}, bool blocker = true, bool monitor = true)
     {
         engine->service().stopObserving();
-        engine->observer().startObserving(ObservationRules {
-            std::move(rules), {}, std::move(keywords), std::move(safeWords), monitor, blocker, blocker, monitor });
+        engine->observer().startObserving(ObservationRules { SharedList<TriggerBlockModel>(std::move(rules)), {},
+            SharedList<WordModel>(std::move(keywords)), SharedList<WordModel>(std::move(safeWords)), monitor, blocker,
+            blocker, monitor });
         engine->service().registerForTerminations();
     }
 
