@@ -23,6 +23,16 @@ PermissionsManager::~PermissionsManager()
     scheduler_.cancel(pass_);
 }
 
+void PermissionsManager::refreshAXPermission()
+{
+    const bool trusted = status_.isEnabled();
+    if (trusted == axTrusted_) {
+        return;
+    }
+    axTrusted_ = trusted;
+    emit isAXPermissionTrustedChanged();
+}
+
 void PermissionsManager::setAppleScriptPermissionsTrusted(bool trusted)
 {
     appleScriptTrusted_ = trusted;
