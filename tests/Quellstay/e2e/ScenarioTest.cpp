@@ -361,6 +361,8 @@ TEST_F(Scenario, ASignInAfterALogOutWithAccessibilityOffLeadsToThePermissionsPag
     ASSERT_TRUE(waitUntil([&] { return AccessibilityBusSwitch::get() == true; })) << failureContext();
     press(kButton, QStringLiteral("All Set"));
     ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
+    // The window keeps the tab picked before the log-out.
+    press(kButton, QStringLiteral("Home"));
     EXPECT_TRUE(driver->waitFor(heading, protectedTitle).has_value()) << failureContext();
     EXPECT_GT(observationStarts(), startsBefore) << failureContext();
 }
@@ -369,17 +371,25 @@ TEST_F(Scenario, AccessibilitySwitchedOffWhileRunningEndsTheClaimOfProtectionAnd
 {
     const QString heading = QStringLiteral("heading");
     const QString protectedTitle = QStringLiteral("You’re protected!");
+    // A card's header is named by its part and its status word.
+    const auto cardSays = [&](const QString& words) {
+        const auto all = driver->elements();
+        return std::any_of(all.begin(), all.end(), [&](const AtSpiUiDriver::Element& element) {
+            return element.role == kButton && element.showing() && element.name.startsWith(words);
+        });
+    };
     ASSERT_NO_FATAL_FAILURE(launchSignedIn());
     ASSERT_TRUE(driver->waitFor(heading, protectedTitle).has_value()) << failureContext();
-    ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Blocker, Active")).has_value()) << failureContext();
+    ASSERT_TRUE(cardSays(QStringLiteral("Blocker, Active"))) << failureContext();
 
     // Switched off on the desktop: the engine stops, and the home tab says so at once.
     ASSERT_TRUE(AccessibilityBusSwitch::set(false));
     ASSERT_TRUE(waitUntil([&] { return !driver->find(heading, protectedTitle); }, 20s, appRunning))
         << "the home tab still claims protection" << failureContext();
     EXPECT_TRUE(driver->waitFor(heading, QStringLiteral("You’re compromised!")).has_value()) << failureContext();
-    EXPECT_TRUE(driver->find(kButton, QStringLiteral("Blocker, Inactive")).has_value()) << failureContext();
-    EXPECT_TRUE(driver->find(kButton, QStringLiteral("Monitor, Inactive")).has_value()) << failureContext();
+    EXPECT_TRUE(cardSays(QStringLiteral("Blocker, Inactive"))) << failureContext();
+    EXPECT_TRUE(cardSays(QStringLiteral("Monitor, Inactive"))) << failureContext();
+    EXPECT_FALSE(driver->find(kButton, QStringLiteral("Turn off Blocker")).has_value()) << failureContext();
     EXPECT_TRUE(app.logText().contains(QStringLiteral("Accessibility was switched off: observation stops")))
         << failureContext();
 
@@ -393,7 +403,7 @@ TEST_F(Scenario, AccessibilitySwitchedOffWhileRunningEndsTheClaimOfProtectionAnd
     press(kButton, QStringLiteral("All Set"));
     ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
     EXPECT_TRUE(driver->waitFor(heading, protectedTitle).has_value()) << failureContext();
-    EXPECT_TRUE(driver->waitFor(kButton, QStringLiteral("Blocker, Active")).has_value()) << failureContext();
+    EXPECT_TRUE(waitUntil([&] { return cardSays(QStringLiteral("Blocker, Active")); })) << failureContext();
 }
 
 TEST_F(Scenario, ADeviceIsRemovedFromDeviceManagementThroughThePartnersApproval)
