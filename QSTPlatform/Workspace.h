@@ -64,6 +64,9 @@ public:
 signals:
     // An application has quit.
     void applicationTerminated(const qst::RunningApplication& application);
+    // Accessibility was granted or withdrawn while the application runs (what
+    // isAccessibilityTrusted() answers from now on).
+    void accessibilityTrustChanged(bool trusted);
 };
 
 } // namespace qst

@@ -86,10 +86,12 @@ X11Workspace::X11Workspace(
       // rules made from the catalogue match the running application.
       desktopEntries_(desktopEntries ? std::move(desktopEntries) : std::make_unique<DesktopEntryLookup>()),
       accessibilityBus_(std::move(accessibilityBus)),
+      accessibilityBusWatch_(accessibilityBus_),
       exits_(std::make_unique<ProcessExitWatcher>()),
       ownPid_(QCoreApplication::applicationPid())
 {
     connect(exits_.get(), &ProcessExitWatcher::exited, this, &X11Workspace::onProcessExited);
+    connect(&accessibilityBusWatch_, &AccessibilityBusWatch::switched, this, &Workspace::accessibilityTrustChanged);
 
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")

@@ -41,6 +41,8 @@ class X11Connection;
 //
 // Without an X display (a Wayland session without XWayland, or none at all) it says so once in
 // the log and reports an empty workspace: no front application, no window list, no screens.
+//
+// Accessibility is the switch of the accessibility bus; each turn of it is reported.
 class X11Workspace final : public Workspace {
     Q_OBJECT
 public:
@@ -104,6 +106,7 @@ private:
     mutable X11AtomNames monitorNames_;
     std::unique_ptr<DesktopEntryLookup> desktopEntries_;
     AccessibilityBusStatus accessibilityBus_;
+    AccessibilityBusWatch accessibilityBusWatch_;
     std::unique_ptr<ProcessExitWatcher> exits_;
     std::unique_ptr<QSocketNotifier> events_;
     qint64 ownPid_ = 0;

@@ -12,6 +12,9 @@ public:
     virtual ~PermissionStore() = default;
 
     virtual bool isAXPermissionTrusted() const = 0;
+    // Asks the platform again whether Accessibility is granted (it may have been withdrawn or
+    // granted since the last answer) and publishes the answer. Never asks the user.
+    virtual void refreshAXPermission() = 0;
     virtual bool isAppleScriptPermissionsTrusted() const = 0;
     virtual void setAppleScriptPermissionsTrusted(bool trusted) = 0;
 

@@ -3,9 +3,10 @@ import QtQuick.Layouts
 import QSTToolKit
 import Quellstay.Main
 
-// The home tab: on a gradient from the level's tint, the status card (picture, title, subtitle)
-// on the left and the Blocker and Monitor cards on the right; only a spinner, with a line saying
-// that protection waits for the service, while a protection configuration loads and none is held.
+// The home tab: on a gradient from the level's tint, the status card (picture, title, subtitle,
+// and the way back to protection while it is stopped) on the left and the Blocker and Monitor
+// cards on the right; only a spinner, with a line saying that protection waits for the service,
+// while a protection configuration loads and none is held.
 Item {
     id: home
 
@@ -103,6 +104,25 @@ Item {
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                     }
+                }
+
+                // Protection is switched on but not running: the way back to it.
+                TKRoundedButton {
+                    objectName: "restoreProtectionButton"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: home.viewModel.showsRestoreProtection
+                    width: 214
+                    height: 36
+                    text: home.viewModel.restoreProtectionTitle
+                    foregroundColor: TKColor.gray1
+                    backgroundColor: TKColor.purple6
+                    strokeColor: TKColor.purple6
+                    stroke: 2
+                    cornerRadius: 25
+                    textFont: TKFont.interMedium16
+                    onClicked: home.viewModel.restoreProtection()
+                    Accessible.role: Accessible.Button
+                    Accessible.name: text
                 }
             }
         }

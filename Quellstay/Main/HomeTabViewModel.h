@@ -18,10 +18,15 @@ class BlockerConfigStore;
 
 // The home tab: how protected the user is, from the blocking (B) and monitoring (M) settings of
 // the protection configuration, and the Blocker and Monitor cards that start, stop or reload
-// them. It holds no data of its own but the two cards' open flags. Main thread only.
+// them. It holds no data of its own but the two cards' open flags.
 //
 // While there is no configuration to show and one loads, the tab shows only a spinner with a line
 // saying that protection waits for the service.
+//
+// Once it follows the engine (setEngineObserving), it claims protection only while the engine
+// observes: with blocking or monitoring switched on and the engine stopped (Accessibility off,
+// or a start that did not take), the level is `stopped`, no card says "Active", and the tab
+// offers the way back (restoreProtection: the permissions page). Main thread only.
 class HomeTabViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -37,11 +42,14 @@ class HomeTabViewModel : public QObject {
     Q_PROPERTY(QString imageName READ imageName NOTIFY statusChanged)
     Q_PROPERTY(QString title READ title NOTIFY statusChanged)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY statusChanged)
+    // The way back to protection, shown while the level is `stopped`.
+    Q_PROPERTY(bool showsRestoreProtection READ showsRestoreProtection NOTIFY statusChanged)
+    Q_PROPERTY(QString restoreProtectionTitle READ restoreProtectionTitle CONSTANT)
     Q_PROPERTY(qst::ControlViewModel* blockerCard READ blockerCard CONSTANT)
     Q_PROPERTY(qst::ControlViewModel* monitorCard READ monitorCard CONSTANT)
 
 public:
-    enum class Level { protectedLevel, partlyProtected, unprotected };
+    enum class Level { protectedLevel, partlyProtected, unprotected, stopped };
     Q_ENUM(Level)
 
     static constexpr const char* kWaitingForServiceText = "Protection starts as soon as Quellstay’s service answers.";
@@ -69,11 +77,19 @@ public:
 
     static Level levelFor(const std::optional<BlockerAndMonitorSettings>& blocking,
         const std::optional<BlockerAndMonitorSettings>& monitoring);
+    // With `engineObserving` given, blocking or monitoring switched on while the engine does
+    // not observe is `stopped`; without it, the settings alone decide.
     static Status statusFor(const std::optional<BlockerAndMonitorSettings>& blocking,
-        const std::optional<BlockerAndMonitorSettings>& monitoring, const HomeTabStrings& strings);
+        const std::optional<BlockerAndMonitorSettings>& monitoring, const HomeTabStrings& strings,
+        std::optional<bool> engineObserving = std::nullopt);
 
     void setSettings(
         std::optional<BlockerAndMonitorSettings> blocking, std::optional<BlockerAndMonitorSettings> monitoring);
+    // What the engine does now; from the first call on the tab follows it.
+    void setEngineObserving(bool observing);
+    // What the way back runs (the shell opens the permissions page, or restarts observation when
+    // Accessibility is granted).
+    void setRestoreProtectionAction(std::function<void()> action) { restoreProtection_ = std::move(action); }
     bool isLoading() const { return isLoading_; }
     void setLoading(bool loading);
     bool showsSpinner() const { return isLoading_ && !hasSettings_; }
@@ -84,8 +100,13 @@ public:
     QString imageName() const { return status_.imageName; }
     QString title() const { return status_.title; }
     QString subtitle() const { return status_.subtitle; }
+    bool showsRestoreProtection() const { return status_.level == Level::stopped; }
+    QString restoreProtectionTitle() const { return strings_.restoreProtectionTitle; }
     ControlViewModel* blockerCard() { return &blockerCard_; }
     ControlViewModel* monitorCard() { return &monitorCard_; }
+
+    // The way back; nothing unless the level is `stopped`.
+    Q_INVOKABLE void restoreProtection();
 
 signals:
     void isLoadingChanged();
@@ -93,6 +114,7 @@ signals:
     void showsSpinnerChanged();
 
 private:
+    void update();
     void retry();
     QCoro::Task<void> fetchConfig();
 
@@ -104,6 +126,11 @@ private:
     bool isLoading_ = false;
     // Blocking or monitoring settings are held (from a fetch, or kept from the last run).
     bool hasSettings_ = false;
+    std::optional<BlockerAndMonitorSettings> blocking_;
+    std::optional<BlockerAndMonitorSettings> monitoring_;
+    // None until the tab follows the engine.
+    std::optional<bool> engineObserving_;
+    std::function<void()> restoreProtection_;
 };
 
 } // namespace qst

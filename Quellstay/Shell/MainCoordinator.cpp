@@ -19,6 +19,9 @@ MainCoordinator::MainCoordinator(std::unique_ptr<WindowHost> window, ShellViewFa
 
 void MainCoordinator::start()
 {
+    // Asked afresh: Accessibility may have been switched off since it was last read (before a
+    // log-out, say), and the main window is only for a session that the engine can protect.
+    members_.permissionsStore.refreshAXPermission();
     if (members_.permissionsStore.isAXPermissionTrusted()
         && members_.permissionsStore.isAppleScriptPermissionsTrusted()) {
         showMainWindow();
@@ -29,6 +32,7 @@ void MainCoordinator::start()
 
 void MainCoordinator::showPermissionsWindow()
 {
+    members_.permissionsStore.refreshAXPermission();
     // The main window takes the permissions page's place in the same window, once the page's
     // handler that asks for it has returned.
     window_->show(views_.permissionsPage([this] { QTimer::singleShot(0, &lifetime_, [this] { showMainWindow(); }); }));
@@ -46,6 +50,11 @@ void MainCoordinator::showMainWindow()
     }
     setActiveView_(QSTActiveView::mainView);
     window_->raise();
+}
+
+void MainCoordinator::startFromPage()
+{
+    QTimer::singleShot(0, &lifetime_, [this] { start(); });
 }
 
 void MainCoordinator::closeWindow()

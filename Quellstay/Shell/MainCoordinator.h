@@ -45,9 +45,12 @@ public:
     MainCoordinator(std::unique_ptr<WindowHost> window, ShellViewFactory& views, Members members,
         ActiveViewRecorder setActiveView, MainWindowContent* mainContent = nullptr);
 
-    // The main window when both Accessibility and Automation are granted, the permissions page
-    // otherwise.
+    // The main window when both Accessibility and Automation are granted (Accessibility read
+    // again now), the permissions page otherwise.
     void start();
+    // start(), once the handler of the page that asks for it has returned: the way back to
+    // protection from the main window.
+    void startFromPage();
     // Puts the permissions page into the window, records permissionView and brings it to the
     // front. When the user finishes the page the main window opens in the same window.
     void showPermissionsWindow();

@@ -40,6 +40,16 @@ QString PermissionsManager::browserNotice() const
     return unpublished_ ? unpublished_->notice() : QString();
 }
 
+void PermissionsManager::refreshAXPermission()
+{
+    const bool trusted = status_.isEnabled();
+    if (trusted == axTrusted_) {
+        return;
+    }
+    axTrusted_ = trusted;
+    emit isAXPermissionTrustedChanged();
+}
+
 void PermissionsManager::setAppleScriptPermissionsTrusted(bool trusted)
 {
     appleScriptTrusted_ = trusted;

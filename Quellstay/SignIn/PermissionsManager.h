@@ -23,7 +23,9 @@ namespace qst {
 // session (as a screen reader does) and starts the watch, which reads the switch once a second
 // until both grants hold or the page stops it. Browsers are read over that same bus as
 // applications and ask no permission of their own, so Automation is granted whatever browsers are
-// installed, none included; nothing is launched or closed to check it. Main thread only.
+// installed, none included; nothing is launched or closed to check it. The switch can be turned
+// off at any time: whoever routes by the grant reads it again first (refreshAXPermission()).
+// Main thread only.
 class PermissionsManager : public QObject, public PermissionStore {
     Q_OBJECT
     QML_ELEMENT
@@ -44,6 +46,7 @@ public:
     ~PermissionsManager() override;
 
     bool isAXPermissionTrusted() const override { return axTrusted_; }
+    void refreshAXPermission() override;
     bool isAppleScriptPermissionsTrusted() const override { return appleScriptTrusted_; }
     void setAppleScriptPermissionsTrusted(bool trusted) override;
     // Always true: see the class comment. Logs the count of installed browsers.

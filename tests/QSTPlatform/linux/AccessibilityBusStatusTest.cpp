@@ -4,9 +4,11 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QFile>
 #include <QProcess>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -115,6 +117,39 @@ TEST_F(PrivateBus, AHungLauncherCountsAsOffAfterTheTimeOut)
     EXPECT_FALSE(AccessibilityBusStatus(*client, std::chrono::milliseconds(200)).isEnabled());
     release.release();
     EXPECT_TRUE(AccessibilityBusStatus(*client).isEnabled());
+}
+
+TEST_F(PrivateBus, EveryTurnOfTheSwitchIsHeard)
+{
+    offerStatus(true);
+    AccessibilityBusWatch watch { AccessibilityBusStatus(*client) };
+    ASSERT_TRUE(watch.isWatching());
+    QSignalSpy switched(&watch, &AccessibilityBusWatch::switched);
+    const auto announce = [&](const QString& interface, const QVariantMap& changed, const QStringList& invalidated) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/a11y/bus"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
+        signal << interface << changed << invalidated;
+        ASSERT_TRUE(service->send(signal));
+    };
+
+    // Another interface's properties, then the switch turned off.
+    announce(QStringLiteral("org.a11y.Other"), { { QStringLiteral("IsEnabled"), true } }, {});
+    announce(QStringLiteral("org.a11y.Status"), { { QStringLiteral("IsEnabled"), false } }, {});
+    ASSERT_TRUE(test::waitUntil([&] { return switched.count() >= 1; }));
+    EXPECT_FALSE(switched.at(0).at(0).toBool());
+
+    // Only said to be stale: the switch is asked again.
+    status.enabled = true;
+    announce(QStringLiteral("org.a11y.Status"), {}, { QStringLiteral("IsEnabled") });
+    ASSERT_TRUE(test::waitUntil([&] { return switched.count() >= 2; }));
+    EXPECT_TRUE(switched.at(1).at(0).toBool());
+    EXPECT_EQ(switched.count(), 2) << "the other interface's announcement counted";
+}
+
+TEST(AccessibilityBusWithoutBus, IsOffAndNotWatched)
+{
+    EXPECT_FALSE(AccessibilityBusWatch(AccessibilityBusStatus(QDBusConnection(QStringLiteral("qst-not-connected"))))
+                     .isWatching());
 }
 
 TEST(AccessibilityBusWithoutBus, IsOff)

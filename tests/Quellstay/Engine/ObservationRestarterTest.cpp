@@ -239,5 +239,35 @@ TEST_F(ObservationRestarterTest, WithoutAccessibilityTrustTheEngineStaysStoppedU
     EXPECT_EQ(restarts.count(), 1) << "a running engine already has the store's rules";
 }
 
+TEST_F(ObservationRestarterTest, AccessibilityWithdrawnStopsTheEngineAndItsReturnResumesIt)
+{
+    setConfig(R"({"deactivated":{}})");
+    ASSERT_TRUE(observer().isObserving());
+    QSignalSpy observing(&observer(), &QSTTimerWindowObserver::observingChanged);
+    test::LogCapture log;
+
+    workspace.trusted = false;
+    emit workspace.accessibilityTrustChanged(false);
+    EXPECT_FALSE(observer().isObserving());
+    EXPECT_FALSE(observer().timer().isActive());
+    EXPECT_TRUE(log.contains("warning|⚠️ Accessibility was switched off: observation stops"));
+    ASSERT_EQ(observing.count(), 1);
+    EXPECT_FALSE(observing.at(0).at(0).toBool());
+
+    // Switched on again (the permissions page, or the desktop's settings): the store's rules run.
+    workspace.trusted = true;
+    emit workspace.accessibilityTrustChanged(true);
+    ASSERT_TRUE(observer().isObserving());
+    EXPECT_EQ(observer().rules().customTriggers.size(), 2u);
+    ASSERT_EQ(observing.count(), 2);
+    EXPECT_TRUE(observing.at(1).at(0).toBool());
+
+    // Signed out (nothing active): a grant starts nothing.
+    store.setBlockerConfig(std::nullopt);
+    emit workspace.accessibilityTrustChanged(false);
+    emit workspace.accessibilityTrustChanged(true);
+    EXPECT_FALSE(observer().isObserving());
+}
+
 } // namespace
 } // namespace qst

@@ -100,6 +100,87 @@ TEST(HomeTab, TheCardsFollowTheSettingsAndRetryFetchesOncePerPress)
     EXPECT_EQ(switches.size(), 2u);
 }
 
+// Protection switched on while the engine does not observe: nothing claims it, and the way back is
+// offered where "Active" and the stop would be.
+TEST(HomeTab, ClaimsProtectionOnlyWhileTheEngineObserves)
+{
+    struct Case {
+        const char* name;
+        std::optional<Settings> blocking;
+        std::optional<Settings> monitoring;
+        Level level;
+        Card blockerCard;
+        Card monitorCard;
+    };
+    // The engine is stopped in every case; it is asked for only while a part is active.
+    const std::vector<Case> cases {
+        { "both active", with(S::active), with(S::active), Level::stopped, Card::unavailable, Card::unavailable },
+        { "blocker active", with(S::active), with(S::inactive), Level::stopped, Card::unavailable, Card::inactive },
+        { "monitor active, blocker paused", with(S::paused), with(S::active), Level::stopped, Card::paused,
+            Card::unavailable },
+        { "only paused", with(S::paused), with(S::inactive), Level::partlyProtected, Card::paused, Card::inactive },
+        { "both off", with(S::inactive), with(S::inactive), Level::unprotected, Card::inactive, Card::inactive },
+        { "nothing loaded", std::nullopt, std::nullopt, Level::unprotected, Card::unavailable, Card::unavailable },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HomeTabViewModel home(nullptr, {});
+        home.setEngineObserving(false);
+        home.setSettings(c.blocking, c.monitoring);
+        EXPECT_EQ(home.level(), c.level);
+        EXPECT_EQ(home.showsRestoreProtection(), c.level == Level::stopped);
+        EXPECT_EQ(home.blockerCard()->status(), c.blockerCard);
+        EXPECT_EQ(home.monitorCard()->status(), c.monitorCard);
+        EXPECT_NE(home.blockerCard()->statusWord().toStdString(), "Active");
+        EXPECT_NE(home.monitorCard()->statusWord().toStdString(), "Active");
+        EXPECT_NE(home.title().toStdString(), "You’re protected!");
+        if (c.level == Level::stopped) {
+            EXPECT_EQ(home.title().toStdString(), "You’re compromised!");
+            EXPECT_EQ(home.subtitle().toStdString(),
+                "Protection is stopped: Quellstay needs Accessibility to see your screen.");
+            EXPECT_EQ(home.tintColor().toStdString(), "red1");
+            EXPECT_EQ(home.imageName().toStdString(), "home-compromised");
+        }
+    }
+}
+
+TEST(HomeTab, TheWayBackIsOfferedWhileTheEngineIsStoppedAndProtectionShowsOnceItObserves)
+{
+    int restores = 0;
+    int fetches = 0;
+    HomeTabViewModel home(nullptr, { {}, {}, [&]() -> QCoro::Task<void> {
+                                        ++fetches;
+                                        co_return;
+                                    } });
+    home.setRestoreProtectionAction([&] { ++restores; });
+    home.setSettings(with(S::active), with(S::active));
+    home.setEngineObserving(false);
+    ASSERT_EQ(home.level(), Level::stopped);
+    EXPECT_EQ(home.restoreProtectionTitle().toStdString(), "Grant permission");
+
+    // The status card's button and either card's "Retry" lead back; nothing is fetched.
+    home.restoreProtection();
+    home.blockerCard()->retry();
+    home.monitorCard()->retry();
+    EXPECT_EQ(restores, 3);
+    EXPECT_EQ(fetches, 0);
+
+    // The engine observes again: protected, both cards "Active", no way back to offer.
+    home.setEngineObserving(true);
+    EXPECT_EQ(home.level(), Level::protectedLevel);
+    EXPECT_EQ(home.title().toStdString(), "You’re protected!");
+    EXPECT_EQ(home.blockerCard()->statusWord().toStdString(), "Active");
+    EXPECT_EQ(home.monitorCard()->statusWord().toStdString(), "Active");
+    EXPECT_FALSE(home.showsRestoreProtection());
+    home.restoreProtection();
+    EXPECT_EQ(restores, 3);
+
+    // Stopped while the tab shows (Accessibility switched off): it stops claiming at once.
+    home.setEngineObserving(false);
+    EXPECT_EQ(home.level(), Level::stopped);
+    EXPECT_EQ(home.blockerCard()->statusWord().toStdString(), "Inactive");
+}
+
 struct CardCase {
     ControlViewModel::Mode mode;
     std::optional<Settings> settings;

@@ -66,6 +66,7 @@ public:
     bool accessibility = true;
     bool automation = true;
     bool isAXPermissionTrusted() const override { return accessibility; }
+    void refreshAXPermission() override { }
     bool isAppleScriptPermissionsTrusted() const override { return automation; }
     void setAppleScriptPermissionsTrusted(bool trusted) override { automation = trusted; }
     QCoro::Task<bool> isAutomationProcessTrusted(bool) override { co_return automation; }
@@ -370,6 +371,17 @@ TEST_F(MainWindow, TabsLevelsAndDecisionCardsAsAReviewerSeesThem)
             << level.name.toStdString();
         keep(image, QStringLiteral("home-%1.png").arg(level.name));
     }
+    // Switched on, but the engine does not observe: the way back under the status.
+    home.setSettings(Settings(S::active, {}), Settings(S::active, {}));
+    home.setEngineObserving(false);
+    {
+        const QImage image = grab();
+        EXPECT_TRUE(find<QQuickItem>("restoreProtectionButton")->isVisible());
+        EXPECT_EQ(illegibleTexts(root(), image).join(QStringLiteral(", ")).toStdString(), "");
+        keep(image, QStringLiteral("home-stopped.png"));
+    }
+    home.setEngineObserving(true);
+    EXPECT_FALSE(find<QQuickItem>("restoreProtectionButton")->isVisible());
     home.blockerCard()->toggleExpanded();
     keep(grab(), QStringLiteral("home-blocker-card-closed.png"));
     home.blockerCard()->toggleExpanded();

@@ -138,6 +138,8 @@ private:
     std::shared_ptr<WindowRecord> record_;
 };
 
+// Accessibility as the platform answers it (`accessibility`) and as the store last read it: a
+// change shows only after a refresh, as with the real store.
 class FakePermissionStore final : public PermissionStore {
 public:
     bool accessibility = true;
@@ -145,7 +147,8 @@ public:
     bool storedAutomation = false;
     int automationChecks = 0;
 
-    bool isAXPermissionTrusted() const override { return accessibility; }
+    bool isAXPermissionTrusted() const override { return readAccessibility_; }
+    void refreshAXPermission() override { readAccessibility_ = accessibility; }
     bool isAppleScriptPermissionsTrusted() const override { return storedAutomation; }
     void setAppleScriptPermissionsTrusted(bool trusted) override { storedAutomation = trusted; }
     QCoro::Task<bool> isAutomationProcessTrusted(bool) override
@@ -153,6 +156,9 @@ public:
         ++automationChecks;
         co_return automation;
     }
+
+private:
+    bool readAccessibility_ = true;
 };
 
 // Who watches the keyring (the start-up coordinator), and a way to tell it that the keyring may

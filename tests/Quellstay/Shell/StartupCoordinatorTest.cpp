@@ -376,6 +376,57 @@ TEST_F(StartupFlow, ASignInRunsTheSameRefreshAndRouting)
     EXPECT_EQ(coordinator->activeView(), QSTActiveView::mainView);
 }
 
+// ---- protection shown as the engine runs it
+
+TEST_F(StartupFlow, ASignInAfterALogOutWithAccessibilityOffShowsThePermissionsPageNotTheMainWindow)
+{
+    startSignedIn();
+    ASSERT_TRUE(isObserving());
+    test::await(coordinator->logout());
+    ASSERT_TRUE(waitForWindows({ kWelcome }));
+
+    // Switched off on the desktop while signed out.
+    factory.permissions->accessibility = false;
+    factory.workspace.trusted = false;
+    emit factory.workspace.accessibilityTrustChanged(false);
+    journal.clear();
+
+    signIn();
+    ASSERT_TRUE(waitForWindows({ kPermissions }));
+    EXPECT_EQ(coordinator->activeView(), QSTActiveView::permissionView);
+    EXPECT_FALSE(isObserving());
+    EXPECT_TRUE(std::find(journal.begin(), journal.end(), "show " + kMain) == journal.end()) << "the main window came";
+    HomeTabViewModel& home = coordinator->mainWindowContent().homeTabViewModel();
+    EXPECT_EQ(home.level(), HomeTabViewModel::Level::stopped);
+
+    // Granted on the page: observation starts, and the tab says so.
+    factory.permissions->accessibility = true;
+    factory.workspace.trusted = true;
+    emit factory.workspace.accessibilityTrustChanged(true);
+    EXPECT_TRUE(isObserving());
+    EXPECT_NE(home.level(), HomeTabViewModel::Level::stopped);
+}
+
+TEST_F(StartupFlow, AccessibilitySwitchedOffWhileRunningStopsTheClaimAndTheWayBackIsThePermissionsPage)
+{
+    startSignedIn();
+    HomeTabViewModel& home = coordinator->mainWindowContent().homeTabViewModel();
+    ASSERT_TRUE(test::waitUntil([&] { return home.blockerCard()->status() == ControlViewModel::Status::active; }));
+    ASSERT_FALSE(home.showsRestoreProtection());
+
+    factory.permissions->accessibility = false;
+    factory.workspace.trusted = false;
+    emit factory.workspace.accessibilityTrustChanged(false);
+    EXPECT_FALSE(isObserving());
+    EXPECT_EQ(home.level(), HomeTabViewModel::Level::stopped);
+    EXPECT_EQ(home.blockerCard()->statusWord(), QStringLiteral("Inactive"));
+    ASSERT_TRUE(home.showsRestoreProtection());
+
+    home.restoreProtection();
+    ASSERT_TRUE(waitForWindows({ kPermissions }));
+    EXPECT_EQ(coordinator->activeView(), QSTActiveView::permissionView);
+}
+
 // ---- "Show"
 
 TEST_F(StartupFlow, ShowBringsBackTheWindowOfEachActiveScreen)

@@ -6,6 +6,8 @@
 #include "LogCapture.h"
 #include "ManualScheduler.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 namespace qst {
@@ -39,6 +41,24 @@ protected:
 
     std::optional<bool> saved;
 };
+
+TEST_F(PermissionsManagerTest, AccessibilityWithdrawnAfterTheWatchEndedIsSeenAtTheNextRefresh)
+{
+    ASSERT_TRUE(test::AccessibilityBusSwitch::set(true));
+    PermissionsManager manager(QDBusConnection::sessionBus(), scheduler);
+    ASSERT_TRUE(manager.isAXPermissionTrusted());
+    PermissionsViewModel page(manager, [] {});
+    QSignalSpy changes(&manager, &PermissionsManager::isAXPermissionTrustedChanged);
+
+    ASSERT_TRUE(test::AccessibilityBusSwitch::set(false));
+    manager.refreshAXPermission();
+    EXPECT_FALSE(manager.isAXPermissionTrusted());
+    EXPECT_FALSE(page.isAccessibilityGranted());
+    EXPECT_EQ(page.buttonTitle(), QStringLiteral("Grant permission"));
+    EXPECT_EQ(changes.count(), 1);
+    manager.refreshAXPermission();
+    EXPECT_EQ(changes.count(), 1) << "announced again without a change";
+}
 
 TEST_F(PermissionsManagerTest, GrantPermissionSwitchesTheBusOnAndTheWatchNoticesIt)
 {

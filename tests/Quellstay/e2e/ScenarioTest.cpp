@@ -358,6 +358,87 @@ TEST_F(Scenario, AnApprovedLogOutSignsOutOnceAndTheNextSignInStays)
     EXPECT_EQ(requestsTo("POST", "/requests/logOutFromApp").size(), 1u);
 }
 
+TEST_F(Scenario, ASignInAfterALogOutWithAccessibilityOffLeadsToThePermissionsPageNotToAClaimOfProtection)
+{
+    const QString heading = QStringLiteral("heading");
+    const QString protectedTitle = QStringLiteral("You’re protected!");
+    const QString permissionsTitle = QStringLiteral("Quellstay permissions");
+    const auto observationStarts = [&] { return app.logText().count(QStringLiteral("👀 Observation started")); };
+    setSafeWall("partnerApprove", 0);
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    ASSERT_TRUE(driver->waitFor(heading, protectedTitle).has_value()) << failureContext();
+
+    // Logged out through the partner's approval; then Accessibility is switched off.
+    press(kButton, QStringLiteral("You"));
+    press(kButton, QStringLiteral("Quellstay"));
+    press(kButton, QStringLiteral("Logout"));
+    askThePartner(QStringLiteral("Taking a break"));
+    decideTheOnlyWaitingRequest(true);
+    press(kButton, QStringLiteral("Refresh"));
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kWelcomeTitle); }, kWindowBound, appRunning)) << failureContext();
+    ASSERT_TRUE(AccessibilityBusSwitch::set(false));
+
+    // Signing in again takes the road of a first start: the permissions page, no claim of protection.
+    press(kButton, QStringLiteral("Sign in"));
+    signInThroughTheForm(QString::fromLatin1(dev::DevServiceOptions::kDefaultPassword.data()));
+    ASSERT_TRUE(
+        waitUntil([&] { return windowShown(permissionsTitle) || windowShown(kMainTitle); }, kWindowBound, appRunning))
+        << failureContext();
+    EXPECT_TRUE(windowShown(permissionsTitle)) << failureContext();
+    EXPECT_FALSE(windowShown(kMainTitle));
+    EXPECT_FALSE(driver->find(heading, protectedTitle).has_value()) << failureContext();
+    const int startsBefore = observationStarts();
+
+    // Granted: the engine observes again, and only then is protection claimed.
+    press(kButton, QStringLiteral("Grant permission"));
+    ASSERT_TRUE(waitUntil([&] { return AccessibilityBusSwitch::get() == true; })) << failureContext();
+    press(kButton, QStringLiteral("All Set"));
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
+    // The window keeps the tab picked before the log-out.
+    press(kButton, QStringLiteral("Home"));
+    EXPECT_TRUE(driver->waitFor(heading, protectedTitle).has_value()) << failureContext();
+    EXPECT_GT(observationStarts(), startsBefore) << failureContext();
+}
+
+TEST_F(Scenario, AccessibilitySwitchedOffWhileRunningEndsTheClaimOfProtectionAndTheWayBackRestoresIt)
+{
+    const QString heading = QStringLiteral("heading");
+    const QString protectedTitle = QStringLiteral("You’re protected!");
+    // A card's header is named by its part and its status word.
+    const auto cardSays = [&](const QString& words) {
+        const auto all = driver->elements();
+        return std::any_of(all.begin(), all.end(), [&](const AtSpiUiDriver::Element& element) {
+            return element.role == kButton && element.showing() && element.name.startsWith(words);
+        });
+    };
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    ASSERT_TRUE(driver->waitFor(heading, protectedTitle).has_value()) << failureContext();
+    ASSERT_TRUE(cardSays(QStringLiteral("Blocker, Active"))) << failureContext();
+
+    // Switched off on the desktop: the engine stops, and the home tab says so at once.
+    ASSERT_TRUE(AccessibilityBusSwitch::set(false));
+    ASSERT_TRUE(waitUntil([&] { return !driver->find(heading, protectedTitle); }, 20s, appRunning))
+        << "the home tab still claims protection" << failureContext();
+    EXPECT_TRUE(driver->waitFor(heading, QStringLiteral("You’re compromised!")).has_value()) << failureContext();
+    EXPECT_TRUE(cardSays(QStringLiteral("Blocker, Inactive"))) << failureContext();
+    EXPECT_TRUE(cardSays(QStringLiteral("Monitor, Inactive"))) << failureContext();
+    EXPECT_FALSE(driver->find(kButton, QStringLiteral("Turn off Blocker")).has_value()) << failureContext();
+    EXPECT_TRUE(app.logText().contains(QStringLiteral("Accessibility was switched off: observation stops")))
+        << failureContext();
+
+    // The way back: the permissions page, whose grant brings the engine and the claim back.
+    press(kButton, QStringLiteral("Grant permission"));
+    ASSERT_TRUE(
+        waitUntil([&] { return windowShown(QStringLiteral("Quellstay permissions")); }, kWindowBound, appRunning))
+        << failureContext();
+    press(kButton, QStringLiteral("Grant permission"));
+    ASSERT_TRUE(waitUntil([&] { return AccessibilityBusSwitch::get() == true; })) << failureContext();
+    press(kButton, QStringLiteral("All Set"));
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
+    EXPECT_TRUE(driver->waitFor(heading, protectedTitle).has_value()) << failureContext();
+    EXPECT_TRUE(waitUntil([&] { return cardSays(QStringLiteral("Blocker, Active")); })) << failureContext();
+}
+
 TEST_F(Scenario, ADeviceIsRemovedFromDeviceManagementThroughThePartnersApproval)
 {
     setSafeWall("partnerApprove", 0);
