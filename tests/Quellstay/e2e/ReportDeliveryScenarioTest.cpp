@@ -63,15 +63,17 @@ protected:
         return pad;
     }
 
-    // The dates of the reports of `ruleId` that reached the service.
-    std::vector<std::int64_t> reportsOf(const std::string& ruleId) const
+    // The dates of the reports of `ruleId` that reached the service, of detections up to `until`
+    // (a later refresh of the rules may detect the same windows again).
+    std::vector<std::int64_t> reportsOf(const std::string& ruleId, std::int64_t until) const
     {
         std::vector<std::int64_t> dates;
         for (const auto& request : requestsTo("POST", "/v1/trigger-statistics/OpenApps")) {
             const Json body = Json::parse(request.body, nullptr, false);
             if (body.is_object() && body.contains("models")) {
                 for (const Json& model : body.at("models")) {
-                    if (model.value("resourceId", std::string()) == ruleId) {
+                    if (model.value("resourceId", std::string()) == ruleId
+                        && model.value("date", std::int64_t { 0 }) <= until) {
                         dates.push_back(model.value("date", std::int64_t { 0 }));
                     }
                 }
@@ -113,17 +115,16 @@ TEST_F(ReportDelivery, ReportsMadeWhileTheServiceIsAwayReachItOnceEachInOrderWhe
     const qint64 backAt = QDateTime::currentMSecsSinceEpoch();
 
     serviceUp();
-    ASSERT_TRUE(waitUntil([&] { return reportsOf(ruleId).size() >= 2; }, 90s, appRunning))
-        << "the reports made during the outage did not reach the service: " << reportsOf(ruleId).size() << " of 2"
-        << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return reportsOf(ruleId, backAt).size() >= 2; }, 90s, appRunning))
+        << "the reports made during the outage did not reach the service: " << reportsOf(ruleId, backAt).size()
+        << " of 2" << failureContext();
     // Once the service has taken them, the application forgets them; each has reached the service
     // once, in the order of the detections, dated with its detection rather than its sending.
     ASSERT_TRUE(waitUntil([&] { return !keeps(ruleId); }, 20s, appRunning)) << keptReports().toStdString();
-    const std::vector<std::int64_t> dates = reportsOf(ruleId);
+    const std::vector<std::int64_t> dates = reportsOf(ruleId, backAt);
     ASSERT_EQ(dates.size(), 2u) << failureContext();
     EXPECT_GE(dates.front(), detectedAfter);
     EXPECT_LT(dates.front(), dates.back());
-    EXPECT_LE(dates.back(), backAt);
 }
 
 TEST_F(ReportDelivery, AReportWaitingWhenTheProcessIsKilledIsSentByTheNextStart)
@@ -146,12 +147,10 @@ TEST_F(ReportDelivery, AReportWaitingWhenTheProcessIsKilledIsSentByTheNextStart)
 
     serviceUp();
     launch();
-    ASSERT_TRUE(waitUntil([&] { return !reportsOf(ruleId).empty(); }, kWindowBound, appRunning))
+    ASSERT_TRUE(waitUntil([&] { return !reportsOf(ruleId, killedAt).empty(); }, kWindowBound, appRunning))
         << "the kept report never reached the service" << failureContext();
     ASSERT_TRUE(waitUntil([&] { return !keeps(ruleId); }, 20s, appRunning)) << keptReports().toStdString();
-    const std::vector<std::int64_t> dates = reportsOf(ruleId);
-    ASSERT_EQ(dates.size(), 1u) << failureContext();
-    EXPECT_LE(dates.front(), killedAt);
+    EXPECT_EQ(reportsOf(ruleId, killedAt).size(), 1u) << failureContext();
 }
 
 } // namespace
