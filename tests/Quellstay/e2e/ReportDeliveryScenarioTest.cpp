@@ -112,6 +112,15 @@ TEST_F(ReportDelivery, ReportsMadeWhileTheServiceIsAwayReachItOnceEachInOrderWhe
     // A second window of the ruled application, a second report.
     const auto second = shieldedPad(QStringLiteral("300x260+760+200"));
     ASSERT_TRUE(second);
+    // The new report has tried the service at once, and failed too.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return app.logText().count(QStringLiteral("Sending activity report for trigger: %1 failed")
+                                           .arg(QString::fromStdString(ruleId)))
+                >= 2;
+        },
+        30s, appRunning))
+        << failureContext();
     const qint64 backAt = QDateTime::currentMSecsSinceEpoch();
 
     serviceUp();
