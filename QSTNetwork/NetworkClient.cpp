@@ -469,12 +469,17 @@ QCoro::Task<QByteArray> NetworkClient::perform(PreparedRequest prepared)
         if (statusCode >= 200 && statusCode <= 299) {
             co_return bytes;
         }
-        throw SessionError::serverError("Oops something happened(status code: " + std::to_string(statusCode) + ")");
+        throw SessionError::serverError(
+            "Oops something happened(status code: " + std::to_string(statusCode) + ")", statusCode);
     }
     if (errorBody->statusCode == 401) {
         UserUnauthorizedNotifier::instance().post();
     }
-    throw SessionError::serverError(errorBody->message.value_or("Oops something happened"));
+    // An error body in a 2xx answer: the status it names, where it names one, says what went wrong.
+    const bool namesItsOwn = statusCode >= 200 && statusCode <= 299 && errorBody->statusCode
+        && *errorBody->statusCode >= 100 && *errorBody->statusCode <= 599;
+    throw SessionError::serverError(errorBody->message.value_or("Oops something happened"),
+        namesItsOwn ? static_cast<int>(*errorBody->statusCode) : statusCode);
 }
 
 } // namespace qst

@@ -2,6 +2,7 @@
 
 #include "QSTShared/LocalizedError.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -9,27 +10,35 @@ namespace qst {
 
 // The error of failed service calls, and of messages meant for the user (validation).
 // Its description is its message, unchanged; as a localized error it gives its message as the
-// description and nothing else.
+// description and nothing else. A failed service call also says which status the service answered
+// with, so that a caller can tell a refusal (4xx) from a failure of the service (5xx).
 class SessionError : public std::runtime_error, public LocalizedError {
 public:
     enum class Kind { serverError, genericError };
 
-    static SessionError serverError(std::string message) { return { Kind::serverError, std::move(message) }; }
+    static SessionError serverError(std::string message, std::optional<int> statusCode = std::nullopt)
+    {
+        return { Kind::serverError, std::move(message), statusCode };
+    }
     static SessionError genericError(std::string message) { return { Kind::genericError, std::move(message) }; }
 
     Kind kind() const noexcept { return kind_; }
     const std::string& message() const noexcept { return message_; }
+    // The status of the service's answer: the HTTP status, or, when that is 2xx and the error body
+    // names a status of its own, that one. None for an error that no answer brought.
+    std::optional<int> statusCode() const noexcept { return statusCode_; }
 
     std::optional<std::string> errorDescription() const override { return message_; }
 
 private:
-    SessionError(Kind kind, std::string message)
-        : std::runtime_error(message), kind_(kind), message_(std::move(message))
+    SessionError(Kind kind, std::string message, std::optional<int> statusCode = std::nullopt)
+        : std::runtime_error(message), kind_(kind), message_(std::move(message)), statusCode_(statusCode)
     {
     }
 
     Kind kind_;
     std::string message_;
+    std::optional<int> statusCode_;
 };
 
 } // namespace qst

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 
 #include <thread>
+#include <tuple>
 
 namespace qst {
 namespace {
@@ -296,6 +297,28 @@ TEST_F(NetworkClientTest, AnswerMapping)
         test::drainEvents();
         EXPECT_EQ(unauthorized.count(), c.notifies ? 1 : 0);
     }
+}
+
+TEST_F(NetworkClientTest, AFailedCallSaysWhichStatusTheServiceAnsweredWith)
+{
+    const std::vector<std::tuple<const char*, int, const char*, int>> cases {
+        { "no error body", 503, "", 503 },
+        { "error body", 422, R"({"method":"GET","timestamp":"t","statusCode":500,"message":"m"})", 422 },
+        { "error body of a 200 that names its status", 200, R"({"method":"GET","timestamp":"t","statusCode":404})",
+            404 },
+        { "error body of a 200 that names none", 200, R"({"method":"GET","timestamp":"t"})", 200 },
+    };
+    for (const auto& [name, status, body, expected] : cases) {
+        SCOPED_TRACE(name);
+        service.respond("GET", "/status", { status, body });
+        try {
+            send("GET", "/status");
+            ADD_FAILURE() << "no error";
+        } catch (const SessionError& error) {
+            EXPECT_EQ(error.statusCode(), expected);
+        }
+    }
+    EXPECT_EQ(SessionError::genericError("made here").statusCode(), std::nullopt);
 }
 
 TEST_F(NetworkClientTest, AnswersLargerThanTheLimitAreNotRead)

@@ -8,6 +8,7 @@
 // not depend on QSTRepository.
 
 #include "QSTNetwork/SessionError.h"
+#include "QSTNetwork/URLError.h"
 #include "QSTRepository/Protection/ActivityRepositoryProtocol.h"
 
 #include <QCoro/QCoroTask>
@@ -16,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,12 +43,16 @@ public:
     };
 
     // Script: calls wait for release() while slow; the calls with these indexes (0-based, in
-    // start order) fail.
+    // start order) fail with a 503, or with the status that `failingStatus` gives them (0: the
+    // connection is refused).
     bool slow = false;
     std::set<std::size_t> failingCalls;
+    std::map<std::size_t, int> failingStatus;
 
     // Record.
     std::vector<Call> calls;
+    // The date that each statistic was given, in the order of `calls`.
+    std::vector<std::optional<std::int64_t>> dates;
     // The indexes of the calls in the order they ended.
     std::vector<std::size_t> finished;
     int inFlight = 0;
@@ -72,29 +79,34 @@ public:
         co_await end(index);
     }
 
-    QCoro::Task<void> sendOpenAppsStatistic(std::string resourceId) override
+    QCoro::Task<void> sendOpenAppsStatistic(std::string resourceId, std::optional<std::int64_t> date) override
     {
-        const std::size_t index = begin(Call { "sendOpenAppsStatistic", std::move(resourceId) });
+        const std::size_t index = begin(Call { "sendOpenAppsStatistic", std::move(resourceId) }, date);
         co_await end(index);
     }
 
-    QCoro::Task<void> sendOpenAppTooManyTimesStatistic(std::string resourceId, std::int64_t count) override
+    QCoro::Task<void> sendOpenAppTooManyTimesStatistic(
+        std::string resourceId, std::int64_t count, std::optional<std::int64_t> date) override
     {
-        const std::size_t index = begin(Call { "sendOpenAppTooManyTimesStatistic", std::move(resourceId), count });
+        const std::size_t index
+            = begin(Call { "sendOpenAppTooManyTimesStatistic", std::move(resourceId), count }, date);
         co_await end(index);
     }
 
-    QCoro::Task<void> sendInAppsTooLongStatistic(std::string resourceId, std::int64_t intervalMs) override
+    QCoro::Task<void> sendInAppsTooLongStatistic(
+        std::string resourceId, std::int64_t intervalMs, std::optional<std::int64_t> date) override
     {
-        const std::size_t index = begin(Call { "sendInAppsTooLongStatistic", std::move(resourceId), intervalMs });
+        const std::size_t index = begin(Call { "sendInAppsTooLongStatistic", std::move(resourceId), intervalMs }, date);
         co_await end(index);
     }
 
     QCoro::Task<void> sendBadWordsStatistic(std::string resourceId, std::string application, std::string address,
-        std::string description, bool custom) override
+        std::string description, bool custom, std::optional<std::int64_t> date) override
     {
-        const std::size_t index = begin(Call { "sendBadWordsStatistic", std::move(resourceId), 0,
-            std::move(application), std::move(address), std::move(description), custom });
+        const std::size_t index
+            = begin(Call { "sendBadWordsStatistic", std::move(resourceId), 0, std::move(application),
+                        std::move(address), std::move(description), custom },
+                date);
         co_await end(index);
     }
 
@@ -107,9 +119,10 @@ private:
         void await_resume() const noexcept { }
     };
 
-    std::size_t begin(Call call)
+    std::size_t begin(Call call, std::optional<std::int64_t> date = std::nullopt)
     {
         calls.push_back(std::move(call));
+        dates.push_back(date);
         ++inFlight;
         maxInFlight = std::max(maxInFlight, inFlight);
         return calls.size() - 1;
@@ -120,8 +133,16 @@ private:
         co_await Hold { *this };
         --inFlight;
         finished.push_back(index);
+        const auto status = failingStatus.find(index);
+        if (status != failingStatus.end() && status->second == 0) {
+            throw URLError(URLError::Code::cannotConnectToHost, "Connection refused");
+        }
+        if (status != failingStatus.end()) {
+            throw SessionError::serverError(
+                "Oops something happened(status code: " + std::to_string(status->second) + ")", status->second);
+        }
         if (failingCalls.count(index) != 0) {
-            throw SessionError::serverError("Oops something happened(status code: 503)");
+            throw SessionError::serverError("Oops something happened(status code: 503)", 503);
         }
     }
 

@@ -53,6 +53,10 @@ TEST_F(ActivityAPITest, EachReportPostsItsBodyWithTokenAndDeviceId)
             "/v1/trigger-statistics/CustomBadWords",
             statistic(
                 R"({"triggeredCount":1,"application":"Safari","description":"bad word","address":"example.com"})") },
+        { "a statistic given the moment of its detection is dated with it",
+            [&] { return repository.sendOpenAppsStatistic("rule-1", 1'600'000'000'456); },
+            "/v1/trigger-statistics/OpenApps",
+            R"({"models":[{"resourceId":"rule-1","date":1600000000456,"info":{"triggeredCount":1}}]})" },
         { "global word with empty texts keeps every key",
             [&] { return repository.sendBadWordsStatistic("rule-1", "", "", "", false); },
             "/v1/trigger-statistics/GlobalBadWords",
@@ -75,6 +79,7 @@ TEST_F(ActivityAPITest, AServiceErrorReachesTheCallerUnchanged)
     } catch (const SessionError& error) {
         EXPECT_EQ(error.kind(), SessionError::Kind::serverError);
         EXPECT_EQ(error.message(), "Invalid resource");
+        EXPECT_EQ(error.statusCode(), 422);
     }
 }
 

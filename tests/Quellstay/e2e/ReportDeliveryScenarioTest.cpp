@@ -1,0 +1,166 @@
+// Reports of the engine that the service could not take when they were made reach it once it
+// answers again, across an outage, a restart and a killed process.
+
+#include "ScenarioFixture.h"
+
+#include "X11TestClient.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <csignal>
+
+namespace qst::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ReportDelivery : public Scenario {
+protected:
+    // The person blocks and monitors the pad (on another device); the next launch fetches the
+    // rule. Its id, which its reports name.
+    std::string ruleForThePad()
+    {
+        writeDesktopEntry(QStringLiteral("qst-e2e-pad"),
+            "[Desktop Entry]\nType=Application\nName=E2E Pad\nStartupWMClass=QstE2ePad\nExec=/opt/qst-e2e/pad\n");
+        storeDemoSession();
+        const auto added = serviceCall("POST", "/trigger-blocks/add-trigger-block",
+            Json { { "triggers",
+                       Json::array({ Json { { "name", "E2E Pad" }, { "appNames", Json::array({ "E2E Pad" }) },
+                           { "siteUrls", Json::array() }, { "siteUrlAliases", Json::array() },
+                           { "appNameAliases", Json::array() } } }) },
+                { "howLong", 0 }, { "situation", "openApps" }, { "timeframe", "anytime" },
+                { "timeIntervals", Json::array() } });
+        EXPECT_EQ(added.status, 201) << added.body;
+        const Json rule = Json::parse(added.body).at(0);
+        const auto switched = serviceCall("PATCH",
+            "/trigger-blocker/custom/trigger/appsAndWebsites/" + rule.at("_id").get<std::string>() + "/"
+                + rule.at("triggerId").get<std::string>(),
+            Json { { "blocking", true }, { "monitoring", true } });
+        EXPECT_LT(switched.status, 300) << switched.body;
+        return rule.at("_id").get<std::string>();
+    }
+
+    // Starts a window of the pad and waits until a shield lies over it; null when none came.
+    std::unique_ptr<X11TestClient> shieldedPad(const QString& geometry = QStringLiteral("520x420+180+140"))
+    {
+        auto pad = X11TestClient::testWindow({ QStringLiteral("--class"), QStringLiteral("qstE2ePad,QstE2ePad"),
+                                                 QStringLiteral("--geometry"), geometry },
+            probe);
+        if (!pad) {
+            ADD_FAILURE() << "the test window did not come up";
+            return nullptr;
+        }
+        if (!waitUntil([&] { return probe.activeWindow() == pad->window(); })) {
+            ADD_FAILURE() << "the pad did not become active";
+            return nullptr;
+        }
+        const QRect frame = *probe.outerFrame(pad->window());
+        if (!waitUntil([&] { return app.windowCovering(probe, frame).has_value(); }, 20s, appRunning)) {
+            ADD_FAILURE() << "no shield over the ruled application" << failureContext();
+            return nullptr;
+        }
+        return pad;
+    }
+
+    // The dates of the reports of `ruleId` that reached the service, of detections up to `until`
+    // (a later refresh of the rules may detect the same windows again).
+    std::vector<std::int64_t> reportsOf(const std::string& ruleId, std::int64_t until) const
+    {
+        std::vector<std::int64_t> dates;
+        for (const auto& request : requestsTo("POST", "/v1/trigger-statistics/OpenApps")) {
+            const Json body = Json::parse(request.body, nullptr, false);
+            if (body.is_object() && body.contains("models")) {
+                for (const Json& model : body.at("models")) {
+                    if (model.value("resourceId", std::string()) == ruleId
+                        && model.value("date", std::int64_t { 0 }) <= until) {
+                        dates.push_back(model.value("date", std::int64_t { 0 }));
+                    }
+                }
+            }
+        }
+        return dates;
+    }
+
+    // What the application keeps of the reports that the service has not taken.
+    QByteArray keptReports() const
+    {
+        QFile file(app.dataHome() + QStringLiteral("/Quellstay/activity-reports.json"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    bool keeps(const std::string& ruleId) const { return keptReports().contains(QByteArray::fromStdString(ruleId)); }
+};
+
+TEST_F(ReportDelivery, ReportsMadeWhileTheServiceIsAwayReachItOnceEachInOrderWhenItIsBack)
+{
+    const std::string ruleId = ruleForThePad();
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+
+    serviceDown();
+    const qint64 detectedAfter = QDateTime::currentMSecsSinceEpoch();
+    const auto pad = shieldedPad(QStringLiteral("520x420+180+140"));
+    ASSERT_TRUE(pad);
+    // The send fails, and the log says so.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return app.logText().contains(
+                QStringLiteral("Sending activity report for trigger: %1 failed").arg(QString::fromStdString(ruleId)));
+        },
+        30s, appRunning))
+        << failureContext();
+    // A second window of the ruled application, a second report.
+    const auto second = shieldedPad(QStringLiteral("300x260+760+200"));
+    ASSERT_TRUE(second);
+    // The new report has tried the service at once, and failed too.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return app.logText().count(QStringLiteral("Sending activity report for trigger: %1 failed")
+                                           .arg(QString::fromStdString(ruleId)))
+                >= 2;
+        },
+        30s, appRunning))
+        << failureContext();
+    const qint64 backAt = QDateTime::currentMSecsSinceEpoch();
+
+    serviceUp();
+    ASSERT_TRUE(waitUntil([&] { return reportsOf(ruleId, backAt).size() >= 2; }, 90s, appRunning))
+        << "the reports made during the outage did not reach the service: " << reportsOf(ruleId, backAt).size()
+        << " of 2" << failureContext();
+    // Once the service has taken them, the application forgets them; each has reached the service
+    // once, in the order of the detections, dated with its detection rather than its sending.
+    ASSERT_TRUE(waitUntil([&] { return !keeps(ruleId); }, 20s, appRunning)) << keptReports().toStdString();
+    const std::vector<std::int64_t> dates = reportsOf(ruleId, backAt);
+    ASSERT_EQ(dates.size(), 2u) << failureContext();
+    EXPECT_GE(dates.front(), detectedAfter);
+    EXPECT_LT(dates.front(), dates.back());
+}
+
+TEST_F(ReportDelivery, AReportWaitingWhenTheProcessIsKilledIsSentByTheNextStart)
+{
+    const std::string ruleId = ruleForThePad();
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+
+    serviceDown();
+    auto pad = shieldedPad();
+    ASSERT_TRUE(pad);
+    // The report waits on disk, and the process is killed.
+    ASSERT_TRUE(waitUntil([&] { return keeps(ruleId); }, 20s, appRunning))
+        << "the report was not kept" << failureContext();
+    ::kill(pid_t(app.pid()), SIGKILL);
+    ASSERT_TRUE(app.process().waitForFinished(10'000));
+    const qint64 killedAt = QDateTime::currentMSecsSinceEpoch();
+    // No new detection at the next start: the pad has gone meanwhile.
+    pad->quit();
+    ASSERT_TRUE(pad->waitForExit());
+
+    serviceUp();
+    launch();
+    ASSERT_TRUE(waitUntil([&] { return !reportsOf(ruleId, killedAt).empty(); }, kWindowBound, appRunning))
+        << "the kept report never reached the service" << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return !keeps(ruleId); }, 20s, appRunning)) << keptReports().toStdString();
+    EXPECT_EQ(reportsOf(ruleId, killedAt).size(), 1u) << failureContext();
+}
+
+} // namespace
+} // namespace qst::test
