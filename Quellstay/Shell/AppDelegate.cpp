@@ -134,7 +134,7 @@ void AppDelegate::setupLogging()
 
 void AppDelegate::securePrivateFolders(const QString& dataFolder, const QString& configFolder)
 {
-    // Files of earlier versions were readable by every user of the machine.
+    // The data and settings folders are the user's alone, whatever modes they were found with.
     PrivateFolder::make(dataFolder);
     PrivateFolder::secure(dataFolder);
     PrivateFolder::secure(configFolder);
