@@ -17,30 +17,6 @@ using namespace std::chrono_literals;
 
 class ReportDelivery : public Scenario {
 protected:
-    // The person blocks and monitors the pad (on another device); the next launch fetches the
-    // rule. Its id, which its reports name.
-    std::string ruleForThePad()
-    {
-        writeDesktopEntry(QStringLiteral("qst-e2e-pad"),
-            "[Desktop Entry]\nType=Application\nName=E2E Pad\nStartupWMClass=QstE2ePad\nExec=/opt/qst-e2e/pad\n");
-        storeDemoSession();
-        const auto added = serviceCall("POST", "/trigger-blocks/add-trigger-block",
-            Json { { "triggers",
-                       Json::array({ Json { { "name", "E2E Pad" }, { "appNames", Json::array({ "E2E Pad" }) },
-                           { "siteUrls", Json::array() }, { "siteUrlAliases", Json::array() },
-                           { "appNameAliases", Json::array() } } }) },
-                { "howLong", 0 }, { "situation", "openApps" }, { "timeframe", "anytime" },
-                { "timeIntervals", Json::array() } });
-        EXPECT_EQ(added.status, 201) << added.body;
-        const Json rule = Json::parse(added.body).at(0);
-        const auto switched = serviceCall("PATCH",
-            "/trigger-blocker/custom/trigger/appsAndWebsites/" + rule.at("_id").get<std::string>() + "/"
-                + rule.at("triggerId").get<std::string>(),
-            Json { { "blocking", true }, { "monitoring", true } });
-        EXPECT_LT(switched.status, 300) << switched.body;
-        return rule.at("_id").get<std::string>();
-    }
-
     // Starts a window of the pad and waits until a shield lies over it; null when none came.
     std::unique_ptr<X11TestClient> shieldedPad(const QString& geometry = QStringLiteral("520x420+180+140"))
     {
@@ -94,7 +70,7 @@ protected:
 
 TEST_F(ReportDelivery, ReportsMadeWhileTheServiceIsAwayReachItOnceEachInOrderWhenItIsBack)
 {
-    const std::string ruleId = ruleForThePad();
+    const std::string ruleId = ruleForThePad(true);
     ASSERT_NO_FATAL_FAILURE(launchSignedIn());
 
     serviceDown();
@@ -138,7 +114,7 @@ TEST_F(ReportDelivery, ReportsMadeWhileTheServiceIsAwayReachItOnceEachInOrderWhe
 
 TEST_F(ReportDelivery, AReportWaitingWhenTheProcessIsKilledIsSentByTheNextStart)
 {
-    const std::string ruleId = ruleForThePad();
+    const std::string ruleId = ruleForThePad(true);
     ASSERT_NO_FATAL_FAILURE(launchSignedIn());
 
     serviceDown();

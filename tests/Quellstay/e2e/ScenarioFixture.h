@@ -116,6 +116,38 @@ protected:
         ASSERT_EQ(keychain.getAccessToken(), token) << "the keyring does not keep items";
     }
 
+    // The pad (an application the person installed) under a rule of its own, blocked (and
+    // monitored, when asked), as the person set it on another device; the next launch fetches
+    // it. The rule's id, which its reports name.
+    std::string ruleForThePad(bool monitored = false)
+    {
+        writeDesktopEntry(QStringLiteral("qst-e2e-pad"),
+            "[Desktop Entry]\nType=Application\nName=E2E Pad\nStartupWMClass=QstE2ePad\nExec=/opt/qst-e2e/pad\n");
+        storeDemoSession();
+        const auto added = serviceCall("POST", "/trigger-blocks/add-trigger-block",
+            Json { { "triggers",
+                       Json::array({ Json { { "name", "E2E Pad" }, { "appNames", Json::array({ "E2E Pad" }) },
+                           { "siteUrls", Json::array() }, { "siteUrlAliases", Json::array() },
+                           { "appNameAliases", Json::array() } } }) },
+                { "howLong", 0 }, { "situation", "openApps" }, { "timeframe", "anytime" },
+                { "timeIntervals", Json::array() } });
+        EXPECT_EQ(added.status, 201) << added.body;
+        if (added.status != 201) {
+            return {};
+        }
+        const Json rule = Json::parse(added.body).at(0);
+        Json switches { { "blocking", true } };
+        if (monitored) {
+            switches["monitoring"] = true;
+        }
+        const auto switched = serviceCall("PATCH",
+            "/trigger-blocker/custom/trigger/appsAndWebsites/" + rule.at("_id").get<std::string>() + "/"
+                + rule.at("trigger").at("trigger").at("_id").get<std::string>(),
+            switches);
+        EXPECT_LT(switched.status, 300) << switched.body;
+        return rule.at("_id").get<std::string>();
+    }
+
     // The Safe Wall as the person set it on another device (signed in there).
     void setSafeWall(const std::string& unlockRule, int waitMinutes)
     {

@@ -85,24 +85,8 @@ TEST_F(Scenario, ThePasswordFieldGivesNoProgramOnTheBusItsTextAndSigningInStillW
 
 TEST_F(Scenario, TheServiceDownAtLaunchKeepsTheSessionAndTheApplicationRecoversWhenItIsBack)
 {
-    writeDesktopEntry(QStringLiteral("qst-e2e-pad"),
-        "[Desktop Entry]\nType=Application\nName=E2E Pad\nStartupWMClass=QstE2ePad\nExec=/opt/qst-e2e/pad\n");
     // The person blocks an application (on another device), and a launch fetches the rule once.
-    storeDemoSession();
-    const auto added = serviceCall("POST", "/trigger-blocks/add-trigger-block",
-        Json { { "triggers",
-                   Json::array({ Json { { "name", "E2E Pad" }, { "appNames", Json::array({ "E2E Pad" }) },
-                       { "siteUrls", Json::array() }, { "siteUrlAliases", Json::array() },
-                       { "appNameAliases", Json::array() } } }) },
-            { "howLong", 0 }, { "situation", "openApps" }, { "timeframe", "anytime" },
-            { "timeIntervals", Json::array() } });
-    ASSERT_EQ(added.status, 201) << added.body;
-    const Json rule = Json::parse(added.body).at(0);
-    const auto switched = serviceCall("PATCH",
-        "/trigger-blocker/custom/trigger/appsAndWebsites/" + rule.at("_id").get<std::string>() + "/"
-            + rule.at("trigger").at("trigger").at("_id").get<std::string>(),
-        Json { { "blocking", true } });
-    ASSERT_LT(switched.status, 300) << switched.body;
+    ASSERT_FALSE(ruleForThePad().empty());
     ASSERT_NO_FATAL_FAILURE(launchSignedIn());
     ASSERT_TRUE(app.terminate(5000).has_value());
 
