@@ -3,9 +3,9 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QSet>
 
-class QQuickItem;
 class QQuickWindow;
 
 namespace qst {
