@@ -17,7 +17,10 @@ bool isModalPopupShowing(const QQuickItem* item)
     if (!item->isVisible() || !item->inherits("QQuickPopupItem") || !item->parent()) {
         return false;
     }
-    return item->parent()->property("modal").toBool();
+    // A popup that closes is no longer visible as a popup, while its item still shows its exit
+    // transition: what lies behind it is in reach again at once.
+    const QObject* popup = item->parent();
+    return popup->property("modal").toBool() && popup->property("visible").toBool();
 }
 
 } // namespace
@@ -88,6 +91,8 @@ void ModalGuard::watchPopups()
             connect(child, &QObject::destroyed, this, [this, child] { watched_.remove(child); });
             if (QObject* popup = child->parent()) {
                 connect(popup, SIGNAL(modalChanged()), this, SLOT(update()), Qt::QueuedConnection);
+                // Sent as the popup starts to close, before its exit transition.
+                connect(popup, SIGNAL(aboutToHide()), this, SLOT(update()), Qt::QueuedConnection);
             }
         }
     }

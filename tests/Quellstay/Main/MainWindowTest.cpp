@@ -385,6 +385,8 @@ TEST_F(MainWindow, TabsLevelsAndDecisionCardsAsAReviewerSeesThem)
     home.blockerCard()->toggleExpanded();
     keep(grab(), QStringLiteral("home-blocker-card-closed.png"));
     home.blockerCard()->toggleExpanded();
+    // Nothing held yet, and a configuration loads.
+    home.setSettings(std::nullopt, std::nullopt);
     home.setLoading(true);
     keep(grab(), QStringLiteral("home-loading.png"));
     EXPECT_FALSE(find<QQuickItem>("homeContent")->isVisible());

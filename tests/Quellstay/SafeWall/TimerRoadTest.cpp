@@ -267,13 +267,13 @@ TEST_F(TimerRoadTest, FailuresShowOnTheCountdownPage)
     EXPECT_TRUE(flow.isPresented());
     EXPECT_EQ(flow.currentPage(), QStringLiteral("countdownView"));
 
-    // A transport failure shows too.
+    // A transport failure shows too, in the person's words rather than the network's.
     counter.failWith = "The request timed out.";
     counter.failInTransport = true;
     model->clearError();
     model->completeWait();
     EXPECT_EQ(counter.runs, 2);
-    EXPECT_EQ(model->error(), QStringLiteral("The request timed out."));
+    EXPECT_EQ(model->error(), QString::fromUtf8(URLError::kNoAnswerText));
 
     // Tried again by hand, it may now succeed: once.
     counter.failWith.reset();

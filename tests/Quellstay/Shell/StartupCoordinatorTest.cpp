@@ -396,14 +396,16 @@ TEST_F(StartupFlow, ASignInAfterALogOutWithAccessibilityOffShowsThePermissionsPa
     EXPECT_EQ(coordinator->activeView(), QSTActiveView::permissionView);
     EXPECT_FALSE(isObserving());
     EXPECT_TRUE(std::find(journal.begin(), journal.end(), "show " + kMain) == journal.end()) << "the main window came";
+    // The protection data follows the window that opened.
     HomeTabViewModel& home = coordinator->mainWindowContent().homeTabViewModel();
-    EXPECT_EQ(home.level(), HomeTabViewModel::Level::stopped);
+    EXPECT_TRUE(test::waitUntil([&] { return home.level() == HomeTabViewModel::Level::stopped; }));
+    EXPECT_FALSE(isObserving());
 
     // Granted on the page: observation starts, and the tab says so.
     factory.permissions->accessibility = true;
     factory.workspace.trusted = true;
     emit factory.workspace.accessibilityTrustChanged(true);
-    EXPECT_TRUE(isObserving());
+    EXPECT_TRUE(test::waitUntil([&] { return isObserving(); }));
     EXPECT_NE(home.level(), HomeTabViewModel::Level::stopped);
 }
 
@@ -799,14 +801,21 @@ TEST_F(OfflineProtection, ALockedKeyringAsksToBeUnlockedMakesNoDeviceIdAndGoesOn
     const std::string made = factory.keychainItems.deviceId;
     EXPECT_EQ(made.size(), 36u) << made;
     EXPECT_EQ(factory.network->getDeviceId(), made);
-    int carried = 0;
+    // The window opens from the kept configuration; the requests that carry the id follow
+    // behind it.
+    const auto carried = [&] {
+        int count = 0;
+        for (const auto& request : service.requests()) {
+            count += request.header("device-id").has_value() ? 1 : 0;
+        }
+        return count;
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return carried() > 0; }));
     for (const auto& request : service.requests()) {
         if (const auto header = request.header("device-id")) {
-            ++carried;
             EXPECT_EQ(*header, made) << request.path;
         }
     }
-    EXPECT_GT(carried, 0);
 }
 
 TEST_F(OfflineProtection, AKeyringThatAnswersWithNoSessionEndsAtTheWelcomeWindowWithoutObservation)

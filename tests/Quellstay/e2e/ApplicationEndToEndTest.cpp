@@ -171,14 +171,20 @@ TEST_F(ApplicationEndToEnd, ALockedKeyringIsAWaitWithOneDeviceIdThatEndsAsSoonAs
     // request that carries one.
     EXPECT_EQ(keyring::secretsOf(item(QStringLiteral("deviceId")), connection), QList<QByteArray> { deviceId });
     EXPECT_FALSE(QFile::exists(app.dataHome() + QStringLiteral("/Quellstay/deviceId")));
-    int carried = 0;
+    // The window opens before the protection data, whose requests carry the id: waited for.
+    const auto carried = [&] {
+        int count = 0;
+        for (const auto& request : service.requests()) {
+            count += request.header("device-id").has_value() ? 1 : 0;
+        }
+        return count;
+    };
+    EXPECT_TRUE(waitUntil([&] { return carried() > 0; }, kWindowBound, appRunning));
     for (const auto& request : service.requests()) {
         if (const auto header = request.header("device-id")) {
-            ++carried;
             EXPECT_EQ(*header, deviceId.toStdString()) << request.path;
         }
     }
-    EXPECT_GT(carried, 0);
     const QString log = terminateWithin2s();
     EXPECT_FALSE(log.contains(QStringLiteral("e2e-token"))) << "the token reached the log";
     EXPECT_FALSE(log.contains(QString::fromLatin1(deviceId))) << "the device id reached the log";
