@@ -16,7 +16,8 @@
 //       /path/to/baseline/quellstay build/rel/quellstay
 // or inside any session of that kind. --seconds is the idle period (300 by default), --settle the
 // time left after the shield is up before the period starts (20 s by default), --breakdown lists
-// every mapping of 64 KiB or more and the threads by name for each binary.
+// every mapping that holds 64 KiB or more (resident, PSS, private clean and private dirty) and the
+// threads by name for each binary.
 //
 // The other application is this program started again with --pad: a plain window whose class the
 // rule of the fake service names through a desktop entry in the application's data folder.
@@ -160,15 +161,26 @@ std::map<std::string, int> threadNames(qint64 pid)
     return names;
 }
 
-// Resident KiB of `pid` per mapping name (the file, or [heap], [stack], [anon]...), largest first.
-std::vector<std::pair<std::string, long long>> residentByMapping(qint64 pid)
+// What one mapping name (the file, or [heap], [stack], [anon]...) holds of `pid`, in KiB.
+struct MappingFigures {
+    std::string name;
+    long long rss = 0;
+    long long pss = 0;
+    long long privateClean = 0;
+    long long privateDirty = 0;
+};
+
+// The mappings of `pid` by name, the largest private share first.
+std::vector<MappingFigures> figuresByMapping(qint64 pid)
 {
-    std::map<std::string, long long> byName;
+    std::map<std::string, MappingFigures> byName;
     QFile file(QStringLiteral("/proc/%1/smaps").arg(pid));
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
     }
-    std::string current;
+    MappingFigures* current = nullptr;
+    const auto kib
+        = [](const QByteArray& line, int from) { return line.mid(from).trimmed().split(' ').front().toLongLong(); };
     for (const QByteArray& line : file.readAll().split('\n')) {
         if (line.isEmpty()) {
             continue;
@@ -176,13 +188,27 @@ std::vector<std::pair<std::string, long long>> residentByMapping(qint64 pid)
         if (!std::isupper(static_cast<unsigned char>(line.front()))) {
             // A mapping's header: address range, perms, offset, device, inode, then the name.
             const QList<QByteArray> parts = line.simplified().split(' ');
-            current = parts.size() >= 6 ? parts.mid(5).join(' ').toStdString() : std::string("[anon]");
+            const std::string name = parts.size() >= 6 ? parts.mid(5).join(' ').toStdString() : std::string("[anon]");
+            current = &byName[name];
+            current->name = name;
+        } else if (current == nullptr) {
+            continue;
         } else if (line.startsWith("Rss:")) {
-            byName[current] += line.mid(4).trimmed().split(' ').front().toLongLong();
+            current->rss += kib(line, 4);
+        } else if (line.startsWith("Pss:")) {
+            current->pss += kib(line, 4);
+        } else if (line.startsWith("Private_Clean:")) {
+            current->privateClean += kib(line, 14);
+        } else if (line.startsWith("Private_Dirty:")) {
+            current->privateDirty += kib(line, 14);
         }
     }
-    std::vector<std::pair<std::string, long long>> sorted(byName.begin(), byName.end());
-    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::vector<MappingFigures> sorted;
+    for (auto& [name, figures] : byName) {
+        sorted.push_back(figures);
+    }
+    std::sort(sorted.begin(), sorted.end(),
+        [](const auto& a, const auto& b) { return a.privateClean + a.privateDirty > b.privateClean + b.privateDirty; });
     return sorted;
 }
 
@@ -282,20 +308,26 @@ Figures measure(const QString& binary, const Options& options, const QString& ca
         figures.error = "the shield went during the idle period";
     }
     if (options.breakdown) {
-        std::printf("\n%s\n  largest mappings (resident KiB):\n", qPrintable(binary));
-        const auto mappings = residentByMapping(pid);
-        long long files = 0;
-        long long anonymous = 0;
-        for (size_t i = 0; i < mappings.size(); ++i) {
-            (mappings[i].first.front() == '/' && mappings[i].first.find("(deleted)") == std::string::npos ? files
-                                                                                                          : anonymous)
-                += mappings[i].second;
-            if (mappings[i].second < 64) {
-                continue;
+        std::printf("\n%s\n  mappings holding 64 KiB or more (KiB):\n  %8s %8s %8s %8s  %s\n", qPrintable(binary),
+            "resident", "PSS", "p.clean", "p.dirty", "mapping");
+        MappingFigures files { "files" };
+        MappingFigures anonymous { "anonymous" };
+        for (const MappingFigures& mapping : figuresByMapping(pid)) {
+            const bool file = mapping.name.front() == '/' && mapping.name.find("(deleted)") == std::string::npos;
+            MappingFigures& sum = file ? files : anonymous;
+            sum.rss += mapping.rss;
+            sum.pss += mapping.pss;
+            sum.privateClean += mapping.privateClean;
+            sum.privateDirty += mapping.privateDirty;
+            if (mapping.rss >= 64) {
+                std::printf("  %8lld %8lld %8lld %8lld  %s\n", mapping.rss, mapping.pss, mapping.privateClean,
+                    mapping.privateDirty, mapping.name.c_str());
             }
-            std::printf("  %8lld  %s\n", mappings[i].second, mappings[i].first.c_str());
         }
-        std::printf("  files %lld KiB, anonymous and heap %lld KiB\n", files, anonymous);
+        for (const MappingFigures& sum : { files, anonymous }) {
+            std::printf("  %8lld %8lld %8lld %8lld  (%s in all)\n", sum.rss, sum.pss, sum.privateClean,
+                sum.privateDirty, sum.name.c_str());
+        }
         std::printf("  threads:");
         for (const auto& [name, count] : threads) {
             std::printf(" %s%s", name.c_str(), count > 1 ? qPrintable(QStringLiteral("×%1").arg(count)) : "");
