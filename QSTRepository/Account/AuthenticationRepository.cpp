@@ -5,7 +5,9 @@
 #include "QSTShared/Log.h"
 #include "QSTShared/SecretRedactor.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
+#include <QPromise>
 
 #include <iostream>
 
@@ -29,6 +31,7 @@ AuthenticationRepository::AuthenticationRepository(std::unique_ptr<AuthAPIClient
       pushMessaging_(pushMessaging),
       out_(out ? *out : std::cout)
 {
+    keychainWriter_.setMaxThreadCount(1);
     // From now on every request that asks for it carries this device's identifier.
     network.setDeviceId(keychainRepository_.getDeviceId());
 }
@@ -50,7 +53,9 @@ std::string AuthenticationRepository::pushTokenFingerprint(std::string_view toke
 QCoro::Task<User> AuthenticationRepository::installSession(UserResponse response)
 {
     client_->setAuthToken(response.token.id);
-    keychainRepository_.saveAccessToken(response.token.id);
+    std::function<void()> save
+        = [&keychain = keychainRepository_, token = response.token.id] { keychain.saveAccessToken(token); };
+    co_await writeKeychain(std::move(save));
     userRepository_.setCurrentUser(response.user);
     co_await registerPushToken();
     co_return std::move(response.user);
@@ -106,10 +111,27 @@ void AuthenticationRepository::restoreSession(const std::string& storedToken)
     client_->setAuthToken(storedToken);
 }
 
-void AuthenticationRepository::logOut()
+QCoro::Task<void> AuthenticationRepository::logOut()
 {
-    keychainRepository_.deleteAccessToken();
+    std::function<void()> remove = [&keychain = keychainRepository_] { keychain.deleteAccessToken(); };
+    co_await writeKeychain(std::move(remove));
     network_.clearAuthToken();
+}
+
+QCoro::Task<void> AuthenticationRepository::writeKeychain(std::function<void()> write)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> written = promise->future();
+    promise->start();
+    keychainWriter_.start([promise, write = std::move(write)] {
+        try {
+            write();
+        } catch (const std::exception& error) {
+            QST_LOG_ERROR("🔑 Writing the keychain failed: {}", error.what());
+        }
+        promise->finish();
+    });
+    co_await written;
 }
 
 QCoro::Task<User> AuthenticationRepository::refreshUser()

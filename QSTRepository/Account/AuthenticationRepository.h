@@ -8,6 +8,9 @@
 #include "QSTRepository/Account/PushMessagingClientProtocol.h"
 #include "QSTRepository/Account/UserRepositoryProtocol.h"
 
+#include <QThreadPool>
+
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -19,7 +22,8 @@ namespace qst {
 // Owns the signed-in session: the one place that installs the access token (sign-in, restore) and
 // ends it (log-out). It keeps none of its own: the access token lives in the network client (for
 // requests) and in the keychain (across launches), the current user in the user repository. Building one hands the
-// keychain's device identifier to the network client.
+// keychain's device identifier to the network client. The keychain is written on a thread of its
+// own.
 //
 // Neither the access token nor the push token is ever logged or printed: the push registration
 // prints two progress lines on `out`, naming the push token by its fingerprint only, and the push
@@ -48,7 +52,7 @@ public:
     void restoreSession(const std::string& storedToken) override;
     QCoro::Task<User> refreshUser() override;
     QCoro::Task<void> registerPushToken() override;
-    void logOut() override;
+    QCoro::Task<void> logOut() override;
 
     // A short, stable fingerprint that names a push token in printed lines without giving it
     // away: "sha256:" and the first 8 hex digits of the token's SHA-256 digest.
@@ -58,6 +62,10 @@ private:
     // The steps after a successful sign-in, in this order: the access token to the network client
     // and to the keychain, the user as the current user, the push token registration.
     QCoro::Task<User> installSession(UserResponse response);
+    // Runs `write` on the keychain writer's thread and ends when it has run. Writes run one at a
+    // time in the order given, so that a log-out's removal and the next sign-in's token never
+    // cross, and a slow or locked keyring never holds up the main thread.
+    QCoro::Task<void> writeKeychain(std::function<void()> write);
 
     std::unique_ptr<AuthAPIClientProtocol> client_;
     NetworkClientProtocol& network_;
@@ -67,6 +75,9 @@ private:
     std::ostream& out_;
     // The push token registered with the SecretRedactor; none before the first.
     std::optional<std::string> pushToken_;
+    // One thread, so that writes keep their order; last, so that it ends (waiting for its
+    // writes) before the rest goes.
+    QThreadPool keychainWriter_;
 };
 
 } // namespace qst

@@ -40,8 +40,9 @@ public:
     virtual QCoro::Task<User> refreshUser() = 0;
     // Ends the session: the access token leaves the keychain and the network client (which stops
     // masking it in logs), so that no later request carries it. The caller first ends or lets
-    // finish every request of the session.
-    virtual void logOut() = 0;
+    // finish every request of the session. The keychain is written off the main thread; the task
+    // ends once the token is gone from both.
+    virtual QCoro::Task<void> logOut() = 0;
     // Sends the push-messaging client's registration token to the service. Completes normally in
     // every case; a missing or empty token sends nothing.
     virtual QCoro::Task<void> registerPushToken() = 0;

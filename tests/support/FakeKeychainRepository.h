@@ -8,7 +8,8 @@
 
 namespace qst::test {
 
-// The keychain store as plain fields; `onSaveAccessToken` runs at each save, after it is stored.
+// The keychain store as plain fields; `onSaveAccessToken` runs at each save, after it is stored,
+// `onDeleteAccessToken` at each removal, after it.
 class FakeKeychainRepository final : public KeychainRepositoryProtocol {
 public:
     std::optional<std::string> accessToken;
@@ -16,6 +17,7 @@ public:
     std::optional<bool> firstLaunch;
     int accessTokenSaves = 0;
     std::function<void()> onSaveAccessToken;
+    std::function<void()> onDeleteAccessToken;
 
     void saveAccessToken(const std::string& token) override
     {
@@ -30,7 +32,13 @@ public:
     std::string getDeviceId() override { return deviceId; }
     std::optional<bool> getFirstLaunch() override { return firstLaunch; }
     void setFirstLaunch(bool value) override { firstLaunch = value; }
-    void deleteAccessToken() override { accessToken.reset(); }
+    void deleteAccessToken() override
+    {
+        accessToken.reset();
+        if (onDeleteAccessToken) {
+            onDeleteAccessToken();
+        }
+    }
 };
 
 } // namespace qst::test

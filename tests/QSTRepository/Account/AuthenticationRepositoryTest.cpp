@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <sstream>
 
@@ -55,7 +57,11 @@ public:
         journal_.push_back("network token " + token);
         real.setAuthToken(std::move(token));
     }
-    void clearAuthToken() override { real.clearAuthToken(); }
+    void clearAuthToken() override
+    {
+        journal_.push_back("network token cleared");
+        real.clearAuthToken();
+    }
     void setDeviceId(std::string deviceId) override { real.setDeviceId(std::move(deviceId)); }
     std::string getDeviceId() const override { return real.getDeviceId(); }
     void cancelAll() override { real.cancelAll(); }
@@ -83,7 +89,14 @@ protected:
         fake.respond("PUT", "/v1/devices/dev-9/notification-token", { 200, "" });
 
         keychain.deviceId = "dev-9";
-        keychain.onSaveAccessToken = [this] { journal.push_back("keychain " + keychain.accessToken.value_or("-")); };
+        keychain.onSaveAccessToken = [this] {
+            journal.push_back("keychain " + keychain.accessToken.value_or("-"));
+            keychainWrittenOnMainThread = keychainWrittenOnMainThread || onMainThread();
+        };
+        keychain.onDeleteAccessToken = [this] {
+            journal.push_back("keychain token deleted");
+            keychainWrittenOnMainThread = keychainWrittenOnMainThread || onMainThread();
+        };
         push.standing = test::FakePushMessagingClient::token(std::string(kPushToken));
         push.onRequest = [this] { journal.push_back("push token request"); };
         QObject::connect(&users, &UserRepositoryProtocol::currentUserChanged,
@@ -146,6 +159,10 @@ protected:
     test::LogCapture logs; // first: sees everything the others log
     test::FakeService fake;
     std::vector<std::string> journal;
+    // Whether any write of the keychain ran on the main thread.
+    bool keychainWrittenOnMainThread = false;
+
+    static bool onMainThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
     RecordingNetwork network { journal };
     QTemporaryDir dir;
     PreferencesRepository preferences { dir.filePath("prefs.ini") };
@@ -206,6 +223,7 @@ TEST_F(AuthenticationRepositoryTest, SuccessfulSignInInstallsTheSessionInOrder)
             (std::vector<std::string> {
                 "network token tok-abc", "keychain tok-abc", "current user u-1", "push token request" }));
         EXPECT_EQ(keychain.accessToken, std::string(kAccessToken));
+        EXPECT_FALSE(keychainWrittenOnMainThread) << "a locked keyring would hold up the main thread";
         ASSERT_TRUE(users.getCurrentUser());
         EXPECT_EQ(users.getCurrentUser()->id, "u-1");
 
@@ -220,6 +238,19 @@ TEST_F(AuthenticationRepositoryTest, SuccessfulSignInInstallsTheSessionInOrder)
         EXPECT_EQ(requests[1].body, R"({"notificationToken":"push-secret-4f9a"})");
         EXPECT_EQ(printedLines(), std::vector<std::string> { sendingLine() });
     }
+}
+
+TEST_F(AuthenticationRepositoryTest, LogOutRemovesTheTokenOffTheMainThreadBeforeTheNetworkClientForgetsIt)
+{
+    auto repository = makeRepository();
+    test::await(signInCases().front().run(*repository));
+    journal.clear();
+
+    test::await(repository->logOut());
+
+    EXPECT_EQ(journal, (std::vector<std::string> { "keychain token deleted", "network token cleared" }));
+    EXPECT_FALSE(keychain.accessToken.has_value());
+    EXPECT_FALSE(keychainWrittenOnMainThread);
 }
 
 TEST_F(AuthenticationRepositoryTest, FailedSignInLeavesNoSessionBehind)

@@ -197,13 +197,15 @@ private:
 class JournalingKeychain final : public KeychainRepositoryProtocol {
 public:
     JournalingKeychain(FakeKeychainRepository& items, Journal& journal, const std::atomic<bool>& unreadable,
-        std::atomic<bool>& lastReadOnMainThread, const std::atomic<bool>& locked, KeyringWatchSlot& watch)
+        std::atomic<bool>& lastReadOnMainThread, const std::atomic<bool>& locked, KeyringWatchSlot& watch,
+        std::atomic<bool>& writtenOnMainThread)
         : items_(items),
           journal_(journal),
           unreadable_(unreadable),
           lastReadOnMainThread_(lastReadOnMainThread),
           locked_(locked),
-          watch_(watch)
+          watch_(watch),
+          writtenOnMainThread_(writtenOnMainThread)
     {
     }
 
@@ -224,7 +226,11 @@ public:
         return std::shared_ptr<void>(static_cast<void*>(&watch_), [watch = &watch_](void*) { watch->set(nullptr); });
     }
 
-    void saveAccessToken(const std::string& token) override { items_.saveAccessToken(token); }
+    void saveAccessToken(const std::string& token) override
+    {
+        noteWrite();
+        items_.saveAccessToken(token);
+    }
     std::optional<std::string> getAccessToken() override
     {
         return unreadable_ ? std::nullopt : items_.getAccessToken();
@@ -246,17 +252,26 @@ public:
     void setFirstLaunch(bool value) override { items_.setFirstLaunch(value); }
     void deleteAccessToken() override
     {
+        noteWrite();
         journal_.push_back("keychain deleteAccessToken");
         items_.deleteAccessToken();
     }
 
 private:
+    void noteWrite()
+    {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            writtenOnMainThread_ = true;
+        }
+    }
+
     FakeKeychainRepository& items_;
     Journal& journal_;
     const std::atomic<bool>& unreadable_;
     std::atomic<bool>& lastReadOnMainThread_;
     const std::atomic<bool>& locked_;
     KeyringWatchSlot& watch_;
+    std::atomic<bool>& writtenOnMainThread_;
 };
 
 // The real network client, journalling each answered request ("GET /path") and the forgetting of
@@ -405,6 +420,8 @@ public:
     KeyringWatchSlot keyringWatch;
     // Whether the last read of the token ran on the main thread.
     std::atomic<bool> lastKeyringReadOnMainThread { false };
+    // Set once the token is saved or removed on the main thread.
+    std::atomic<bool> keyringWrittenOnMainThread { false };
     FakeWorkspace workspace;
     FakeShieldHost shieldHost;
     QTemporaryDir folder;
@@ -431,8 +448,8 @@ public:
     std::unique_ptr<KeychainRepositoryProtocol> makeKeychainRepository() override
     {
         made.push_back("keychainRepository");
-        return std::make_unique<JournalingKeychain>(
-            keychainItems, journal_, keyringUnreadable, lastKeyringReadOnMainThread, keyringLocked, keyringWatch);
+        return std::make_unique<JournalingKeychain>(keychainItems, journal_, keyringUnreadable,
+            lastKeyringReadOnMainThread, keyringLocked, keyringWatch, keyringWrittenOnMainThread);
     }
     std::unique_ptr<UserRepositoryProtocol> makeUserRepository(NetworkClientProtocol& network) override
     {

@@ -529,6 +529,7 @@ TEST_F(StartupFlow, LogOutSignsOutInOrderAndKeepsTheDevice)
     EXPECT_EQ(openWindows(), std::vector<std::string> { kWelcome });
     EXPECT_EQ(coordinator->activeView(), QSTActiveView::welcomeView);
     EXPECT_FALSE(factory.keychainItems.accessToken.has_value());
+    EXPECT_FALSE(factory.keyringWrittenOnMainThread);
     EXPECT_EQ(factory.keychainItems.deviceId, kDeviceId);
     EXPECT_EQ(factory.network->authorization(), std::nullopt);
     EXPECT_FALSE(factory.preferencesStore.data(PreferenceKey::onboardingCompleted).has_value());
