@@ -11,16 +11,10 @@ namespace {
 
 constexpr const char* kGuardName = "qst_modalGuard";
 
-bool isModalPopupShowing(const QQuickItem* item)
+// A popup's item is a child of the window's overlay; its QObject parent is the popup.
+const QObject* popupOf(const QQuickItem* item)
 {
-    // A popup's item is a child of the window's overlay; its QObject parent is the popup.
-    if (!item->isVisible() || !item->inherits("QQuickPopupItem") || !item->parent()) {
-        return false;
-    }
-    // A popup that closes is no longer visible as a popup, while its item still shows its exit
-    // transition: what lies behind it is in reach again at once.
-    const QObject* popup = item->parent();
-    return popup->property("modal").toBool() && popup->property("visible").toBool();
+    return item->inherits("QQuickPopupItem") ? item->parent() : nullptr;
 }
 
 } // namespace
@@ -91,12 +85,35 @@ void ModalGuard::watchPopups()
             connect(child, &QObject::destroyed, this, [this, child] { watched_.remove(child); });
             if (QObject* popup = child->parent()) {
                 connect(popup, SIGNAL(modalChanged()), this, SLOT(update()), Qt::QueuedConnection);
-                // Sent as the popup starts to close, before its exit transition.
-                connect(popup, SIGNAL(aboutToHide()), this, SLOT(update()), Qt::QueuedConnection);
+                // Sent as the popup starts to open or to close, before its transition: a popup
+                // stays visible through its exit transition, and is known to close from then on.
+                connect(popup, SIGNAL(aboutToShow()), this, SLOT(popupOpens()));
+                connect(popup, SIGNAL(aboutToHide()), this, SLOT(popupCloses()));
+                connect(popup, &QObject::destroyed, this, [this, popup] { closing_.remove(popup); });
             }
         }
     }
     update();
+}
+
+void ModalGuard::popupOpens()
+{
+    closing_.remove(sender());
+    QMetaObject::invokeMethod(this, &ModalGuard::update, Qt::QueuedConnection);
+}
+
+void ModalGuard::popupCloses()
+{
+    closing_.insert(sender());
+    QMetaObject::invokeMethod(this, &ModalGuard::update, Qt::QueuedConnection);
+}
+
+bool ModalGuard::isModalPopupShowing(const QQuickItem* item) const
+{
+    const QObject* popup = item->isVisible() ? popupOf(item) : nullptr;
+    // A popup that closes is out of the way at once, while its item still shows its exit
+    // transition.
+    return popup && popup->property("modal").toBool() && !closing_.contains(popup);
 }
 
 void ModalGuard::update()
@@ -112,11 +129,14 @@ void ModalGuard::update()
             }
         }
     }
-    if (top == topmost_) {
-        return;
+    // The popup on top may have gone without a word (destroyed with the page or the loader that
+    // made it, which also clears `topmost_`): with none on top, whatever is still disabled is
+    // given back. The same popup on top keeps what it took, and takes what came since (a page
+    // made while it shows).
+    if (!top || top != topmost_) {
+        restore();
+        topmost_ = top;
     }
-    restore();
-    topmost_ = top;
     if (!top) {
         return;
     }

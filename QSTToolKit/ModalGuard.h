@@ -36,9 +36,12 @@ private:
     void watchOverlay(QQuickItem* overlay);
     void watchPopups();
     void restore();
+    bool isModalPopupShowing(const QQuickItem* item) const;
 
 private slots:
     void update();
+    void popupOpens();
+    void popupCloses();
 
 private:
     QQuickWindow* window_;
@@ -48,6 +51,8 @@ private:
     QList<QPointer<QQuickItem>> disabled_;
     QList<QMetaObject::Connection> overlayConnections_;
     QSet<const QQuickItem*> watched_;
+    // The popups that started to close and have not opened again since.
+    QSet<const QObject*> closing_;
 };
 
 } // namespace qst

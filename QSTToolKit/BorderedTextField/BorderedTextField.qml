@@ -126,7 +126,7 @@ Item {
             onClicked: field.clicked()
             Accessible.ignored: !field.isButton
             Accessible.role: Accessible.ComboBox
-            Accessible.onPressAction: clicked()
+            Accessible.onPressAction: if (enabled) clicked()
             Accessible.name: field.header !== "" ? field.header : label
             Accessible.description: label
 
@@ -172,7 +172,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             onClicked: field.isPasswordVisible = !field.isPasswordVisible
             Accessible.role: Accessible.Button
-            Accessible.onPressAction: clicked()
+            Accessible.onPressAction: if (enabled) clicked()
             Accessible.name: field.isPasswordVisible ? qsTr("Hide password") : qsTr("Show password")
 
             contentItem: IconImage {

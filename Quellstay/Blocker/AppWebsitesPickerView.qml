@@ -47,8 +47,10 @@ Item {
             Accessible.role: Accessible.CheckBox
             Accessible.name: text
             Accessible.onPressAction: {
-                toggle()
-                toggled()
+                if (enabled) {
+                    toggle()
+                    toggled()
+                }
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "Quellstay/Components/TKWindow.h"
 
+#include "QSTToolKit/ModalGuard.h"
 #include "QSTToolKit/QmlModuleImportPath.h"
 
 #include <QMouseEvent>
@@ -34,6 +35,8 @@ void TKWindow::setUp()
             available.x() + (available.width() - width()) / 2, available.y() + (available.height() - height()) / 2);
     }
     addQmlModuleImportPath(*engine());
+    // Nothing behind an open sheet, dialog or list takes a press, from any input.
+    ModalGuard::install(this);
 }
 
 TKWindow::~TKWindow() = default;

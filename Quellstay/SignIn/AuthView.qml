@@ -108,7 +108,7 @@ Item {
                         implicitHeight: implicitContentHeight + topPadding + bottomPadding
                         Layout.alignment: Qt.AlignBaseline
                         Accessible.role: Accessible.Link
-                        Accessible.onPressAction: clicked()
+                        Accessible.onPressAction: if (enabled) clicked()
                         Accessible.name: text
                         background: Item { }
                         contentItem: Text {
@@ -173,7 +173,7 @@ Item {
                             Layout.fillWidth: true
                             Layout.maximumHeight: 40
                             Accessible.role: Accessible.Button
-                            Accessible.onPressAction: clicked()
+                            Accessible.onPressAction: if (enabled) clicked()
                             Accessible.name: text
                             background: Item { }
                             contentItem: Text {

@@ -440,10 +440,18 @@ TEST_F(BlockerPagesTest, NothingBehindAnOpenSheetCanBeReachedAndTheSheetsButtons
     EXPECT_TRUE(picker.isDaySelected(3));
     press(top("startAM"), "AM");
     EXPECT_FALSE(picker.startIsPM);
+    press(top("startPM"), "PM");
+    EXPECT_TRUE(picker.startIsPM);
+    press(top("endPM"), "the end's PM");
+    EXPECT_TRUE(picker.endIsPM);
+    press(top("endAM"), "the end's AM");
+    EXPECT_FALSE(picker.endIsPM);
     press(top("dayTimeCancel"), "Cancel");
     EXPECT_FALSE(wizard.isDayTimePickerPresented());
-    ASSERT_TRUE(waitUntil([&] { return !popup("dayTimeSheet")->property("visible").toBool(); }));
-    EXPECT_NE(reachableOutside(window), QStringList()) << "the page is back in reach";
+    EXPECT_FALSE(popup("dayTimeSheet")->property("visible").toBool());
+    // The very next press on the page counts.
+    press(in("alwaysOption", "optionButton"), "Always");
+    EXPECT_TRUE(wizard.whenToBlockType() == Wizard::WhenToBlockType::always) << "the page is back in reach";
 
     // OK refused: the alert over the sheet is all there is to reach; its button closes it.
     controller->chooseWhenToBlock(Wizard::WhenToBlockType::certainTimes);
@@ -472,8 +480,16 @@ TEST_F(BlockerPagesTest, NothingBehindAnOpenSheetCanBeReachedAndTheSheetsButtons
         ASSERT_TRUE(limit) << sheetName;
         EXPECT_EQ(reachableOutside(window, limit).join(QStringLiteral(", ")).toStdString(), "") << sheetName;
         press(QmlScene::findItem(limit, QStringLiteral("sheetCancel")), "Cancel");
+        EXPECT_FALSE(wizard.isDurationPickerPresented() || wizard.isNumberOfTimesPickerPresented()) << sheetName;
         ASSERT_TRUE(waitUntil([&] { return !popup(sheetName)->property("visible").toBool(); })) << sheetName;
     }
+    controller->chooseTrigger(Wizard::TriggerRyleType::stayTooLong);
+    QQuickItem* duration = openedPopup("durationSheet");
+    ASSERT_TRUE(duration);
+    controller->durationPicker()->setMinute(25);
+    press(QmlScene::findItem(duration, QStringLiteral("sheetOk")), "OK");
+    EXPECT_FALSE(wizard.isDurationPickerPresented());
+    EXPECT_EQ(wizard.totalMinutesAllowed(), 25);
     controller->chooseTrigger(Wizard::TriggerRyleType::accessManyTimes);
     QQuickItem* times = openedPopup("numberOfTimesSheet");
     ASSERT_TRUE(times);
@@ -500,6 +516,8 @@ TEST_F(BlockerPagesTest, TheSuggestionsLeaveOnlyTheirFieldInReachAndTheDeleteDia
     flow.cutBack();
     drainEvents();
 
+    // With a Safe Wall, so that a confirmed deletion goes to the gate.
+    loadStore(waitConfig(60));
     click(top("tile1"));
     viewModel->customAppOrWebsiteTriggers()[0]->setIsExpanded(true);
     drainEvents();
@@ -509,7 +527,17 @@ TEST_F(BlockerPagesTest, TheSuggestionsLeaveOnlyTheirFieldInReachAndTheDeleteDia
     EXPECT_EQ(reachableOutside(window, dialog).join(QStringLiteral(", ")).toStdString(), "");
     press(QmlScene::findItem(dialog, QStringLiteral("cancelDeleteButton")), "Cancel");
     EXPECT_FALSE(viewModel->blockerIdPendingDelete());
-    ASSERT_TRUE(waitUntil([&] { return !popup("deleteRuleDialog")->property("visible").toBool(); }));
+    EXPECT_FALSE(popup("deleteRuleDialog")->property("visible").toBool());
+
+    // The very next press on the page counts: Delete again, and the dialog's Delete hands the
+    // deletion to the gate.
+    press(in("ruleRow0", "deleteButton"), "Delete");
+    EXPECT_EQ(viewModel->blockerIdPendingDelete(), "r1") << "the page behind the closed dialog took no press";
+    dialog = openedPopup("deleteRuleDialog");
+    ASSERT_TRUE(dialog);
+    press(QmlScene::findItem(dialog, QStringLiteral("confirmDeleteButton")), "Delete");
+    EXPECT_FALSE(viewModel->blockerIdPendingDelete());
+    EXPECT_EQ(gate.size(), 1u) << "the deletion waits behind the gate";
 }
 
 TEST_F(BlockerPagesTest, ARefreshReplacesTheCustomRowsWithoutAComplaintFromTheirViews)

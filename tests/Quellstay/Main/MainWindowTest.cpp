@@ -10,6 +10,7 @@
 #include "Quellstay/Shell/QmlEngineSetup.h"
 #include "Quellstay/Shell/TKWindowHost.h"
 
+#include "AccessibleReach.h"
 #include "Async.h"
 #include "FakeKeychainRepository.h"
 #include "FakePushMessagingClient.h"
@@ -155,6 +156,30 @@ protected:
     template <typename T = QQuickItem> T* find(const char* name) const
     {
         return root()->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    // The shown item named `name` in the item tree below `from` (the window's content: the
+    // gate's sheet is a popup in its overlay, not under the page).
+    QQuickItem* shown(const QString& name, QQuickItem* from = nullptr) const
+    {
+        QQuickItem* start = from ? from : host->window()->contentItem();
+        for (QQuickItem* child : start->childItems()) {
+            if (child->objectName() == name && child->isVisible()) {
+                return child;
+            }
+            if (QQuickItem* found = shown(name, child)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+    // Presses `item` through its accessible action, as assistive technology does.
+    static void press(QQuickItem* item, const char* what)
+    {
+        ASSERT_TRUE(item) << what;
+        ASSERT_TRUE(pressThroughAccessibility(item)) << what << " has no press action";
+        drainEvents();
     }
 
     QImage grab()
@@ -325,6 +350,41 @@ TEST_F(MainWindow, ASwitchOffWaitingAtTheSafeWallShowsOnItsCardAndOpensItsCountd
     EXPECT_EQ(runs, 0);
     coordinator.reset();
     content.reset();
+}
+
+TEST_F(MainWindow, WhileTheGateSheetShowsNothingBehindItIsInReachAndOnceItClosesThePageIs)
+{
+    const Clock& clock = Clock::system();
+    SafeWallActionCatalog catalog;
+    SafeWallWaitService waits { preferences, catalog, clock, scheduler };
+    ASSERT_NO_FATAL_FAILURE(showWithWaits(waits, clock));
+    MainTabBarViewModel& tabs = content->mainTabBarViewModel();
+    tabs.setSelectedTab(0);
+    drainEvents();
+    // The window's own guard, twice over: the sheet goes with its page's loader each time.
+    for (const int tab : { 2, 0 }) {
+        configureSafeWall.navigateToSafeWall(SafeWallCoordinator::Mode::configureFromSettings());
+        ASSERT_TRUE(gateFlow.isPresented());
+        QQuickItem* cancel = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (cancel = shown(QStringLiteral("cancelButton"))) != nullptr; }));
+        QObject* sheet = cancel;
+        while (sheet && !sheet->inherits("QQuickPopup")) {
+            sheet = sheet->parent();
+        }
+        ASSERT_TRUE(sheet);
+        drainEvents();
+        EXPECT_EQ(reachableOutside(*host->window(), popupItemOf(sheet)).join(QStringLiteral(", ")).toStdString(), "");
+        QQuickItem* tabButton = shown(QStringLiteral("tab%1").arg(tab), find<QQuickItem>("tabBar"));
+        const int before = tabs.selectedTab();
+        press(tabButton, "a tab behind the sheet");
+        EXPECT_EQ(tabs.selectedTab(), before) << "the tab bar behind the sheet took a press";
+
+        press(cancel, "Cancel");
+        EXPECT_FALSE(gateFlow.isPresented());
+        // The very next press on the page counts, as a person's would.
+        press(tabButton, "a tab");
+        EXPECT_EQ(tabs.selectedTab(), tab) << "the page behind the closed sheet took no press";
+    }
 }
 
 TEST_F(MainWindow, TabsLevelsAndDecisionCardsAsAReviewerSeesThem)

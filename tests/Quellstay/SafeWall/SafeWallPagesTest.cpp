@@ -132,8 +132,20 @@ protected:
         return test::QmlScene::findItem(window.contentItem(), objectName);
     }
 
-    QObject* sheet() const { return root->findChild<QObject*>(QStringLiteral("gateSheet")); }
-    bool sheetShown() const { return sheet()->property("visible").toBool(); }
+    // The sheet: on the page, or made by the page's loader while the flow presents.
+    QObject* sheet() const
+    {
+        if (auto* sheet = root->findChild<QObject*>(QStringLiteral("gateSheet"))) {
+            return sheet;
+        }
+        auto* loader = root->findChild<QObject*>(QStringLiteral("gateSheetLoader"));
+        return loader ? loader->property("item").value<QObject*>() : nullptr;
+    }
+    bool sheetShown() const
+    {
+        QObject* shown = sheet();
+        return shown && shown->property("visible").toBool();
+    }
 
     // The page the sheet shows and the size it shows it at.
     QString pageName() const
@@ -174,9 +186,17 @@ protected:
         return item && item->isVisible();
     }
 
-    bool alertShown(const QString& objectName) const
+    // An alert of the page or of its sheet.
+    QObject* alertNamed(const QString& objectName) const
     {
         QObject* alert = root->findChild<QObject*>(objectName);
+        QObject* shown = alert ? nullptr : sheet();
+        return shown ? shown->findChild<QObject*>(objectName) : alert;
+    }
+
+    bool alertShown(const QString& objectName) const
+    {
+        QObject* alert = alertNamed(objectName);
         return alert && alert->property("visible").toBool();
     }
 
@@ -475,11 +495,17 @@ TEST_F(SafeWallPagesTest, OverAPageTheSheetAloneIsInReachAndItsButtonsPressThrou
                 Accessible.name: text
                 onClicked: host.behindPresses++
             }
-            BlockActionHostView {
-                objectName: "gateSheet"
-                flow: host.flow
-                timerViewModel: host.timer
-                partnerApprovalViewModel: host.approval
+            // Made while the flow presents, as the main window makes it: the sheet goes with
+            // its loader each time it closes.
+            Loader {
+                objectName: "gateSheetLoader"
+                active: host.flow.isPresented
+                sourceComponent: BlockActionHostView {
+                    objectName: "gateSheet"
+                    flow: host.flow
+                    timerViewModel: host.timer
+                    partnerApprovalViewModel: host.approval
+                }
             }
         }
     )",
@@ -491,7 +517,7 @@ TEST_F(SafeWallPagesTest, OverAPageTheSheetAloneIsInReachAndItsButtonsPressThrou
     // The wait road.
     CountingAction action;
     const QUuid wait = guardTimer(action);
-    ASSERT_TRUE(test::waitUntil([&] { return sheet()->property("opened").toBool(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return sheet() && sheet()->property("opened").toBool(); }));
     EXPECT_EQ(reachableBesideTheSheet(), "");
     press(QStringLiteral("behindButton"));
     EXPECT_EQ(root->property("behindPresses").toInt(), 0) << "the page behind the sheet takes no press";
@@ -500,7 +526,7 @@ TEST_F(SafeWallPagesTest, OverAPageTheSheetAloneIsInReachAndItsButtonsPressThrou
     EXPECT_EQ(reachableBesideTheSheet(), "");
     press(QStringLiteral("continueInBackgroundButton"));
     EXPECT_FALSE(sheetShown());
-    ASSERT_TRUE(test::waitUntil([&] { return !test::reachableOutside(window).isEmpty(); }));
+    // The very next press on the page counts.
     press(QStringLiteral("behindButton"));
     EXPECT_EQ(root->property("behindPresses").toInt(), 1) << "the page is back in reach";
     flow.cancel(wait);
@@ -513,7 +539,7 @@ TEST_F(SafeWallPagesTest, OverAPageTheSheetAloneIsInReachAndItsButtonsPressThrou
     ASSERT_TRUE(test::waitUntil([&] { return sheetShown() && pageName() == QStringLiteral("partnerApprovalView"); }));
     press(QStringLiteral("continueButton"));
     ASSERT_TRUE(alertShown(QStringLiteral("partnerAlert")));
-    QQuickItem* alert = test::popupItemOf(root->findChild<QObject*>(QStringLiteral("partnerAlert")));
+    QQuickItem* alert = test::popupItemOf(alertNamed(QStringLiteral("partnerAlert")));
     ASSERT_TRUE(alert);
     test::drainEvents();
     EXPECT_EQ(test::reachableOutside(window, alert).join(QStringLiteral(", ")).toStdString(), "");
@@ -522,6 +548,8 @@ TEST_F(SafeWallPagesTest, OverAPageTheSheetAloneIsInReachAndItsButtonsPressThrou
     test::drainEvents();
     press(QStringLiteral("cancelButton"));
     EXPECT_FALSE(sheetShown());
+    press(QStringLiteral("behindButton"));
+    EXPECT_EQ(root->property("behindPresses").toInt(), 2) << "the page is back in reach after Cancel";
 }
 
 class SafeWallSettingsPageTest : public SafeWallPagesTest {

@@ -234,6 +234,11 @@ TEST_F(YouTabPagesTest, TheOpenWaitListIsAllThatIsInReachAndItsEntriesPressThrou
     EXPECT_FALSE(listArea.intersects(save->mapRectToScene(QRectF(0, 0, save->width(), save->height()))))
         << "the list covers Save";
     picture(QStringLiteral("you-safewall-time-list"));
+    // The field behind the list, pressed as assistive technology presses it, does nothing.
+    QQuickItem* fieldButton = QmlScene::findItem(find("timeField"), QStringLiteral("fieldMenuButton"));
+    ASSERT_TRUE(test::pressThroughAccessibility(fieldButton));
+    test::drainEvents();
+    EXPECT_TRUE(list->property("opened").toBool()) << "the field behind the list took a press";
     QQuickItem* longest = find("waitTimeItem2");
     ASSERT_NE(longest, nullptr);
     ASSERT_TRUE(test::pressThroughAccessibility(longest));
@@ -241,6 +246,10 @@ TEST_F(YouTabPagesTest, TheOpenWaitListIsAllThatIsInReachAndItsEntriesPressThrou
     EXPECT_EQ(settings.selectedTime(), 360);
     ASSERT_TRUE(test::waitUntil([&] { return !list->property("visible").toBool(); }));
     EXPECT_NE(test::reachableOutside(window), QStringList()) << "the page is back in reach";
+    // The very next press on the field opens the list again, as a click does.
+    ASSERT_TRUE(test::pressThroughAccessibility(fieldButton));
+    EXPECT_TRUE(test::waitUntil([&] { return list->property("opened").toBool(); }))
+        << "the field behind the closed list took no press";
 }
 
 } // namespace

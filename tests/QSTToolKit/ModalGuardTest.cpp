@@ -1,0 +1,244 @@
+// The modal guard of a window: what lies behind an open popup is out of reach of the mouse, the
+// keyboard and the accessibility bus, and is back in reach as soon as the popup goes, however it
+// goes.
+
+#include "QSTToolKit/ModalGuard.h"
+#include "QSTToolKit/QmlModuleImportPath.h"
+
+#include "AccessibleReach.h"
+#include "Async.h"
+#include "OffscreenByDefault.h"
+#include "QmlScene.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace qst {
+namespace {
+
+// A page with a button, and a sheet over it that a Loader makes while `sheetShown` (as the
+// application's windows host their sheets), closing through an exit transition of `exitMs`.
+constexpr const char* kPageWithASheet = R"(
+    import QtQuick
+    import QtQuick.Templates as T
+    import QSTToolKit
+    Item {
+        id: page
+        width: 480; height: 360
+        property bool sheetShown: false
+        property bool keepLoaded: true
+        property int exitMs: 0
+        property int presses: 0
+        property int sheetPresses: 0
+        TKRoundedButton {
+            objectName: "behindButton"
+            width: 120; height: 40
+            text: "Behind"
+            Accessible.role: Accessible.Button
+            Accessible.name: text
+            onClicked: page.presses++
+        }
+        Loader {
+            objectName: "sheetLoader"
+            active: page.keepLoaded || page.sheetShown
+            sourceComponent: T.Popup {
+                objectName: "sheet"
+                parent: T.Overlay.overlay
+                x: 100; y: 100; width: 200; height: 120
+                modal: true
+                closePolicy: T.Popup.NoAutoClose
+                visible: page.sheetShown
+                exit: Transition { NumberAnimation { property: "opacity"; to: 0; duration: page.exitMs } }
+                contentItem: TKRoundedButton {
+                    objectName: "sheetButton"
+                    text: "In the sheet"
+                    Accessible.role: Accessible.Button
+                    Accessible.name: text
+                    onClicked: page.sheetPresses++
+                }
+            }
+        }
+    })";
+
+class ModalGuardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        addQmlModuleImportPath(scene.engine);
+        ModalGuard::install(&scene.window);
+    }
+
+    QQuickItem* page = nullptr;
+    test::QmlScene scene;
+
+    bool showPage()
+    {
+        page = scene.load(kPageWithASheet);
+        if (!page) {
+            return false;
+        }
+        scene.window.resize(480, 360);
+        scene.window.show();
+        return QTest::qWaitForWindowExposed(&scene.window);
+    }
+
+    QObject* sheet() const
+    {
+        auto* loader = scene.find<QObject>(QStringLiteral("sheetLoader"));
+        return loader ? loader->property("item").value<QObject*>() : nullptr;
+    }
+
+    // The sheet's item on the overlay once it is open and the guard has looked at it.
+    QQuickItem* openSheet()
+    {
+        page->setProperty("sheetShown", true);
+        if (!test::waitUntil([&] { return sheet() && sheet()->property("opened").toBool(); })) {
+            return nullptr;
+        }
+        test::drainEvents();
+        return test::popupItemOf(sheet());
+    }
+
+    // Presses the named item as assistive technology does, and lets the event loop come back.
+    void press(const char* objectName)
+    {
+        QQuickItem* item = scene.find(QString::fromLatin1(objectName));
+        ASSERT_TRUE(item) << objectName;
+        ASSERT_TRUE(test::pressThroughAccessibility(item)) << objectName;
+        test::drainEvents();
+    }
+
+    int presses() const { return page->property("presses").toInt(); }
+    std::string reachable(const QQuickItem* except = nullptr)
+    {
+        return test::reachableOutside(scene.window, except).join(QStringLiteral(", ")).toStdString();
+    }
+};
+
+struct GoneCase {
+    const char* name;
+    bool keepLoaded; // false: the sheet is destroyed with its loader as it closes
+    int exitMs; // the length of its exit transition
+};
+
+class ASheetThatGoes : public ModalGuardTest, public ::testing::WithParamInterface<GoneCase> { };
+
+TEST_P(ASheetThatGoes, GivesThePageBackAtOnce)
+{
+    const GoneCase& c = GetParam();
+    ASSERT_TRUE(showPage());
+    page->setProperty("keepLoaded", c.keepLoaded);
+    page->setProperty("exitMs", c.exitMs);
+    QQuickItem* sheetItem = openSheet();
+    ASSERT_TRUE(sheetItem);
+
+    EXPECT_EQ(reachable(sheetItem), "");
+    press("behindButton");
+    EXPECT_EQ(presses(), 0) << "pressed behind the sheet";
+
+    // The sheet's own button, pressed through its action, does what its click does.
+    press("sheetButton");
+    EXPECT_EQ(page->property("sheetPresses").toInt(), 1);
+
+    page->setProperty("sheetShown", false);
+    test::drainEvents();
+    if (c.exitMs > 0) {
+        ASSERT_TRUE(sheetItem->isVisible()) << "the exit transition runs on";
+    }
+    if (!c.keepLoaded) {
+        ASSERT_EQ(sheet(), nullptr) << "the loader let the sheet go";
+    }
+    // The very next press behind it counts.
+    press("behindButton");
+    EXPECT_EQ(presses(), 1) << "the page behind the closed sheet took no press";
+    EXPECT_EQ(reachable(c.exitMs > 0 ? sheetItem : nullptr), "Behind (2b)");
+    EXPECT_TRUE(scene.find(QStringLiteral("behindButton"))->isEnabled());
+
+    // And it is taken again when the sheet opens again.
+    ASSERT_TRUE(openSheet());
+    press("behindButton");
+    EXPECT_EQ(presses(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ASheetThatGoes,
+    ::testing::Values(GoneCase { "Closed", true, 0 }, GoneCase { "DestroyedWithItsLoader", false, 0 },
+        GoneCase { "InItsExitTransition", true, 600000 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ModalGuardTest, AnAlertOverASheetLeavesOnlyItselfAndEachGivesBackOnlyWhatItTook)
+{
+    ASSERT_TRUE(showPage());
+    // A button the page disabled itself stays disabled through it all.
+    QQuickItem* off = scene.load(R"(
+        import QtQuick
+        import QSTToolKit
+        TKRoundedButton {
+            objectName: "offButton"
+            y: 300; width: 120; height: 40
+            enabled: false
+            text: "Off"
+            Accessible.role: Accessible.Button
+            Accessible.name: text
+        })");
+    ASSERT_TRUE(off);
+    QQuickItem* sheetItem = openSheet();
+    ASSERT_TRUE(sheetItem);
+
+    // A page made while the sheet shows is behind it too.
+    QQuickItem* later = scene.load(R"(
+        import QtQuick
+        import QSTToolKit
+        TKRoundedButton {
+            objectName: "laterButton"
+            x: 300; width: 120; height: 40
+            text: "Later"
+            Accessible.role: Accessible.Button
+            Accessible.name: text
+        })");
+    ASSERT_TRUE(later);
+    test::drainEvents();
+    EXPECT_EQ(reachable(sheetItem), "") << "what came while the sheet shows";
+
+    ASSERT_TRUE(scene.load(R"(
+        import QtQuick
+        import QtQuick.Templates as T
+        import QSTToolKit
+        Item {
+            T.Popup {
+                objectName: "alert"
+                parent: T.Overlay.overlay
+                modal: true
+                closePolicy: T.Popup.NoAutoClose
+                x: 150; y: 120; width: 120; height: 60
+                contentItem: TKRoundedButton {
+                    text: "OK"
+                    Accessible.role: Accessible.Button
+                    Accessible.name: text
+                }
+            }
+        })"));
+    auto* alert = scene.find<QObject>(QStringLiteral("alert"));
+    ASSERT_TRUE(alert);
+    QMetaObject::invokeMethod(alert, "open");
+    ASSERT_TRUE(test::waitUntil([&] { return alert->property("opened").toBool(); }));
+    test::drainEvents();
+    QQuickItem* alertItem = test::popupItemOf(alert);
+    EXPECT_EQ(reachable(alertItem), "") << "the sheet under the alert";
+    press("sheetButton");
+    EXPECT_EQ(page->property("sheetPresses").toInt(), 0);
+
+    QMetaObject::invokeMethod(alert, "close");
+    test::drainEvents();
+    EXPECT_EQ(reachable(sheetItem), "") << "the sheet alone is back";
+    press("sheetButton");
+    EXPECT_EQ(page->property("sheetPresses").toInt(), 1);
+
+    page->setProperty("sheetShown", false);
+    test::drainEvents();
+    EXPECT_EQ(reachable(), "Behind (2b), Later (2b)");
+    EXPECT_FALSE(off->isEnabled());
+}
+
+} // namespace
+} // namespace qst
