@@ -934,10 +934,10 @@ TEST_F(OfflineProtection, AKeptReadThatEndsAfterALogOutProtectsNothing)
     factory.network->silentPaths = { "/user/info" };
     coordinator->start(nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return coordinator->isRetryScheduled() && heldReads.size() == 1; }));
+    // The file is read whole; the log-out comes before the main thread takes what was read.
+    runHeldRead();
     test::await(coordinator->logout());
     ASSERT_TRUE(waitForWindows({ kWelcome }));
-
-    runHeldRead();
     expectNoKeptProtection();
 }
 
