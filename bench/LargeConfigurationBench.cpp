@@ -12,7 +12,8 @@
 // characters of text: nothing matches, so every tick does all of its work. BM_KeepConfiguration
 // writes that configuration to the kept file that a launch without the service protects from, as
 // a refresh does, and BM_ReadKeptConfiguration reads it back as that launch does before its first
-// tick; both report the file's size ("fileMiB").
+// tick; both report the file's size ("fileMiB"). BM_RestoreKeptConfigurationOnTheMainThread is
+// what that launch's main thread spends on it: queueing the read and assigning what was read.
 //
 //   build/release/bench/bench_LargeConfigurationBench
 
@@ -38,18 +39,23 @@
 #include "Quellstay/Stores/BlockerConfigStore.h"
 #include "Quellstay/Stores/KeptProtectionConfig.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 #include <spdlog/sinks/null_sink.h>
 
+#include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -395,6 +401,62 @@ void BM_ReadKeptConfiguration(benchmark::State& state)
     state.counters["fileMiB"] = kept.fileMiB();
 }
 BENCHMARK(BM_ReadKeptConfiguration)->Unit(benchmark::kMillisecond);
+
+// The time the main thread spends on a launch's restore of the kept configuration, with the
+// store's own assignment of what was read: with the read on a worker thread (as the application
+// does, argument 1) and, for comparison, with the read done on the main thread (argument 0).
+// Only the main thread's part is timed, not the wait for the worker.
+void BM_RestoreKeptConfigurationOnTheMainThread(benchmark::State& state)
+{
+    Kept& kept = Kept::shared();
+    Loaded& loaded = Loaded::shared();
+    if (!QFileInfo::exists(kept.kept.filePath()) && !kept.kept.save(kept.snapshot)) {
+        state.SkipWithError("the configuration was not kept");
+        return;
+    }
+    const bool onWorker = state.range(0) == 1;
+    for (auto _ : state) {
+        BlockerConfigStore store(*loaded.blockerRepository, *loaded.triggersRepository);
+        store.setKeptConfiguration(&kept.kept);
+        auto readDone = std::make_shared<std::atomic<bool>>(false);
+        store.setKeptReadRunner([onWorker, readDone](std::function<void()> job) {
+            auto run = [job = std::move(job), readDone] {
+                job();
+                readDone->store(true);
+            };
+            if (onWorker) {
+                QThreadPool::globalInstance()->start(std::move(run));
+            } else {
+                run();
+            }
+        });
+        QElapsedTimer timer;
+        timer.start();
+        store.restoreKeptConfiguration();
+        qint64 mainThread = timer.nsecsElapsed();
+        while (!readDone->load()) {
+            std::this_thread::yield();
+        }
+        timer.restart();
+        while (store.isRestoringKeptConfiguration()) {
+            QCoreApplication::processEvents();
+        }
+        mainThread += timer.nsecsElapsed();
+        if (store.blockedWords().size() != kWords) {
+            state.SkipWithError("the kept configuration was not restored whole");
+            return;
+        }
+        state.SetIterationTime(double(mainThread) / 1e9);
+    }
+    state.counters["fileMiB"] = kept.fileMiB();
+}
+// A few iterations: each one waits for a whole read, of which only a little is timed.
+BENCHMARK(BM_RestoreKeptConfigurationOnTheMainThread)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace qst

@@ -70,14 +70,15 @@ class YouTabModels;
 // line saying so, and is asked again after 2 s, then after twice as long each time, up to 60 s.
 // The flow never ends without a window on screen.
 //
-// Protection does not wait for the service: with a stored session, observation starts at once
-// from the protection configuration that the last refresh kept on disk, and each refresh replaces
-// it. Nor does the person: with a kept configuration the main coordinator's window opens from it
-// at once, before the user is refreshed; without one it opens as soon as the user is, and the
-// splash says meanwhile that protection waits for the service. Either way the protection data
-// is fetched behind the open window, whose banner says so when the service does not answer (a
-// service that cannot be reached is asked again with the backoff below, a failed fetch of the
-// protection data when the person refreshes). Log-out forgets the kept configuration.
+// Protection does not wait for the service: with a stored session, observation starts from the
+// protection configuration that the last refresh kept on disk as soon as it is read (off the main
+// thread, so that a large one holds nothing up), and each refresh replaces it; a refresh that
+// ends first wins over it. Nor does the person: with a kept configuration the main coordinator's
+// window opens from it once it is read, before the user is refreshed; without one it opens as soon as the user is, and
+// the splash says meanwhile that protection waits for the service. Either way the protection data is fetched behind the
+// open window, whose banner says so when the service does not answer (a service that cannot be reached is asked again
+// with the backoff below, a failed fetch of the protection data when the person refreshes). Log-out forgets the kept
+// configuration.
 //
 // The keyring (this device's identifier, made there only when the keyring is readable and holds
 // none, then the stored session) is always read on a worker thread. A keyring that cannot be read
@@ -205,7 +206,9 @@ private:
     // The keyring may have become readable: while start-up waits for it, it is read at once.
     void keyringMayBeReadable();
     // Starts observation from the kept configuration, once, before the service has answered.
+    // Starts protection from the kept configuration, read off the main thread.
     void protectFromKeptConfiguration();
+    void keptConfigurationRead(bool restored);
     void restoreUsageHistory();
     // The Safe Wall configuration, then the protection configuration; false when the service gave
     // no protection configuration (the store keeps what it held).
@@ -241,6 +244,9 @@ private:
     std::chrono::milliseconds nextRetryDelay_ = kFirstRetryDelay;
     bool usageHistoryRestored_ = false;
     bool protectingFromKeptConfiguration_ = false;
+    bool keptReadWatched_ = false;
+    // A stored session waits for the kept configuration to open the main window from it.
+    bool openWindowWhenKeptRead_ = false;
     bool refreshingBehindWindow_ = false;
     // The main window's banner has said that the service cannot be reached, since it last answered.
     bool unreachableShown_ = false;

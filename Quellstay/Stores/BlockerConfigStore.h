@@ -21,6 +21,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,7 +41,8 @@ namespace qst {
 // assigned while it waits is announced at once. A refresh fetches all its parts first and
 // assigns them together at its end. With a kept configuration attached, every refresh that
 // fetched something keeps the rules, words and switches on disk, so that the next launch can
-// protect before the service answers (restoreKeptConfiguration). Main thread only; operations may
+// protect before the service answers (restoreKeptConfiguration, which reads the file on a worker
+// thread and assigns what it found here, in one step). Main thread only; operations may
 // interleave at their waits, and the last write of a property wins. `isLoading` is one flag, not
 // a count: the first operation to end clears it.
 class BlockerConfigStore : public QObject {
@@ -141,10 +143,23 @@ public:
     // The kept configuration that refreshes write and restoreKeptConfiguration reads (not owned;
     // none: nothing is kept).
     void setKeptConfiguration(KeptProtectionConfig* kept) { kept_ = kept; }
-    // Fills the configuration, rules and words from the kept configuration, announcing each (and
-    // protectionChanged once);
-    // false, with the store unchanged, when nothing is kept.
+    // Where the kept file is read: runs the job given on a worker thread (the default: Qt's
+    // global thread pool). The job touches nothing of the store's.
+    using KeptReadRunner = std::function<void(std::function<void()>)>;
+    void setKeptReadRunner(KeptReadRunner runner) { keptReadRunner_ = std::move(runner); }
+    // Starts reading the kept configuration off the main thread, and returns at once; false, with
+    // nothing started, when nothing is kept or a read is under way. Once the file is read, its
+    // configuration, rules and words are assigned here in one step (announcing each, and
+    // protectionChanged once), except those assigned meanwhile, which are fresher; a file that
+    // can't be used is set aside. A refresh that ends meanwhile keeps what it fetched on disk
+    // only then, beside what was read. keptConfigurationRead tells the end of every read started,
+    // abandoned ones included; a reset or abandonKeptConfiguration meanwhile makes the read
+    // assign nothing.
     bool restoreKeptConfiguration();
+    bool isRestoringKeptConfiguration() const { return keptRead_.has_value(); }
+    // The read under way assigns nothing (and sets nothing aside); a refresh it held back keeps
+    // what it fetched now.
+    void abandonKeptConfiguration();
 
     // Fetches the configuration, then the custom rules, default trigger words, safe words, custom
     // trigger words and interventions, in this order, and assigns what it fetched in one step at
@@ -214,6 +229,8 @@ signals:
     // The configuration, the rules or the words changed (see the class comment). Outside any
     // operation or group every assignment of one of them announces it at once.
     void protectionChanged();
+    // A read of the kept configuration ended: `restored` when it assigned some of it.
+    void keptConfigurationRead(bool restored);
 
 private:
     // The writers of the published lists by name (the meta-object's), which take the vector over.
@@ -232,6 +249,20 @@ private:
     std::optional<bool> monitoringFlag() const;
 
     KeptProtectionConfig::Snapshot snapshot() const;
+
+    // The parts of what protection runs on, as a read of the kept file tells which were assigned
+    // while it ran.
+    enum Part : unsigned {
+        configPart = 1,
+        rulesPart = 2,
+        blockedWordsPart = 4,
+        safeWordsPart = 8,
+        customWordsPart = 16,
+    };
+    void noteAssigned(Part part);
+    void keptConfigurationFound(std::uint64_t read, KeptProtectionConfig::Read found);
+    // Ends the read under way without assigning; true when a refresh waits to keep its fetch.
+    bool endKeptRead();
 
     BlockerRepositoryProtocol& blockerRepository_;
     TriggerBlocksRepositoryProtocol& triggersRepository_;
@@ -253,6 +284,16 @@ private:
     std::optional<CustomWordsDocument> customTriggerWordsModel_;
     std::vector<InterventionModel> interventions_;
     KeptProtectionConfig* kept_ = nullptr;
+    KeptReadRunner keptReadRunner_;
+    // The read of the kept file under way: its number, the parts assigned since it began, and
+    // whether a refresh waits for it to keep what it fetched.
+    struct KeptRead {
+        std::uint64_t number = 0;
+        unsigned assigned = 0;
+        bool keepWhenRead = false;
+    };
+    std::optional<KeptRead> keptRead_;
+    std::uint64_t keptReads_ = 0;
     // Counts resets, so that a refresh that a log-out overtook writes nothing.
     std::uint64_t resets_ = 0;
     // The change groups open, and whether they hold back an announcement.

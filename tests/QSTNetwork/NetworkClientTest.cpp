@@ -348,6 +348,23 @@ TEST_F(NetworkClientTest, AnswersLargerThanTheLimitAreNotRead)
     }
 }
 
+TEST_F(NetworkClientTest, ALargeAnswerThatCompressesWellArrivesWhole)
+{
+    // The default trigger words of a large account: some 10 MB of JSON that the service sends
+    // compressed to a small part of that, well within the limit once unpacked.
+    std::string words = "[";
+    for (int i = 0; i < 200'000; ++i) {
+        words += std::string(i > 0 ? "," : "") + R"({"_id":"65f000000000000000000000","word":"qxword"})";
+    }
+    words += "]";
+    ASSERT_GT(words.size(), std::size_t(8 * 1024 * 1024));
+    ASSERT_LT(words.size(), std::size_t(NetworkClient::kMaxResponseBytes));
+    service.respond("GET", "/words", { 200, words });
+    const QByteArray got = send("GET", "/words");
+    EXPECT_EQ(got.size(), qsizetype(words.size()));
+    EXPECT_TRUE(got == QByteArray::fromStdString(words)) << "the answer arrived changed";
+}
+
 TEST_F(NetworkClientTest, TransportFailureIsAUrlError)
 {
     const int port = service.port();

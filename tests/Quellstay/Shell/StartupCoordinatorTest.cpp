@@ -27,6 +27,8 @@
 #include <QQmlComponent>
 
 #include <algorithm>
+#include <functional>
+#include <thread>
 
 namespace qst {
 namespace {
@@ -615,6 +617,36 @@ protected:
         ASSERT_TRUE(KeptProtectionConfig(keptFolder()).save(snapshot));
     }
 
+    // The reads of the kept file from now on wait until runHeldRead().
+    void holdKeptReads()
+    {
+        coordinator->blockerConfigStore().setKeptReadRunner(
+            [this](std::function<void()> job) { heldReads.push_back(std::move(job)); });
+    }
+
+    // Runs the oldest held read on a thread of its own, as the thread pool would.
+    void runHeldRead()
+    {
+        ASSERT_FALSE(heldReads.empty());
+        std::function<void()> job = std::move(heldReads.front());
+        heldReads.erase(heldReads.begin());
+        std::thread(std::move(job)).join();
+    }
+
+    std::vector<std::function<void()>> heldReads;
+
+    // After the held read ended: nothing of it reached the store, the engine or the screen.
+    void expectNoKeptProtection()
+    {
+        test::drainEvents();
+        BlockerConfigStore& store = coordinator->blockerConfigStore();
+        EXPECT_FALSE(store.isRestoringKeptConfiguration());
+        EXPECT_FALSE(isObserving());
+        EXPECT_TRUE(store.customTriggers().empty());
+        EXPECT_FALSE(store.blockerConfig().has_value());
+        EXPECT_EQ(openWindows(), std::vector<std::string> { kWelcome });
+    }
+
     std::vector<std::string> observedRuleIds()
     {
         std::vector<std::string> ids;
@@ -638,7 +670,7 @@ TEST_F(OfflineProtection, WithTheServiceSilentAtLaunchTheKeptConfigurationProtec
     ASSERT_TRUE(test::waitUntil([&] { return coordinator->isRetryScheduled(); }));
     // The person is not held at the splash: the window opens from what the last run kept, and its
     // banner says that the service cannot be reached.
-    EXPECT_EQ(openWindows(), std::vector<std::string> { kMain });
+    ASSERT_TRUE(waitForWindows({ kMain }));
     EXPECT_EQ(coordinator->activeView(), QSTActiveView::mainView);
     ASSERT_TRUE(banner().has_value());
     EXPECT_EQ(banner()->detail, StartupCoordinator::kUnreachableText);
@@ -721,8 +753,10 @@ TEST_F(OfflineProtection, ASessionTheServiceRefusesClosesTheWindowOpenedFromTheK
 {
     ASSERT_NO_FATAL_FAILURE(keepConfiguration());
     storeSession();
-    service.respond("GET", "/user/info", { 401, errorBody("Unauthorized", 401) });
+    test::HeldAnswer held(service, { 401, errorBody("Unauthorized", 401) }); // "/user/info" waits
     coordinator->start(nullptr);
+    ASSERT_TRUE(waitForWindows({ kMain }));
+    held.release();
     ASSERT_TRUE(waitForWindows({ kWelcome }));
     EXPECT_EQ(coordinator->activeView(), QSTActiveView::welcomeView);
     EXPECT_NE(std::find(journal.begin(), journal.end(), "show " + kMain), journal.end());
@@ -739,7 +773,7 @@ TEST_F(OfflineProtection, AnUnreadableKeyringIsNoSignOutAndIsReadAgainInTheBackg
     ASSERT_TRUE(test::waitUntil([&] { return coordinator->isRetryScheduled(); }));
     EXPECT_EQ(openWindows(), std::vector<std::string> { kSplash });
     EXPECT_EQ(coordinator->splashViewModel().statusText().toStdString(), StartupCoordinator::kKeyringUnreadableText);
-    EXPECT_TRUE(isObserving());
+    EXPECT_TRUE(test::waitUntil([&] { return isObserving(); }));
     EXPECT_EQ(observedRuleIds(), std::vector<std::string> { "kept-1" });
     EXPECT_FALSE(requested("GET", "/user/info"));
     EXPECT_EQ(factory.keychainItems.accessToken, "tok-abc");
@@ -776,7 +810,7 @@ TEST_F(OfflineProtection, ALockedKeyringAsksToBeUnlockedMakesNoDeviceIdAndGoesOn
     EXPECT_FALSE(factory.lastKeyringReadOnMainThread);
     EXPECT_EQ(openWindows(), std::vector<std::string> { kSplash });
     EXPECT_EQ(coordinator->splashViewModel().statusText().toStdString(), StartupCoordinator::kKeyringLockedText);
-    EXPECT_TRUE(isObserving());
+    EXPECT_TRUE(test::waitUntil([&] { return isObserving(); }));
     EXPECT_EQ(observedRuleIds(), std::vector<std::string> { "kept-1" });
     EXPECT_FALSE(requested("GET", "/user/info"));
     EXPECT_TRUE(factory.keychainItems.deviceId.empty());
@@ -825,7 +859,7 @@ TEST_F(OfflineProtection, AKeyringThatAnswersWithNoSessionEndsAtTheWelcomeWindow
     factory.keyringUnreadable = true;
     coordinator->start(nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return coordinator->isRetryScheduled(); }));
-    ASSERT_TRUE(isObserving());
+    ASSERT_TRUE(test::waitUntil([&] { return isObserving(); }));
 
     factory.keyringUnreadable = false;
     scheduler.advance(scheduler.pendingDelays().front());
@@ -842,6 +876,101 @@ TEST_F(OfflineProtection, LogOutForgetsTheKeptConfiguration)
     ASSERT_TRUE(QFile::exists(file));
     test::await(coordinator->logout());
     EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(OfflineProtection, TheKeptFileIsReadWhileTheMainThreadGoesOnAndTheWindowOpensFromItOnceRead)
+{
+    ASSERT_NO_FATAL_FAILURE(keepConfiguration());
+    storeSession();
+    test::HeldAnswer held(service, { 200, test::startupUserJson() }); // "/user/info" waits
+    holdKeptReads();
+
+    coordinator->start(nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return heldReads.size() == 1 && held.arrived() == 1; }));
+    // The flow went on to the service while the file waits to be read: the splash is up and
+    // nothing observes yet.
+    EXPECT_EQ(openWindows(), std::vector<std::string> { kSplash });
+    EXPECT_FALSE(isObserving());
+
+    runHeldRead();
+    ASSERT_TRUE(waitForWindows({ kMain }));
+    EXPECT_TRUE(isObserving());
+    EXPECT_EQ(observedRuleIds(), std::vector<std::string> { "kept-1" });
+}
+
+TEST_F(OfflineProtection, AServiceAnswerThatComesBeforeTheKeptReadEndsIsNotReplacedByIt)
+{
+    ASSERT_NO_FATAL_FAILURE(keepConfiguration());
+    storeSession();
+    serveUser();
+    holdKeptReads();
+
+    // The service answers everything (no rules) while the file waits to be read.
+    coordinator->start(nullptr);
+    ASSERT_TRUE(waitForWindows({ kMain }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return requested("GET", "/intervention") && !coordinator->isRefreshingBehindWindow(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return isObserving(); }));
+    EXPECT_TRUE(observedRuleIds().empty());
+
+    runHeldRead();
+    ASSERT_TRUE(test::waitUntil([&] { return !coordinator->blockerConfigStore().isRestoringKeptConfiguration(); }));
+    test::drainEvents();
+    EXPECT_TRUE(isObserving());
+    EXPECT_TRUE(observedRuleIds().empty()) << "the kept rule came back over the service's answer";
+    EXPECT_TRUE(coordinator->blockerConfigStore().customTriggers().empty());
+    const auto kept = KeptProtectionConfig(keptFolder()).load();
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->customTriggers.empty());
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "show " + kMain), 1) << "the window opened once";
+}
+
+TEST_F(OfflineProtection, AKeptReadThatEndsAfterALogOutProtectsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(keepConfiguration());
+    holdKeptReads();
+    storeSession();
+    serveUser();
+    coordinator->networkClient();
+    factory.network->silentPaths = { "/user/info" };
+    coordinator->start(nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return coordinator->isRetryScheduled() && heldReads.size() == 1; }));
+    // The file is read whole; the log-out comes before the main thread takes what was read.
+    runHeldRead();
+    test::await(coordinator->logout());
+    ASSERT_TRUE(waitForWindows({ kWelcome }));
+    expectNoKeptProtection();
+}
+
+TEST_F(OfflineProtection, AKeptReadThatEndsAfterTheKeyringSaidThereIsNoSessionProtectsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(keepConfiguration());
+    holdKeptReads();
+    factory.keyringUnreadable = true;
+    coordinator->start(nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return coordinator->isRetryScheduled() && heldReads.size() == 1; }));
+    factory.keyringUnreadable = false;
+    scheduler.advance(scheduler.pendingDelays().front());
+    ASSERT_TRUE(waitForWindows({ kWelcome }));
+
+    runHeldRead();
+    expectNoKeptProtection();
+}
+
+TEST_F(OfflineProtection, ACoordinatorGoneBeforeTheKeptReadEndsIsNotTouched)
+{
+    ASSERT_NO_FATAL_FAILURE(keepConfiguration());
+    storeSession();
+    test::HeldAnswer held(service, { 200, test::startupUserJson() }); // "/user/info" waits
+    holdKeptReads();
+    coordinator->start(nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return heldReads.size() == 1; }));
+
+    coordinator.reset();
+    held.release();
+    runHeldRead();
+    test::drainEvents();
+    EXPECT_TRUE(KeptProtectionConfig(keptFolder()).load().has_value());
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <thread>
 
 namespace qst {
 namespace {
@@ -513,11 +515,37 @@ class KeptBlockerConfigStoreTest : public BlockerConfigStoreTest {
 protected:
     QTemporaryDir dir;
     KeptProtectionConfig kept { dir.path() };
+    // The reads of the kept file that stores started, held until the test runs them.
+    std::vector<std::function<void()>> heldReads;
 
     void SetUp() override
     {
         BlockerConfigStoreTest::SetUp();
         store.setKeptConfiguration(&kept);
+    }
+
+    // Restores `into` from the kept file, and waits until its read has ended.
+    static bool restore(BlockerConfigStore& into)
+    {
+        return into.restoreKeptConfiguration() && test::waitUntil([&] { return !into.isRestoringKeptConfiguration(); });
+    }
+
+    // A store of the next launch over the same folder, whose reads wait in heldReads.
+    std::unique_ptr<BlockerConfigStore> nextLaunch()
+    {
+        auto next = std::make_unique<BlockerConfigStore>(blockerRepository, triggersRepository);
+        next->setKeptConfiguration(&kept);
+        next->setKeptReadRunner([this](std::function<void()> job) { heldReads.push_back(std::move(job)); });
+        return next;
+    }
+
+    // Runs the oldest held read on a thread of its own, as the thread pool would.
+    void runHeldRead()
+    {
+        ASSERT_FALSE(heldReads.empty());
+        std::function<void()> job = std::move(heldReads.front());
+        heldReads.erase(heldReads.begin());
+        std::thread(std::move(job)).join();
     }
 };
 
@@ -531,7 +559,7 @@ TEST_F(KeptBlockerConfigStoreTest, ARefreshKeepsWhatProtectionRunsOnForTheNextLa
     next.setKeptConfiguration(&kept);
     QSignalSpy rules(&next, &BlockerConfigStore::customTriggersChanged);
     QSignalSpy announced(&next, &BlockerConfigStore::protectionChanged);
-    ASSERT_TRUE(next.restoreKeptConfiguration());
+    ASSERT_TRUE(restore(next));
     EXPECT_EQ(rules.count(), 1);
     EXPECT_EQ(announced.count(), 1) << "the restored configuration is one change";
     EXPECT_TRUE(requestLines().empty());
@@ -549,7 +577,7 @@ TEST_F(KeptBlockerConfigStoreTest, ARefreshKeepsWhatProtectionRunsOnForTheNextLa
     // The next refresh replaces it: the rule deleted on another device is gone from the file.
     serveRefresh(kBlockingOnly, 1);
     test::await(store.fetchConfig());
-    ASSERT_TRUE(next.restoreKeptConfiguration());
+    ASSERT_TRUE(restore(next));
     EXPECT_EQ(next.customTriggers().size(), 1u);
 }
 
@@ -570,6 +598,7 @@ TEST_F(KeptBlockerConfigStoreTest, ARefreshThatFetchedNothingLeavesTheKeptConfig
     // Without a kept configuration there is nothing to restore.
     BlockerConfigStore bare { blockerRepository, triggersRepository };
     EXPECT_FALSE(bare.restoreKeptConfiguration());
+    EXPECT_FALSE(bare.isRestoringKeptConfiguration());
 }
 
 TEST_F(KeptBlockerConfigStoreTest, ARefreshThatALogOutOvertookKeepsNothing)
@@ -587,6 +616,115 @@ TEST_F(KeptBlockerConfigStoreTest, ARefreshThatALogOutOvertookKeepsNothing)
     EXPECT_FALSE(QFile::exists(kept.filePath()));
     EXPECT_TRUE(store.customTriggers().empty()) << "nothing of the last session comes back";
     EXPECT_FALSE(store.blockerConfig());
+}
+
+TEST_F(KeptBlockerConfigStoreTest, TheKeptFileIsReadOffTheMainThreadAndAssignedInOneStep)
+{
+    fillStore();
+    const auto next = nextLaunch();
+    QSignalSpy announced(next.get(), &BlockerConfigStore::protectionChanged);
+    QSignalSpy read(next.get(), &BlockerConfigStore::keptConfigurationRead);
+
+    // The call returns before the file is read: nothing is assigned yet, and one read runs at a time.
+    ASSERT_TRUE(next->restoreKeptConfiguration());
+    EXPECT_TRUE(next->isRestoringKeptConfiguration());
+    EXPECT_FALSE(next->restoreKeptConfiguration());
+    ASSERT_EQ(heldReads.size(), 1u);
+    EXPECT_FALSE(next->blockerConfig());
+    EXPECT_EQ(announced.count(), 0);
+
+    runHeldRead();
+    ASSERT_TRUE(test::waitUntil([&] { return read.count() == 1; }));
+    EXPECT_TRUE(read[0][0].toBool());
+    EXPECT_FALSE(next->isRestoringKeptConfiguration());
+    EXPECT_EQ(announced.count(), 1) << "the restored configuration is one change";
+    EXPECT_EQ(next->customTriggers().size(), 3u);
+    EXPECT_EQ(next->blockedWords().size(), 2u);
+    EXPECT_EQ(next->blockingSettings()->status, Status::active);
+}
+
+TEST_F(KeptBlockerConfigStoreTest, WhatTheServiceAnswersWhileTheFileIsReadWinsAndIsKeptWithWhatItLacked)
+{
+    fillStore();
+    const auto next = nextLaunch();
+    ASSERT_TRUE(next->restoreKeptConfiguration());
+
+    // The refresh ends first: one rule now, and the safe words can't be fetched.
+    serveRefresh(kBlockingOnly, 1);
+    service.respond("GET", kSafeWords, failure(503));
+    test::await(next->fetchConfig());
+    EXPECT_EQ(next->customTriggers().size(), 1u);
+    EXPECT_EQ(kept.load()->customTriggers.size(), 3u) << "the file being read is not replaced meanwhile";
+
+    QSignalSpy read(next.get(), &BlockerConfigStore::keptConfigurationRead);
+    runHeldRead();
+    ASSERT_TRUE(test::waitUntil([&] { return read.count() == 1; }));
+    // The rules the service answered stay; the safe words it could not give come from the file.
+    ASSERT_EQ(next->customTriggers().size(), 1u);
+    ASSERT_EQ(next->safeWords().size(), 1u);
+    EXPECT_EQ(next->safeWords()[0].word, "essex");
+    // And the file now holds both.
+    const auto after = kept.load();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->customTriggers.size(), 1u);
+    EXPECT_EQ(after->safeWords.size(), 1u);
+}
+
+TEST_F(KeptBlockerConfigStoreTest, AReadThatALogOutOrAnAbandonOvertookAssignsNothing)
+{
+    fillStore();
+    const std::vector<std::pair<const char*, std::function<void(BlockerConfigStore&)>>> overtaken {
+        { "reset", [](BlockerConfigStore& next) { next.reset(); } },
+        { "abandon", [](BlockerConfigStore& next) { next.abandonKeptConfiguration(); } },
+    };
+    for (const auto& [name, overtake] : overtaken) {
+        SCOPED_TRACE(name);
+        const auto next = nextLaunch();
+        QSignalSpy read(next.get(), &BlockerConfigStore::keptConfigurationRead);
+        ASSERT_TRUE(next->restoreKeptConfiguration());
+        overtake(*next);
+        EXPECT_FALSE(next->isRestoringKeptConfiguration());
+        ASSERT_EQ(read.count(), 1);
+        EXPECT_FALSE(read[0][0].toBool());
+
+        QSignalSpy announced(next.get(), &BlockerConfigStore::protectionChanged);
+        runHeldRead();
+        test::drainEvents();
+        EXPECT_EQ(announced.count(), 0);
+        EXPECT_EQ(read.count(), 1);
+        EXPECT_FALSE(next->blockerConfig());
+        EXPECT_TRUE(next->customTriggers().empty());
+        // A new read may start, and that one is used.
+        ASSERT_TRUE(next->restoreKeptConfiguration());
+        runHeldRead();
+        ASSERT_TRUE(test::waitUntil([&] { return !next->isRestoringKeptConfiguration(); }));
+        EXPECT_EQ(next->customTriggers().size(), 3u);
+    }
+}
+
+TEST_F(KeptBlockerConfigStoreTest, AStoreGoneBeforeItsReadEndsIsNotTouched)
+{
+    fillStore();
+    auto next = nextLaunch();
+    ASSERT_TRUE(next->restoreKeptConfiguration());
+    next.reset();
+    runHeldRead();
+    test::drainEvents();
+    EXPECT_TRUE(kept.load().has_value());
+}
+
+TEST_F(KeptBlockerConfigStoreTest, AnUnusableFileFoundByTheReadIsSetAside)
+{
+    QFile file(kept.filePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"format\":1,\"blockedWords\":[");
+    file.close();
+    QSignalSpy read(&store, &BlockerConfigStore::keptConfigurationRead);
+    ASSERT_TRUE(restore(store));
+    ASSERT_EQ(read.count(), 1);
+    EXPECT_FALSE(read[0][0].toBool());
+    EXPECT_FALSE(QFile::exists(kept.filePath()));
+    EXPECT_TRUE(QFile::exists(kept.unusablePath()));
 }
 
 } // namespace

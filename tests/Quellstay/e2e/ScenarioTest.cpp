@@ -5,8 +5,10 @@
 #include "atspi/AccessibleTextWindow.h"
 
 #include "X11TestClient.h"
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <iostream>
@@ -119,6 +121,46 @@ TEST_F(Scenario, TheServiceDownAtLaunchKeepsTheSessionAndTheApplicationRecoversW
     EXPECT_FALSE(windowShown(kWelcomeTitle));
     // The main window shows the protection as the service holds it.
     EXPECT_TRUE(driver->waitFor(kButton, QStringLiteral("Refresh")).has_value()) << failureContext();
+}
+
+TEST_F(Scenario, ALargeKeptConfigurationProtectsWhenTheServiceIsDownAtLaunch)
+{
+    // The account's default trigger words are many: the configuration kept on disk is large.
+    Json words = Json::array();
+    for (int i = 0; i < 200'000; ++i) {
+        words.push_back(
+            Json { { "_id", "65f0" + std::to_string(1'000'000 + i) }, { "word", "qxword" + std::to_string(i) } });
+    }
+    server->respond("GET", "/triggerWords/blocking", { .status = 200, .body = words.dump() });
+    ASSERT_FALSE(ruleForThePad().empty());
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    const auto keptFile = [&] {
+        QDirIterator found(
+            app.dataHome(), { QStringLiteral("protection-config.json") }, QDir::Files, QDirIterator::Subdirectories);
+        return found.hasNext() ? found.next() : QString();
+    };
+    // Kept whole once the refresh behind the window has ended.
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(keptFile()).size() > 8 * 1024 * 1024; }, kWindowBound, appRunning))
+        << "kept: " << QFileInfo(keptFile()).size() << " bytes" << failureContext();
+    ASSERT_TRUE(app.terminate(5000).has_value());
+    std::cout << "the kept configuration takes " << QFileInfo(keptFile()).size() << " bytes" << std::endl;
+
+    serviceDown();
+    launch();
+
+    // The main window opens from the kept configuration once it is read, and the ruled
+    // application that comes to the front then is shielded, without the service.
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
+    auto pad = X11TestClient::testWindow({ QStringLiteral("--class"), QStringLiteral("qstE2ePad,QstE2ePad"),
+                                             QStringLiteral("--geometry"), QStringLiteral("520x420+180+140") },
+        probe);
+    ASSERT_TRUE(pad) << "the test window did not come up";
+    ASSERT_TRUE(waitUntil([&] { return probe.activeWindow() == pad->window(); }));
+    const QRect frame = *probe.outerFrame(pad->window());
+    ASSERT_TRUE(waitUntil([&] { return app.windowCovering(probe, frame).has_value(); }, kWindowBound, appRunning))
+        << "no shield over the ruled application while the service is down" << failureContext();
+    // The file was used, not set aside.
+    EXPECT_FALSE(keptFile().isEmpty());
 }
 
 TEST_F(Scenario, AConfigurationAnswerThatTricklesDoesNotHoldTheMainWindowBack)
