@@ -139,8 +139,10 @@ TEST_F(Scenario, ALargeKeptConfigurationProtectsWhenTheServiceIsDownAtLaunch)
             app.dataHome(), { QStringLiteral("protection-config.json") }, QDir::Files, QDirIterator::Subdirectories);
         return found.hasNext() ? found.next() : QString();
     };
-    // Kept whole once the refresh behind the window has ended.
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo(keptFile()).size() > 8 * 1024 * 1024; }, kWindowBound, appRunning))
+    // Kept whole once the refresh behind the window has ended: a while, for so many words, in a
+    // build with sanitizers on a small machine.
+    constexpr std::chrono::seconds kLargeBound { 300 };
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(keptFile()).size() > 8 * 1024 * 1024; }, kLargeBound, appRunning))
         << "kept: " << QFileInfo(keptFile()).size() << " bytes" << failureContext();
     ASSERT_TRUE(app.terminate(5000).has_value());
     std::cout << "the kept configuration takes " << QFileInfo(keptFile()).size() << " bytes" << std::endl;
@@ -150,7 +152,7 @@ TEST_F(Scenario, ALargeKeptConfigurationProtectsWhenTheServiceIsDownAtLaunch)
 
     // The main window opens from the kept configuration once it is read, and the ruled
     // application that comes to the front then is shielded, without the service.
-    ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kLargeBound, appRunning)) << failureContext();
     auto pad = X11TestClient::testWindow({ QStringLiteral("--class"), QStringLiteral("qstE2ePad,QstE2ePad"),
                                              QStringLiteral("--geometry"), QStringLiteral("520x420+180+140") },
         probe);
