@@ -17,28 +17,6 @@ using namespace std::chrono_literals;
 
 class ReportDelivery : public Scenario {
 protected:
-    // Starts a window of the pad and waits until a shield lies over it; null when none came.
-    std::unique_ptr<X11TestClient> shieldedPad(const QString& geometry = QStringLiteral("520x420+180+140"))
-    {
-        auto pad = X11TestClient::testWindow({ QStringLiteral("--class"), QStringLiteral("qstE2ePad,QstE2ePad"),
-                                                 QStringLiteral("--geometry"), geometry },
-            probe);
-        if (!pad) {
-            ADD_FAILURE() << "the test window did not come up";
-            return nullptr;
-        }
-        if (!waitUntil([&] { return probe.activeWindow() == pad->window(); })) {
-            ADD_FAILURE() << "the pad did not become active";
-            return nullptr;
-        }
-        const QRect frame = *probe.outerFrame(pad->window());
-        if (!waitUntil([&] { return app.windowCovering(probe, frame).has_value(); }, 20s, appRunning)) {
-            ADD_FAILURE() << "no shield over the ruled application" << failureContext();
-            return nullptr;
-        }
-        return pad;
-    }
-
     // The dates of the reports of `ruleId` that reached the service, of detections up to `until`
     // (a later refresh of the rules may detect the same windows again).
     std::vector<std::int64_t> reportsOf(const std::string& ruleId, std::int64_t until) const

@@ -12,6 +12,7 @@
 #include "QmlWarningWatch.h"
 #include "QuellstayProcess.h"
 #include "X11Probe.h"
+#include "X11TestClient.h"
 
 #include "devservice/DevServiceModel.h"
 #include "devservice/DevServiceOptions.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 namespace qst::test {
@@ -114,6 +116,29 @@ protected:
         token = Json::parse(answer.body).at("token").at("_id").get<std::string>();
         keychain.saveAccessToken(token);
         ASSERT_EQ(keychain.getAccessToken(), token) << "the keyring does not keep items";
+    }
+
+    // Starts a window of the pad and waits until a shield lies over it; null when none came.
+    std::unique_ptr<X11TestClient> shieldedPad(const QString& geometry = QStringLiteral("520x420+180+140"),
+        std::chrono::seconds bound = std::chrono::seconds(20))
+    {
+        auto pad = X11TestClient::testWindow({ QStringLiteral("--class"), QStringLiteral("qstE2ePad,QstE2ePad"),
+                                                 QStringLiteral("--geometry"), geometry },
+            probe);
+        if (!pad) {
+            ADD_FAILURE() << "the test window did not come up";
+            return nullptr;
+        }
+        if (!waitUntil([&] { return probe.activeWindow() == pad->window(); })) {
+            ADD_FAILURE() << "the pad did not become active";
+            return nullptr;
+        }
+        const QRect frame = *probe.outerFrame(pad->window());
+        if (!waitUntil([&] { return app.windowCovering(probe, frame).has_value(); }, bound, appRunning)) {
+            ADD_FAILURE() << "no shield over the ruled application" << failureContext();
+            return nullptr;
+        }
+        return pad;
     }
 
     // The pad (an application the person installed) under a rule of its own, blocked (and

@@ -105,14 +105,8 @@ TEST_F(Scenario, TheServiceDownAtLaunchKeepsTheSessionAndTheApplicationRecoversW
 
     // Protection holds meanwhile, on the rules the last launch fetched: the ruled application
     // is shielded.
-    auto pad = X11TestClient::testWindow({ QStringLiteral("--class"), QStringLiteral("qstE2ePad,QstE2ePad"),
-                                             QStringLiteral("--geometry"), QStringLiteral("520x420+180+140") },
-        probe);
-    ASSERT_TRUE(pad) << "the test window did not come up";
-    ASSERT_TRUE(waitUntil([&] { return probe.activeWindow() == pad->window(); }));
-    const QRect frame = *probe.outerFrame(pad->window());
-    ASSERT_TRUE(waitUntil([&] { return app.windowCovering(probe, frame).has_value(); }, 20s, appRunning))
-        << "no shield over the ruled application while the service is down" << failureContext();
+    const auto pad = shieldedPad();
+    ASSERT_TRUE(pad) << "while the service is down";
 
     serviceUp();
     ASSERT_TRUE(waitUntil([&] { return !requestsTo("GET", "/user/info").empty(); }, 90s, appRunning))
@@ -153,14 +147,8 @@ TEST_F(Scenario, ALargeKeptConfigurationProtectsWhenTheServiceIsDownAtLaunch)
     // The main window opens from the kept configuration once it is read, and the ruled
     // application that comes to the front then is shielded, without the service.
     ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kLargeBound, appRunning)) << failureContext();
-    auto pad = X11TestClient::testWindow({ QStringLiteral("--class"), QStringLiteral("qstE2ePad,QstE2ePad"),
-                                             QStringLiteral("--geometry"), QStringLiteral("520x420+180+140") },
-        probe);
-    ASSERT_TRUE(pad) << "the test window did not come up";
-    ASSERT_TRUE(waitUntil([&] { return probe.activeWindow() == pad->window(); }));
-    const QRect frame = *probe.outerFrame(pad->window());
-    ASSERT_TRUE(waitUntil([&] { return app.windowCovering(probe, frame).has_value(); }, kWindowBound, appRunning))
-        << "no shield over the ruled application while the service is down" << failureContext();
+    const auto pad = shieldedPad(QStringLiteral("520x420+180+140"), kWindowBound);
+    ASSERT_TRUE(pad) << "while the service is down";
     // The file was used, not set aside.
     EXPECT_FALSE(keptFile().isEmpty());
 }
