@@ -13,7 +13,9 @@
 // writes that configuration to the kept file that a launch without the service protects from, as
 // a refresh does, and BM_ReadKeptConfiguration reads it back as that launch does before its first
 // tick; both report the file's size ("fileMiB"). BM_RestoreKeptConfigurationOnTheMainThread is
-// what that launch's main thread spends on it: queueing the read and assigning what was read.
+// what that launch's main thread spends on it: queueing the read and assigning what was read;
+// BM_KeepConfigurationOnTheMainThread what a refresh's main thread spends on keeping it, which
+// writes on a thread of its own.
 //
 //   build/release/bench/bench_LargeConfigurationBench
 
@@ -383,6 +385,19 @@ void BM_KeepConfiguration(benchmark::State& state)
     state.counters["fileMiB"] = kept.fileMiB();
 }
 BENCHMARK(BM_KeepConfiguration)->Unit(benchmark::kMillisecond);
+
+void BM_KeepConfigurationOnTheMainThread(benchmark::State& state)
+{
+    Kept& kept = Kept::shared();
+    for (auto _ : state) {
+        kept.kept.keep(kept.snapshot);
+        state.PauseTiming();
+        kept.kept.waitForWrites();
+        state.ResumeTiming();
+    }
+    state.counters["fileMiB"] = kept.fileMiB();
+}
+BENCHMARK(BM_KeepConfigurationOnTheMainThread)->Unit(benchmark::kMillisecond);
 
 void BM_ReadKeptConfiguration(benchmark::State& state)
 {

@@ -696,6 +696,7 @@ TEST_F(OfflineProtection, WithTheServiceSilentAtLaunchTheKeptConfigurationProtec
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "show " + kMain), 1) << "the window opened once";
     EXPECT_TRUE(isObserving());
     EXPECT_TRUE(observedRuleIds().empty());
+    coordinator->keptProtectionConfig().waitForWrites();
     const auto kept = KeptProtectionConfig(keptFolder()).load();
     ASSERT_TRUE(kept);
     EXPECT_TRUE(kept->customTriggers.empty());
@@ -873,6 +874,7 @@ TEST_F(OfflineProtection, LogOutForgetsTheKeptConfiguration)
 {
     startSignedIn();
     const QString file = KeptProtectionConfig(keptFolder()).filePath();
+    coordinator->keptProtectionConfig().waitForWrites();
     ASSERT_TRUE(QFile::exists(file));
     test::await(coordinator->logout());
     EXPECT_FALSE(QFile::exists(file));
@@ -919,6 +921,7 @@ TEST_F(OfflineProtection, AServiceAnswerThatComesBeforeTheKeptReadEndsIsNotRepla
     EXPECT_TRUE(isObserving());
     EXPECT_TRUE(observedRuleIds().empty()) << "the kept rule came back over the service's answer";
     EXPECT_TRUE(coordinator->blockerConfigStore().customTriggers().empty());
+    coordinator->keptProtectionConfig().waitForWrites();
     const auto kept = KeptProtectionConfig(keptFolder()).load();
     ASSERT_TRUE(kept);
     EXPECT_TRUE(kept->customTriggers.empty());

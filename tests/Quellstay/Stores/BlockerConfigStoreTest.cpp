@@ -552,6 +552,7 @@ protected:
 TEST_F(KeptBlockerConfigStoreTest, ARefreshKeepsWhatProtectionRunsOnForTheNextLaunch)
 {
     fillStore();
+    kept.waitForWrites();
     ASSERT_TRUE(QFile::exists(kept.filePath()));
 
     // The next launch, before any answer: a new store over the same folder.
@@ -613,6 +614,7 @@ TEST_F(KeptBlockerConfigStoreTest, ARefreshThatALogOutOvertookKeepsNothing)
     kept.remove();
     held.release();
     test::await(std::move(refresh));
+    kept.waitForWrites();
     EXPECT_FALSE(QFile::exists(kept.filePath()));
     EXPECT_TRUE(store.customTriggers().empty()) << "nothing of the last session comes back";
     EXPECT_FALSE(store.blockerConfig());
@@ -723,6 +725,7 @@ TEST_F(KeptBlockerConfigStoreTest, AnUnusableFileFoundByTheReadIsSetAside)
     ASSERT_TRUE(restore(store));
     ASSERT_EQ(read.count(), 1);
     EXPECT_FALSE(read[0][0].toBool());
+    kept.waitForWrites();
     EXPECT_FALSE(QFile::exists(kept.filePath()));
     EXPECT_TRUE(QFile::exists(kept.unusablePath()));
 }

@@ -215,6 +215,38 @@ TEST_F(KeptProtectionConfigTest, CopiesSetAsideUnderStampedNamesAreRemoved)
     EXPECT_EQ(setAside(), QStringList { QStringLiteral("protection-config.json.unusable") });
 }
 
+TEST_F(KeptProtectionConfigTest, KeepingWritesTheNewestInTheBackgroundAndNothingAfterARemoval)
+{
+    const KeptProtectionConfig::Snapshot large = snapshotWithManyWords();
+    KeptProtectionConfig::Snapshot newest = snapshotOfAnAccount();
+    newest.customTriggers = SharedList<TriggerBlockModel>();
+
+    // Writes queued behind a large one: the newest is what is kept, and a read sees it.
+    kept.keep(large);
+    kept.keep(snapshotOfAnAccount());
+    kept.keep(newest);
+    const auto loaded = kept.load();
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(asJson(*loaded), asJson(newest));
+
+    // A log-out while a write waits or runs: no file afterwards.
+    kept.keep(large);
+    kept.keep(newest);
+    kept.remove();
+    kept.waitForWrites();
+    EXPECT_FALSE(QFile::exists(kept.filePath()));
+
+    // A write under way when the application ends is finished, not cut.
+    {
+        KeptProtectionConfig ending { folder };
+        ending.keep(large);
+    }
+    const auto afterEnd = KeptProtectionConfig(folder).load();
+    ASSERT_TRUE(afterEnd.has_value());
+    EXPECT_EQ(afterEnd->blockedWords.size(), large.blockedWords.size());
+    EXPECT_TRUE(setAside().empty());
+}
+
 TEST_F(KeptProtectionConfigTest, RemoveForgetsItAndWithoutAFolderNothingIsKept)
 {
     ASSERT_TRUE(kept.save(snapshotOfAnAccount()));
