@@ -397,7 +397,9 @@ void BM_KeepConfigurationOnTheMainThread(benchmark::State& state)
     }
     state.counters["fileMiB"] = kept.fileMiB();
 }
-BENCHMARK(BM_KeepConfigurationOnTheMainThread)->Unit(benchmark::kMillisecond);
+// Each write takes seconds while the timed part takes well under one: a few iterations, or the
+// benchmark would run thousands to fill its minimum time.
+BENCHMARK(BM_KeepConfigurationOnTheMainThread)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ReadKeptConfiguration(benchmark::State& state)
 {
