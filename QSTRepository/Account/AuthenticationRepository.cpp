@@ -3,11 +3,11 @@
 #include "QSTNetwork/ConsolePrinter.h"
 #include "QSTRepository/Account/AuthAPIClient.h"
 #include "QSTShared/Log.h"
+#include "QSTShared/PoolJob.h"
 #include "QSTShared/SecretRedactor.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
-#include <QPromise>
 
 #include <iostream>
 
@@ -120,16 +120,12 @@ QCoro::Task<void> AuthenticationRepository::logOut()
 
 QCoro::Task<void> AuthenticationRepository::writeKeychain(std::function<void()> write)
 {
-    auto promise = std::make_shared<QPromise<void>>();
-    QFuture<void> written = promise->future();
-    promise->start();
-    keychainWriter_.start([promise, write = std::move(write)] {
+    QFuture<void> written = runOnPool(keychainWriter_, [write = std::move(write)] {
         try {
             write();
         } catch (const std::exception& error) {
             QST_LOG_ERROR("🔑 Writing the keychain failed: {}", error.what());
         }
-        promise->finish();
     });
     co_await written;
 }
