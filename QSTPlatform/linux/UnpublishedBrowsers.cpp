@@ -7,6 +7,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <memory>
@@ -66,10 +67,13 @@ UnpublishedBrowsers::UnpublishedBrowsers(Notify notify, IsRunning isRunning, QOb
 
 void UnpublishedBrowsers::add(const RunningApplication& browser)
 {
-    if (browser.processIdentifier <= 0 || noticed_.contains(browser.processIdentifier)) {
+    // A process is told of once while it runs. Once it has ended it is forgotten: the system
+    // may give its number to a browser started later, which is told of in its turn.
+    const bool listed = std::any_of(browsers_.cbegin(), browsers_.cend(),
+        [&](const RunningApplication& known) { return known.processIdentifier == browser.processIdentifier; });
+    if (browser.processIdentifier <= 0 || listed) {
         return;
     }
-    noticed_.append(browser.processIdentifier);
     browsers_.append(browser);
     refresh_.start();
     if (notify_) {

@@ -16,7 +16,8 @@ namespace qst {
 // The running browsers that cannot be read over the accessibility bus until they are restarted (a
 // Chromium started while the bus was switched off), and what the person is told about them: a
 // desktop notice once per browser process, naming the browser and what to do, and the same words
-// for the pages that show them. A browser leaves the list when its process ends. Main thread only.
+// for the pages that show them. A browser leaves the list when its process ends, and its process
+// number is forgotten with it. Main thread only.
 class UnpublishedBrowsers : public QObject {
     Q_OBJECT
 
@@ -55,8 +56,8 @@ signals:
 private:
     Notify notify_;
     IsRunning isRunning_;
+    // The browser processes met that still run, in the order they were met.
     QList<RunningApplication> browsers_;
-    QList<qint64> noticed_;
     QTimer refresh_;
 };
 

@@ -82,9 +82,14 @@ TEST(UnpublishedBrowsers, TellsOncePerProcessAndForgetsThoseThatEnded)
     EXPECT_TRUE(browsers.names().isEmpty());
     EXPECT_TRUE(browsers.notice().isEmpty());
     EXPECT_EQ(changed.size(), 5);
-    // A process told of before is not told of again.
+    // A browser started later under the number of a process that ended is a new browser: it is
+    // told of and named.
+    running.insert(101);
     browsers.add(browser(101, "Chromium"));
-    EXPECT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown.size(), 4);
+    EXPECT_EQ(browsers.names(), QStringList({ QStringLiteral("Chromium") }));
+    browsers.add(browser(101, "Chromium"));
+    EXPECT_EQ(shown.size(), 4);
 }
 
 // The list looks by itself for the processes that ended.
