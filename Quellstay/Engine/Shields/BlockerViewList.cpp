@@ -99,7 +99,7 @@ void BlockerViewList::removeBlockers(const RunningApplication& application)
     });
 }
 
-std::vector<QString> BlockerViewList::removeBlockersOverNonCandidates(const WindowList& windowsList)
+std::vector<QString> BlockerViewList::followWindows(const WindowList& windowsList)
 {
     std::vector<QString> removedWindows;
     if (containers_.empty()) {
@@ -111,16 +111,30 @@ std::vector<QString> BlockerViewList::removeBlockersOverNonCandidates(const Wind
             entries.insert(QString::number(*number), &entry);
         }
     }
-    const auto notACandidate = [&](const BlockerViewContainer& container) {
+    const auto windowWent = [&](const BlockerViewContainer& container) {
         const QVariantMap* entry = entries.value(container.windowId);
-        return entry && !CandidateWindow::fromEntry(*entry, container.processIdentifier);
+        const std::optional<qint64> owner
+            = entry ? CandidateWindow::integerOf(*entry, WindowListKeys::ownerPID) : std::nullopt;
+        return owner && *owner != container.processIdentifier;
     };
     for (const BlockerViewContainer& container : containers_) {
-        if (notACandidate(container)) {
+        if (windowWent(container)) {
             removedWindows.push_back(container.windowId);
         }
     }
-    removeWhere(notACandidate);
+    removeWhere(windowWent);
+
+    for (const BlockerViewContainer& container : containers_) {
+        const QVariantMap* entry = entries.value(container.windowId);
+        if (!entry || CandidateWindow::fromEntry(*entry, container.processIdentifier)) {
+            continue;
+        }
+        if (const std::optional<QRectF> bounds = windowBounds(*entry)) {
+            TKBlockerWindow& shield = *container.window;
+            QSTShieldWindowsManager::updateWindowFrame(workspace_, host_, shield, *bounds);
+            host_.orderFront(shield);
+        }
+    }
     return removedWindows;
 }
 

@@ -24,9 +24,9 @@ class Workspace;
 // shields of a process that ended or of a browser whose tabs were closed. Every search takes
 // the first match in that order; text comparisons are exact.
 //
-// A shield never goes by itself: only removeBlockers(), removeBlockersOverNonCandidates() and
-// removeWebsiteBlockers() take it off the screen. Stopping observation leaves the shields where they are. Main thread
-// only.
+// A shield never goes by itself: only removeBlockers(), followWindows() (for a window that went)
+// and removeWebsiteBlockers() take it off the screen. Stopping observation leaves the shields
+// where they are. Main thread only.
 class BlockerViewList {
 public:
     // What a check gives to cover a window.
@@ -77,12 +77,14 @@ public:
     // without an identifier has none.
     void removeBlockers(const RunningApplication& application);
 
-    // Closes and forgets the shields whose window is in the tick's window list but is no longer
-    // one a check covers: lower than a candidate, or no longer owned by the shield's process. A
-    // shield would otherwise stay at the window's old size over screen that is not the window's.
-    // Shields over windows missing from the list stay. Returns the ids of the windows whose
-    // shields went.
-    std::vector<QString> removeBlockersOverNonCandidates(const WindowList& windowsList);
+    // Keeps the shields in step with the tick's window list. A shield stays over its window for
+    // as long as the window is there in the same process, whatever size it takes: one over a
+    // window lower than a candidate, which no check places, is placed exactly over it here (the
+    // checks place those over candidates). A shield whose window number now belongs to another
+    // process goes: its window went, and the window system gave the number to a new one. Shields
+    // over windows missing from the list (minimised, on another desktop) stay where they are.
+    // Returns the ids of the windows whose shields went.
+    std::vector<QString> followWindows(const WindowList& windowsList);
 
     // Closes and forgets browser shields: with an address, those of the browser `bundleID` that
     // block exactly that address, whatever window they cover; without one, the shield over the

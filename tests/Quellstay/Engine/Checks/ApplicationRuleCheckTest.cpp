@@ -343,7 +343,7 @@ TEST_F(ApplicationRules, WhenOneProcessOfAnApplicationQuitsOnlyItsShieldsGo)
     EXPECT_TRUE(observer().blockedViews().containers().empty());
 }
 
-TEST_F(ApplicationRules, AShieldGoesWhenItsWindowIsNoLongerACandidate)
+TEST_F(ApplicationRules, AShieldFollowsItsWindowAtAnySizeAndGoesWhenTheWindowDoes)
 {
     start({ appRule("r1", { "sketch pad" }) });
     front(editor, { 600, 600, 600 });
@@ -351,36 +351,38 @@ TEST_F(ApplicationRules, AShieldGoesWhenItsWindowIsNoLongerACandidate)
     ASSERT_TRUE(shieldOver(40, editor));
     ASSERT_TRUE(shieldOver(41, editor));
     ASSERT_TRUE(shieldOver(42, editor));
+    const TKBlockerWindow* covering = shieldOver(40, editor)->window.get();
 
-    // Window 40 shrinks below the candidate height, window 41 now belongs to another process and
-    // window 42 is off screen (minimised): the first two shields go, the third stays for when
-    // its window comes back.
+    // Window 40 shrinks far below the candidate height, window 41 now belongs to another process
+    // (it went, and its number was given to a new window) and window 42 is off screen (minimised):
+    // the shield of 40 lies exactly over its small window, that of 41 goes, that of 42 stays for
+    // when its window comes back.
     const qint64 pid = pidOf(editor);
-    workspace.windows = QVariantList { test::FakeWorkspace::window(40, pid, QRectF(100, 50, 800, 189.9)),
+    workspace.windows = QVariantList { test::FakeWorkspace::window(40, pid, QRectF(300, 200, 120, 40)),
         test::FakeWorkspace::window(41, pid + 1, QRectF(100, 50, 800, 600)) };
     tick();
-    EXPECT_EQ(shieldOver(40, editor), nullptr);
+    ASSERT_TRUE(shieldOver(40, editor));
+    EXPECT_EQ(shieldOver(40, editor)->window.get(), covering);
+    EXPECT_EQ(host.framesOf(covering).last(), QRectF(300, 200, 120, 40));
     EXPECT_EQ(shieldOver(41, editor), nullptr);
     EXPECT_TRUE(shieldOver(42, editor));
-    EXPECT_EQ(host.count(QStringLiteral("close")), 2);
+    EXPECT_EQ(host.count(QStringLiteral("close")), 1);
 
-    // Grown again within the same minute, window 40 is a candidate once more and is covered at
-    // the next tick: what the checks decided for it earlier in the minute does not keep it bare.
-    workspace.windows = QVariantList { test::FakeWorkspace::window(40, pid, QRectF(100, 50, 800, 600)) };
-    tick();
-    EXPECT_TRUE(shieldOver(40, editor));
-
-    // Shrinking and growing it every few seconds never leaves it uncovered for more than a tick.
-    for (int round = 0; round < 3; ++round) {
+    // Held small, moved, grown again: the same shield follows it tick after tick, and never goes.
+    for (const QRectF bounds : { QRectF(300, 200, 120, 40), QRectF(320, 210, 300, 80), QRectF(100, 50, 800, 600),
+             QRectF(100, 50, 800, 100) }) {
         clock.advance(5s);
-        workspace.windows = QVariantList { test::FakeWorkspace::window(40, pid, QRectF(100, 50, 800, 100)) };
+        workspace.windows = QVariantList { test::FakeWorkspace::window(40, pid, bounds) };
         tick();
-        EXPECT_EQ(shieldOver(40, editor), nullptr);
-        clock.advance(5s);
-        workspace.windows = QVariantList { test::FakeWorkspace::window(40, pid, QRectF(100, 50, 800, 600)) };
-        tick();
-        EXPECT_TRUE(shieldOver(40, editor)) << "round " << round;
+        ASSERT_TRUE(shieldOver(40, editor));
+        EXPECT_EQ(shieldOver(40, editor)->window.get(), covering);
+        EXPECT_EQ(host.framesOf(covering).last(), bounds);
     }
+    EXPECT_EQ(host.count(QStringLiteral("close")), 1);
+
+    // Its process ends: it goes.
+    workspace.terminate(*workspace.front);
+    EXPECT_EQ(shieldOver(40, editor), nullptr);
 }
 
 TEST_F(ApplicationRules, CloseEndsTheApplicationAndItsQuitTakesTheShields)
