@@ -55,19 +55,7 @@ public:
 
     explicit TestBrowser(Kind kind) : kind_(kind) { }
 
-    ~TestBrowser()
-    {
-        if (process_.state() == QProcess::NotRunning) {
-            return;
-        }
-        // The browser leads a process group of its own: its helper processes end with it.
-        const pid_t group = pid_t(process_.processId());
-        ::kill(-group, SIGTERM);
-        if (!process_.waitForFinished(10'000)) {
-            ::kill(-group, SIGKILL);
-            process_.waitForFinished(10'000);
-        }
-    }
+    ~TestBrowser() { stop(); }
 
     TestBrowser(const TestBrowser&) = delete;
     TestBrowser& operator=(const TestBrowser&) = delete;
@@ -109,6 +97,21 @@ public:
         process_.setChildProcessModifier([] { ::setsid(); });
         process_.start(programName(kind_), arguments);
         return process_.waitForStarted(20'000);
+    }
+
+    // Ends the browser, as a person who quits it; its profile stays for the next start().
+    void stop()
+    {
+        if (process_.state() == QProcess::NotRunning) {
+            return;
+        }
+        // The browser leads a process group of its own: its helper processes end with it.
+        const pid_t group = pid_t(process_.processId());
+        ::kill(-group, SIGTERM);
+        if (!process_.waitForFinished(10'000)) {
+            ::kill(-group, SIGKILL);
+            process_.waitForFinished(10'000);
+        }
     }
 
     qint64 pid() const { return process_.processId(); }
