@@ -164,12 +164,20 @@ Item {
                 strokeColor: TKColor.purple6
                 stroke: 1
                 cornerRadius: 25
-                // "Retry" stays well under 100; the way back needs a little more.
-                Layout.maximumWidth: 140
+                // As wide as its words (the button's own width follows its width): "Retry" stays
+                // well under 100, the way back needs a little more.
+                Layout.preferredWidth: Math.ceil(retryWords.advanceWidth) + leftPadding + rightPadding + 2
+                Layout.maximumWidth: 150
                 Layout.preferredHeight: 36
                 onClicked: control.card.retry()
                 Accessible.role: Accessible.Button
                 Accessible.name: text
+            }
+
+            TextMetrics {
+                id: retryWords
+                font: TKFont.interMedium12
+                text: control.card.retryTitle
             }
 
             Item { Layout.preferredWidth: 8 }
