@@ -7,7 +7,7 @@ import Quellstay.Main
 
 // One control card: the header band (icon, title, status word, chevron) toggles the card; the
 // open card adds the description and the controls of the status (stop; play and stop; play;
-// "Retry").
+// "Retry", or the way back to a protection that is stopped; none while it loads).
 Item {
     id: control
 
@@ -157,18 +157,27 @@ Item {
             TKRoundedButton {
                 objectName: "retryButton"
                 visible: control.card.showsRetry
-                text: "Retry"
+                text: control.card.retryTitle
                 textFont: TKFont.interMedium12
                 foregroundColor: TKColor.purple6
                 backgroundColor: "transparent"
                 strokeColor: TKColor.purple6
                 stroke: 1
                 cornerRadius: 25
-                Layout.maximumWidth: 100
+                // As wide as its words (the button's own width follows its width): "Retry" stays
+                // well under 100, the way back needs a little more.
+                Layout.preferredWidth: Math.ceil(retryWords.advanceWidth) + leftPadding + rightPadding + 2
+                Layout.maximumWidth: 150
                 Layout.preferredHeight: 36
                 onClicked: control.card.retry()
                 Accessible.role: Accessible.Button
-                Accessible.name: "Retry"
+                Accessible.name: text
+            }
+
+            TextMetrics {
+                id: retryWords
+                font: TKFont.interMedium12
+                text: control.card.retryTitle
             }
 
             Item { Layout.preferredWidth: 8 }

@@ -20,8 +20,11 @@ class BlockerConfigStore;
 // the protection configuration, and the Blocker and Monitor cards that start, stop or reload
 // them. It holds no data of its own but the two cards' open flags.
 //
-// While there is no configuration to show and one loads, the tab shows only a spinner with a line
-// saying that protection waits for the service.
+// Until the protection configuration is known (the service has answered for it, or the last run
+// kept it), the level is `loading` and the cards say so: nothing is claimed, neither that the
+// person is unprotected nor that a switch is off. Meanwhile, and while there is no configuration to
+// show and one loads, the tab shows only a spinner with a line saying that protection waits for
+// the service.
 //
 // Once it follows the engine (setEngineObserving), it claims protection only while the engine
 // observes: with blocking or monitoring switched on and the engine stopped (Accessibility off,
@@ -49,7 +52,7 @@ class HomeTabViewModel : public QObject {
     Q_PROPERTY(qst::ControlViewModel* monitorCard READ monitorCard CONSTANT)
 
 public:
-    enum class Level { protectedLevel, partlyProtected, unprotected, stopped };
+    enum class Level { protectedLevel, partlyProtected, unprotected, stopped, loading };
     Q_ENUM(Level)
 
     static constexpr const char* kWaitingForServiceText = "Protection starts as soon as Quellstay’s service answers.";
@@ -71,7 +74,7 @@ public:
         std::function<QCoro::Task<void>()> fetchConfig;
     };
 
-    // With a store, the tab follows its settings and its loading flag.
+    // With a store, the tab follows its settings, whether they are known, and its loading flag.
     explicit HomeTabViewModel(
         BlockerConfigStore* store, Actions actions, HomeTabStrings strings = {}, QObject* parent = nullptr);
 
@@ -85,6 +88,9 @@ public:
 
     void setSettings(
         std::optional<BlockerAndMonitorSettings> blocking, std::optional<BlockerAndMonitorSettings> monitoring);
+    // Whether the settings are known (true until said otherwise); unknown, the level is `loading`.
+    void setConfigurationKnown(bool known);
+    bool isConfigurationKnown() const { return known_; }
     // What the engine does now; from the first call on the tab follows it.
     void setEngineObserving(bool observing);
     // What the way back runs (the shell opens the permissions page, or restarts observation when
@@ -92,7 +98,7 @@ public:
     void setRestoreProtectionAction(std::function<void()> action) { restoreProtection_ = std::move(action); }
     bool isLoading() const { return isLoading_; }
     void setLoading(bool loading);
-    bool showsSpinner() const { return isLoading_ && !hasSettings_; }
+    bool showsSpinner() const { return !known_ || (isLoading_ && !hasSettings_); }
     QString waitingText() const { return QString::fromUtf8(kWaitingForServiceText); }
 
     Level level() const { return status_.level; }
@@ -124,6 +130,7 @@ private:
     ControlViewModel monitorCard_;
     Status status_;
     bool isLoading_ = false;
+    bool known_ = true;
     // Blocking or monitoring settings are held (from a fetch, or kept from the last run).
     bool hasSettings_ = false;
     std::optional<BlockerAndMonitorSettings> blocking_;

@@ -4,6 +4,7 @@
 #include "QSTRepository/Account/UserRepositoryProtocol.h"
 #include "Quellstay/Blocker/ProtectionSwitchOff.h"
 #include "Quellstay/Common/ShellViewFactory.h"
+#include "Quellstay/Main/RefreshFailureBanner.h"
 #include "Quellstay/SafeWall/BlockActionNavigationFlow.h"
 #include "Quellstay/SafeWall/ConfigureSafeWallViewModel.h"
 #include "Quellstay/SafeWall/SafeWallPendingChange.h"
@@ -26,8 +27,10 @@ RestrictRequestSource restrictRequestsOf(UserRepositoryProtocol& users)
 MainWindowContent::MainWindowContent(Dependencies dependencies)
     : dependencies_(std::move(dependencies)),
       flow_(dependencies_.blockActionNavigationFlow),
-      sync_(BlockerDataSync::Steps { [this] { return dependencies_.blockerStore.fetchConfig(); },
-          [this] { return dependencies_.safeWallConfigStore.fetchConfig(); } }),
+      // A refresh that the person asked for and that did not come through says so.
+      sync_(BlockerDataSync::Steps { [this] { return dependencies_.blockerStore.refreshConfig(); },
+          [this] { return dependencies_.safeWallConfigStore.fetchConfig(); },
+          [this](const std::exception& error) { banner_.setData(RefreshFailureBanner::forFailure(error)); } }),
       poller_(
           restrictRequestsOf(dependencies_.userRepository),
           [this](std::vector<RestrictRequest> decided) { mainTabBarViewModel_.enqueueDecisions(decided); },

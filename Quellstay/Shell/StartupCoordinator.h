@@ -77,8 +77,8 @@ class YouTabModels;
 // window opens from it once it is read, before the user is refreshed; without one it opens as soon as the user is, and
 // the splash says meanwhile that protection waits for the service. Either way the protection data is fetched behind the
 // open window, whose banner says so when the service does not answer (a service that cannot be reached is asked again
-// with the backoff below, a failed fetch of the protection data when the person refreshes). Log-out forgets the kept
-// configuration.
+// with the backoff below; the protection store asks again for a configuration that did not come, with a backoff of its
+// own, and protection starts when it arrives). Log-out forgets the kept configuration.
 //
 // The keyring (this device's identifier, made there only when the keyring is readable and holds
 // none, then the stored session) is always read on a worker thread. A keyring that cannot be read
@@ -97,11 +97,6 @@ public:
     static constexpr const char* kKeyringUnreadableText = "Quellstay can’t read the keyring. Trying again…";
     // On the splash while a launch without a kept configuration waits for the service.
     static constexpr const char* kWaitingForServiceText = "Protection starts as soon as Quellstay’s service answers…";
-    // The main window's banners when the service does not answer behind it.
-    static constexpr const char* kNotRefreshedTitle = "Your protection settings weren’t refreshed";
-    static constexpr const char* kNotRefreshedText
-        = "Quellstay’s service didn’t answer. Protection goes on with the settings Quellstay has; press Refresh to "
-          "try again.";
     static constexpr const char* kKeyringLockedText = "Your keyring is locked. Unlock it so that Quellstay can go on.";
     static constexpr std::chrono::milliseconds kFirstRetryDelay { 2000 };
     static constexpr std::chrono::milliseconds kMaximumRetryDelay { 60000 };

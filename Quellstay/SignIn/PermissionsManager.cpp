@@ -12,10 +12,12 @@ PermissionsManager::PermissionsManager(
     : QObject(parent),
       bus_(bus),
       status_(bus),
+      watch_(AccessibilityBusStatus(bus)),
       scheduler_(scheduler),
       installedBrowserCount_(std::move(installedBrowserCount)),
       axTrusted_(status_.isEnabled())
 {
+    connect(&watch_, &AccessibilityBusWatch::switched, this, &PermissionsManager::accessibilitySwitched);
 }
 
 PermissionsManager::~PermissionsManager()
@@ -48,6 +50,19 @@ void PermissionsManager::refreshAXPermission()
     }
     axTrusted_ = trusted;
     emit isAXPermissionTrustedChanged();
+}
+
+void PermissionsManager::accessibilitySwitched(bool enabled)
+{
+    if (enabled == axTrusted_) {
+        return;
+    }
+    QST_LOG_INFO("Accessibility was switched {}", enabled ? "on" : "off");
+    axTrusted_ = enabled;
+    emit isAXPermissionTrustedChanged();
+    if (enabled && !appleScriptTrusted_ && automationGranted()) {
+        setAppleScriptPermissionsTrusted(true);
+    }
 }
 
 void PermissionsManager::setAppleScriptPermissionsTrusted(bool trusted)

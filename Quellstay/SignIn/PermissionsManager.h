@@ -24,7 +24,9 @@ namespace qst {
 // until both grants hold or the page stops it. Browsers are read over that same bus as
 // applications and ask no permission of their own, so Automation is granted whatever browsers are
 // installed, none included; nothing is launched or closed to check it. The switch can be turned
-// off at any time: whoever routes by the grant reads it again first (refreshAXPermission()).
+// on or off at any time, from anywhere: the manager hears every turn and follows it at once (so an
+// open permissions page does too), and whoever routes by the grant reads it again first
+// (refreshAXPermission()).
 // Main thread only.
 class PermissionsManager : public QObject, public PermissionStore {
     Q_OBJECT
@@ -72,6 +74,8 @@ signals:
     void browserNoticeChanged();
 
 private:
+    // The switch was turned (from anywhere).
+    void accessibilitySwitched(bool enabled);
     bool automationGranted() const;
     void scheduleNextPass();
     void runPass();
@@ -79,6 +83,7 @@ private:
 
     QDBusConnection bus_;
     AccessibilityBusStatus status_;
+    AccessibilityBusWatch watch_;
     Scheduler& scheduler_;
     std::function<std::size_t()> installedBrowserCount_;
     bool axTrusted_ = false;

@@ -13,6 +13,7 @@
 #include "QSTRepository/Protection/TriggerBlocksRepositoryProtocol.h"
 #include "QSTRepository/Protection/TriggerTimeInterval.h"
 #include "QSTRepository/Protection/WordModel.h"
+#include "QSTShared/Scheduler.h"
 #include "QSTShared/SharedList.h"
 #include "Quellstay/Stores/AppOrWebsiteSuggestionItem.h"
 #include "Quellstay/Stores/KeptProtectionConfig.h"
@@ -20,7 +21,9 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 
+#include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,9 +48,16 @@ namespace qst {
 // thread and assigns what it found here, in one step). Main thread only; operations may
 // interleave at their waits, and the last write of a property wins. `isLoading` is one flag, not
 // a count: the first operation to end clears it.
+//
+// Until the service has answered for the configuration (or the kept file gave one), nothing is
+// known of it: isConfigurationKnown says so, so that no screen takes the empty store for protection
+// switched off. With a retry scheduler, a refresh whose configuration fetch failed or got no answer
+// is tried again by itself, 2 s later, then twice as long after each failure, up to a minute,
+// until the configuration arrives.
 class BlockerConfigStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isLoading READ isLoading WRITE setIsLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(bool isConfigurationKnown READ isConfigurationKnown NOTIFY configurationKnownChanged)
     Q_PROPERTY(std::optional<qst::TriggerBlockerConfig> blockerConfig READ blockerConfig WRITE setBlockerConfig NOTIFY
             blockerConfigChanged)
     Q_PROPERTY(std::vector<qst::TriggerBlockModel> customTriggers READ customTriggers WRITE writeCustomTriggers NOTIFY
@@ -108,9 +118,25 @@ public:
     static constexpr const char* kMissingInterventionMessage
         = "Unable to attach intervention model to the custom rule.";
 
+    static constexpr std::chrono::milliseconds kFirstRetryDelay { 2000 };
+    static constexpr std::chrono::milliseconds kMaximumRetryDelay { 60000 };
+
     // The repositories must outlive the store.
     BlockerConfigStore(BlockerRepositoryProtocol& blockerRepository,
         TriggerBlocksRepositoryProtocol& triggersRepository, QObject* parent = nullptr);
+    ~BlockerConfigStore() override;
+
+    // Whether a configuration (or the service's word that there is none) has been assigned since
+    // the store was made or last reset: fetched, restored from the kept file, or set.
+    bool isConfigurationKnown() const { return configurationKnown_; }
+
+    // Where the retries of a failed configuration fetch wait (not owned; none: no retry).
+    void setRetryScheduler(Scheduler* scheduler);
+    bool isRetryScheduled() const { return retryToken_ != 0; }
+    // How long the next retry will wait after a failure.
+    std::chrono::milliseconds nextRetryDelay() const { return nextRetryDelay_; }
+    // Why the configuration fetch of the last refresh to end failed; none when it got its answer.
+    std::exception_ptr configurationFetchFailure() const { return configFailure_; }
 
     bool isLoading() const { return isLoading_; }
     void setIsLoading(bool isLoading);
@@ -169,6 +195,9 @@ public:
     // the service answers is absent does replace the previous one. After a reset that came while
     // it waited, it assigns and keeps nothing.
     QCoro::Task<void> fetchConfig(Change* change = nullptr);
+    // fetchConfig, then fails with the error of its configuration fetch when that failed (a
+    // refresh that a person asked for, and that must say so).
+    QCoro::Task<void> refreshConfig();
 
     // The state of blocking and of monitoring, derived from the configuration at each call;
     // absent without a configuration.
@@ -213,12 +242,13 @@ public:
     QCoro::Task<void> addCustomKeywordTriggers(std::vector<std::string> keywords,
         std::vector<AppOrWebsiteSuggestionItem> apps, SituationEnum situation, TimeframeEnum timeFrame);
 
-    // Empties the store (log-out). Leaves isLoading alone; a refresh still under way assigns
-    // nothing more and keeps nothing on disk.
+    // Empties the store (log-out): nothing is known any more and no retry waits. Leaves
+    // isLoading alone; a refresh still under way assigns nothing more and keeps nothing on disk.
     void reset();
 
 signals:
     void isLoadingChanged(bool isLoading);
+    void configurationKnownChanged();
     void blockerConfigChanged();
     void customTriggersChanged();
     void blockedWordsChanged();
@@ -244,6 +274,10 @@ private:
     void endChangeGroup(Change* into);
     void markAssigned(Change& change);
 
+    void assignBlockerConfig(std::optional<TriggerBlockerConfig> blockerConfig, bool known);
+    void scheduleRetry();
+    void cancelRetry();
+
     QCoro::Task<InterventionModel> chooseIntervention();
     std::optional<bool> blockingFlag() const;
     std::optional<bool> monitoringFlag() const;
@@ -268,6 +302,13 @@ private:
     TriggerBlocksRepositoryProtocol& triggersRepository_;
     bool isLoading_ = false;
     std::optional<TriggerBlockerConfig> blockerConfig_;
+    bool configurationKnown_ = false;
+    std::exception_ptr configFailure_;
+    Scheduler* retryScheduler_ = nullptr;
+    Scheduler::Token retryToken_ = 0;
+    std::chrono::milliseconds nextRetryDelay_ = kFirstRetryDelay;
+    // Refreshes under way: a retry that falls due meanwhile leaves it to them.
+    int fetchesUnderWay_ = 0;
     // The words document without its words, which it shares with customTriggerWords_ when both
     // come from one fetch.
     struct CustomWordsDocument {

@@ -30,6 +30,7 @@ struct Steps {
     bool holds = false;
     bool fails = false;
     std::vector<std::string> ran;
+    std::vector<std::string> failures;
 
     BlockerDataSync::Steps make()
     {
@@ -45,7 +46,8 @@ struct Steps {
             [this]() -> QCoro::Task<void> {
                 ran.push_back("safe wall");
                 co_return;
-            } };
+            },
+            [this](const std::exception& error) { failures.push_back(error.what()); } };
     }
 };
 
@@ -86,12 +88,15 @@ TEST(BlockerDataSync, AFailedProtectionFetchLogsOnceAndSkipsTheRest)
         std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("error|", 0) == 0; }),
         1);
     EXPECT_TRUE(log.contains(std::string("error|") + BlockerDataSync::kFailurePrefix + "The service can't be reached"));
+    // Whoever shows it hears of it once.
+    EXPECT_EQ(steps.failures, std::vector<std::string> { "The service can't be reached" });
 
     // The guard is down again: the next refresh syncs.
     steps.fails = false;
     sync.trigger();
     ASSERT_TRUE(waitUntil([&] { return !sync.isSyncing(); }));
     EXPECT_EQ(steps.ran.back(), "safe wall");
+    EXPECT_EQ(steps.failures.size(), 1u);
 }
 
 } // namespace

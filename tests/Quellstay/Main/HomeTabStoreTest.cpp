@@ -9,6 +9,10 @@
 
 #include "tests/Quellstay/Stores/StoresTestSupport.h"
 
+#include "ManualScheduler.h"
+
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -42,8 +46,10 @@ TEST_F(HomeTabStoreTest, TheSpinnerShowsWhileTheStoreLoadsThenTheConfigurationsL
 {
     HomeTabViewModel home(&store, {});
     EXPECT_FALSE(home.isLoading());
-    EXPECT_EQ(home.level(), Level::unprotected);
-    EXPECT_EQ(home.blockerCard()->status(), Card::unavailable);
+    // Nothing is known before the service answers: nothing is claimed.
+    EXPECT_EQ(home.level(), Level::loading);
+    EXPECT_EQ(home.blockerCard()->status(), Card::loading);
+    EXPECT_TRUE(home.showsSpinner());
 
     struct Case {
         const char* name;
@@ -73,11 +79,43 @@ TEST_F(HomeTabStoreTest, TheSpinnerShowsWhileTheStoreLoadsThenTheConfigurationsL
         QObject::disconnect(watch);
         EXPECT_FALSE(home.isLoading());
         EXPECT_FALSE(home.showsSpinner());
-        EXPECT_EQ(spinnerChanges, c.spinnerWhileLoading ? 2 : 0);
+        EXPECT_EQ(spinnerChanges, c.spinnerWhileLoading ? 1 : 0);
         EXPECT_EQ(home.level(), c.level);
         EXPECT_EQ(home.blockerCard()->status(), c.blocker);
         EXPECT_EQ(home.monitorCard()->status(), c.monitor);
     }
+}
+
+TEST_F(HomeTabStoreTest, AConfigurationThatDoesNotComeKeepsTheTabLoadingUntilARetryBringsIt)
+{
+    ManualScheduler scheduler;
+    store.setRetryScheduler(&scheduler);
+    // The store outlives the test's scheduler.
+    const auto detach = qScopeGuard([&] { store.setRetryScheduler(nullptr); });
+    HomeTabViewModel home(&store, {});
+    serve(R"({"user":"u-1","deactivated":{}})");
+    service.respond("GET", "/trigger-blocker/configs", failure(503));
+
+    await(store.fetchConfig());
+    EXPECT_FALSE(home.isLoading());
+    EXPECT_EQ(home.level(), Level::loading) << "a failed fetch tells nothing of the protection";
+    EXPECT_TRUE(home.showsSpinner());
+    EXPECT_EQ(home.blockerCard()->status(), Card::loading);
+    EXPECT_EQ(home.monitorCard()->status(), Card::loading);
+
+    // Nobody presses anything: the retry brings the configuration.
+    service.respond("GET", "/trigger-blocker/configs", { 200, R"({"user":"u-1","deactivated":{}})" });
+    ASSERT_EQ(scheduler.pendingCount(), 1u);
+    scheduler.advance(scheduler.pendingDelays().front());
+    ASSERT_TRUE(waitUntil([&] { return home.level() == Level::protectedLevel && !home.isLoading(); }));
+    EXPECT_FALSE(home.showsSpinner());
+    EXPECT_EQ(home.blockerCard()->status(), Card::active);
+    EXPECT_EQ(home.monitorCard()->status(), Card::active);
+
+    // A log-out forgets it: the next session's tab waits for its own.
+    store.reset();
+    EXPECT_EQ(home.level(), Level::loading);
+    EXPECT_TRUE(home.showsSpinner());
 }
 
 } // namespace

@@ -114,10 +114,10 @@ TEST(HomeTab, ClaimsProtectionOnlyWhileTheEngineObserves)
     };
     // The engine is stopped in every case; it is asked for only while a part is active.
     const std::vector<Case> cases {
-        { "both active", with(S::active), with(S::active), Level::stopped, Card::unavailable, Card::unavailable },
-        { "blocker active", with(S::active), with(S::inactive), Level::stopped, Card::unavailable, Card::inactive },
+        { "both active", with(S::active), with(S::active), Level::stopped, Card::stopped, Card::stopped },
+        { "blocker active", with(S::active), with(S::inactive), Level::stopped, Card::stopped, Card::inactive },
         { "monitor active, blocker paused", with(S::paused), with(S::active), Level::stopped, Card::paused,
-            Card::unavailable },
+            Card::stopped },
         { "only paused", with(S::paused), with(S::inactive), Level::partlyProtected, Card::paused, Card::inactive },
         { "both off", with(S::inactive), with(S::inactive), Level::unprotected, Card::inactive, Card::inactive },
         { "nothing loaded", std::nullopt, std::nullopt, Level::unprotected, Card::unavailable, Card::unavailable },
@@ -133,6 +133,9 @@ TEST(HomeTab, ClaimsProtectionOnlyWhileTheEngineObserves)
         EXPECT_EQ(home.monitorCard()->status(), c.monitorCard);
         EXPECT_NE(home.blockerCard()->statusWord().toStdString(), "Active");
         EXPECT_NE(home.monitorCard()->statusWord().toStdString(), "Active");
+        // A part switched on is never said to be off.
+        EXPECT_EQ(home.blockerCard()->statusWord() == QStringLiteral("Inactive"),
+            c.blockerCard == Card::inactive || c.blockerCard == Card::unavailable);
         EXPECT_NE(home.title().toStdString(), "You’re protected!");
         if (c.level == Level::stopped) {
             EXPECT_EQ(home.title().toStdString(), "You’re compromised!");
@@ -158,7 +161,11 @@ TEST(HomeTab, TheWayBackIsOfferedWhileTheEngineIsStoppedAndProtectionShowsOnceIt
     ASSERT_EQ(home.level(), Level::stopped);
     EXPECT_EQ(home.restoreProtectionTitle().toStdString(), "Grant permission");
 
-    // The status card's button and either card's "Retry" lead back; nothing is fetched.
+    // The status card's button and either card's way back lead back; nothing is fetched.
+    EXPECT_EQ(home.blockerCard()->statusWord().toStdString(), "Stopped");
+    EXPECT_EQ(home.blockerCard()->retryTitle().toStdString(), "Grant permission");
+    EXPECT_TRUE(home.blockerCard()->showsRetry());
+    EXPECT_FALSE(home.blockerCard()->showsStop());
     home.restoreProtection();
     home.blockerCard()->retry();
     home.monitorCard()->retry();
@@ -178,7 +185,47 @@ TEST(HomeTab, TheWayBackIsOfferedWhileTheEngineIsStoppedAndProtectionShowsOnceIt
     // Stopped while the tab shows (Accessibility switched off): it stops claiming at once.
     home.setEngineObserving(false);
     EXPECT_EQ(home.level(), Level::stopped);
-    EXPECT_EQ(home.blockerCard()->statusWord().toStdString(), "Inactive");
+    EXPECT_EQ(home.blockerCard()->statusWord().toStdString(), "Stopped");
+    EXPECT_EQ(home.monitorCard()->statusWord().toStdString(), "Stopped");
+}
+
+// Until the configuration is known, the tab claims nothing: no level, no switch said to be off,
+// no control but the wait; the engine's state does not change that.
+TEST(HomeTab, NothingIsClaimedUntilTheConfigurationIsKnown)
+{
+    int fetches = 0;
+    HomeTabViewModel home(nullptr, { {}, {}, [&]() -> QCoro::Task<void> {
+                                        ++fetches;
+                                        co_return;
+                                    } });
+    int spinnerChanges = 0;
+    QObject::connect(&home, &HomeTabViewModel::showsSpinnerChanged, [&] { ++spinnerChanges; });
+    home.setConfigurationKnown(false);
+    for (const bool observing : { true, false }) {
+        home.setEngineObserving(observing);
+        EXPECT_EQ(home.level(), Level::loading);
+        EXPECT_TRUE(home.showsSpinner());
+        EXPECT_FALSE(home.showsRestoreProtection());
+        EXPECT_EQ(home.title().toStdString(), "Loading your protection…");
+        EXPECT_EQ(home.subtitle().toStdString(), HomeTabViewModel::kWaitingForServiceText);
+        EXPECT_EQ(home.tintColor().toStdString(), "gray1");
+        for (ControlViewModel* card : { home.blockerCard(), home.monitorCard() }) {
+            EXPECT_EQ(card->status(), Card::loading);
+            EXPECT_EQ(card->statusWord().toStdString(), "Loading…");
+            EXPECT_FALSE(card->showsPlay() || card->showsStop() || card->showsRetry());
+            card->retry();
+        }
+    }
+    EXPECT_EQ(fetches, 0);
+    EXPECT_EQ(spinnerChanges, 1);
+
+    // Known, the settings speak.
+    home.setSettings(with(S::active), with(S::active));
+    EXPECT_EQ(home.level(), Level::loading) << "settings alone are not knowledge";
+    home.setConfigurationKnown(true);
+    EXPECT_EQ(home.level(), Level::stopped);
+    EXPECT_FALSE(home.showsSpinner());
+    EXPECT_EQ(spinnerChanges, 2);
 }
 
 struct CardCase {
@@ -207,6 +254,30 @@ TEST(ControlCard, WordsColoursIconsAndControlsByModeAndStatus)
         { M::monitor, with(S::paused), "Paused", "orange5", "orange1", "monitor-inactive", true, true, false },
         { M::monitor, std::nullopt, "Inactive", "red4", "red1", "monitor-inactive", false, false, true },
     };
+    // The states that no settings give: nothing known yet, and switched on but stopped.
+    struct OwnCase {
+        Card status;
+        const char* word;
+        const char* wordColor;
+        const char* band;
+        bool retry;
+        const char* retryTitle;
+    };
+    for (const OwnCase& c : { OwnCase { Card::loading, "Loading…", "purple6", "purple1", false, "Retry" },
+             OwnCase { Card::stopped, "Stopped", "red4", "red1", true, "Grant permission" },
+             OwnCase { Card::unavailable, "Inactive", "red4", "red1", true, "Retry" } }) {
+        ControlViewModel card(M::monitor);
+        card.setStatus(c.status);
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(card.statusWord().toStdString(), c.word);
+        EXPECT_EQ(card.statusColor().toStdString(), c.wordColor);
+        EXPECT_EQ(card.bandColor().toStdString(), c.band);
+        EXPECT_EQ(card.iconName().toStdString(), "monitor-inactive");
+        EXPECT_FALSE(card.showsPlay());
+        EXPECT_FALSE(card.showsStop());
+        EXPECT_EQ(card.showsRetry(), c.retry);
+        EXPECT_EQ(card.retryTitle().toStdString(), c.retryTitle);
+    }
     for (const CardCase& c : cases) {
         ControlViewModel card(c.mode);
         card.setStatus(ControlViewModel::statusFor(c.settings));

@@ -5,6 +5,7 @@
 
 #include "Quellstay/Common/PlaceholderViewFactory.h"
 #include "Quellstay/Main/MainWindowContent.h"
+#include "Quellstay/Main/RefreshFailureBanner.h"
 #include "Quellstay/Main/UnavailableRemoteNotificationRegistrar.h"
 #include "Quellstay/Shell/MainCoordinator.h"
 #include "Quellstay/Shell/QmlEngineSetup.h"
@@ -309,6 +310,7 @@ TEST_F(MainWindow, ASwitchOffWaitingAtTheSafeWallShowsOnItsCardAndOpensItsCountd
     SafeWallWaitService waits { preferences, catalog, clock, scheduler };
     ASSERT_NO_FATAL_FAILURE(showWithWaits(waits, clock));
     HomeTabViewModel& home = content->homeTabViewModel();
+    blockerStore.setBlockerConfig(std::nullopt); // the service has answered: the cards show
     home.setSettings(Settings(S::active, {}), Settings(S::active, {}));
     EXPECT_EQ(home.blockerCard()->pendingChangeText(), QString());
     EXPECT_FALSE(find<QQuickItem>("pendingChangeButton")->isVisible());
@@ -387,6 +389,34 @@ TEST_F(MainWindow, WhileTheGateSheetShowsNothingBehindItIsInReachAndOnceItCloses
     }
 }
 
+TEST_F(MainWindow, AHeaderRefreshThatDoesNotComeThroughSaysSoInTheBanner)
+{
+    coordinator->showMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host->window()));
+    const auto refresh = [&] {
+        press(find<QQuickItem>("refreshButton"), "the header's refresh");
+        ASSERT_TRUE(waitUntil([&] { return !content->sync().isSyncing(); }, std::chrono::seconds(30)));
+    };
+
+    // The service answers with an error: its words are in the banner.
+    session.service.server().respond("GET", "/trigger-blocker/configs", { 503, "" });
+    ASSERT_NO_FATAL_FAILURE(refresh());
+    ASSERT_TRUE(content->banner().data().has_value()) << "a failed refresh showed nothing";
+    EXPECT_EQ(content->banner().data()->title, std::optional<std::string>(RefreshFailureBanner::kTitle));
+    EXPECT_EQ(content->banner().data()->detail,
+        std::string(RefreshFailureBanner::kErrorAnswerPrefix) + "Oops something happened(status code: 503)"
+            + RefreshFailureBanner::kErrorAnswerSuffix);
+    EXPECT_EQ(content->banner().data()->type, BannerType::error);
+    ASSERT_TRUE(waitUntil([&] { return find<QQuickItem>("bannerSlot")->opacity() == 1.0; }));
+    content->banner().close();
+
+    // The service does not answer at all.
+    session.service.server().stop();
+    ASSERT_NO_FATAL_FAILURE(refresh());
+    ASSERT_TRUE(content->banner().data().has_value());
+    EXPECT_EQ(content->banner().data()->detail, RefreshFailureBanner::kNoAnswerText);
+}
+
 TEST_F(MainWindow, TabsLevelsAndDecisionCardsAsAReviewerSeesThem)
 {
     coordinator->showMainWindow();
@@ -414,7 +444,9 @@ TEST_F(MainWindow, TabsLevelsAndDecisionCardsAsAReviewerSeesThem)
     EXPECT_EQ(find<QQuickItem>("tabContent")->property("item").value<QObject*>(), nullptr);
     tabs.setSelectedTab(0);
 
-    // The home tab at each level, and while loading.
+    // The home tab at each level, and while loading; the service has answered for the
+    // configuration (with none), so the settings speak.
+    blockerStore.setBlockerConfig(std::nullopt);
     struct Level {
         QString name;
         std::optional<Settings> blocking;
@@ -454,10 +486,8 @@ TEST_F(MainWindow, TabsLevelsAndDecisionCardsAsAReviewerSeesThem)
     home.setLoading(false);
 
     // The banner of a refresh that got no answer, over the tab and under the header's bar.
-    content->banner().setData(TKBannerData { std::string("Your protection settings weren’t refreshed"),
-        "Quellstay’s service didn’t answer. Protection goes on with the settings Quellstay has; press Refresh to try "
-        "again.",
-        BannerType::error });
+    content->banner().setData(TKBannerData {
+        std::string(RefreshFailureBanner::kTitle), RefreshFailureBanner::kNoAnswerText, BannerType::error });
     ASSERT_TRUE(waitUntil([&] { return find<QQuickItem>("bannerSlot")->opacity() == 1.0; }));
     const QImage banner = grab();
     // The Blocker card's header texts lie under the banner: covered, not illegible.

@@ -13,6 +13,7 @@
 #include "Quellstay/Engine/QSTActivityService.h"
 #include "Quellstay/Main/HomeTabViewModel.h"
 #include "Quellstay/Main/MainWindowContent.h"
+#include "Quellstay/Main/RefreshFailureBanner.h"
 #include "Quellstay/Shell/AuthCoordinator.h"
 #include "Quellstay/Shell/MainCoordinator.h"
 #include "Quellstay/Shell/QmlEngineSetup.h"
@@ -267,6 +268,49 @@ TEST_F(StartupFlow, WithoutAKeptConfigurationTheSplashSaysProtectionWaitsAndTheW
     EXPECT_FALSE(banner().has_value());
 }
 
+TEST_F(StartupFlow, AFirstStartWhoseConfigurationDoesNotComeShowsLoadingAndProtectsOnceARetryBringsIt)
+{
+    using std::chrono::seconds;
+    storeSession();
+    serveUser();
+    coordinator->networkClient();
+    factory.network->silentPaths = { "/trigger-blocker/configs" };
+
+    coordinator->start(nullptr);
+    ASSERT_TRUE(waitForWindows({ kMain }));
+    ASSERT_TRUE(test::waitUntil([&] { return requested("GET", "/intervention"); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !coordinator->isRefreshingBehindWindow(); }));
+    BlockerConfigStore& store = coordinator->blockerConfigStore();
+    HomeTabViewModel& home = coordinator->mainWindowContent().homeTabViewModel();
+    // Nothing is known: the tab says it loads, and the banner why.
+    EXPECT_FALSE(store.isConfigurationKnown());
+    EXPECT_EQ(home.level(), HomeTabViewModel::Level::loading);
+    EXPECT_EQ(home.blockerCard()->status(), ControlViewModel::Status::loading);
+    EXPECT_EQ(home.monitorCard()->status(), ControlViewModel::Status::loading);
+    EXPECT_TRUE(home.showsSpinner());
+    ASSERT_TRUE(banner().has_value());
+    EXPECT_EQ(banner()->detail, RefreshFailureBanner::kNoAnswerText);
+    EXPECT_FALSE(isObserving());
+
+    // The configuration is asked for again by itself, 2 s later, then 4 s after that.
+    ASSERT_TRUE(store.isRetryScheduled());
+    const std::size_t asked = factory.network->started.size();
+    scheduler.advance(seconds(2));
+    ASSERT_TRUE(test::waitUntil([&] { return factory.network->started.size() > asked && !store.isLoading(); }));
+    EXPECT_TRUE(store.isRetryScheduled());
+    EXPECT_EQ(store.nextRetryDelay(), seconds(8));
+    EXPECT_EQ(home.level(), HomeTabViewModel::Level::loading);
+
+    // The service answers again: protection starts with nobody pressing anything.
+    factory.network->silentPaths.clear();
+    scheduler.advance(seconds(4));
+    ASSERT_TRUE(test::waitUntil([&] { return isObserving(); }));
+    EXPECT_TRUE(store.isConfigurationKnown());
+    EXPECT_FALSE(store.isRetryScheduled());
+    EXPECT_NE(home.level(), HomeTabViewModel::Level::loading);
+    EXPECT_FALSE(home.showsSpinner());
+}
+
 TEST_F(StartupFlow, TheHomeTabsSwitchesRunThroughTheBlockerTabBehindTheGate)
 {
     startSignedIn();
@@ -423,7 +467,8 @@ TEST_F(StartupFlow, AccessibilitySwitchedOffWhileRunningStopsTheClaimAndTheWayBa
     emit factory.workspace.accessibilityTrustChanged(false);
     EXPECT_FALSE(isObserving());
     EXPECT_EQ(home.level(), HomeTabViewModel::Level::stopped);
-    EXPECT_EQ(home.blockerCard()->statusWord(), QStringLiteral("Inactive"));
+    EXPECT_EQ(home.blockerCard()->statusWord(), QStringLiteral("Stopped"));
+    EXPECT_EQ(home.blockerCard()->retryTitle(), QStringLiteral("Grant permission"));
     ASSERT_TRUE(home.showsRestoreProtection());
 
     home.restoreProtection();
@@ -739,8 +784,8 @@ TEST_F(OfflineProtection, AProtectionRefreshWithoutAnAnswerIsABannerOverWhatTheW
     coordinator->start(nullptr);
     ASSERT_TRUE(waitForWindows({ kMain }));
     ASSERT_TRUE(test::waitUntil([&] { return banner().has_value(); }));
-    EXPECT_EQ(banner()->title, std::optional<std::string>(StartupCoordinator::kNotRefreshedTitle));
-    EXPECT_EQ(banner()->detail, StartupCoordinator::kNotRefreshedText);
+    EXPECT_EQ(banner()->title, std::optional<std::string>(RefreshFailureBanner::kTitle));
+    EXPECT_EQ(banner()->detail, RefreshFailureBanner::kNoAnswerText);
     EXPECT_EQ(banner()->type, BannerType::error);
     // The rest of the data came; blocking stays on with the kept configuration.
     EXPECT_FALSE(coordinator->isRefreshingBehindWindow());

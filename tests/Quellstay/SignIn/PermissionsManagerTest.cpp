@@ -60,6 +60,28 @@ TEST_F(PermissionsManagerTest, AccessibilityWithdrawnAfterTheWatchEndedIsSeenAtT
     EXPECT_EQ(changes.count(), 1) << "announced again without a change";
 }
 
+TEST_F(PermissionsManagerTest, AnOpenPageFollowsTheSwitchTurnedElsewhereWithinASecondBothWays)
+{
+    using namespace std::chrono_literals;
+    PermissionsManager manager(QDBusConnection::sessionBus(), scheduler);
+    PermissionsViewModel page(manager, [] {});
+    ASSERT_FALSE(page.isAccessibilityGranted());
+    QSignalSpy changes(&page, &PermissionsViewModel::changed);
+
+    // Switched on in the desktop's settings (or by a screen reader), no button pressed.
+    ASSERT_TRUE(test::AccessibilityBusSwitch::set(true));
+    EXPECT_TRUE(test::waitUntil([&] { return page.isAccessibilityGranted(); }, 1s)) << "still \"not granted\"";
+    EXPECT_TRUE(page.isAutomationGranted());
+    EXPECT_EQ(page.buttonTitle().toStdString(), PermissionsViewModel::kAllSet);
+    EXPECT_GE(changes.count(), 1);
+
+    // And off again.
+    ASSERT_TRUE(test::AccessibilityBusSwitch::set(false));
+    EXPECT_TRUE(test::waitUntil([&] { return !page.isAccessibilityGranted(); }, 1s)) << "still granted";
+    EXPECT_EQ(page.buttonTitle().toStdString(), PermissionsViewModel::kGrantPermission);
+    EXPECT_EQ(scheduler.pendingCount(), 0u) << "no poll was needed";
+}
+
 TEST_F(PermissionsManagerTest, GrantPermissionSwitchesTheBusOnAndTheWatchNoticesIt)
 {
     PermissionsManager manager(QDBusConnection::sessionBus(), scheduler, [] { return std::size_t(0); });

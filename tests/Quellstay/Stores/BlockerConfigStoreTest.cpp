@@ -1,6 +1,7 @@
 #include "Quellstay/Stores/BlockerConfigStore.h"
 
 #include "HeldAnswer.h"
+#include "ManualScheduler.h"
 #include "StoresTestSupport.h"
 
 #include "QSTNetwork/SessionError.h"
@@ -11,8 +12,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -186,6 +191,97 @@ TEST_F(BlockerConfigStoreTest, ConfigurationTheServiceDoesNotHaveReplacesTheLast
         EXPECT_FALSE(store.isLoading());
         service.clearRequests();
     }
+}
+
+TEST_F(BlockerConfigStoreTest, AConfigurationThatDoesNotComeIsAskedForAgainWithABackoffUntilItArrives)
+{
+    using std::chrono::milliseconds;
+    test::ManualScheduler scheduler;
+    store.setRetryScheduler(&scheduler);
+    // The store outlives the test's scheduler.
+    const auto detach = qScopeGuard([&] { store.setRetryScheduler(nullptr); });
+    serveRefresh();
+    service.respond("GET", kConfigs, failure(503));
+    QSignalSpy known(&store, &BlockerConfigStore::configurationKnownChanged);
+    const auto asked = [&] {
+        const std::vector<std::string> lines = requestLines();
+        return std::count(lines.begin(), lines.end(), "GET " + kConfigs);
+    };
+
+    test::await(store.fetchConfig());
+    EXPECT_FALSE(store.isConfigurationKnown()) << "nothing is known of a configuration that did not come";
+    EXPECT_TRUE(store.configurationFetchFailure());
+
+    // Each failure waits twice as long as the one before, up to a minute, and nothing is asked
+    // before the wait is over.
+    std::vector<milliseconds> waits;
+    for (int retry = 1; retry <= 7; ++retry) {
+        ASSERT_TRUE(store.isRetryScheduled()) << "retry " << retry;
+        ASSERT_EQ(scheduler.pendingCount(), 1u);
+        const milliseconds wait = scheduler.pendingDelays().front();
+        waits.push_back(wait);
+        scheduler.advance(wait - milliseconds(1));
+        test::drainEvents();
+        EXPECT_EQ(asked(), retry);
+        scheduler.advance(milliseconds(1));
+        ASSERT_TRUE(test::waitUntil([&] { return asked() == retry + 1 && !store.isLoading(); }));
+    }
+    EXPECT_EQ(waits,
+        (std::vector<milliseconds> { milliseconds(2000), milliseconds(4000), milliseconds(8000), milliseconds(16000),
+            milliseconds(32000), milliseconds(60000), milliseconds(60000) }));
+    EXPECT_EQ(known.count(), 0);
+
+    // The service answers: the configuration arrives without anyone asking, and no retry waits.
+    service.respond("GET", kConfigs, { 200, kBlockingOnly });
+    scheduler.advance(scheduler.pendingDelays().front());
+    ASSERT_TRUE(test::waitUntil([&] { return store.isConfigurationKnown() && !store.isLoading(); }));
+    EXPECT_EQ(known.count(), 1);
+    EXPECT_EQ(store.blockingSettings()->status, Status::active);
+    EXPECT_FALSE(store.configurationFetchFailure());
+    EXPECT_FALSE(store.isRetryScheduled());
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+
+    // A later failure keeps what is known and begins the backoff afresh.
+    service.respond("GET", kConfigs, failure(500));
+    test::await(store.fetchConfig());
+    EXPECT_TRUE(store.isConfigurationKnown());
+    EXPECT_EQ(store.blockingSettings()->status, Status::active);
+    ASSERT_EQ(scheduler.pendingDelays(), std::vector<milliseconds> { milliseconds(2000) });
+}
+
+TEST_F(BlockerConfigStoreTest, ALogOutForgetsTheConfigurationAndTheRetryThatWaits)
+{
+    test::ManualScheduler scheduler;
+    store.setRetryScheduler(&scheduler);
+    // The store outlives the test's scheduler.
+    const auto detach = qScopeGuard([&] { store.setRetryScheduler(nullptr); });
+    serveRefresh();
+    service.respond("GET", kConfigs, failure(503));
+    test::await(store.fetchConfig());
+    ASSERT_TRUE(store.isRetryScheduled());
+
+    store.reset();
+    EXPECT_FALSE(store.isRetryScheduled());
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+    EXPECT_FALSE(store.configurationFetchFailure());
+
+    // The service's word that there is no configuration is knowledge too; a log-out forgets it.
+    service.respond("GET", kConfigs, { 200, "null" });
+    test::await(store.fetchConfig());
+    EXPECT_TRUE(store.isConfigurationKnown());
+    EXPECT_FALSE(store.blockerConfig());
+    EXPECT_FALSE(store.isRetryScheduled());
+    QSignalSpy known(&store, &BlockerConfigStore::configurationKnownChanged);
+    store.reset();
+    EXPECT_FALSE(store.isConfigurationKnown());
+    EXPECT_EQ(known.count(), 1);
+
+    // A refresh that the person asked for says why it failed.
+    service.respond("GET", kConfigs, failure(503));
+    EXPECT_THROW(test::await(store.refreshConfig()), SessionError);
+    service.respond("GET", kConfigs, { 200, kBlockingOnly });
+    EXPECT_NO_THROW(test::await(store.refreshConfig()));
+    EXPECT_TRUE(store.isConfigurationKnown());
 }
 
 TEST_F(BlockerConfigStoreTest, FailedPartsKeepTheirValuesAndTheRefreshGoesOn)

@@ -436,8 +436,11 @@ TEST_F(Scenario, AccessibilitySwitchedOffWhileRunningEndsTheClaimOfProtectionAnd
     ASSERT_TRUE(waitUntil([&] { return !driver->find(heading, protectedTitle); }, 20s, appRunning))
         << "the home tab still claims protection" << failureContext();
     EXPECT_TRUE(driver->waitFor(heading, QStringLiteral("You’re compromised!")).has_value()) << failureContext();
-    EXPECT_TRUE(cardSays(QStringLiteral("Blocker, Inactive"))) << failureContext();
-    EXPECT_TRUE(cardSays(QStringLiteral("Monitor, Inactive"))) << failureContext();
+    // The cards say that protection is stopped, not that the person switched it off, and lead back.
+    EXPECT_TRUE(cardSays(QStringLiteral("Blocker, Stopped"))) << failureContext();
+    EXPECT_TRUE(cardSays(QStringLiteral("Monitor, Stopped"))) << failureContext();
+    EXPECT_FALSE(cardSays(QStringLiteral("Blocker, Inactive")) || cardSays(QStringLiteral("Monitor, Inactive")));
+    EXPECT_FALSE(driver->find(kButton, QStringLiteral("Retry")).has_value()) << failureContext();
     EXPECT_FALSE(driver->find(kButton, QStringLiteral("Turn off Blocker")).has_value()) << failureContext();
     EXPECT_TRUE(app.logText().contains(QStringLiteral("Accessibility was switched off: observation stops")))
         << failureContext();
@@ -447,8 +450,11 @@ TEST_F(Scenario, AccessibilitySwitchedOffWhileRunningEndsTheClaimOfProtectionAnd
     ASSERT_TRUE(
         waitUntil([&] { return windowShown(QStringLiteral("Quellstay permissions")); }, kWindowBound, appRunning))
         << failureContext();
-    press(kButton, QStringLiteral("Grant permission"));
-    ASSERT_TRUE(waitUntil([&] { return AccessibilityBusSwitch::get() == true; })) << failureContext();
+    // Switched on again on the desktop, not on the page: the open page follows, unpressed.
+    ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Grant permission")).has_value()) << failureContext();
+    ASSERT_TRUE(AccessibilityBusSwitch::set(true));
+    EXPECT_TRUE(driver->waitFor(kButton, QStringLiteral("All Set"), 3s).has_value())
+        << "the page did not follow the switch" << failureContext();
     press(kButton, QStringLiteral("All Set"));
     ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
     EXPECT_TRUE(driver->waitFor(heading, protectedTitle).has_value()) << failureContext();
