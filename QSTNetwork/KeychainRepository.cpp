@@ -18,6 +18,15 @@ namespace {
 
 constexpr qint64 kMaximumDeviceIdFileSize = 256;
 
+// The mark of a session that was logged out, beside the device identifier's file.
+QString endedSessionFileBeside(const QString& deviceIdFile)
+{
+    if (deviceIdFile.isEmpty()) {
+        return {};
+    }
+    return QFileInfo(deviceIdFile).absolutePath() + QStringLiteral("/endedSession");
+}
+
 std::string_view raw(KeyChainKey key)
 {
     return keyChainKeyRawValue(key);
@@ -48,7 +57,8 @@ KeychainRepository::KeychainRepository(
     std::shared_ptr<KeychainItemStore> keychain, std::string sharedAccessGroup, QString deviceIdFile)
     : keychain_(std::move(keychain)),
       sharedAccessGroup_(std::move(sharedAccessGroup)),
-      deviceIdFile_(std::move(deviceIdFile))
+      deviceIdFile_(std::move(deviceIdFile)),
+      endedSessionFile_(endedSessionFileBeside(deviceIdFile_))
 {
 }
 
@@ -88,25 +98,37 @@ std::unique_ptr<KeychainItemStore> KeychainRepository::sharedGroupStore() const
     return keychain_->withAccessGroup(sharedAccessGroup_);
 }
 
-void KeychainRepository::saveAccessToken(const std::string& token)
+bool KeychainRepository::saveAccessToken(const std::string& token)
 {
-    if (!keychain_->setString(raw(KeyChainKey::accessToken), token)) {
+    const std::lock_guard lock(endedSessionMutex_);
+    const bool saved = keychain_->setString(raw(KeyChainKey::accessToken), token);
+    if (saved) {
+        // The ended session's token, if it was still there, has been replaced.
+        clearEndedSession();
+    } else {
         // Never written anywhere else: without a keychain the session is not restored next time.
         QST_LOG_ERROR("🔑 The access token could not be saved in the keychain; the session will not be restored "
                       "at the next launch");
     }
     sharedGroupStore()->setString(raw(KeyChainKey::accessToken), token);
+    return saved;
 }
 
 std::optional<std::string> KeychainRepository::getAccessToken()
 {
-    return keychain_->getString(raw(KeyChainKey::accessToken));
+    const std::lock_guard lock(endedSessionMutex_);
+    const KeychainItemStore::ItemRead item = withoutEndedSession(keychain_->read(raw(KeyChainKey::accessToken)));
+    if (item.outcome != KeychainItemStore::ItemRead::Outcome::found) {
+        return std::nullopt;
+    }
+    return utf8Text(item.data);
 }
 
 KeychainRepository::AccessTokenRead KeychainRepository::readAccessToken()
 {
     using Outcome = KeychainItemStore::ItemRead::Outcome;
-    const KeychainItemStore::ItemRead item = keychain_->read(raw(KeyChainKey::accessToken));
+    const std::lock_guard lock(endedSessionMutex_);
+    const KeychainItemStore::ItemRead item = withoutEndedSession(keychain_->read(raw(KeyChainKey::accessToken)));
     switch (item.outcome) {
     case Outcome::found:
         break;
@@ -290,10 +312,97 @@ void KeychainRepository::setShouldTrackChangeScreen(bool value)
     keychain_->setBool(raw(KeyChainKey::shouldTrackChangeScreen), value);
 }
 
-void KeychainRepository::deleteAccessToken()
+bool KeychainRepository::deleteAccessToken()
 {
-    keychain_->deleteItem(raw(KeyChainKey::accessToken));
+    const std::lock_guard lock(endedSessionMutex_);
+    // First the mark: should the keychain not answer now, no later launch resumes the session.
+    const bool marked = markEndedSession();
+    const bool removed = removeStoredToken();
     sharedGroupStore()->deleteItem(raw(KeyChainKey::accessToken));
+    if (removed) {
+        clearEndedSession();
+        return true;
+    }
+    if (marked) {
+        QST_LOG_WARNING("🔑 The access token could not be removed from the keychain now; it is removed as soon as "
+                        "the keychain answers, and no launch resumes the session meanwhile");
+    } else {
+        QST_LOG_ERROR("🔑 The access token could not be removed from the keychain, and the log-out could not be "
+                      "marked in {}: the next launch may resume the session",
+            endedSessionFile_);
+    }
+    return false;
+}
+
+bool KeychainRepository::retryAccessTokenRemoval()
+{
+    using Outcome = KeychainItemStore::ItemRead::Outcome;
+    const std::lock_guard lock(endedSessionMutex_);
+    if (!hasEndedSession()) {
+        return true;
+    }
+    const Outcome outcome = withoutEndedSession(keychain_->read(raw(KeyChainKey::accessToken))).outcome;
+    return outcome != Outcome::locked && outcome != Outcome::unavailable && !hasEndedSession();
+}
+
+bool KeychainRepository::removeStoredToken()
+{
+    if (!keychain_->deleteItem(raw(KeyChainKey::accessToken))) {
+        return false;
+    }
+    // A keyring may take a delete and keep a locked item all the same: gone only when it says so.
+    return keychain_->read(raw(KeyChainKey::accessToken)).outcome == KeychainItemStore::ItemRead::Outcome::missing;
+}
+
+KeychainItemStore::ItemRead KeychainRepository::withoutEndedSession(KeychainItemStore::ItemRead item)
+{
+    using Outcome = KeychainItemStore::ItemRead::Outcome;
+    if ((item.outcome != Outcome::found && item.outcome != Outcome::missing) || !hasEndedSession()) {
+        return item;
+    }
+    if (item.outcome == Outcome::found) {
+        QST_LOG_WARNING("🔑 The stored access token is that of a session that was logged out: it is not used");
+        if (!removeStoredToken()) {
+            // Reads as none all the same: the mark stays, and the next read tries again.
+            return KeychainItemStore::ItemRead {};
+        }
+        QST_LOG_INFO("🔑 The access token of the ended session was removed from the keychain");
+    }
+    clearEndedSession();
+    return KeychainItemStore::ItemRead {};
+}
+
+bool KeychainRepository::hasEndedSession() const
+{
+    return !endedSessionFile_.isEmpty() && QFile::exists(endedSessionFile_);
+}
+
+bool KeychainRepository::markEndedSession() const
+{
+    if (endedSessionFile_.isEmpty()) {
+        return false;
+    }
+    if (!PrivateFolder::make(QFileInfo(endedSessionFile_).absolutePath())) {
+        return false;
+    }
+    QSaveFile file(endedSessionFile_);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    // What it holds does not matter: that it is there does.
+    file.write("logged out\n");
+    if (!file.commit()) {
+        return false;
+    }
+    PrivateFolder::secureFile(endedSessionFile_);
+    return true;
+}
+
+void KeychainRepository::clearEndedSession() const
+{
+    if (hasEndedSession() && !QFile::remove(endedSessionFile_)) {
+        QST_LOG_ERROR("🔑 The mark of an ended session, {}, could not be removed", endedSessionFile_);
+    }
 }
 
 void KeychainRepository::setValue(const std::string& key, const std::string& value)

@@ -28,6 +28,12 @@ namespace qst {
 // file is still this device's identifier where the keychain, readable, holds none: establishing
 // takes it into the keychain and removes the file. Where the keychain holds one, the keychain's
 // stays this device's and the file is removed. The identifier is masked in the logs all the same.
+//
+// A log-out is for good even when the keychain cannot remove the token at that moment (locked,
+// or too slow to answer): before the token is deleted, a mark is written beside the device
+// identifier's file ("endedSession"), and it goes only once the token is known to be gone, or
+// replaced by the token of a new sign-in. While the mark is there, a stored token is the ended
+// session's: a read deletes it and reports none, so that no launch resumes that session.
 class KeychainRepository : public KeychainRepositoryProtocol {
 public:
     // The shared access group: the developer team identifier and the product's keychain name.
@@ -36,14 +42,19 @@ public:
     // "Quellstay/deviceId" in the user's data folder.
     static QString defaultDeviceIdFile();
 
+    // The mark of an ended session lies in the device identifier file's folder; none is kept
+    // without that file.
     explicit KeychainRepository(std::shared_ptr<KeychainItemStore> keychain,
         std::string sharedAccessGroup = std::string(kSharedAccessGroup), QString deviceIdFile = defaultDeviceIdFile());
     ~KeychainRepository() override;
 
-    // Saves the token in the default store, then in the shared access group.
-    void saveAccessToken(const std::string& token) override;
+    // Saves the token in the default store, then in the shared access group; true when the
+    // default store took it. A token saved replaces the ended session's, whose mark then goes.
+    bool saveAccessToken(const std::string& token) override;
+    // None while an ended session's token is still stored (it is deleted on the way).
     std::optional<std::string> getAccessToken() override;
-    // A token that is not UTF-8 reads as missing, as through getAccessToken.
+    // A token that is not UTF-8 reads as missing, as through getAccessToken; so does the token of
+    // an ended session, which is deleted on the way.
     AccessTokenRead readAccessToken() override;
     // Saves it in the keychain; in the file only when there is no secret service at all.
     void saveDeviceId(const std::string& deviceId) override;
@@ -56,8 +67,13 @@ public:
     virtual std::optional<bool> getShouldTrackChangeScreen();
     virtual void setShouldTrackChangeScreen(bool value);
     void setFirstLaunch(bool value) override;
-    // Deletes the token from the default store, then from the shared access group.
-    void deleteAccessToken() override;
+    // Marks the session as ended, then deletes the token from the default store and from the
+    // shared access group. True, and the mark gone, once the default store is known to hold no
+    // token; otherwise the mark stays, and the token is deleted at a later read or retry.
+    bool deleteAccessToken() override;
+    bool retryAccessTokenRemoval() override;
+    // Where the mark of an ended session is kept; empty when none is kept.
+    const QString& endedSessionFile() const noexcept { return endedSessionFile_; }
     // Writes `value` under `key` in the shared access group.
     virtual void setValue(const std::string& key, const std::string& value);
     // Deletes the item of `key` in the shared access group.
@@ -78,9 +94,21 @@ private:
     // Removes a file that an earlier version wrote beside the identifier the keychain holds.
     void retireDeviceIdFile(const std::string& keychainDeviceId) const;
 
+    bool hasEndedSession() const;
+    bool markEndedSession() const;
+    void clearEndedSession() const;
+    // Deletes the default store's token and reads it back: true when it is known to be gone.
+    bool removeStoredToken();
+    // While a session is marked as ended: `item` is the stored token just read; it is deleted and
+    // reads as missing. Otherwise `item` as it is.
+    KeychainItemStore::ItemRead withoutEndedSession(KeychainItemStore::ItemRead item);
+
     std::shared_ptr<KeychainItemStore> keychain_;
     std::string sharedAccessGroup_;
     QString deviceIdFile_;
+    QString endedSessionFile_;
+    // The mark is written, read and removed by one thread at a time.
+    mutable std::mutex endedSessionMutex_;
     // The device identifier last read or saved, masked in every log record while this lives.
     std::mutex maskedMutex_;
     std::string maskedDeviceId_;

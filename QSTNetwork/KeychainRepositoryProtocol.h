@@ -38,14 +38,21 @@ public:
 
     virtual ~KeychainRepositoryProtocol() = default;
 
-    virtual void saveAccessToken(const std::string& token) = 0;
+    // False when the keychain did not take the token: the session is not restored next time.
+    virtual bool saveAccessToken(const std::string& token) = 0;
     virtual std::optional<std::string> getAccessToken() = 0;
     virtual void saveDeviceId(const std::string& deviceId) = 0;
     // The empty text when there is none.
     virtual std::string getDeviceId() = 0;
     virtual std::optional<bool> getFirstLaunch() = 0;
     virtual void setFirstLaunch(bool value) = 0;
-    virtual void deleteAccessToken() = 0;
+    // False when the token may still be stored: the keychain refused, or did not answer in time.
+    virtual bool deleteAccessToken() = 0;
+
+    // Removes the token of a session that was logged out but whose token could not be removed
+    // then. True when no such token is left (or none was known); false while the keychain still
+    // can't be asked. May wait for the keychain: call it from a worker thread.
+    virtual bool retryAccessTokenRemoval() { return true; }
 
     // Reads the access token like getAccessToken, but says when the keychain could not be read.
     // A store that cannot tell reports a failed read as missing. May be called from a worker

@@ -38,6 +38,8 @@ AuthenticationRepository::AuthenticationRepository(std::unique_ptr<AuthAPIClient
 
 AuthenticationRepository::~AuthenticationRepository()
 {
+    // No retry is started from here on; the writer then ends what it runs.
+    removalWatch_.reset();
     if (pushToken_) {
         SecretRedactor::forgetSecret(*pushToken_);
     }
@@ -53,9 +55,12 @@ std::string AuthenticationRepository::pushTokenFingerprint(std::string_view toke
 QCoro::Task<User> AuthenticationRepository::installSession(UserResponse response)
 {
     client_->setAuthToken(response.token.id);
-    std::function<void()> save
-        = [&keychain = keychainRepository_, token = response.token.id] { keychain.saveAccessToken(token); };
-    co_await writeKeychain(std::move(save));
+    std::function<bool()> save
+        = [&keychain = keychainRepository_, token = response.token.id] { return keychain.saveAccessToken(token); };
+    sessionKept_ = co_await writeKeychain(std::move(save));
+    if (!sessionKept_) {
+        QST_LOG_ERROR("🔑 Signed in, but the keychain did not keep the session: it holds in this run only");
+    }
     userRepository_.setCurrentUser(response.user);
     co_await registerPushToken();
     co_return std::move(response.user);
@@ -113,21 +118,44 @@ void AuthenticationRepository::restoreSession(const std::string& storedToken)
 
 QCoro::Task<void> AuthenticationRepository::logOut()
 {
-    std::function<void()> remove = [&keychain = keychainRepository_] { keychain.deleteAccessToken(); };
-    co_await writeKeychain(std::move(remove));
+    std::function<bool()> remove = [&keychain = keychainRepository_] { return keychain.deleteAccessToken(); };
+    const bool removed = co_await writeKeychain(std::move(remove));
     network_.clearAuthToken();
+    if (!removed) {
+        // The keychain keeps the session marked as ended; the token goes once it answers.
+        retryRemovalWhenReadable();
+    }
 }
 
-QCoro::Task<void> AuthenticationRepository::writeKeychain(std::function<void()> write)
+void AuthenticationRepository::retryRemovalWhenReadable()
 {
-    QFuture<void> written = runOnPool(keychainWriter_, [write = std::move(write)] {
+    if (removalWatch_) {
+        return;
+    }
+    KeychainRepositoryProtocol& keychain = keychainRepository_;
+    QThreadPool& writer = keychainWriter_;
+    removalWatch_ = keychainRepository_.watchKeyring([&keychain, &writer] {
+        // In line with the writes: a sign-in's token saved meanwhile is never removed.
+        writer.start([&keychain] {
+            if (keychain.retryAccessTokenRemoval()) {
+                QST_LOG_DEBUG("🔑 No token of an ended session is left in the keychain");
+            }
+        });
+    });
+}
+
+QCoro::Task<bool> AuthenticationRepository::writeKeychain(std::function<bool()> write)
+{
+    QFuture<bool> written = runOnPool(keychainWriter_, [write = std::move(write)] {
         try {
-            write();
+            return write();
         } catch (const std::exception& error) {
             QST_LOG_ERROR("🔑 Writing the keychain failed: {}", error.what());
+            return false;
         }
     });
-    co_await written;
+    const bool succeeded = co_await written;
+    co_return succeeded;
 }
 
 QCoro::Task<User> AuthenticationRepository::refreshUser()

@@ -53,6 +53,7 @@ public:
     QCoro::Task<User> refreshUser() override;
     QCoro::Task<void> registerPushToken() override;
     QCoro::Task<void> logOut() override;
+    bool isSessionKept() const override { return sessionKept_; }
 
     // A short, stable fingerprint that names a push token in printed lines without giving it
     // away: "sha256:" and the first 8 hex digits of the token's SHA-256 digest.
@@ -62,10 +63,14 @@ private:
     // The steps after a successful sign-in, in this order: the access token to the network client
     // and to the keychain, the user as the current user, the push token registration.
     QCoro::Task<User> installSession(UserResponse response);
-    // Runs `write` on the keychain writer's thread and ends when it has run. Writes run one at a
-    // time in the order given, so that a log-out's removal and the next sign-in's token never
-    // cross, and a slow or locked keyring never holds up the main thread.
-    QCoro::Task<void> writeKeychain(std::function<void()> write);
+    // Runs `write` on the keychain writer's thread and ends when it has run, with its outcome
+    // (false when it threw). Writes run one at a time in the order given, so that a log-out's
+    // removal and the next sign-in's token never cross, and a slow or locked keyring never holds
+    // up the main thread.
+    QCoro::Task<bool> writeKeychain(std::function<bool()> write);
+    // After a log-out whose token stayed: removes it on the writer's thread whenever the keychain
+    // may have become readable, until it is gone.
+    void retryRemovalWhenReadable();
 
     std::unique_ptr<AuthAPIClientProtocol> client_;
     NetworkClientProtocol& network_;
@@ -75,6 +80,9 @@ private:
     std::ostream& out_;
     // The push token registered with the SecretRedactor; none before the first.
     std::optional<std::string> pushToken_;
+    bool sessionKept_ = true;
+    // Hears the keychain while the token of an ended session waits to be removed.
+    std::shared_ptr<void> removalWatch_;
     // One thread, so that writes keep their order; last, so that it ends (waiting for its
     // writes) before the rest goes.
     QThreadPool keychainWriter_;

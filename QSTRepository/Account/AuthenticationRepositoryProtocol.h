@@ -41,8 +41,13 @@ public:
     // Ends the session: the access token leaves the keychain and the network client (which stops
     // masking it in logs), so that no later request carries it. The caller first ends or lets
     // finish every request of the session. The keychain is written off the main thread; the task
-    // ends once the token is gone from both.
+    // ends once the token is gone from both. A keychain that cannot remove it now (locked, slow)
+    // still ends the session for good: no launch resumes it, and the token is removed as soon as
+    // the keychain answers.
     virtual QCoro::Task<void> logOut() = 0;
+    // False after a sign-in whose token the keychain did not take: the session holds in this run
+    // only, and the next launch asks the person to sign in again.
+    virtual bool isSessionKept() const { return true; }
     // Sends the push-messaging client's registration token to the service. Completes normally in
     // every case; a missing or empty token sends nothing.
     virtual QCoro::Task<void> registerPushToken() = 0;

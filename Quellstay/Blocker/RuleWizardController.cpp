@@ -28,6 +28,24 @@ void RuleWizardController::addRule()
     flow_.push(Kind::addRulePage);
 }
 
+void RuleWizardController::clearSessionState()
+{
+    flow_.cutBack();
+    wizard_.reset();
+    wizard_.setAddCustomRuleType(AddCustomRuleViewModel::CustomRuleType::appOrWebsites);
+    wizard_.setIsDayTimePickerPresented(false);
+    wizard_.setIsDurationPickerPresented(false);
+    wizard_.setIsNumberOfTimesPickerPresented(false);
+    dayTimePicker_.selectedDays = {};
+    dayTimePicker_.startHour = 0;
+    dayTimePicker_.startMinute = 0;
+    dayTimePicker_.startIsPM = false;
+    dayTimePicker_.endHour = 0;
+    dayTimePicker_.endMinute = 0;
+    dayTimePicker_.endIsPM = false;
+    emit dayTimePicker_.changed();
+}
+
 void RuleWizardController::editRule(const QString& ruleId)
 {
     wizard_.reset();

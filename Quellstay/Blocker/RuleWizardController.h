@@ -4,6 +4,7 @@
 #include "Quellstay/Blocker/DayTimePickerModel.h"
 #include "Quellstay/Blocker/DurationPickerModel.h"
 #include "Quellstay/Blocker/NumberOfTimesPickerModel.h"
+#include "Quellstay/Common/SessionScopedState.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -18,8 +19,9 @@ class BlockerTabNavigationFlow;
 // The actions of the blocker tab's pages: starting the wizard (add or edit), moving through its
 // pages, and the two saves, which send what the wizard gathered to the tab's view model and then
 // cut the stack back to the main page. A save runs once at a time: a click while one runs is
-// ignored. Main thread only; everything given must outlive it.
-class RuleWizardController : public QObject {
+// ignored. Log-out ends the wizard: the next session's tab starts at its main page, with nothing
+// of the last one's rule picked. Main thread only; everything given must outlive it.
+class RuleWizardController : public QObject, public SessionScopedState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the application and handed to the pages")
@@ -65,6 +67,9 @@ public:
     // The saves, awaitable for tests; both return at once while a save runs.
     QCoro::Task<void> saveCustomKeywordsTriggers();
     QCoro::Task<void> saveCustomTriggers();
+
+    // Log-out.
+    void clearSessionState() override;
 
 signals:
     void isSavingChanged();

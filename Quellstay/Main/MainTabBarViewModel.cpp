@@ -246,6 +246,8 @@ void MainTabBarViewModel::setCurrentRequest(std::optional<RestrictRequest> reque
 
 void MainTabBarViewModel::clearSessionState()
 {
+    // The next session's window opens at its first tab.
+    setSelectedTab(0);
     cancelClearing();
     requestsQueue_.clear();
     if (!processedRestrictRequests_.empty()) {

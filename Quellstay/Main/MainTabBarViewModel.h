@@ -33,9 +33,9 @@ class PushRouter;
 // Whenever the card clears, the next queued decision is put on it. A request without a decision
 // is never shown.
 //
-// Log-out empties the queue, the card and the processed list; the identifiers of the decisions
-// shown are kept for the life of the process, so that no decision acts twice, also across
-// sign-ins. Main thread only.
+// Log-out goes back to the first tab and empties the queue, the card and the processed list; the
+// identifiers of the decisions shown are kept for the life of the process, so that no decision
+// acts twice, also across sign-ins. Main thread only.
 class MainTabBarViewModel : public QObject, public SessionScopedState {
     Q_OBJECT
     QML_ELEMENT

@@ -8,6 +8,7 @@
 #include "Quellstay/SafeWall/BlockActionNavigationFlow.h"
 #include "Quellstay/SafeWall/ConfigureSafeWallViewModel.h"
 #include "Quellstay/SafeWall/SafeWallPendingChange.h"
+#include "Quellstay/SafeWall/SafeWallWaitService.h"
 #include "Quellstay/Stores/BlockerConfigStore.h"
 #include "Quellstay/Stores/SafeWallConfigStore.h"
 
@@ -51,6 +52,14 @@ MainWindowContent::MainWindowContent(Dependencies dependencies)
             *dependencies_.safeWallWaits, *dependencies_.clock, dependencies_.scheduler);
         // A change asked for again shows the wait it has already.
         flow_.setWaitService(dependencies_.safeWallWaits);
+        // A change whose wait has passed has just been sent: what the service made of it (an
+        // approved log-out) is acted on now, not at the next poll.
+        QObject::connect(dependencies_.safeWallWaits, &SafeWallWaitService::stateChanged, &poller_,
+            [this](const QUuid&, SafeWallWaitService::State state) {
+                if (state == SafeWallWaitService::State::succeeded) {
+                    poller_.pollNow();
+                }
+            });
         // The cards show a switch-off waiting at the Safe Wall and open its countdown.
         const auto follow = [this](bool isBlocker, ControlViewModel& card) {
             auto pending

@@ -34,8 +34,9 @@ class UserRepositoryProtocol;
 
 // What the main window is made of: its long-lived view models (tab selection and partners'
 // decisions, the data sync, the home tab, the decisions' poll, the push registration, the
-// error alert, the banner) and the page that shows them, made anew for every showing. Main thread
-// only.
+// error alert, the banner) and the page that shows them, made anew for every showing. A change
+// sent at the end of its Safe Wall wait is followed by a poll of the decisions at once. Main
+// thread only.
 class MainWindowContent {
 public:
     static constexpr const char* kTitle = "Quellstay";

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+#include <utility>
 #include <vector>
 
 namespace qst {
@@ -37,6 +38,7 @@ void RestrictRequestPoller::stop()
     polling_ = false;
     ++session_;
     inFlight_ = false;
+    pollAgain_ = false;
     failing_ = false;
     seen_.reset();
     scheduler_.cancel(nextPoll_);
@@ -45,7 +47,11 @@ void RestrictRequestPoller::stop()
 
 void RestrictRequestPoller::pollNow()
 {
-    if (!polling_ || inFlight_) {
+    if (!polling_) {
+        return;
+    }
+    if (inFlight_) {
+        pollAgain_ = true;
         return;
     }
     auto task = poll();
@@ -80,6 +86,14 @@ QCoro::Task<void> RestrictRequestPoller::poll()
         co_return;
     }
     inFlight_ = false;
+    if (std::exchange(pollAgain_, false)) {
+        // Once this one's decisions are handed on.
+        scheduler_.schedule(std::chrono::milliseconds(0), [self, session] {
+            if (self && session == self->session_) {
+                self->pollNow();
+            }
+        });
+    }
     if (!requests) {
         // Once per run of failures: a service away for hours writes one line, not one a minute.
         if (!failing_) {

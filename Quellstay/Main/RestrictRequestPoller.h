@@ -20,7 +20,8 @@ namespace qst {
 
 // Where no push service reaches the device, partners' decisions come by polling: while a session
 // exists the user's restrict requests are fetched every kInterval (and on demand, with each
-// refresh of the main window), and the requests whose decision is new since the previous poll go,
+// refresh of the main window, and as soon as a change that passed the Safe Wall has been sent), and
+// the requests whose decision is new since the previous poll go,
 // as fetched, to the decision queue of the main window: the one fetch serves the card. The first
 // poll of a session only takes note of the decisions already made. A failed poll is logged once
 // per run of failures, and again when polling works once more. Log-out stops the polling.
@@ -44,7 +45,8 @@ public:
     bool isPolling() const { return polling_; }
     // A poll waits for the service's answer.
     bool isFetching() const { return inFlight_; }
-    // A poll now, while polling (one at a time: nothing while one is under way).
+    // A poll now, while polling. One runs at a time: asked for while one is under way, the next
+    // follows it, so that what the service has taken since that one was sent is seen.
     void pollNow();
 
     // Log-out.
@@ -59,6 +61,8 @@ private:
     Scheduler& scheduler_;
     bool polling_ = false;
     bool inFlight_ = false;
+    // A poll was asked for while one was under way.
+    bool pollAgain_ = false;
     // Bumped by stop(): a poll of an earlier session does not report.
     std::uint64_t session_ = 0;
     // The last poll failed: the failure has been logged.

@@ -212,6 +212,14 @@ void BlockActionNavigationFlow::endRun(const QUuid& modeId, bool succeeded)
     }
 }
 
+void BlockActionNavigationFlow::clearSessionState()
+{
+    setPresented(false);
+    setModes({});
+    presentedModeId_ = QUuid();
+    setPath({});
+}
+
 void BlockActionNavigationFlow::setPresented(bool isPresented)
 {
     if (isPresented_ == isPresented) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quellstay/Common/SessionScopedState.h"
 #include "Quellstay/SafeWall/BlockActionNavigationDestination.h"
 #include "Quellstay/SafeWall/SafeWallCoordinator.h"
 #include "Quellstay/SafeWall/SafeWallGateHandler.h"
@@ -25,9 +26,10 @@ namespace qst {
 // that has started goes on in SafeWallWaitService). A wait belongs to its change: opening the
 // gate for a change whose wait has started already shows that wait's countdown, not a new wait. Closing the sheet is
 // keyed by the filing, so that a model of an earlier filing never closes the sheet of a later one.
+// Log-out closes the sheet and forgets every filing and page.
 //
 // Main thread only.
-class BlockActionNavigationFlow : public QAbstractListModel {
+class BlockActionNavigationFlow : public QAbstractListModel, public SessionScopedState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the application and handed to the pages")
@@ -110,6 +112,9 @@ public:
     bool beginRun(const QUuid& modeId);
     void endRun(const QUuid& modeId, bool succeeded);
     bool hasSucceeded(const QUuid& modeId) const { return succeeded_.count(modeId) != 0; }
+
+    // Log-out.
+    void clearSessionState() override;
 
     QString currentPage() const;
     QString currentModeId() const;

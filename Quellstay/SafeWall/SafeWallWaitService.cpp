@@ -20,9 +20,21 @@ namespace {
 using namespace std::chrono_literals;
 
 // A long wait is armed in steps, each re-reading the clock: no timer needs a delay beyond what
-// the event loop can hold, a changed clock is seen within the minute, and a coarse timer is late
-// by seconds at the most.
+// the event loop can hold, and a changed clock is seen within the minute.
 constexpr std::chrono::milliseconds kLongestTimerStep = 1min;
+// The main thread's timers are coarse: one may fire 5% of its delay late (3 s on a minute). Each
+// step towards the deadline covers nine tenths of what is left, so that a late one still fires
+// before the deadline, until the last second, which a timer keeps to within 50 ms: the action
+// runs when the wait ends, not seconds after it.
+constexpr std::chrono::milliseconds kLastStep = 1s;
+
+std::chrono::milliseconds nextStep(std::chrono::milliseconds left)
+{
+    if (left <= kLastStep) {
+        return std::max(left, std::chrono::milliseconds(0));
+    }
+    return std::min(left - left / 10, kLongestTimerStep);
+}
 
 std::int64_t toMilliseconds(Clock::TimePoint time)
 {
@@ -269,8 +281,7 @@ void SafeWallWaitService::arm(const QUuid& id)
     Wait& wait = waits_.at(id);
     scheduler_.cancel(wait.timer);
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(wait.deadline - clock_.now());
-    const auto step = std::clamp(left, std::chrono::milliseconds(0), kLongestTimerStep);
-    wait.timer = scheduler_.schedule(step, [this, id] { onTimer(id); });
+    wait.timer = scheduler_.schedule(nextStep(left), [this, id] { onTimer(id); });
 }
 
 void SafeWallWaitService::onTimer(const QUuid& id)

@@ -98,6 +98,10 @@ public:
     // On the splash while a launch without a kept configuration waits for the service.
     static constexpr const char* kWaitingForServiceText = "Protection starts as soon as Quellstay’s service answers…";
     static constexpr const char* kKeyringLockedText = "Your keyring is locked. Unlock it so that Quellstay can go on.";
+    // The main window's banner after a sign-in that the keyring did not keep.
+    static constexpr const char* kSessionNotKeptText
+        = "Quellstay couldn’t save your sign-in in the keyring, so you’ll need to sign in again the next time it "
+          "starts.";
     static constexpr std::chrono::milliseconds kFirstRetryDelay { 2000 };
     static constexpr std::chrono::milliseconds kMaximumRetryDelay { 60000 };
 

@@ -443,6 +443,53 @@ TEST_F(UnavailableKeychainTest, TheAccessTokenIsNeverKeptElsewhereNorLogged)
     EXPECT_EQ(text.find(token), std::string::npos) << text;
 }
 
+// A log-out while the keychain cannot be asked (locked, or not answering in time): the session
+// ends for good all the same. The next launch resumes nothing, and the token goes once the
+// keychain answers; a later sign-in's token is the one kept.
+TEST_F(UnavailableKeychainTest, ATokenThatALogOutCouldNotRemoveIsNeverUsedAgain)
+{
+    using Outcome = KeychainItemStore::ItemRead::Outcome;
+    using Status = KeychainRepositoryProtocol::AccessTokenRead::Status;
+    for (const Outcome refusal : { Outcome::locked, Outcome::unavailable }) {
+        SCOPED_TRACE(static_cast<int>(refusal));
+        memory->available = true;
+        ASSERT_TRUE(repository().saveAccessToken("old-token"));
+        memory->unavailableAs = refusal;
+        memory->available = false;
+
+        auto session = repository();
+        EXPECT_FALSE(session.deleteAccessToken());
+        EXPECT_FALSE(session.retryAccessTokenRemoval());
+        // Still unreadable at the next launch: it waits for the keychain, as for any session.
+        EXPECT_EQ(
+            repository().readAccessToken().status, refusal == Outcome::locked ? Status::locked : Status::unreadable);
+
+        memory->available = true;
+        EXPECT_EQ(repository().readAccessToken().status, Status::missing);
+        EXPECT_FALSE(memory->item("", "accessToken").has_value()) << "the token stayed in the keychain";
+        EXPECT_FALSE(repository().getAccessToken().has_value());
+    }
+
+    // Removed by the retry, once the keychain answers, with no launch in between.
+    ASSERT_TRUE(repository().saveAccessToken("old-token"));
+    memory->available = false;
+    auto session = repository();
+    EXPECT_FALSE(session.deleteAccessToken());
+    memory->available = true;
+    EXPECT_TRUE(session.retryAccessTokenRemoval());
+    EXPECT_FALSE(memory->item("", "accessToken").has_value());
+
+    // A sign-in after such a log-out keeps its own token.
+    ASSERT_TRUE(repository().saveAccessToken("old-token"));
+    memory->available = false;
+    EXPECT_FALSE(repository().deleteAccessToken());
+    memory->available = true;
+    EXPECT_TRUE(repository().saveAccessToken("new-token"));
+    EXPECT_TRUE(repository().retryAccessTokenRemoval());
+    EXPECT_EQ(repository().readAccessToken().token, "new-token");
+    EXPECT_EQ(repository().getAccessToken(), "new-token");
+}
+
 // Which identifier start-up gets, by what the keychain can say and what a file of an earlier
 // version holds: a new one is made only where the keychain is readable and holds none.
 TEST_F(UnavailableKeychainTest, ADeviceIdIsMadeOnlyWhereTheKeychainIsReadableAndHoldsNone)

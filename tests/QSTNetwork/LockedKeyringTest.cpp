@@ -235,6 +235,30 @@ TEST_F(LockedAtLaunch, AnUnlockIsHeardAfterItsPromptWasDismissed)
     expectTheUnlockHeard(launch);
 }
 
+TEST_F(LockedAtLaunch, ALogOutWhileItIsLockedEndsTheSessionForGood)
+{
+    // The log-out cannot remove the token from the locked keyring, and says so.
+    auto loggingOut = repository();
+    EXPECT_FALSE(offThisThread([&loggingOut] { return loggingOut.deleteAccessToken(); }));
+    waitForAnswers();
+    ASSERT_TRUE(daemon.unlock(collection));
+    EXPECT_TRUE(test::waitUntil([&] { return heard > 0; }, std::chrono::seconds(60)));
+    waitForAnswers();
+
+    // The next launch resumes no session, and the token leaves the keyring on the way.
+    auto nextLaunch = repository();
+    EXPECT_STREQ(statusName(readOffThisThread(nextLaunch)), "missing");
+    EXPECT_FALSE(nextLaunch.getAccessToken().has_value());
+    KeychainRepository unmarked(
+        std::make_shared<SecretServiceItemStore>("QuellstayTest-locked"), "QuellstayTestGroup-locked", QString());
+    EXPECT_FALSE(unmarked.getAccessToken().has_value()) << "the token stayed in the keyring";
+
+    // A sign-in after it keeps its own session.
+    EXPECT_TRUE(nextLaunch.saveAccessToken("token-2"));
+    auto launchAfterThat = repository();
+    EXPECT_EQ(readOffThisThread(launchAfterThat).token, "token-2");
+}
+
 // Each in a child of its own: the keyring library keeps the daemon it first talked to.
 TEST(LockedKeyring, IsUnreadableNotEmpty)
 {
@@ -252,6 +276,12 @@ TEST(LockedKeyring, ItsUnlockIsHeardAfterItsPromptWasDismissed)
 {
     expectChildPassed(test::runInPrivateSession(
         QStringLiteral("LockedAtLaunch.AnUnlockIsHeardAfterItsPromptWasDismissed"), QString::fromLatin1(kMarker)));
+}
+
+TEST(LockedKeyring, ALogOutWhileItIsLockedEndsTheSessionForGood)
+{
+    expectChildPassed(test::runInPrivateSession(
+        QStringLiteral("LockedAtLaunch.ALogOutWhileItIsLockedEndsTheSessionForGood"), QString::fromLatin1(kMarker)));
 }
 
 // A session bus without any secret service.

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <sstream>
 
 namespace qst {
@@ -251,6 +252,49 @@ TEST_F(AuthenticationRepositoryTest, LogOutRemovesTheTokenOffTheMainThreadBefore
     EXPECT_EQ(journal, (std::vector<std::string> { "keychain token deleted", "network token cleared" }));
     EXPECT_FALSE(keychain.accessToken.has_value());
     EXPECT_FALSE(keychainWrittenOnMainThread);
+}
+
+TEST_F(AuthenticationRepositoryTest, ALogOutTheKeychainRefusesRemovesTheTokenOnceItAnswers)
+{
+    auto repository = makeRepository();
+    test::await(signInCases().front().run(*repository));
+    journal.clear();
+    keychain.refuses = true;
+
+    test::await(repository->logOut());
+    // The session ends in this run at once; the keychain keeps it marked as ended meanwhile.
+    EXPECT_EQ(journal, (std::vector<std::string> { "keychain token deleted", "network token cleared" }));
+    ASSERT_TRUE(keychain.keyringWatch) << "nobody waits for the keychain to answer";
+
+    // It may have become readable, but still refuses: tried, and waited for again.
+    keychain.keyringWatch();
+    ASSERT_TRUE(test::waitUntil([&] { return keychain.removalRetries.load() == 1; }));
+    EXPECT_TRUE(keychain.accessToken.has_value());
+
+    // Unlocked: the token goes, off the main thread.
+    keychain.refuses = false;
+    keychain.keyringWatch();
+    ASSERT_TRUE(test::waitUntil([&] { return keychain.removalRetries.load() == 2; }));
+    EXPECT_FALSE(keychain.accessToken.has_value());
+    EXPECT_FALSE(keychainWrittenOnMainThread);
+}
+
+TEST_F(AuthenticationRepositoryTest, ASignInTheKeychainDoesNotKeepIsASessionOfThisRunOnly)
+{
+    auto repository = makeRepository();
+    EXPECT_TRUE(repository->isSessionKept());
+    keychain.refuses = true;
+    const User user = test::await(signInCases().front().run(*repository));
+    EXPECT_EQ(user.id, "u-1");
+    EXPECT_FALSE(repository->isSessionKept());
+    const auto lines = logs.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("the keychain did not keep the session") != std::string::npos;
+    }));
+
+    keychain.refuses = false;
+    test::await(signInCases().front().run(*repository));
+    EXPECT_TRUE(repository->isSessionKept());
 }
 
 TEST_F(AuthenticationRepositoryTest, FailedSignInLeavesNoSessionBehind)

@@ -223,6 +223,31 @@ TEST_F(RuleWizardFlowTest, TheDayTimeSheetStoresItsWindowOnOkAndCancelDropsIt)
     EXPECT_FALSE(wizard.isDayTimePickerPresented());
 }
 
+TEST_F(RuleWizardFlowTest, ALogOutEndsAHalfMadeRuleAndTheNextSessionStartsAfresh)
+{
+    controller->addRule();
+    controller->chooseRuleType(Wizard::CustomRuleType::keywords);
+    controller->ruleTypeNext();
+    wizard.setKeywordsSearchText(QStringLiteral("gamble"));
+    scheduler.advance(Wizard::searchDebounce);
+    wizard.selectKeywordSuggestionAt(0);
+    controller->keywordsNext();
+    controller->chooseWhenToBlock(Wizard::WhenToBlockType::certainTimes);
+    controller->dayTimePicker()->toggleDay(2);
+    controller->dayTimePicker()->startHour = 9;
+
+    controller->clearSessionState();
+
+    EXPECT_EQ(kinds(flow), std::vector<PageKind> { PageKind::blockerMainPage });
+    EXPECT_EQ(wizard.addCustomRuleType(), Wizard::CustomRuleType::appOrWebsites);
+    EXPECT_TRUE(wizard.selectedKeywordsItems().empty());
+    EXPECT_EQ(wizard.keywordsSearchText(), QString());
+    EXPECT_EQ(wizard.whenToBlockType(), Wizard::WhenToBlockType::always);
+    EXPECT_FALSE(wizard.isDayTimePickerPresented());
+    EXPECT_FALSE(controller->dayTimePicker()->isDaySelected(2));
+    EXPECT_EQ(controller->dayTimePicker()->startHour, 0);
+}
+
 TEST_F(RuleWizardFlowTest, ALimitBelowOneIsRefusedAndThePageStays)
 {
     struct Case {

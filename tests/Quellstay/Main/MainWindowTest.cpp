@@ -354,6 +354,33 @@ TEST_F(MainWindow, ASwitchOffWaitingAtTheSafeWallShowsOnItsCardAndOpensItsCountd
     content.reset();
 }
 
+TEST_F(MainWindow, ALogOutWhoseWaitHasPassedSignsOutAsSoonAsTheServiceHasTakenIt)
+{
+    ManualClock clock(std::chrono::system_clock::time_point(std::chrono::hours(24 * 365 * 50)));
+    SafeWallActionCatalog catalog;
+    SafeWallWaitService waits { preferences, catalog, clock, scheduler };
+    ASSERT_NO_FATAL_FAILURE(showWithWaits(waits, clock));
+    // The poll of the decisions has taken note of those made before.
+    ASSERT_TRUE(content->poller().isPolling());
+    ASSERT_TRUE(waitUntil([&] { return !content->poller().isFetching(); }));
+
+    // The log-out, through a wait of half a minute, well before the next poll is due.
+    const QUuid id = QUuid::createUuid();
+    ASSERT_TRUE(waits.start(
+        id, [this] { return users.requestLogOutFromApp(std::nullopt); }, std::nullopt,
+        clock.now() + std::chrono::seconds(30)));
+    clock.advance(std::chrono::seconds(30));
+    scheduler.advance(std::chrono::seconds(30));
+    ASSERT_TRUE(waitUntil([&] { return waits.state(id) == SafeWallWaitService::State::succeeded; }));
+
+    // The service approved it at once: the log-out follows without waiting for the next poll.
+    EXPECT_TRUE(waitUntil([&] { return logouts == 1; })) << "still signed in until the next poll";
+    drainEvents();
+    EXPECT_EQ(logouts, 1);
+    coordinator.reset();
+    content.reset();
+}
+
 TEST_F(MainWindow, WhileTheGateSheetShowsNothingBehindItIsInReachAndOnceItClosesThePageIs)
 {
     const Clock& clock = Clock::system();

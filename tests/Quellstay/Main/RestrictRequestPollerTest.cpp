@@ -146,6 +146,20 @@ TEST_F(DecisionPoll, ADecisionMadeOnTheServiceReachesTheCardOnceAndLogOutStopsTh
     EXPECT_EQ(logouts, 1);
 }
 
+TEST_F(DecisionPoll, APollAskedForWhileOneIsUnderWayFollowsIt)
+{
+    service.server().clearRequests();
+    poller.start();
+    ASSERT_TRUE(poller.isFetching());
+    // A change has just been sent: what the service made of it is not in the answer under way.
+    poller.pollNow();
+    ASSERT_TRUE(waitUntil([&] { return polls() == 1 && !poller.isFetching(); }));
+    scheduler.advance(std::chrono::milliseconds(0));
+    ASSERT_TRUE(waitUntil([&] { return polls() == 2 && !poller.isFetching(); }));
+    drainEvents();
+    EXPECT_EQ(polls(), 2u) << "one more, not one for each request";
+}
+
 TEST(DecisionPollLog, ARunOfFailuresIsLoggedOnceAndTheRecoveryOnce)
 {
     ManualScheduler scheduler;

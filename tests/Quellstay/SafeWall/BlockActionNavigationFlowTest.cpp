@@ -136,6 +136,20 @@ TEST(BlockActionNavigationFlow, OnlyTheCurrentFilingClosesTheSheet)
     EXPECT_EQ(flow.rowCount(), 1) << "and its pages";
 }
 
+TEST(BlockActionNavigationFlow, ALogOutClosesTheSheetAndForgetsItsFilings)
+{
+    BlockActionNavigationFlow flow;
+    const QUuid id = flow.openGate(approvalMode());
+    flow.append(Destination::approvalMessage());
+    ASSERT_TRUE(flow.isPresented());
+
+    flow.clearSessionState();
+    EXPECT_FALSE(flow.isPresented());
+    EXPECT_EQ(flow.rowCount(), 0);
+    EXPECT_EQ(flow.mode(id), nullptr);
+    EXPECT_TRUE(flow.presentedModeId().isNull());
+}
+
 TEST(BlockActionNavigationFlow, CancelDropsTheFiledAction)
 {
     BlockActionNavigationFlow flow;

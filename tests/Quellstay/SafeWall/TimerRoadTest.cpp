@@ -113,6 +113,41 @@ TEST_F(TimerRoadTest, TheActionRunsOnceWhenTheWaitHasPassed)
     EXPECT_TRUE(log.contains("debug|☠️ TimerViewModel deinit call"));
 }
 
+// The main thread's timers are coarse: each may fire up to 5% of its delay late. A wait left to
+// run in the background still runs its action when it ends, not seconds after.
+class LateScheduler final : public Scheduler {
+public:
+    explicit LateScheduler(Scheduler& on) : on_(on) { }
+    Token schedule(std::chrono::milliseconds delay, std::function<void()> callback) override
+    {
+        return on_.schedule(delay + delay / 20, std::move(callback));
+    }
+    void cancel(Token token) override { on_.cancel(token); }
+
+private:
+    Scheduler& on_;
+};
+
+TEST_F(TimerRoadTest, InTheBackgroundTheActionRunsWhenTheWaitEndsThoughTimersFireLate)
+{
+    LateScheduler late(scheduler);
+    SafeWallWaitService background(preferences, catalog, clock, late);
+    for (const auto wait : { std::chrono::milliseconds(1min), std::chrono::milliseconds(6h) }) {
+        SCOPED_TRACE(wait.count());
+        const int runsBefore = counter.runs;
+        const QUuid id = QUuid::createUuid();
+        const Clock::TimePoint deadline = clock.now() + wait;
+        ASSERT_TRUE(background.start(id, counter.action(), std::nullopt, deadline));
+        while (counter.runs == runsBefore && clock.now() < deadline + 10s) {
+            scheduler.advance(deadline - clock.now() > 10s ? std::chrono::milliseconds(1s) : 10ms);
+        }
+        EXPECT_GE(clock.now(), deadline);
+        EXPECT_LE(clock.now(), deadline + 100ms)
+            << "ran " << std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - deadline).count()
+            << " ms after the wait ended";
+    }
+}
+
 TEST_F(TimerRoadTest, ContinueInBackgroundOnlyHidesTheSheet)
 {
     loadStore(test::waitConfig(60));

@@ -226,10 +226,10 @@ public:
         return std::shared_ptr<void>(static_cast<void*>(&watch_), [watch = &watch_](void*) { watch->set(nullptr); });
     }
 
-    void saveAccessToken(const std::string& token) override
+    bool saveAccessToken(const std::string& token) override
     {
         noteWrite();
-        items_.saveAccessToken(token);
+        return items_.saveAccessToken(token);
     }
     std::optional<std::string> getAccessToken() override
     {
@@ -250,11 +250,11 @@ public:
     std::string getDeviceId() override { return items_.getDeviceId(); }
     std::optional<bool> getFirstLaunch() override { return items_.getFirstLaunch(); }
     void setFirstLaunch(bool value) override { items_.setFirstLaunch(value); }
-    void deleteAccessToken() override
+    bool deleteAccessToken() override
     {
         noteWrite();
         journal_.push_back("keychain deleteAccessToken");
-        items_.deleteAccessToken();
+        return items_.deleteAccessToken();
     }
 
 private:

@@ -410,7 +410,6 @@ TEST_F(Scenario, ASignInAfterALogOutWithAccessibilityOffLeadsToThePermissionsPag
     ASSERT_TRUE(waitUntil([&] { return AccessibilityBusSwitch::get() == true; })) << failureContext();
     press(kButton, QStringLiteral("All Set"));
     ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
-    // The window keeps the tab picked before the log-out.
     press(kButton, QStringLiteral("Home"));
     EXPECT_TRUE(driver->waitFor(heading, protectedTitle).has_value()) << failureContext();
     EXPECT_GT(observationStarts(), startsBefore) << failureContext();

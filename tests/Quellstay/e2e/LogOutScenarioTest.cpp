@@ -1,0 +1,204 @@
+// Log-out as a person meets it: through the Safe Wall's wait, with a rule half made in the
+// wizard, and with the keyring locked. Each ends the session at once and for good: the welcome
+// window when the wait ends, clean pages at the next sign-in, and no launch that resumes it.
+
+#include "PrivateKeyring.h"
+#include "ScenarioFixture.h"
+
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+
+namespace qst::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// AT-SPI's "checked" state, a bit of an element's state set.
+constexpr quint64 kStateChecked = quint64(1) << 4;
+
+// The desktop's accessibility bus, as a program on a private session bus looks it up: its
+// "org.a11y.Bus" there, switched on, gives the address of the test session's accessibility bus,
+// where the scenario reads and drives the application as usual. Answers on the thread that made
+// it, which runs its event loop while the scenario waits.
+class AccessibilityBusOnPrivateBus final : public QDBusVirtualObject {
+public:
+    explicit AccessibilityBusOnPrivateBus(const PrivateSessionBus& bus) : bus_(bus.connection()) { }
+    ~AccessibilityBusOnPrivateBus() override
+    {
+        if (registered_) {
+            bus_.unregisterService(kService);
+            bus_.unregisterObject(kPath);
+        }
+    }
+
+    // Empty when it answers on the private bus, else why not.
+    QString start()
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("GetAddress"));
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            return QStringLiteral("the test session has no accessibility bus");
+        }
+        address_ = reply.arguments().constFirst().toString();
+        registered_ = bus_.registerVirtualObject(kPath, this) && bus_.registerService(kService);
+        return registered_ ? QString() : QStringLiteral("could not take org.a11y.Bus on the private bus");
+    }
+
+    QString introspect(const QString&) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        QDBusConnection bus(connection);
+        if (message.member() == QStringLiteral("GetAddress")) {
+            bus.send(message.createReply(address_));
+            return true;
+        }
+        if (message.interface() != QStringLiteral("org.freedesktop.DBus.Properties")) {
+            return false;
+        }
+        // IsEnabled and ScreenReaderEnabled: on.
+        if (message.member() == QStringLiteral("Get")) {
+            bus.send(message.createReply(QVariant::fromValue(QDBusVariant(true))));
+        } else if (message.member() == QStringLiteral("GetAll")) {
+            bus.send(message.createReply(QVariantMap {
+                { QStringLiteral("IsEnabled"), true }, { QStringLiteral("ScreenReaderEnabled"), true } }));
+        } else {
+            bus.send(message.createReply());
+        }
+        return true;
+    }
+
+private:
+    inline static const QString kService = QStringLiteral("org.a11y.Bus");
+    inline static const QString kPath = QStringLiteral("/org/a11y/bus");
+    QDBusConnection bus_;
+    QString address_;
+    bool registered_ = false;
+};
+
+class LogOutScenario : public Scenario {
+protected:
+    // You > Quellstay > Logout: the gate opens.
+    void askToLogOut()
+    {
+        press(kButton, QStringLiteral("You"));
+        press(kButton, QStringLiteral("Quellstay"));
+        press(kButton, QStringLiteral("Logout"));
+    }
+
+    // The partner approves the log-out that waits for them; the header's refresh looks for it.
+    void logOutThroughThePartner()
+    {
+        askToLogOut();
+        askThePartner(QStringLiteral("Taking a break"));
+        decideTheOnlyWaitingRequest(true);
+        press(kButton, QStringLiteral("Refresh"));
+        ASSERT_TRUE(waitUntil([&] { return windowShown(kWelcomeTitle); }, kWindowBound, appRunning))
+            << failureContext();
+    }
+};
+
+TEST_F(LogOutScenario, ALogOutThroughTheWaitSignsOutWhenTheWaitEnds)
+{
+    setSafeWall("timePassed", 1);
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    askToLogOut();
+    QElapsedTimer beforeStart;
+    beforeStart.start();
+    press(kButton, QStringLiteral("Start Countdown"));
+    QElapsedTimer afterStart;
+    afterStart.start();
+    // Left to run in the background.
+    press(kButton, QStringLiteral("Continue in background"));
+
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kWelcomeTitle); }, 120s, appRunning)) << failureContext();
+    const qint64 sinceWaitEnded = afterStart.elapsed() - 60'000;
+    RecordProperty("msFromWaitEndToWelcome", static_cast<int>(sinceWaitEnded));
+    EXPECT_GE(beforeStart.elapsed(), 60'000) << "signed out before the wait had passed";
+    EXPECT_LE(sinceWaitEnded, 2000) << "the welcome window came " << sinceWaitEnded << " ms after the wait ended"
+                                    << failureContext();
+    EXPECT_FALSE(windowShown(kMainTitle));
+    EXPECT_EQ(requestsTo("POST", "/requests/logOutFromApp").size(), 1u);
+    EXPECT_TRUE(waitUntil([&] { return !keychain.getAccessToken().has_value(); })) << "the token stayed";
+}
+
+TEST_F(LogOutScenario, ARuleHalfMadeBeforeALogOutIsGoneAtTheNextSignIn)
+{
+    const QString keywordField = QStringLiteral("Keywords");
+    setSafeWall("partnerApprove", 0);
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    // A keyword rule begun and left on its keywords page.
+    openTheRuleWizard(QStringLiteral("Keywords"));
+    ASSERT_TRUE(driver->waitFor(QStringLiteral("text"), keywordField).has_value()) << failureContext();
+    ASSERT_NO_FATAL_FAILURE(logOutThroughThePartner());
+
+    // Signed in again in the same run: the tab starts at its main page, with nothing picked.
+    press(kButton, QStringLiteral("Sign in"));
+    signInThroughTheForm(QString::fromLatin1(dev::DevServiceOptions::kDefaultPassword.data()));
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
+    press(kButton, QStringLiteral("Block & Monitor"));
+    ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Custom")).has_value()) << failureContext();
+    EXPECT_FALSE(driver->find(QStringLiteral("text"), keywordField).has_value())
+        << "the last session's wizard is still open" << failureContext();
+    press(kButton, QStringLiteral("Custom"));
+    press(kButton, QStringLiteral("Add rule"));
+    std::optional<AtSpiUiDriver::Element> keywords;
+    waitUntil([&] {
+        keywords = driver->find(QStringLiteral("radio button"), QStringLiteral("Keywords"));
+        return keywords || (keywords = driver->find(kButton, QStringLiteral("Keywords")));
+    });
+    ASSERT_TRUE(keywords) << failureContext();
+    EXPECT_EQ(keywords->states & kStateChecked, 0u) << "the last session's choice is still picked";
+}
+
+// The application on a keyring of its own (a session bus of its own, whose accessibility bus is
+// the test session's), locked while the person logs out.
+TEST_F(LogOutScenario, ALogOutWhileTheKeyringIsLockedIsNotUndoneByTheNextLaunch)
+{
+    PrivateSessionBus bus;
+    ASSERT_EQ(bus.start().toStdString(), "");
+    PrivateKeyringDaemon daemon(bus);
+    ASSERT_EQ(daemon.start().toStdString(), "");
+    DismissingPrompter prompter(bus);
+    ASSERT_TRUE(prompter.start());
+    AccessibilityBusOnPrivateBus accessibility(bus);
+    ASSERT_EQ(accessibility.start().toStdString(), "");
+    const QDBusConnection connection = bus.connection();
+    const QString collection = daemon.defaultCollection();
+    const QMap<QString, QString> tokenItem {
+        { QStringLiteral("xdg:schema"), QString::fromUtf8(SecretServiceItemStore::kSchemaName) },
+        { QStringLiteral("service"), QString::fromUtf8(SecretServiceItemStore::kDefaultService) },
+        { QStringLiteral("account"), QStringLiteral("accessToken") },
+    };
+
+    setSafeWall("partnerApprove", 0);
+    ASSERT_TRUE(keyring::storeItem(collection, tokenItem, QByteArray::fromStdString(token), connection));
+    app.setEnvironmentValue(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+
+    // The desktop locks the keyring (a screen lock); the person logs out meanwhile.
+    ASSERT_TRUE(daemon.lock(collection));
+    ASSERT_NO_FATAL_FAILURE(logOutThroughThePartner());
+    ASSERT_TRUE(app.terminate(5000).has_value());
+
+    // Unlocked later; the next launch resumes nothing, and sends nothing with the old token.
+    ASSERT_TRUE(daemon.unlock(collection));
+    server->clearRequests();
+    launch();
+    ASSERT_TRUE(
+        waitUntil([&] { return windowShown(kWelcomeTitle) || windowShown(kMainTitle); }, kWindowBound, appRunning))
+        << failureContext();
+    EXPECT_TRUE(windowShown(kWelcomeTitle)) << failureContext();
+    EXPECT_FALSE(windowShown(kMainTitle)) << "the session logged out of was resumed";
+    // Whatever it would do with the old session, it has had the time to.
+    waitUntil([] { return false; }, 3s);
+    for (const auto& request : server->requests()) {
+        EXPECT_NE(request.header("authorization").value_or(std::string()), "Bearer " + token)
+            << request.method << " " << request.path << " went with the old token";
+    }
+    EXPECT_TRUE(waitUntil([&] { return keyring::secretsOf(tokenItem, connection).isEmpty(); }))
+        << "the token stayed in the keyring";
+}
+
+} // namespace
+} // namespace qst::test
