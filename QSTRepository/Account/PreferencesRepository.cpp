@@ -1,7 +1,6 @@
 #include "QSTRepository/Account/PreferencesRepository.h"
 
-#include "QSTShared/Clock.h"
-#include "QSTShared/Date.h"
+#include "QSTShared/DamagedFile.h"
 #include "QSTShared/Log.h"
 #include "QSTShared/PrivateFolder.h"
 
@@ -9,8 +8,6 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
-
-#include <optional>
 
 namespace qst {
 
@@ -28,32 +25,30 @@ QString suitePath()
         + QString::fromLatin1(PreferencesRepository::kSuiteName) + QStringLiteral(".ini");
 }
 
+// The names under which earlier versions kept copies of an unreadable file.
+const QStringList kOlderCopies { QStringLiteral(".unreadable") };
+
 // QSettings reads the whole file at once: a file larger than any the store writes is damaged, and
-// is moved aside unread (renamed beside itself, never deleted). The store then starts empty.
+// is set aside unread (DamagedFile). The store then starts empty.
 QString prepared(const QString& path)
 {
     const QFileInfo info(path);
     PrivateFolder::make(info.absolutePath());
+    DamagedFile::removeOldCopies(path, kOlderCopies);
     if (!info.isFile()) {
         return path;
     }
     if (info.size() > PreferencesRepository::kMaxFileBytes) {
-        const QString base
-            = path + QStringLiteral(".damaged-") + QString::number(millisecondsSince1970(Clock::system().now()));
-        QString aside = base;
-        for (int n = 1; QFileInfo::exists(aside); ++n) {
-            aside = base + QLatin1Char('-') + QString::number(n);
-        }
-        if (QFile::rename(path, aside)) {
-            QST_LOG_ERROR(
-                "The preferences file {} is larger than {} MB: moved to {} unread; the preferences start empty", path,
-                PreferencesRepository::kMaxFileBytes / (1024 * 1024), aside);
-        } else {
-            QST_LOG_ERROR("The preferences file {} is larger than {} MB and could not be moved aside: it is not read",
+        const QString aside = DamagedFile::setAside(path, kOlderCopies);
+        if (aside.isEmpty()) {
+            QST_LOG_ERROR("The preferences file {} is larger than {} MB and could not be set aside: it is not read",
                 path, PreferencesRepository::kMaxFileBytes / (1024 * 1024));
             // An empty store over no file: nothing of it is read or written.
             return QString();
         }
+        QST_LOG_ERROR("The preferences file {} is larger than {} MB: set aside as {} unread; the preferences start "
+                      "empty",
+            path, PreferencesRepository::kMaxFileBytes / (1024 * 1024), aside);
         return path;
     }
     PrivateFolder::secureFile(path);
@@ -64,24 +59,6 @@ QString prepared(const QString& path)
 const char* problemOf(QSettings::Status status)
 {
     return status == QSettings::FormatError ? "it is not a valid INI file" : "it cannot be opened";
-}
-
-// Moves an unreadable settings file to a free name beside it; none when it is no file or
-// cannot be moved.
-std::optional<QString> keepAside(const QString& file)
-{
-    if (!QFileInfo(file).isFile()) {
-        return std::nullopt;
-    }
-    for (int attempt = 1; attempt <= 100; ++attempt) {
-        const QString aside
-            = file + QStringLiteral(".unreadable") + (attempt == 1 ? QString() : QStringLiteral("-%1").arg(attempt));
-        if (QFileInfo::exists(aside)) {
-            continue;
-        }
-        return QFile::rename(file, aside) ? std::optional<QString>(aside) : std::nullopt;
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -103,10 +80,10 @@ PreferencesRepository::PreferencesRepository(const QString& path)
         return;
     }
     const QString file = settings_->fileName();
-    if (const std::optional<QString> aside = keepAside(file)) {
-        QST_LOG_ERROR("Preferences could not be read from {} ({}): the file was kept as {} and the preferences "
+    if (const QString aside = DamagedFile::setAside(file, kOlderCopies); !aside.isEmpty()) {
+        QST_LOG_ERROR("Preferences could not be read from {} ({}): the file was set aside as {} and the preferences "
                       "start empty",
-            file, problemOf(status), *aside);
+            file, problemOf(status), aside);
         settings_ = std::make_unique<QSettings>(file, QSettings::IniFormat);
         return;
     }

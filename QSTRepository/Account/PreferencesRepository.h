@@ -17,7 +17,8 @@ namespace qst {
 class PreferencesRepository final : public PreferencesRepositoryProtocol {
 public:
     static constexpr const char* kSuiteName = "group.com.ios.Quellstay.data";
-    // A larger settings file is not read: it is moved aside as damaged and the store starts empty.
+    // A larger settings file is not read: it is set aside as damaged (DamagedFile) and the
+    // store starts empty.
     static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 
     // The one store of the process, made on first use.
@@ -35,7 +36,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::unique_ptr<QSettings> settings_;
-    // The file was there but could neither be read nor moved aside: nothing is written over it.
+    // The file was there but could neither be read nor set aside: nothing is written over it.
     bool unreadable_ = false;
 };
 

@@ -124,7 +124,7 @@ TEST_F(PreferencesRepositoryTest, AFileOverTheLimitIsNotReadButMovedAsideWhole)
         PreferencesRepository store(path());
         const bool read = size <= limit;
         EXPECT_EQ(store.get<Sample>(PreferenceKey::safeWallConfiguration).has_value(), read);
-        const QStringList aside = QDir(dir.path()).entryList({ QStringLiteral("prefs.ini.damaged-*") }, QDir::Files);
+        const QStringList aside = QDir(dir.path()).entryList({ QStringLiteral("prefs.ini.damaged") }, QDir::Files);
         if (read) {
             EXPECT_TRUE(aside.isEmpty());
             EXPECT_TRUE(log.lines().empty());
@@ -135,7 +135,8 @@ TEST_F(PreferencesRepositoryTest, AFileOverTheLimitIsNotReadButMovedAsideWhole)
         EXPECT_EQ(QFileInfo(kept).size(), size);
         EXPECT_EQ(log.lines(),
             std::vector<std::string> { "error|The preferences file " + path().toStdString()
-                + " is larger than 16 MB: moved to " + kept.toStdString() + " unread; the preferences start empty" });
+                + " is larger than 16 MB: set aside as " + kept.toStdString()
+                + " unread; the preferences start empty" });
         // The store goes on over a fresh file.
         store.set(Sample { "new", 1 }, PreferenceKey::safeWallConfiguration);
         EXPECT_LT(QFileInfo(path()).size(), 1000);
@@ -195,8 +196,8 @@ TEST_F(PreferencesRepositoryTest, AFileThatCannotBeReadIsKeptAndReportedAsSuchNo
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
                 file.write(damaged);
             },
-            { "error|Preferences could not be read from {0} (it is not a valid INI file): the file was kept as "
-              "{0}.unreadable and the preferences start empty" },
+            { "error|Preferences could not be read from {0} (it is not a valid INI file): the file was set aside as "
+              "{0}.damaged and the preferences start empty" },
             true },
         { "a folder where the file should be: left alone, nothing saved",
             [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); },
@@ -227,7 +228,7 @@ TEST_F(PreferencesRepositoryTest, AFileThatCannotBeReadIsKeptAndReportedAsSuchNo
         EXPECT_EQ(log.lines(), expected);
         if (c.saved) {
             EXPECT_EQ(PreferencesRepository(path).data(PreferenceKey::blockMethod), QByteArray("\"kept\""));
-            QFile aside(path + QStringLiteral(".unreadable"));
+            QFile aside(path + QStringLiteral(".damaged"));
             ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
             EXPECT_EQ(aside.readAll(), damaged);
         }

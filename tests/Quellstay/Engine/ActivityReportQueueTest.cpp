@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <sys/stat.h>
 
 namespace qst {
@@ -46,10 +47,10 @@ protected:
 
     // The data folder, made by the first write.
     QString folder() const { return root.filePath(QStringLiteral("data")); }
-    ActivityReportQueue reopened() const
+    std::unique_ptr<ActivityReportQueue> reopened() const
     {
-        ActivityReportQueue queue(folder(), clock);
-        queue.load();
+        auto queue = std::make_unique<ActivityReportQueue>(folder(), clock);
+        queue->load();
         return queue;
     }
     void writeFile(const QByteArray& bytes) const
@@ -60,12 +61,25 @@ protected:
         file.write(bytes);
     }
     QStringList filesInFolder() const { return QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+    QString inFolder(const QString& name) const { return QDir(folder()).filePath(name); }
+    QByteArray contentsOf(const QString& name) const
+    {
+        QFile file(inFolder(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    void appendTo(const QString& name, const QByteArray& bytes) const
+    {
+        QFile file(inFolder(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+        file.write(bytes);
+    }
+    static QString journal(int generation) { return QStringLiteral("activity-reports.journal.%1").arg(generation); }
 
     QTemporaryDir root;
     ManualClock clock { Clock::TimePoint(std::chrono::hours(480'000)) };
 };
 
-TEST_F(ReportQueue, WhatIsWrittenComesBackInOrderWithEveryFieldOwnerOnly)
+TEST_F(ReportQueue, EachChangeIsOnDiskAtOnceAndComesBackInOrderWithEveryFieldOwnerOnly)
 {
     ActivityReportQueue queue(folder(), clock);
     ActivityRecord word;
@@ -83,33 +97,151 @@ TEST_F(ReportQueue, WhatIsWrittenComesBackInOrderWithEveryFieldOwnerOnly)
     queue.push(word);
     queue.push(tooLong);
     queue.setAccount("u-1");
-    ASSERT_TRUE(queue.save());
-    EXPECT_FALSE(queue.isDirty());
+    // Written before push() returned: a kill from here on loses nothing.
+    EXPECT_TRUE(contentsOf(journal(0)).contains("r-2"));
+    EXPECT_EQ(modeOf(inFolder(journal(0))), 0600);
 
-    const ActivityReportQueue read = reopened();
-    EXPECT_EQ(idsOf(read), (std::vector<std::string> { "r-1", "w-1", "r-2" }));
-    EXPECT_EQ(read.entries()[1].activity, word);
-    EXPECT_EQ(read.entries()[2].activity, tooLong);
-    EXPECT_EQ(read.entries()[0].recordedAt + 3000, read.entries()[1].recordedAt);
-    EXPECT_EQ(read.entries()[1].recordedAt, millisecondsSince1970(clock.now()));
-    EXPECT_EQ(read.account(), "u-1");
+    const auto read = reopened();
+    EXPECT_EQ(idsOf(*read), (std::vector<std::string> { "r-1", "w-1", "r-2" }));
+    EXPECT_EQ(read->entries()[1].activity, word);
+    EXPECT_EQ(read->entries()[2].activity, tooLong);
+    EXPECT_EQ(read->entries()[0].recordedAt + 3000, read->entries()[1].recordedAt);
+    EXPECT_EQ(read->entries()[1].recordedAt, millisecondsSince1970(clock.now()));
+    EXPECT_EQ(read->account(), "u-1");
 
     EXPECT_EQ(modeOf(queue.filePath()), 0600);
     EXPECT_EQ(modeOf(folder()), 0700);
-    // The write replaced the file whole: nothing else lies beside it.
+    // The read wrote the queue whole and started a new journal, which the next change makes.
     EXPECT_EQ(filesInFolder(), QStringList { QString::fromLatin1(ActivityReportQueue::fileName) });
 }
 
-TEST_F(ReportQueue, RemovalTakesTheNamedEntryWhereverItStands)
+TEST_F(ReportQueue, RemovalTakesTheNamedEntryWhereverItStandsAlsoAfterARestart)
+{
+    auto queue = std::make_unique<ActivityReportQueue>(folder(), clock);
+    const auto first = queue->push(reportOf("a"));
+    const auto second = queue->push(reportOf("b"));
+    queue->push(reportOf("c"));
+    EXPECT_TRUE(queue->remove(second));
+    EXPECT_FALSE(queue->remove(second));
+    EXPECT_EQ(idsOf(*reopened()), (std::vector<std::string> { "a", "c" }));
+
+    // Entries keep their names across a restart.
+    queue = reopened();
+    queue->push(reportOf("d"));
+    EXPECT_TRUE(queue->remove(first));
+    EXPECT_EQ(idsOf(*queue), (std::vector<std::string> { "c", "d" }));
+    EXPECT_EQ(idsOf(*reopened()), (std::vector<std::string> { "c", "d" }));
+}
+
+TEST_F(ReportQueue, CompactionKeepsOrderContentAndAccountAndTheJournalGoes)
+{
+    auto queue = std::make_unique<ActivityReportQueue>(folder(), clock);
+    ActivityRecord word;
+    word.triggerId = "w-1";
+    word.application = "Chromium";
+    word.description = "On Chromium we detected the word \"bet\" \xc3\xa9";
+    queue->setAccount("u-1");
+    queue->push(reportOf("a"));
+    queue->push(word);
+    queue->remove(queue->push(reportOf("gone")));
+    queue->push(reportOf("c"));
+    const std::deque<ActivityReportQueue::Entry> before = queue->entries();
+
+    queue->compact();
+    queue->waitForWrites();
+    EXPECT_EQ(filesInFolder(), QStringList { QString::fromLatin1(ActivityReportQueue::fileName) });
+    EXPECT_EQ(modeOf(queue->filePath()), 0600);
+    // Later changes go to the next journal, after what the file holds.
+    queue->push(reportOf("d"));
+    EXPECT_TRUE(QFileInfo::exists(inFolder(journal(1))));
+
+    const auto read = reopened();
+    ASSERT_EQ(read->size(), 4u);
+    for (std::size_t n = 0; n < before.size(); ++n) {
+        EXPECT_EQ(read->entries()[n].activity, before[n].activity);
+        EXPECT_EQ(read->entries()[n].recordedAt, before[n].recordedAt);
+        EXPECT_EQ(read->entries()[n].sequence, before[n].sequence);
+    }
+    EXPECT_EQ(read->entries()[3].activity.triggerId, "d");
+    EXPECT_EQ(read->account(), "u-1");
+}
+
+TEST_F(ReportQueue, WhenTheQueueEmptiesNothingOfItsReportsStaysOnDisk)
 {
     ActivityReportQueue queue(folder(), clock);
-    const auto first = queue.push(reportOf("a"));
-    const auto second = queue.push(reportOf("b"));
-    queue.push(reportOf("c"));
-    EXPECT_TRUE(queue.remove(second));
-    EXPECT_FALSE(queue.remove(second));
-    EXPECT_TRUE(queue.remove(first));
-    EXPECT_EQ(idsOf(queue), std::vector<std::string> { "c" });
+    const auto first = queue.push(reportOf("secret-rule"));
+    queue.remove(first);
+    queue.waitForWrites();
+    EXPECT_EQ(filesInFolder(), QStringList { QString::fromLatin1(ActivityReportQueue::fileName) });
+    EXPECT_FALSE(contentsOf(QString::fromLatin1(ActivityReportQueue::fileName)).contains("secret-rule"));
+    EXPECT_TRUE(reopened()->empty());
+}
+
+TEST_F(ReportQueue, TheJournalIsCompactedOnceItOutgrowsTheQueue)
+{
+    ActivityReportQueue queue(folder(), clock);
+    for (int n = 0; n < 20; ++n) {
+        queue.push(reportOf("kept-" + std::to_string(n)));
+    }
+    // Reports delivered one after another while twenty wait: the journal grows, the queue does not.
+    const std::uint64_t generation = queue.generation();
+    ActivityRecord large = reportOf("large");
+    large.description = std::string(64 * 1024, 'x');
+    for (int n = 0; n < 40 && queue.generation() == generation; ++n) {
+        queue.remove(queue.push(large));
+    }
+    EXPECT_GT(queue.generation(), generation);
+    queue.waitForWrites();
+    // The file holds the queue, not the megabyte of changes that led to it.
+    EXPECT_LT(QFileInfo(queue.filePath()).size(), ActivityReportQueue::journalSlack / 4);
+    EXPECT_EQ(reopened()->size(), 20u);
+}
+
+TEST_F(ReportQueue, ALastLineCutShortByAKillIsLeftOutAndTheRestKept)
+{
+    {
+        ActivityReportQueue queue(folder(), clock);
+        queue.push(reportOf("a"));
+        queue.push(reportOf("b"));
+    }
+    // The process died in the middle of writing a third.
+    appendTo(journal(0), R"({"add":{"triggerId":"c","openAtt)");
+    test::LogCapture log;
+    auto queue = reopened();
+    EXPECT_EQ(idsOf(*queue), (std::vector<std::string> { "a", "b" }));
+    EXPECT_FALSE(log.contains("warning|The journal of the activity reports is damaged; it was set aside as "
+        + inFolder(QStringLiteral("activity-reports.journal.damaged")).toStdString()));
+    // What follows is not written after the cut line.
+    queue->push(reportOf("d"));
+    EXPECT_EQ(idsOf(*reopened()), (std::vector<std::string> { "a", "b", "d" }));
+}
+
+TEST_F(ReportQueue, ADamagedLineInTheJournalIsLeftOutAndTheJournalSetAside)
+{
+    {
+        ActivityReportQueue queue(folder(), clock);
+        queue.push(reportOf("a"));
+        appendTo(journal(0), "{\"add\":garbage}\n");
+        queue.push(reportOf("b"));
+    }
+    test::LogCapture log;
+    EXPECT_EQ(idsOf(*reopened()), (std::vector<std::string> { "a", "b" }));
+    EXPECT_TRUE(log.contains("warning|The journal of the activity reports is damaged; it was set aside as "
+        + inFolder(QStringLiteral("activity-reports.journal.damaged")).toStdString()));
+    EXPECT_EQ(modeOf(inFolder(QStringLiteral("activity-reports.journal.damaged"))), 0600);
+}
+
+TEST_F(ReportQueue, AQueueKeptBeforeTheJournalIsReadAndCarriedOn)
+{
+    writeFile(R"({"format":1,"account":"u-1","reports":[
+        {"situation":"openApps","triggerId":"a","openAttempts":0,"howLong":0,"isCustomKeyword":false,"recordedAt":1728000000000},
+        {"triggerId":"b","application":"Firefox","openAttempts":0,"howLong":0,"isCustomKeyword":false,"recordedAt":1728000000001}]})");
+    auto queue = reopened();
+    ASSERT_EQ(idsOf(*queue), (std::vector<std::string> { "a", "b" }));
+    EXPECT_EQ(queue->account(), "u-1");
+    queue->push(reportOf("c"));
+    queue->remove(queue->entries().front().sequence);
+    EXPECT_EQ(idsOf(*reopened()), (std::vector<std::string> { "b", "c" }));
 }
 
 TEST_F(ReportQueue, KeepsTheNewestTenThousandAndDropsTheOldestWithAWarning)
@@ -127,8 +259,36 @@ TEST_F(ReportQueue, KeepsTheNewestTenThousandAndDropsTheOldestWithAWarning)
                   "warning|1 of the oldest activity reports were dropped without reaching the service: at most 10000 "
                   "are kept"),
         2);
-    ASSERT_TRUE(queue.save());
-    EXPECT_EQ(reopened().size(), ActivityReportQueue::maximumCount);
+    queue.waitForWrites();
+    const auto read = reopened();
+    EXPECT_EQ(read->size(), ActivityReportQueue::maximumCount);
+    EXPECT_EQ(read->entries().front().activity.triggerId, "r-2");
+}
+
+TEST_F(ReportQueue, WhatIsKeptStaysWithinItsBoundDroppingTheOldestWithAWarning)
+{
+    // A bound of 64 KB, in place of the 30 MB that keeps the files within the 64 MB they are read with.
+    constexpr qint64 bound = 64 * 1024;
+    ActivityReportQueue queue(folder(), clock, bound);
+    test::LogCapture log;
+    ActivityRecord large = reportOf("large");
+    large.description = std::string(10 * 1024, 'w');
+    for (int n = 0; n < 10; ++n) {
+        large.triggerId = "large-" + std::to_string(n);
+        queue.push(large);
+    }
+    EXPECT_LE(queue.bytes(), bound);
+    EXPECT_EQ(queue.size(), 6u);
+    EXPECT_EQ(queue.entries().front().activity.triggerId, "large-4");
+    EXPECT_TRUE(log.contains("warning|1 of the oldest activity reports were dropped without reaching the service: "
+                             "the kept reports take at most 65536 bytes"));
+    queue.compact();
+    queue.waitForWrites();
+    EXPECT_LE(QFileInfo(queue.filePath()).size(), bound + 1024);
+
+    ActivityReportQueue read(folder(), clock, bound);
+    read.load();
+    EXPECT_EQ(idsOf(read), idsOf(queue));
 }
 
 TEST_F(ReportQueue, DropsReportsOlderThanThirtyDaysWithAWarningAlsoWhenReadingThem)
@@ -137,24 +297,22 @@ TEST_F(ReportQueue, DropsReportsOlderThanThirtyDaysWithAWarningAlsoWhenReadingTh
     queue.push(reportOf("old"));
     clock.advance(std::chrono::hours(24));
     queue.push(reportOf("newer"));
-    ASSERT_TRUE(queue.save());
 
     // Exactly thirty days after the first: both stay.
     clock.advance(std::chrono::hours(29 * 24));
     EXPECT_FALSE(queue.dropExpired());
-    EXPECT_EQ(reopened().size(), 2u);
+    EXPECT_EQ(reopened()->size(), 2u);
 
     clock.advance(std::chrono::milliseconds(1));
     test::LogCapture log;
-    EXPECT_EQ(idsOf(reopened()), std::vector<std::string> { "newer" });
+    EXPECT_EQ(idsOf(*reopened()), std::vector<std::string> { "newer" });
     EXPECT_TRUE(queue.dropExpired());
     EXPECT_EQ(idsOf(queue), std::vector<std::string> { "newer" });
-    EXPECT_TRUE(queue.isDirty());
     EXPECT_TRUE(
         log.contains("warning|1 activity reports older than 30 days were dropped without reaching the service"));
 }
 
-TEST_F(ReportQueue, AFileThatCannotBeReadIsMovedAsideWithAWarningAndTheQueueStartsEmpty)
+TEST_F(ReportQueue, AFileThatCannotBeReadIsSetAsideOnceWithAWarningAndTheQueueStartsEmpty)
 {
     const std::vector<std::pair<std::string, QByteArray>> cases {
         { "not JSON", "{\"format\":1,\"reports\":[{\"triggerId\":" },
@@ -166,19 +324,17 @@ TEST_F(ReportQueue, AFileThatCannotBeReadIsMovedAsideWithAWarningAndTheQueueStar
         { "reports that are no list", R"({"format":1,"reports":{}})" },
         { "empty", "" },
     };
+    // Copies that earlier versions stamped with a time go.
+    writeFile("");
+    appendTo(QStringLiteral("activity-reports.json.damaged-1765000000000"), "old");
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
-        ASSERT_TRUE(QDir(folder()).removeRecursively());
         writeFile(bytes);
         test::LogCapture log;
-        const ActivityReportQueue queue = reopened();
-        EXPECT_TRUE(queue.empty());
-        const QStringList files = filesInFolder();
-        ASSERT_EQ(files.size(), 1);
-        EXPECT_TRUE(files.front().startsWith(QStringLiteral("activity-reports.json.damaged-")));
-        QFile aside(QDir(folder()).filePath(files.front()));
-        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
-        EXPECT_EQ(aside.readAll(), bytes);
+        EXPECT_TRUE(reopened()->empty());
+        EXPECT_EQ(filesInFolder(), QStringList { QStringLiteral("activity-reports.json.damaged") });
+        EXPECT_EQ(contentsOf(QStringLiteral("activity-reports.json.damaged")), bytes);
+        EXPECT_EQ(modeOf(inFolder(QStringLiteral("activity-reports.json.damaged"))), 0600);
         const auto lines = log.lines();
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
             return line.starts_with("warning|The kept activity reports are not used (");
@@ -186,16 +342,15 @@ TEST_F(ReportQueue, AFileThatCannotBeReadIsMovedAsideWithAWarningAndTheQueueStar
     }
 
     // The next write makes a fresh file beside the one set aside.
-    ActivityReportQueue queue = reopened();
-    queue.push(reportOf("fresh"));
-    ASSERT_TRUE(queue.save());
-    EXPECT_EQ(idsOf(reopened()), std::vector<std::string> { "fresh" });
+    auto queue = reopened();
+    queue->push(reportOf("fresh"));
+    EXPECT_EQ(idsOf(*reopened()), std::vector<std::string> { "fresh" });
 }
 
 TEST_F(ReportQueue, AFileLargerThanAnyQueueIsNotRead)
 {
     writeFile(QByteArray(ActivityReportQueue::maximumFileSize + 1, ' '));
-    EXPECT_TRUE(reopened().empty());
+    EXPECT_TRUE(reopened()->empty());
     EXPECT_FALSE(QFileInfo::exists(QDir(folder()).filePath(QString::fromLatin1(ActivityReportQueue::fileName))));
 }
 

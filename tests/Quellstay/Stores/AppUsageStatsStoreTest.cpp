@@ -243,7 +243,7 @@ TEST_F(UsageHistory, RestoreWithoutAFileDoesNothing)
     EXPECT_TRUE(log.lines().empty());
 }
 
-TEST_F(UsageHistory, DamagedFileIsLoggedMovedAsideAndTheStoreStartsEmpty)
+TEST_F(UsageHistory, DamagedFileIsLoggedSetAsideOnceAndTheStoreStartsEmpty)
 {
     const std::vector<QByteArray> damaged {
         R"([{"appName":"a","blockerId":"r"}])", // odd length
@@ -259,6 +259,11 @@ TEST_F(UsageHistory, DamagedFileIsLoggedMovedAsideAndTheStoreStartsEmpty)
         // Nested far too deep to be read safely.
         "[{\"appName\":\"a\",\"blockerId\":\"r\"}," + QByteArray(100'000, '[') + QByteArray(100'000, ']') + "]",
     };
+    // A copy that an earlier version stamped with a time goes.
+    writeFile("");
+    QFile stamped(filePath() + QStringLiteral(".damaged-1765670400000"));
+    ASSERT_TRUE(stamped.open(QIODevice::WriteOnly));
+    stamped.close();
     for (std::size_t i = 0; i < damaged.size(); ++i) {
         SCOPED_TRACE(i);
         writeFile(damaged[i]);
@@ -273,14 +278,15 @@ TEST_F(UsageHistory, DamagedFileIsLoggedMovedAsideAndTheStoreStartsEmpty)
         }
         EXPECT_TRUE(logged);
         EXPECT_FALSE(QFile::exists(filePath()));
-        const QStringList aside
-            = QDir(folder()).entryList({ QStringLiteral("buckets.json.damaged-*") }, QDir::Files, QDir::Name);
-        ASSERT_EQ(aside.size(), static_cast<qsizetype>(i + 1));
-        QFile kept(QDir(folder()).filePath(aside.last()));
-        if (aside.size() == 1) {
-            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-            EXPECT_EQ(kept.readAll(), damaged[i]);
-        }
+        // One copy, the last one, the user's alone.
+        EXPECT_EQ(QDir(folder()).entryList({ QStringLiteral("buckets.json.*") }, QDir::Files),
+            QStringList { QStringLiteral("buckets.json.damaged") });
+        QFile kept(filePath() + QStringLiteral(".damaged"));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), damaged[i]);
+        EXPECT_EQ(kept.permissions()
+                & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser),
+            QFileDevice::Permissions());
 
         // The next save writes a fresh file.
         store->trackOpenAttempt(kApp, std::nullopt, kStart, kRule);
@@ -311,7 +317,7 @@ TEST_F(UsageHistory, AFileOverTheLimitIsNotReadButMovedAsideWhole)
 
         EXPECT_EQ(store->openAttemptsCount(kApp, std::nullopt, kRule), c.read ? 1 : 0);
         const QStringList aside
-            = QDir(folder()).entryList({ QStringLiteral("buckets.json.damaged-*") }, QDir::Files, QDir::Name);
+            = QDir(folder()).entryList({ QStringLiteral("buckets.json.damaged") }, QDir::Files, QDir::Name);
         if (c.read) {
             EXPECT_TRUE(aside.isEmpty());
             continue;
@@ -320,7 +326,7 @@ TEST_F(UsageHistory, AFileOverTheLimitIsNotReadButMovedAsideWhole)
         ASSERT_EQ(aside.size(), 1);
         EXPECT_EQ(QFileInfo(QDir(folder()).filePath(aside.first())).size(), c.size);
         const std::vector<std::string> expected { "error|Failed to restore usage store: the file is larger than 16 MB; "
-                                                  "moved to "
+                                                  "set aside as "
             + QDir(folder()).filePath(aside.first()).toStdString() };
         EXPECT_EQ(log.lines(), expected);
     }

@@ -168,7 +168,7 @@ TEST_F(KeptProtectionConfigTest, AFileThatCannotBeUsedIsSetAsideWithAWarning)
         const qint64 size = QFileInfo(kept.filePath()).size();
         EXPECT_FALSE(kept.load().has_value());
         EXPECT_FALSE(QFile::exists(kept.filePath()));
-        EXPECT_EQ(setAside(), QStringList { QStringLiteral("protection-config.json.unusable") });
+        EXPECT_EQ(setAside(), QStringList { QStringLiteral("protection-config.json.damaged") });
         EXPECT_EQ(QFileInfo(kept.unusablePath()).size(), size);
         EXPECT_TRUE(warned());
     }
@@ -203,7 +203,7 @@ TEST_F(KeptProtectionConfigTest, OneBoundHoldsForWritingAndReading)
     EXPECT_TRUE(QFile::exists(kept.unusablePath()));
 }
 
-TEST_F(KeptProtectionConfigTest, CopiesSetAsideUnderStampedNamesAreRemoved)
+TEST_F(KeptProtectionConfigTest, CopiesSetAsideByEarlierVersionsAreRemoved)
 {
     ASSERT_TRUE(kept.save(snapshotOfAnAccount()));
     for (const char* name : { "protection-config.json.damaged-1765670400000",
@@ -212,7 +212,7 @@ TEST_F(KeptProtectionConfigTest, CopiesSetAsideUnderStampedNamesAreRemoved)
         ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
     }
     EXPECT_TRUE(kept.load().has_value());
-    EXPECT_EQ(setAside(), QStringList { QStringLiteral("protection-config.json.unusable") });
+    EXPECT_TRUE(setAside().empty());
 }
 
 TEST_F(KeptProtectionConfigTest, KeepingWritesTheNewestInTheBackgroundAndNothingAfterARemoval)

@@ -6,6 +6,7 @@
 #include "X11TestClient.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 
 #include <csignal>
@@ -36,11 +37,21 @@ protected:
         return dates;
     }
 
-    // What the application keeps of the reports that the service has not taken.
+    // What the application keeps of the reports that the service has not taken: the queue and
+    // the journal of its changes since.
     QByteArray keptReports() const
     {
-        QFile file(app.dataHome() + QStringLiteral("/Quellstay/activity-reports.json"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        const QDir folder(app.dataHome() + QStringLiteral("/Quellstay"));
+        QByteArray kept;
+        for (const QString& name :
+            folder.entryList({ QStringLiteral("activity-reports.json"), QStringLiteral("activity-reports.journal.*") },
+                QDir::Files)) {
+            QFile file(folder.filePath(name));
+            if (file.open(QIODevice::ReadOnly)) {
+                kept += file.readAll();
+            }
+        }
+        return kept;
     }
 
     bool keeps(const std::string& ruleId) const { return keptReports().contains(QByteArray::fromStdString(ruleId)); }
