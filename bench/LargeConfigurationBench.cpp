@@ -43,6 +43,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFuture>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -435,23 +436,16 @@ void BM_RestoreKeptConfigurationOnTheMainThread(benchmark::State& state)
     for (auto _ : state) {
         BlockerConfigStore store(*loaded.blockerRepository, *loaded.triggersRepository);
         store.setKeptConfiguration(&kept.kept);
-        auto readDone = std::make_shared<std::atomic<bool>>(false);
-        store.setKeptReadRunner([onWorker, readDone](std::function<void()> job) {
-            auto run = [job = std::move(job), readDone] {
-                job();
-                readDone->store(true);
-            };
-            if (onWorker) {
-                QThreadPool::globalInstance()->start(std::move(run));
-            } else {
-                run();
-            }
+        QFuture<KeptProtectionConfig::Read> reading;
+        store.setKeptReader([onWorker, &reading](const KeptProtectionConfig& file) {
+            reading = onWorker ? file.readInBackground() : QtFuture::makeReadyFuture(file.read());
+            return reading;
         });
         QElapsedTimer timer;
         timer.start();
         store.restoreKeptConfiguration();
         qint64 mainThread = timer.nsecsElapsed();
-        while (!readDone->load()) {
+        while (!reading.isFinished()) {
             std::this_thread::yield();
         }
         timer.restart();

@@ -3,11 +3,11 @@
 #include "QSTNetwork/ConsolePrinter.h"
 #include "QSTRepository/Account/AuthAPIClient.h"
 #include "QSTShared/Log.h"
-#include "QSTShared/PoolJob.h"
 #include "QSTShared/SecretRedactor.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <iostream>
 
@@ -120,7 +120,7 @@ QCoro::Task<void> AuthenticationRepository::logOut()
 
 QCoro::Task<void> AuthenticationRepository::writeKeychain(std::function<void()> write)
 {
-    QFuture<void> written = runOnPool(keychainWriter_, [write = std::move(write)] {
+    QFuture<void> written = QtConcurrent::run(&keychainWriter_, [write = std::move(write)] {
         try {
             write();
         } catch (const std::exception& error) {
