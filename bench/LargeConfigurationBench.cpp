@@ -15,7 +15,9 @@
 // tick; both report the file's size ("fileMiB"). BM_RestoreKeptConfigurationOnTheMainThread is
 // what that launch's main thread spends on it: queueing the read and assigning what was read;
 // BM_KeepConfigurationOnTheMainThread what a refresh's main thread spends on keeping it, which
-// writes on a thread of its own.
+// writes on a thread of its own. BM_LargeConfigurationArrivesWithTheEngine is what the main thread
+// spends when that configuration reaches the store and the engine: restore, restart of
+// observation, word preparation.
 //
 //   build/release/bench/bench_LargeConfigurationBench
 
@@ -43,8 +45,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFuture>
 #include <QFileInfo>
+#include <QFuture>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -52,6 +54,7 @@
 #include <benchmark/benchmark.h>
 #include <spdlog/sinks/null_sink.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -468,6 +471,88 @@ BENCHMARK(BM_RestoreKeptConfigurationOnTheMainThread)
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// Whether the engine is still preparing the words of its last start off the main thread (an
+// engine that prepares them at the start itself never is).
+template <typename Observer> bool preparingWords(const Observer& observer)
+{
+    if constexpr (requires { observer.isPreparingWords(); }) {
+        return observer.isPreparingWords();
+    } else {
+        return false;
+    }
+}
+
+// What the main thread spends when the large configuration arrives with the engine attached, as at
+// a launch that protects from the kept configuration: the store's assignment of what was read, the
+// restart of observation that it announces (with the comparison of the rules) and the preparation
+// of the words for matching, as far as each runs on the main thread. The read itself runs on a
+// worker and is not timed. The time reported is the main thread's until observation has started;
+// "longestMs" is the longest the main thread was held at once meanwhile, which a tick due then
+// waits behind. Where the words are prepared off the main thread, the ticks go on meanwhile;
+// "swapTickMs" is the first tick with the new words, which takes them in.
+void BM_LargeConfigurationArrivesWithTheEngine(benchmark::State& state)
+{
+    Kept& kept = Kept::shared();
+    Loaded& loaded = Loaded::shared();
+    if (!QFileInfo::exists(kept.kept.filePath()) && !kept.kept.save(kept.snapshot)) {
+        state.SkipWithError("the configuration was not kept");
+        return;
+    }
+    double longest = 0;
+    double swapTick = 0;
+    for (auto _ : state) {
+        // Only the main thread's time is counted (manual time): making and ending these is not.
+        auto application = std::make_unique<Application>();
+        BlockerConfigStore store(*loaded.blockerRepository, *loaded.triggersRepository);
+        store.setKeptConfiguration(&kept.kept);
+        ObservationRestarter restarter(store, application->service);
+        QSTTimerWindowObserver& observer = application->observer();
+
+        QElapsedTimer timer;
+        timer.start();
+        store.restoreKeptConfiguration();
+        qint64 mainThread = timer.nsecsElapsed();
+        qint64 longestStep = mainThread;
+        // Each turn of the event loop is timed; the turns that find nothing to do cost microseconds.
+        while (store.isRestoringKeptConfiguration() || !observer.isObserving()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            timer.restart();
+            QCoreApplication::processEvents();
+            const qint64 step = timer.nsecsElapsed();
+            mainThread += step;
+            longestStep = std::max(longestStep, step);
+        }
+        if (observer.rules().blockedKeywords.size() != kWords) {
+            state.SkipWithError("the kept configuration did not reach the engine whole");
+            return;
+        }
+        // The ticks meanwhile, a few a second here, are not counted: the tick that takes the words
+        // in is.
+        qint64 swap = 0;
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const bool before = preparingWords(observer);
+            timer.restart();
+            observer.checkFrontmostApplication();
+            swap = timer.nsecsElapsed();
+            if (before && !preparingWords(observer)) {
+                break;
+            }
+        } while (preparingWords(observer));
+        if (!observer.tickContext(WindowList(), application->workspace.front.value())
+                 .words.blockedKeywords.firstMatchingWord(kept.snapshot.blockedWords.items().front().word)) {
+            state.SkipWithError("the words were not prepared");
+            return;
+        }
+        state.SetIterationTime(double(mainThread) / 1e9);
+        longest = std::max(longest, double(longestStep) / 1e6);
+        swapTick = std::max(swapTick, double(swap) / 1e6);
+    }
+    state.counters["longestMs"] = longest;
+    state.counters["swapTickMs"] = swapTick;
+}
+BENCHMARK(BM_LargeConfigurationArrivesWithTheEngine)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace qst
