@@ -58,6 +58,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -472,17 +473,6 @@ BENCHMARK(BM_RestoreKeptConfigurationOnTheMainThread)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// Whether the engine is still preparing the words of its last start off the main thread (an
-// engine that prepares them at the start itself never is).
-template <typename Observer> bool preparingWords(const Observer& observer)
-{
-    if constexpr (requires { observer.isPreparingWords(); }) {
-        return observer.isPreparingWords();
-    } else {
-        return false;
-    }
-}
-
 // What the main thread spends when the large configuration arrives with the engine attached, as at
 // a launch that protects from the kept configuration: the store's assignment of what was read, the
 // restart of observation that it announces (with the comparison of the rules) and the preparation
@@ -490,7 +480,10 @@ template <typename Observer> bool preparingWords(const Observer& observer)
 // worker and is not timed. The time reported is the main thread's until observation has started;
 // "longestMs" is the longest the main thread was held at once meanwhile, which a tick due then
 // waits behind. Where the words are prepared off the main thread, the ticks go on meanwhile;
-// "swapTickMs" is the first tick with the new words, which takes them in.
+// "swapTickMs" is the first tick with the new words, which takes them in. Argument 1: as the
+// application does; argument 0, for comparison: every word prepared on the main thread at the
+// start of observation, as the engine did before it prepared large configurations on a thread of
+// their own.
 void BM_LargeConfigurationArrivesWithTheEngine(benchmark::State& state)
 {
     Kept& kept = Kept::shared();
@@ -508,6 +501,9 @@ void BM_LargeConfigurationArrivesWithTheEngine(benchmark::State& state)
         store.setKeptConfiguration(&kept.kept);
         ObservationRestarter restarter(store, application->service);
         QSTTimerWindowObserver& observer = application->observer();
+        if (state.range(0) == 0) {
+            observer.setWordsPreparedInline(std::numeric_limits<std::size_t>::max());
+        }
 
         QElapsedTimer timer;
         timer.start();
@@ -532,14 +528,14 @@ void BM_LargeConfigurationArrivesWithTheEngine(benchmark::State& state)
         qint64 swap = 0;
         do {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            const bool before = preparingWords(observer);
+            const bool before = observer.isPreparingWords();
             timer.restart();
             observer.checkFrontmostApplication();
             swap = timer.nsecsElapsed();
-            if (before && !preparingWords(observer)) {
+            if (before && !observer.isPreparingWords()) {
                 break;
             }
-        } while (preparingWords(observer));
+        } while (observer.isPreparingWords());
         if (!observer.tickContext(WindowList(), application->workspace.front.value())
                  .words.blockedKeywords.firstMatchingWord(kept.snapshot.blockedWords.items().front().word)) {
             state.SkipWithError("the words were not prepared");
@@ -552,7 +548,12 @@ void BM_LargeConfigurationArrivesWithTheEngine(benchmark::State& state)
     state.counters["longestMs"] = longest;
     state.counters["swapTickMs"] = swapTick;
 }
-BENCHMARK(BM_LargeConfigurationArrivesWithTheEngine)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeConfigurationArrivesWithTheEngine)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace qst
