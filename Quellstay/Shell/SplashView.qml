@@ -71,15 +71,18 @@ Item {
             model: 8
 
             Rectangle {
+                id: dot
+
                 required property int index
 
                 width: 8
                 height: 8
                 radius: 4
                 color: TKColor.purple1
-                opacity: (index + 1) / 8
-                x: (steppedLoader.width - width) / 2 + 20 * Math.cos(index * Math.PI / 4)
-                y: (steppedLoader.height - height) / 2 + 20 * Math.sin(index * Math.PI / 4)
+                opacity: (dot.index + 1) / 8
+                // On a circle of 20 px about the centre of the 60 px item.
+                x: 26 + 20 * Math.cos(dot.index * Math.PI / 4)
+                y: 26 + 20 * Math.sin(dot.index * Math.PI / 4)
             }
         }
     }
