@@ -8,7 +8,7 @@
 // what an always-running process costs the machine; RSS also counts library pages that every other
 // Qt program shares.
 //
-//   bench_IdleFootprintBench [--seconds N] [--settle N] [--breakdown] BINARY...
+//   bench_IdleFootprintBench [--seconds N] [--settle N] [--breakdown] [--locked-keyring] BINARY...
 //
 // Runs in the session that scripts/test makes (private session bus, keyring, Xvfb, openbox,
 // trayer), for instance:
@@ -19,11 +19,17 @@
 // every mapping that holds 64 KiB or more (resident, PSS, private clean and private dirty) and the
 // threads by name for each binary.
 //
+// --locked-keyring measures the splash instead, waiting for a keyring that stays locked (a signed-in
+// session stored in it, a keyring of its own on a session bus of its own, its unlock prompt left
+// unanswered): --settle counts from the first word of the wait in the log, which comes once the
+// clip has started; the clip ends within the settling time, and the spinner shows from then on.
+//
 // The other application is this program started again with --pad: a plain window whose class the
 // rule of the fake service names through a desktop entry in the application's data folder.
 
 #include "AccessibilityBusSwitch.h"
 #include "FakeService.h"
+#include "PrivateKeyring.h"
 #include "QuellstayProcess.h"
 #include "X11Probe.h"
 
@@ -227,8 +233,96 @@ struct Options {
     int seconds = 300;
     int settle = 20;
     bool breakdown = false;
+    bool lockedKeyring = false;
     std::vector<QString> binaries;
 };
+
+// Sleeps `seconds`, answering the prompter of a private keyring meanwhile.
+void idleWithEvents(std::chrono::milliseconds period)
+{
+    const auto end = std::chrono::steady_clock::now() + period;
+    while (std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+// The splash of a launch whose keyring stays locked: what it costs while it waits.
+Figures measureLockedSplash(const QString& binary, const Options& options, const QString& cacheHome)
+{
+    Figures figures;
+    test::X11Probe probe;
+    test::FakeService service;
+    test::serveHomeUser(service);
+    test::PrivateSessionBus bus;
+    if (const QString error = bus.start(); !error.isEmpty()) {
+        figures.error = error.toStdString();
+        return figures;
+    }
+    test::PrivateKeyringDaemon daemon(bus);
+    if (const QString error = daemon.start(); !error.isEmpty()) {
+        figures.error = error.toStdString();
+        return figures;
+    }
+    // The person does not answer the desktop's unlock prompt.
+    test::DismissingPrompter prompter(bus);
+    prompter.setHolding(true);
+    const QString collection = daemon.defaultCollection();
+    const auto item = [](const char* account) {
+        return QMap<QString, QString> {
+            { QStringLiteral("xdg:schema"), QString::fromUtf8(SecretServiceItemStore::kSchemaName) },
+            { QStringLiteral("service"), QString::fromUtf8(SecretServiceItemStore::kDefaultService) },
+            { QStringLiteral("account"), QString::fromLatin1(account) },
+        };
+    };
+    if (!prompter.start()
+        || !test::keyring::storeItem(
+            collection, item("deviceId"), "3f9d2c71-5b8e-4a06-9c1d-7e2f4a8b6d05", bus.connection())
+        || !test::keyring::storeItem(collection, item("accessToken"), "bench-token", bus.connection())
+        || !daemon.lock(collection)) {
+        figures.error = "could not make a locked keyring";
+        return figures;
+    }
+
+    test::QuellstayProcess app(binary, cacheHome);
+    app.setEnvironmentValue(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    const QString splashTitle = QStringLiteral("Quellstay is starting");
+    const auto waiting = [&] {
+        QCoreApplication::processEvents();
+        return app.logText().contains(QStringLiteral("The keyring is locked"))
+            && app.windowTitled(probe, splashTitle).has_value();
+    };
+    if (!app.start(service.baseUrl()) || !pollUntil(waiting)) {
+        figures.error = "the splash did not wait for the keyring";
+        return figures;
+    }
+    idleWithEvents(std::chrono::seconds(options.settle));
+    const long long ticksBefore = app.cpuTicks().value_or(0);
+    const auto idleStart = std::chrono::steady_clock::now();
+    idleWithEvents(std::chrono::seconds(options.seconds));
+    figures.idleSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - idleStart).count();
+    const long long ticks = app.cpuTicks().value_or(ticksBefore) - ticksBefore;
+    figures.cpuPercent = 100.0 * double(ticks) / double(::sysconf(_SC_CLK_TCK)) / figures.idleSeconds;
+    const auto rollup = kibFields(QStringLiteral("/proc/%1/smaps_rollup").arg(app.pid()));
+    const auto rollupMiB = [&](const char* name) { return double(rollup.count(name) ? rollup.at(name) : 0) / 1024.0; };
+    figures.rssMiB = rollupMiB("Rss");
+    figures.pssMiB = rollupMiB("Pss");
+    figures.privateMiB = rollupMiB("Private_Clean") + rollupMiB("Private_Dirty");
+    figures.anonymousMiB = rollupMiB("Anonymous");
+    for (const auto& [name, count] : threadNames(app.pid())) {
+        figures.threads += count;
+    }
+    if (!app.windowTitled(probe, splashTitle)) {
+        figures.error = "the splash went during the wait";
+    }
+    for (const auto& request : service.requests()) {
+        if (request.path == "/user/info") {
+            figures.error = "the session went on: the keyring was read";
+        }
+    }
+    app.terminate(5000);
+    return figures;
+}
 
 Figures measure(const QString& binary, const Options& options, const QString& cacheHome, const QString& self)
 {
@@ -368,6 +462,8 @@ int main(int argc, char** argv)
             (argument == QLatin1String("--seconds") ? options.seconds : options.settle) = arguments[++i].toInt();
         } else if (argument == QLatin1String("--breakdown")) {
             options.breakdown = true;
+        } else if (argument == QLatin1String("--locked-keyring")) {
+            options.lockedKeyring = true;
         } else if (!argument.startsWith(QLatin1String("--"))) {
             options.binaries.push_back(argument);
         } else {
@@ -376,7 +472,8 @@ int main(int argc, char** argv)
         }
     }
     if (options.binaries.empty()) {
-        std::fprintf(stderr, "usage: %s [--seconds N] [--settle N] [--breakdown] BINARY...\n", argv[0]);
+        std::fprintf(
+            stderr, "usage: %s [--seconds N] [--settle N] [--breakdown] [--locked-keyring] BINARY...\n", argv[0]);
         return 2;
     }
     if (!test::X11Probe().ok()) {
@@ -397,12 +494,14 @@ int main(int argc, char** argv)
 
     std::vector<Figures> results;
     for (const QString& binary : options.binaries) {
-        results.push_back(measure(binary, options, cache.path(), self));
+        results.push_back(options.lockedKeyring ? measureLockedSplash(binary, options, cache.path())
+                                                : measure(binary, options, cache.path(), self));
     }
     keychain.deleteAccessToken();
     test::AccessibilityBusSwitch::set(*accessibility);
 
-    std::printf("\nidle %d s after %d s settling; load average %s; %ld cores\n", options.seconds, options.settle,
+    std::printf("\n%s %d s after %d s settling; load average %s; %ld cores\n",
+        options.lockedKeyring ? "splash waiting for a locked keyring" : "idle", options.seconds, options.settle,
         loadAverage().c_str(), ::sysconf(_SC_NPROCESSORS_ONLN));
     std::printf("%-60s %9s %9s %12s %10s %8s %8s\n", "binary", "RSS MiB", "PSS MiB", "private MiB", "anon MiB",
         "threads", "CPU %");

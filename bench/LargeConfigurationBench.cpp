@@ -15,7 +15,9 @@
 // tick; both report the file's size ("fileMiB"). BM_RestoreKeptConfigurationOnTheMainThread is
 // what that launch's main thread spends on it: queueing the read and assigning what was read;
 // BM_KeepConfigurationOnTheMainThread what a refresh's main thread spends on keeping it, which
-// writes on a thread of its own.
+// writes on a thread of its own. BM_LargeConfigurationArrivesWithTheEngine is what the main thread
+// spends when that configuration reaches the store and the engine: restore, restart of
+// observation, word preparation.
 //
 //   build/release/bench/bench_LargeConfigurationBench
 
@@ -44,6 +46,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -51,9 +54,11 @@
 #include <benchmark/benchmark.h>
 #include <spdlog/sinks/null_sink.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -435,23 +440,16 @@ void BM_RestoreKeptConfigurationOnTheMainThread(benchmark::State& state)
     for (auto _ : state) {
         BlockerConfigStore store(*loaded.blockerRepository, *loaded.triggersRepository);
         store.setKeptConfiguration(&kept.kept);
-        auto readDone = std::make_shared<std::atomic<bool>>(false);
-        store.setKeptReadRunner([onWorker, readDone](std::function<void()> job) {
-            auto run = [job = std::move(job), readDone] {
-                job();
-                readDone->store(true);
-            };
-            if (onWorker) {
-                QThreadPool::globalInstance()->start(std::move(run));
-            } else {
-                run();
-            }
+        QFuture<KeptProtectionConfig::Read> reading;
+        store.setKeptReader([onWorker, &reading](const KeptProtectionConfig& file) {
+            reading = onWorker ? file.readInBackground() : QtFuture::makeReadyFuture(file.read());
+            return reading;
         });
         QElapsedTimer timer;
         timer.start();
         store.restoreKeptConfiguration();
         qint64 mainThread = timer.nsecsElapsed();
-        while (!readDone->load()) {
+        while (!reading.isFinished()) {
             std::this_thread::yield();
         }
         timer.restart();
@@ -469,6 +467,88 @@ void BM_RestoreKeptConfigurationOnTheMainThread(benchmark::State& state)
 }
 // A few iterations: each one waits for a whole read, of which only a little is timed.
 BENCHMARK(BM_RestoreKeptConfigurationOnTheMainThread)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// What the main thread spends when the large configuration arrives with the engine attached, as at
+// a launch that protects from the kept configuration: the store's assignment of what was read, the
+// restart of observation that it announces (with the comparison of the rules) and the preparation
+// of the words for matching, as far as each runs on the main thread. The read itself runs on a
+// worker and is not timed. The time reported is the main thread's until observation has started;
+// "longestMs" is the longest the main thread was held at once meanwhile, which a tick due then
+// waits behind. Where the words are prepared off the main thread, the ticks go on meanwhile;
+// "swapTickMs" is the first tick with the new words, which takes them in. Argument 1: as the
+// application does; argument 0, for comparison: every word prepared on the main thread at the
+// start of observation, as the engine did before it prepared large configurations on a thread of
+// their own.
+void BM_LargeConfigurationArrivesWithTheEngine(benchmark::State& state)
+{
+    Kept& kept = Kept::shared();
+    Loaded& loaded = Loaded::shared();
+    if (!QFileInfo::exists(kept.kept.filePath()) && !kept.kept.save(kept.snapshot)) {
+        state.SkipWithError("the configuration was not kept");
+        return;
+    }
+    double longest = 0;
+    double swapTick = 0;
+    for (auto _ : state) {
+        // Only the main thread's time is counted (manual time): making and ending these is not.
+        auto application = std::make_unique<Application>();
+        BlockerConfigStore store(*loaded.blockerRepository, *loaded.triggersRepository);
+        store.setKeptConfiguration(&kept.kept);
+        ObservationRestarter restarter(store, application->service);
+        QSTTimerWindowObserver& observer = application->observer();
+        if (state.range(0) == 0) {
+            observer.setWordsPreparedInline(std::numeric_limits<std::size_t>::max());
+        }
+
+        QElapsedTimer timer;
+        timer.start();
+        store.restoreKeptConfiguration();
+        qint64 mainThread = timer.nsecsElapsed();
+        qint64 longestStep = mainThread;
+        // Each turn of the event loop is timed; the turns that find nothing to do cost microseconds.
+        while (store.isRestoringKeptConfiguration() || !observer.isObserving()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            timer.restart();
+            QCoreApplication::processEvents();
+            const qint64 step = timer.nsecsElapsed();
+            mainThread += step;
+            longestStep = std::max(longestStep, step);
+        }
+        if (observer.rules().blockedKeywords.size() != kWords) {
+            state.SkipWithError("the kept configuration did not reach the engine whole");
+            return;
+        }
+        // The ticks meanwhile, a few a second here, are not counted: the tick that takes the words
+        // in is.
+        qint64 swap = 0;
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const bool before = observer.isPreparingWords();
+            timer.restart();
+            observer.checkFrontmostApplication();
+            swap = timer.nsecsElapsed();
+            if (before && !observer.isPreparingWords()) {
+                break;
+            }
+        } while (observer.isPreparingWords());
+        if (!observer.tickContext(WindowList(), application->workspace.front.value())
+                 .words.blockedKeywords.firstMatchingWord(kept.snapshot.blockedWords.items().front().word)) {
+            state.SkipWithError("the words were not prepared");
+            return;
+        }
+        state.SetIterationTime(double(mainThread) / 1e9);
+        longest = std::max(longest, double(longestStep) / 1e6);
+        swapTick = std::max(swapTick, double(swap) / 1e6);
+    }
+    state.counters["longestMs"] = longest;
+    state.counters["swapTickMs"] = swapTick;
+}
+BENCHMARK(BM_LargeConfigurationArrivesWithTheEngine)
     ->Arg(0)
     ->Arg(1)
     ->Iterations(5)

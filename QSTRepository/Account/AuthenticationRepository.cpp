@@ -3,11 +3,11 @@
 #include "QSTNetwork/ConsolePrinter.h"
 #include "QSTRepository/Account/AuthAPIClient.h"
 #include "QSTShared/Log.h"
-#include "QSTShared/PoolJob.h"
 #include "QSTShared/SecretRedactor.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <iostream>
 
@@ -146,7 +146,7 @@ void AuthenticationRepository::retryRemovalWhenReadable()
 
 QCoro::Task<bool> AuthenticationRepository::writeKeychain(std::function<bool()> write)
 {
-    QFuture<bool> written = runOnPool(keychainWriter_, [write = std::move(write)] {
+    QFuture<bool> written = QtConcurrent::run(&keychainWriter_, [write = std::move(write)] {
         try {
             return write();
         } catch (const std::exception& error) {

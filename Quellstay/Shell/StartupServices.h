@@ -128,11 +128,12 @@ private:
     std::unique_ptr<TriggerBlocksRepositoryProtocol> triggersBlocksRepository_;
     std::unique_ptr<SafeWallRepositoryProtocol> safeWallRepository_;
     std::unique_ptr<DevicesRepositoryProtocol> devicesRepository_;
+    // Before the store, which reads and writes it to its end: it goes after the store does.
+    std::unique_ptr<KeptProtectionConfig> keptProtectionConfig_;
     std::unique_ptr<BlockerConfigStore> blockerConfigStore_;
     std::unique_ptr<SafeWallConfigStore> safeWallConfigStore_;
     std::unique_ptr<PermissionStore> permissionStore_;
     std::unique_ptr<AppUsageStatsStore> appUsageStatsStore_;
-    std::unique_ptr<KeptProtectionConfig> keptProtectionConfig_;
     std::unique_ptr<AuthCoordinator> authCoordinator_;
     std::unique_ptr<RemoteNotificationRegistrar> remoteNotificationRegistrar_;
     std::unique_ptr<MainWindowContent> mainWindowContent_;

@@ -19,6 +19,7 @@
 #include "Quellstay/Stores/KeptProtectionConfig.h"
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QObject>
 
 #include <chrono>
@@ -169,10 +170,10 @@ public:
     // The kept configuration that refreshes write and restoreKeptConfiguration reads (not owned;
     // none: nothing is kept).
     void setKeptConfiguration(KeptProtectionConfig* kept) { kept_ = kept; }
-    // Where the kept file is read: runs the job given on a worker thread (the default: Qt's
-    // global thread pool). The job touches nothing of the store's.
-    using KeptReadRunner = std::function<void(std::function<void()>)>;
-    void setKeptReadRunner(KeptReadRunner runner) { keptReadRunner_ = std::move(runner); }
+    // How the kept file is read off the main thread (the default: its readInBackground()). What
+    // the read throws is logged, and the read restores nothing.
+    using KeptReader = std::function<QFuture<KeptProtectionConfig::Read>(const KeptProtectionConfig&)>;
+    void setKeptReader(KeptReader reader) { keptReader_ = std::move(reader); }
     // Starts reading the kept configuration off the main thread, and returns at once; false, with
     // nothing started, when nothing is kept or a read is under way. Once the file is read, its
     // configuration, rules and words are assigned here in one step (announcing each, and
@@ -325,7 +326,7 @@ private:
     std::optional<CustomWordsDocument> customTriggerWordsModel_;
     std::vector<InterventionModel> interventions_;
     KeptProtectionConfig* kept_ = nullptr;
-    KeptReadRunner keptReadRunner_;
+    KeptReader keptReader_;
     // The read of the kept file under way: its number, the parts assigned since it began, and
     // whether a refresh waits for it to keep what it fetched.
     struct KeptRead {

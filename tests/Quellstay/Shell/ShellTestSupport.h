@@ -56,6 +56,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -198,20 +199,24 @@ class JournalingKeychain final : public KeychainRepositoryProtocol {
 public:
     JournalingKeychain(FakeKeychainRepository& items, Journal& journal, const std::atomic<bool>& unreadable,
         std::atomic<bool>& lastReadOnMainThread, const std::atomic<bool>& locked, KeyringWatchSlot& watch,
-        std::atomic<bool>& writtenOnMainThread)
+        std::atomic<bool>& writtenOnMainThread, const std::atomic<bool>& failing)
         : items_(items),
           journal_(journal),
           unreadable_(unreadable),
           lastReadOnMainThread_(lastReadOnMainThread),
           locked_(locked),
           watch_(watch),
-          writtenOnMainThread_(writtenOnMainThread)
+          writtenOnMainThread_(writtenOnMainThread),
+          failing_(failing)
     {
     }
 
     DeviceIdRead establishDeviceId() override
     {
         lastReadOnMainThread_ = QThread::currentThread() == QCoreApplication::instance()->thread();
+        if (failing_) {
+            throw std::runtime_error("the secret service's library failed");
+        }
         if (locked_) {
             return { DeviceIdRead::Status::locked, {} };
         }
@@ -272,6 +277,7 @@ private:
     const std::atomic<bool>& locked_;
     KeyringWatchSlot& watch_;
     std::atomic<bool>& writtenOnMainThread_;
+    const std::atomic<bool>& failing_;
 };
 
 // The real network client, journalling each answered request ("GET /path") and the forgetting of
@@ -417,6 +423,8 @@ public:
     std::atomic<bool> keyringUnreadable { false };
     // Set: the keyring is locked (and not unlocked at its prompt).
     std::atomic<bool> keyringLocked { false };
+    // Set: reading the keyring throws, as a keyring library may in a way of its own.
+    std::atomic<bool> keyringReadThrows { false };
     KeyringWatchSlot keyringWatch;
     // Whether the last read of the token ran on the main thread.
     std::atomic<bool> lastKeyringReadOnMainThread { false };
@@ -449,7 +457,7 @@ public:
     {
         made.push_back("keychainRepository");
         return std::make_unique<JournalingKeychain>(keychainItems, journal_, keyringUnreadable,
-            lastKeyringReadOnMainThread, keyringLocked, keyringWatch, keyringWrittenOnMainThread);
+            lastKeyringReadOnMainThread, keyringLocked, keyringWatch, keyringWrittenOnMainThread, keyringReadThrows);
     }
     std::unique_ptr<UserRepositoryProtocol> makeUserRepository(NetworkClientProtocol& network) override
     {

@@ -1,6 +1,7 @@
 #include "Quellstay/Shell/StartupCoordinator.h"
 
 #include "HeldAnswer.h"
+#include "HeldJobs.h"
 #include "StartupCoordinatorFixture.h"
 
 #include "QSTNetwork/SessionError.h"
@@ -665,20 +666,18 @@ protected:
     // The reads of the kept file from now on wait until runHeldRead().
     void holdKeptReads()
     {
-        coordinator->blockerConfigStore().setKeptReadRunner(
-            [this](std::function<void()> job) { heldReads.push_back(std::move(job)); });
+        coordinator->blockerConfigStore().setKeptReader(
+            [this](const KeptProtectionConfig& kept) { return heldReads.hold([file = kept] { return file.read(); }); });
     }
 
     // Runs the oldest held read on a thread of its own, as the thread pool would.
     void runHeldRead()
     {
         ASSERT_FALSE(heldReads.empty());
-        std::function<void()> job = std::move(heldReads.front());
-        heldReads.erase(heldReads.begin());
-        std::thread(std::move(job)).join();
+        heldReads.runOldest();
     }
 
-    std::vector<std::function<void()>> heldReads;
+    test::HeldJobs<KeptProtectionConfig::Read> heldReads;
 
     // After the held read ended: nothing of it reached the store, the engine or the screen.
     void expectNoKeptProtection()
@@ -840,6 +839,29 @@ TEST_F(OfflineProtection, AnUnreadableKeyringIsNoSignOutAndIsReadAgainInTheBackg
     EXPECT_TRUE(coordinator->splashViewModel().statusText().isEmpty());
     EXPECT_TRUE(test::waitUntil([&] { return requested("GET", "/user/info"); }));
     EXPECT_TRUE(isObserving());
+}
+
+TEST_F(OfflineProtection, AKeyringReadThatThrowsIsAnUnreadableKeyringNotAnEndedProcess)
+{
+    ASSERT_NO_FATAL_FAILURE(keepConfiguration());
+    storeSession();
+    serveUser();
+    factory.keyringReadThrows = true;
+    test::LogCapture log;
+
+    coordinator->start(nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return coordinator->isRetryScheduled(); }));
+    EXPECT_EQ(openWindows(), std::vector<std::string> { kSplash });
+    EXPECT_EQ(coordinator->splashViewModel().statusText().toStdString(), StartupCoordinator::kKeyringUnreadableText);
+    EXPECT_TRUE(log.contains("error|Reading the keyring failed: the secret service's library failed"));
+    EXPECT_TRUE(test::waitUntil([&] { return isObserving(); }));
+    EXPECT_FALSE(requested("GET", "/user/info"));
+
+    // The next read answers: the session goes on.
+    factory.keyringReadThrows = false;
+    scheduler.advance(scheduler.pendingDelays().front());
+    ASSERT_TRUE(waitForWindows({ kMain }));
+    EXPECT_TRUE(test::waitUntil([&] { return requested("GET", "/user/info"); }));
 }
 
 TEST_F(OfflineProtection, ALockedKeyringAsksToBeUnlockedMakesNoDeviceIdAndGoesOnOnceUnlocked)

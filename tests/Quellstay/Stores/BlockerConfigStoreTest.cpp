@@ -1,6 +1,8 @@
 #include "Quellstay/Stores/BlockerConfigStore.h"
 
 #include "HeldAnswer.h"
+#include "HeldJobs.h"
+#include "LogCapture.h"
 #include "ManualScheduler.h"
 #include "StoresTestSupport.h"
 
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <QScopeGuard>
 
@@ -20,6 +23,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace qst {
@@ -612,7 +617,7 @@ protected:
     QTemporaryDir dir;
     KeptProtectionConfig kept { dir.path() };
     // The reads of the kept file that stores started, held until the test runs them.
-    std::vector<std::function<void()>> heldReads;
+    test::HeldJobs<KeptProtectionConfig::Read> heldReads;
 
     void SetUp() override
     {
@@ -631,7 +636,8 @@ protected:
     {
         auto next = std::make_unique<BlockerConfigStore>(blockerRepository, triggersRepository);
         next->setKeptConfiguration(&kept);
-        next->setKeptReadRunner([this](std::function<void()> job) { heldReads.push_back(std::move(job)); });
+        next->setKeptReader(
+            [this](const KeptProtectionConfig& kept) { return heldReads.hold([file = kept] { return file.read(); }); });
         return next;
     }
 
@@ -639,9 +645,7 @@ protected:
     void runHeldRead()
     {
         ASSERT_FALSE(heldReads.empty());
-        std::function<void()> job = std::move(heldReads.front());
-        heldReads.erase(heldReads.begin());
-        std::thread(std::move(job)).join();
+        heldReads.runOldest();
     }
 };
 
@@ -809,6 +813,50 @@ TEST_F(KeptBlockerConfigStoreTest, AStoreGoneBeforeItsReadEndsIsNotTouched)
     runHeldRead();
     test::drainEvents();
     EXPECT_TRUE(kept.load().has_value());
+}
+
+TEST_F(KeptBlockerConfigStoreTest, AReadThatThrowsRestoresNothingAndLeavesTheFile)
+{
+    fillStore();
+    auto next = std::make_unique<BlockerConfigStore>(blockerRepository, triggersRepository);
+    next->setKeptConfiguration(&kept);
+    next->setKeptReader([this](const KeptProtectionConfig&) {
+        return heldReads.hold([]() -> KeptProtectionConfig::Read { throw std::runtime_error("the disk went away"); });
+    });
+    QSignalSpy read(next.get(), &BlockerConfigStore::keptConfigurationRead);
+    test::LogCapture log;
+    ASSERT_TRUE(next->restoreKeptConfiguration());
+    runHeldRead();
+    ASSERT_TRUE(test::waitUntil([&] { return read.count() == 1; }));
+    EXPECT_FALSE(read[0][0].toBool());
+    EXPECT_FALSE(next->isRestoringKeptConfiguration());
+    EXPECT_TRUE(next->customTriggers().empty());
+    EXPECT_TRUE(log.contains("error|The kept protection configuration could not be read: the disk went away"));
+    EXPECT_TRUE(QFile::exists(kept.filePath()));
+    EXPECT_FALSE(QFile::exists(kept.unusablePath()));
+}
+
+TEST_F(KeptBlockerConfigStoreTest, AQuitWhileTheKeptFileIsReadLeavesNoReadRunning)
+{
+    // Large enough that its read is still under way when the quit comes.
+    std::vector<WordModel> words;
+    for (int i = 0; i < 100'000; ++i) {
+        words.push_back(WordModel { "w" + std::to_string(i), "word" + std::to_string(i) });
+    }
+    KeptProtectionConfig::Snapshot large;
+    large.blockedWords = SharedList<WordModel>(std::move(words));
+    ASSERT_TRUE(kept.save(large));
+
+    // As the services go at a quit: the store, then the kept configuration it reads.
+    auto file = std::make_unique<KeptProtectionConfig>(dir.path());
+    auto next = std::make_unique<BlockerConfigStore>(blockerRepository, triggersRepository);
+    next->setKeptConfiguration(file.get());
+    ASSERT_TRUE(next->restoreKeptConfiguration());
+    next.reset();
+    file.reset();
+    // The read ended with what it read from (on the thread that owned it), not after them on a
+    // thread of its own.
+    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
 }
 
 TEST_F(KeptBlockerConfigStoreTest, AnUnusableFileFoundByTheReadIsSetAside)
