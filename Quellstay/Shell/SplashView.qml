@@ -7,7 +7,7 @@ import Quellstay.Shell
 // the clip has ended (or when there is none), and a line of status text when start-up has one.
 //
 // The spinner turns smoothly for its first seconds. A wait that goes on (a keyring that stays
-// locked, a service that does not answer) turns it in steps, two a second: it still moves, and
+// locked, a service that does not answer) turns it a step a second: it still moves, and
 // the window is no longer drawn at the display's rate for as long as the wait lasts.
 Item {
     id: root
@@ -61,7 +61,7 @@ Item {
         Accessible.name: qsTr("Starting")
 
         Timer {
-            interval: 500
+            interval: 1000
             repeat: true
             running: steppedLoader.visible
             onTriggered: steppedLoader.step = (steppedLoader.step + 1) % 8
