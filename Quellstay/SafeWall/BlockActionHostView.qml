@@ -86,10 +86,10 @@ T.Popup {
         color: Qt.rgba(0, 0, 0, 0.3)
     }
 
-    background: Rectangle {
+    // Each page fills the sheet with its own ground. A ground of the sheet's own, resized with the
+    // next page, left a line of its old top edge above the sheet at scale 1.5 (Qt 6.4).
+    background: Item {
         objectName: "sheetBackground"
-        radius: 10
-        color: TKColor.backgroundMedium
     }
 
     // The content names its parts by id, so it is made with the control rather than deferred.

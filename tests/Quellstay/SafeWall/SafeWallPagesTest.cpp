@@ -408,6 +408,24 @@ TEST_F(SafeWallPagesTest, TheApprovalRoadSendsTheRequestAndOkayCloses)
     find(QStringLiteral("reasonField"))->setProperty("text", QStringLiteral("  I need it for work  "));
     EXPECT_EQ(approval->approvalMessage(), QStringLiteral("  I need it for work  "));
     picture(QStringLiteral("approval-message"));
+    {
+        // Nothing of the taller page before it is left above the sheet: the dimmed window alone,
+        // at Qt's scale 1.5 too.
+        const QImage image = window.grabWindow();
+        QQuickItem* sheetItem = test::popupItemOf(sheet());
+        ASSERT_TRUE(sheetItem);
+        const qreal ratio = qreal(image.width()) / window.width();
+        const int column = qRound((sheetItem->x() + sheetItem->width() / 2) * ratio);
+        const int sheetTop = qFloor(sheetItem->y() * ratio);
+        const QColor dim = image.pixelColor(column, 1);
+        int stray = -1;
+        for (int y = 1; y < sheetTop - 1 && stray < 0; ++y) {
+            if (image.pixelColor(column, y) != dim) {
+                stray = y;
+            }
+        }
+        EXPECT_EQ(stray, -1) << "a line crosses the window above the sheet";
+    }
 
     // While the request runs the page is a spinner: nothing can be pressed twice.
     ASSERT_TRUE(click(QStringLiteral("confirmButton")));
