@@ -79,6 +79,7 @@ Item {
             objectName: "fieldInput"
             visible: !field.isButton
             enabled: !field.isButton
+            activeFocusOnTab: true
             x: 12
             width: box.width - 12 - 42
             anchors.verticalCenter: parent.verticalCenter
