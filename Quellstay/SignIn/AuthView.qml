@@ -19,25 +19,13 @@ Item {
     Accessible.role: Accessible.Pane
     Accessible.name: "Sign in to Quellstay"
 
-    // Gives the caret to the text input inside a field.
-    function focusField(field) {
-        const inputs = [field]
-        while (inputs.length > 0) {
-            const item = inputs.shift()
-            if (item.objectName === "fieldInput") {
-                item.forceActiveFocus()
-                return
-            }
-            for (let i = 0; i < item.children.length; ++i)
-                inputs.push(item.children[i])
-        }
-    }
-
     Rectangle {
         anchors.fill: parent
         radius: 12
         clip: true
         color: TKColor.gray1
+        // Out of the keyboard's reach while the device-limit notice covers it.
+        enabled: !root.viewModel.isDeviceLimitViewPresented
 
         Image {
             anchors.fill: parent
@@ -102,6 +90,8 @@ Item {
                     T.Button {
                         id: signUp
                         objectName: "signUpButton"
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
                         text: "Sign up"
                         padding: 0
                         implicitWidth: implicitContentWidth + leftPadding + rightPadding
@@ -118,6 +108,10 @@ Item {
                             color: TKColor.purple6
                         }
                         onClicked: root.viewModel.openSignUp()
+
+                        TKFocusRing {
+                            radius: 4
+                        }
                     }
                 }
                 Item { Layout.fillHeight: true }
@@ -142,6 +136,8 @@ Item {
                         headerFont: TKFont.nsInterMedium12
                         headerColor: TKColor.purple6
                         Layout.fillWidth: true
+                        // Return goes on to the password.
+                        onAccepted: password.takeFocus(Qt.TabFocusReason)
                     }
 
                     ColumnLayout {
@@ -158,12 +154,16 @@ Item {
                             headerFont: TKFont.nsInterMedium12
                             headerColor: TKColor.purple6
                             Layout.fillWidth: true
+                            // Return signs in, as "Login" does.
+                            onAccepted: login.clicked()
                         }
 
                         // The service offers a reset mail, but not for this form yet.
                         T.Button {
                             id: forgot
                             objectName: "forgotPasswordButton"
+                            Keys.onReturnPressed: clicked()
+                            Keys.onEnterPressed: clicked()
                             text: "Forgot password"
                             // A line of its own under the field, clear of "Login".
                             topPadding: 4
@@ -182,10 +182,15 @@ Item {
                                 color: TKColor.purple6
                                 horizontalAlignment: Text.AlignLeft
                             }
+
+                            TKFocusRing {
+                                radius: 4
+                            }
                         }
                     }
 
                     TKRoundedButton {
+                        id: login
                         objectName: "loginButton"
                         text: "Login"
                         foregroundColor: TKColor.gray1
@@ -314,5 +319,14 @@ Item {
         buttonTitle: "OK"
     }
 
-    Component.onCompleted: focusField(email)
+    // The focus goes back to the form when the device-limit notice closes.
+    Connections {
+        target: root.viewModel
+        function onIsDeviceLimitViewPresentedChanged() {
+            if (!root.viewModel.isDeviceLimitViewPresented)
+                email.takeFocus()
+        }
+    }
+
+    Component.onCompleted: email.takeFocus()
 }

@@ -17,6 +17,8 @@ Rectangle {
     color: TKColor.backgroundMedium
     Accessible.role: Accessible.Dialog
     Accessible.name: viewModel.deviceLimitTitle
+    // The keyboard starts on the notice's close button.
+    onVisibleChanged: if (visible) closeButton.forceActiveFocus()
 
     ColumnLayout {
         anchors.fill: parent
@@ -27,6 +29,8 @@ Rectangle {
         T.Button {
             id: closeButton
             objectName: "deviceLimitClose"
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             Layout.alignment: Qt.AlignRight
             Layout.preferredWidth: 44
             Layout.preferredHeight: 44
@@ -42,6 +46,10 @@ Rectangle {
             }
             background: Item { }
             onClicked: notice.viewModel.isDeviceLimitViewPresented = false
+
+            TKFocusRing {
+                radius: 6
+            }
         }
 
         Image {
@@ -98,6 +106,8 @@ Rectangle {
 
             T.Button {
                 id: contactUs
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 objectName: "contactUs"
                 text: notice.viewModel.contactUsText
                 padding: 0
@@ -117,6 +127,10 @@ Rectangle {
                     color: TKColor.purple6
                 }
                 onClicked: notice.viewModel.contactSupport()
+
+                TKFocusRing {
+                    radius: 4
+                }
             }
         }
 
