@@ -1,5 +1,9 @@
 #include "QSTToolKit/ModalGuard.h"
 
+#include "QSTToolKit/AccessibleQuickItems.h"
+#include "QSTToolKit/PopupItems.h"
+
+#include <QAccessible>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -11,10 +15,12 @@ namespace {
 
 constexpr const char* kGuardName = "qst_modalGuard";
 
-// A popup's item is a child of the window's overlay; its QObject parent is the popup.
-const QObject* popupOf(const QQuickItem* item)
+// Why `item` has the focus, as far as it tells (controls do): given back with the same reason, a
+// focus that showed its frame shows it again.
+Qt::FocusReason focusReasonOf(const QQuickItem* item)
 {
-    return item->inherits("QQuickPopupItem") ? item->parent() : nullptr;
+    const QVariant reason = item->property("focusReason");
+    return reason.isValid() ? Qt::FocusReason(reason.toInt()) : Qt::OtherFocusReason;
 }
 
 } // namespace
@@ -24,20 +30,30 @@ ModalGuard* ModalGuard::install(QQuickWindow* window)
     if (!window) {
         return nullptr;
     }
-    if (auto* existing = window->findChild<ModalGuard*>(QLatin1String(kGuardName), Qt::FindDirectChildrenOnly)) {
+    if (ModalGuard* existing = of(window)) {
         return existing;
     }
+    AccessibleQuickItems::install();
     return new ModalGuard(window);
+}
+
+ModalGuard* ModalGuard::of(const QQuickWindow* window)
+{
+    return window ? window->findChild<ModalGuard*>(QLatin1String(kGuardName), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 ModalGuard::ModalGuard(QQuickWindow* window) : QObject(window), window_(window)
 {
     setObjectName(QLatin1String(kGuardName));
-    // The overlay is made with the first popup: look for it whenever the window's content changes.
-    // Every change is looked at once the event loop comes back (queued): the window's items also
-    // change while the window goes, when they may no longer be asked anything.
+    // The overlay that holds the popups' items is made with the first popup: look for it
+    // whenever the window's content changes. Every change is looked at once the event loop
+    // comes back (queued): the window's items also change while the window goes, when they may
+    // no longer be asked anything.
     connect(
         window_->contentItem(), &QQuickItem::childrenChanged, this, &ModalGuard::watchContent, Qt::QueuedConnection);
+    // Focus that leaves the popup on top (its focused control went with the page that held it)
+    // is brought back inside.
+    connect(window_, &QQuickWindow::activeFocusItemChanged, this, &ModalGuard::keepFocusInside, Qt::QueuedConnection);
     watchContent();
 }
 
@@ -49,51 +65,64 @@ void ModalGuard::watchContent()
         return;
     }
     for (QQuickItem* child : content->childItems()) {
-        if (child->inherits("QQuickOverlay")) {
-            if (child != overlay_) {
-                watchOverlay(child);
-            }
-            break;
+        if (!watchedContent_.contains(child)) {
+            watchedContent_.insert(child);
+            connect(child, &QQuickItem::childrenChanged, this, &ModalGuard::watchPopups, Qt::QueuedConnection);
+            connect(child, &QObject::destroyed, this, [this, child] { watchedContent_.remove(child); });
         }
     }
-    update();
-}
-
-void ModalGuard::watchOverlay(QQuickItem* overlay)
-{
-    for (const auto& connection : overlayConnections_) {
-        disconnect(connection);
-    }
-    overlayConnections_.clear();
-    overlay_ = overlay;
-    overlayConnections_.append(
-        connect(overlay, &QQuickItem::childrenChanged, this, &ModalGuard::watchPopups, Qt::QueuedConnection));
     watchPopups();
 }
 
 void ModalGuard::watchPopups()
 {
-    if (!window_->contentItem() || !overlay_) {
+    QQuickItem* content = window_->contentItem();
+    if (!content) {
         return;
     }
-    // A popup's item joins the overlay when the popup opens: follow its showing and hiding.
-    for (QQuickItem* child : overlay_->childItems()) {
-        if (child->inherits("QQuickPopupItem") && !watched_.contains(child)) {
-            watched_.insert(child);
-            connect(child, &QQuickItem::visibleChanged, this, &ModalGuard::update, Qt::QueuedConnection);
-            connect(child, &QQuickItem::zChanged, this, &ModalGuard::update, Qt::QueuedConnection);
-            connect(child, &QObject::destroyed, this, [this, child] { watched_.remove(child); });
-            if (QObject* popup = child->parent()) {
-                connect(popup, SIGNAL(modalChanged()), this, SLOT(update()), Qt::QueuedConnection);
-                // Sent as the popup starts to open or to close, before its transition: a popup
-                // stays visible through its exit transition, and is known to close from then on.
-                connect(popup, SIGNAL(aboutToShow()), this, SLOT(popupOpens()));
-                connect(popup, SIGNAL(aboutToHide()), this, SLOT(popupCloses()));
-                connect(popup, &QObject::destroyed, this, [this, popup] { closing_.remove(popup); });
+    // A popup's item joins the overlay (a child of the window's content) as the popup opens.
+    for (QQuickItem* child : content->childItems()) {
+        for (QQuickItem* item : child->childItems()) {
+            if (popupOf(item)) {
+                overlay_ = child;
+                watchPopupItem(item);
             }
         }
     }
     update();
+}
+
+void ModalGuard::watchPopupItem(QQuickItem* item)
+{
+    if (watched_.contains(item)) {
+        return;
+    }
+    // Follow its showing and hiding.
+    watched_.insert(item);
+    connect(item, &QQuickItem::visibleChanged, this, &ModalGuard::update, Qt::QueuedConnection);
+    connect(item, &QQuickItem::zChanged, this, &ModalGuard::update, Qt::QueuedConnection);
+    connect(item, &QObject::destroyed, this, [this, item] {
+        watched_.remove(item);
+        // Gone with the loader or the page that made it, without closing: what had the focus
+        // before it has it back.
+        if (QPointer<QQuickItem> before = focusBefore_.take(item); before) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, before] {
+                    if (before && !topmost_) {
+                        before->forceActiveFocus(focusReasonOf(before));
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    });
+    QObject* popup = popupOf(item);
+    connect(popup, SIGNAL(modalChanged()), this, SLOT(update()), Qt::QueuedConnection);
+    // Sent as the popup starts to open or to close, before its transition: a popup stays
+    // visible through its exit transition, and is known to close from then on.
+    connect(popup, SIGNAL(aboutToShow()), this, SLOT(popupOpens()));
+    connect(popup, SIGNAL(aboutToHide()), this, SLOT(popupCloses()));
+    connect(popup, &QObject::destroyed, this, [this, popup] { closing_.remove(popup); });
 }
 
 void ModalGuard::popupOpens()
@@ -116,6 +145,18 @@ bool ModalGuard::isModalPopupShowing(const QQuickItem* item) const
     return popup && popup->property("modal").toBool() && !closing_.contains(popup);
 }
 
+bool ModalGuard::isBehind(const QQuickItem* item) const
+{
+    if (!topmost_ || !item || item->window() != window_) {
+        return false;
+    }
+    // The popup's own items, and what holds it (the overlay, the window's content), are in reach.
+    if (liesWithin(item, topmost_) || liesWithin(topmost_, item)) {
+        return false;
+    }
+    return !(usable_ && (liesWithin(item, usable_) || liesWithin(usable_, item)));
+}
+
 void ModalGuard::update()
 {
     if (!window_->contentItem()) {
@@ -124,61 +165,104 @@ void ModalGuard::update()
     QQuickItem* top = nullptr;
     if (overlay_) {
         for (QQuickItem* child : overlay_->childItems()) {
-            if (isModalPopupShowing(child) && (!top || child->z() >= top->z())) {
+            if (watched_.contains(child) && isModalPopupShowing(child) && (!top || child->z() >= top->z())) {
                 top = child;
             }
         }
     }
-    // The popup on top may have gone without a word (destroyed with the page or the loader that
-    // made it, which also clears `topmost_`): with none on top, whatever is still disabled is
-    // given back. The same popup on top keeps what it took, and takes what came since (a page
-    // made while it shows).
-    if (!top || top != topmost_) {
-        restore();
-        topmost_ = top;
-    }
-    if (!top) {
+    if (top == topmost_) {
         return;
     }
-    const auto disable = [this](QQuickItem* item) {
-        if (item->isEnabled()) {
-            item->setEnabled(false);
-            disabled_.append(item);
-        }
-    };
-    // A popup that completes what is typed into a field (its "usableBehind" item) leaves that
-    // field usable: along the way up from it, everything beside it is disabled instead.
-    auto* usable = top->parent() ? top->parent()->property("usableBehind").value<QQuickItem*>() : nullptr;
-    if (usable && usable->window() == window_) {
-        for (QQuickItem* kept = usable; kept && kept->parentItem(); kept = kept->parentItem()) {
-            for (QQuickItem* sibling : kept->parentItem()->childItems()) {
-                if (sibling != kept && sibling != overlay_) {
-                    disable(sibling);
-                }
-            }
-        }
-    } else {
-        for (QQuickItem* child : window_->contentItem()->childItems()) {
-            if (child != overlay_) {
-                disable(child);
-            }
+    QQuickItem* previous = topmost_;
+    topmost_ = top;
+    // A popup that completes what is typed into a field leaves that field usable.
+    auto* usable = top && top->parent() ? top->parent()->property("usableBehind").value<QQuickItem*>() : nullptr;
+    usable_ = usable && usable->window() == window_ ? usable : nullptr;
+
+    // What had the focus before each popup that shows; the popups that closed give it back.
+    if (top && !focusBefore_.contains(top)) {
+        focusBefore_.insert(top, window_->activeFocusItem());
+    }
+    QPointer<QQuickItem> giveBack;
+    for (auto it = focusBefore_.begin(); it != focusBefore_.end();) {
+        if (it.key() != top && !isModalPopupShowing(it.key())) {
+            giveBack = it.value();
+            it = focusBefore_.erase(it);
+        } else {
+            ++it;
         }
     }
-    for (QQuickItem* child : overlay_->childItems()) {
-        if (child != top && child->inherits("QQuickPopupItem")) {
-            disable(child);
+    giveFocus(top, giveBack);
+    announce(top, previous);
+    emit topmostChanged();
+}
+
+void ModalGuard::giveFocus(QQuickItem* top, QQuickItem* before)
+{
+    if (!top) {
+        if (before && before->isVisible()) {
+            before->forceActiveFocus(focusReasonOf(before));
         }
+        return;
+    }
+    // The field that a completing popup leaves usable keeps the focus.
+    if (usable_) {
+        return;
+    }
+    if (before && before != top && liesWithin(before, top) && before->isVisible()) {
+        before->forceActiveFocus(focusReasonOf(before));
+        return;
+    }
+    keepFocusInside();
+}
+
+void ModalGuard::keepFocusInside()
+{
+    QQuickItem* top = topmost_;
+    if (!top || usable_ || !isModalPopupShowing(top)) {
+        return;
+    }
+    // A control inside keeps it; what is left with it when its control goes (the loader or the
+    // list that held it) hands it on.
+    QQuickItem* focused = window_->activeFocusItem();
+    if (focused && focused != top && liesWithin(focused, top) && focused->activeFocusOnTab()) {
+        return;
+    }
+    // The first control of the popup's own focus chain (the popup's item fences it), else the
+    // popup's content, which then takes the keys (Escape) itself.
+    QQuickItem* first = top->nextItemInFocusChain(true);
+    if (first && first != top && liesWithin(first, top)) {
+        first->forceActiveFocus(Qt::TabFocusReason);
+    } else if (auto* content = top->parent()->property("contentItem").value<QQuickItem*>()) {
+        content->forceActiveFocus(Qt::PopupFocusReason);
     }
 }
 
-void ModalGuard::restore()
+void ModalGuard::announce(QQuickItem* top, QQuickItem* previous)
 {
-    for (const QPointer<QQuickItem>& item : std::as_const(disabled_)) {
-        if (item) {
-            item->setEnabled(true);
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    // What went behind, or came back from behind, changed its enabled state: assistive technology
+    // hears it of each part of the window beside the overlay, and of the popups below.
+    QAccessible::State changed;
+    changed.disabled = true;
+    const auto tell = [&](QQuickItem* item) {
+        if (item != top && item != previous && item != overlay_) {
+            QAccessibleStateChangeEvent event(item, changed);
+            QAccessible::updateAccessibility(&event);
+        }
+    };
+    for (QQuickItem* child : window_->contentItem()->childItems()) {
+        tell(child);
+    }
+    if (overlay_) {
+        for (QQuickItem* child : overlay_->childItems()) {
+            if (watched_.contains(child) && child->isVisible()) {
+                tell(child);
+            }
         }
     }
-    disabled_.clear();
 }
 
 } // namespace qst

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -11,12 +12,16 @@ class QQuickWindow;
 namespace qst {
 
 // Keeps what lies behind an open popup out of reach. While a modal popup (a sheet, a dialog, an
-// alert, a drop-down list) shows in a window, everything else in the window is disabled: the page
-// behind it and every popup below it. A disabled item takes no mouse or keyboard input, cannot
-// take the focus and tells assistive technology that it is disabled; its press action does
-// nothing (the toolkit's buttons press only while enabled). Closing the popup gives back what it
-// took. A popup that completes what is typed into a field names the field in its property
-// "usableBehind": the field stays usable, everything else behind is disabled. Main thread only.
+// alert, a drop-down list) shows in a window, everything else in the window lies behind it: the
+// page and every popup below it. The popup's modal overlay takes the mouse; the keyboard focus
+// moves into the popup as it opens, stays inside it (Tab and Shift+Tab cycle its controls) and
+// goes back to what had it once the popup closes; assistive technology is told that what lies
+// behind is not enabled, and its actions there do nothing (AccessibleQuickItems). Nothing behind
+// is changed: the items keep their own `enabled` and its bindings.
+//
+// A popup that completes what is typed into a field names the field in its property
+// "usableBehind": the field stays usable and keeps the focus, everything else behind is out of
+// reach. Main thread only.
 //
 //   ModalGuard::install(window);   // once per window; later calls do nothing
 class ModalGuard : public QObject {
@@ -25,18 +30,29 @@ class ModalGuard : public QObject {
 public:
     // The window's guard, made (as a child of the window) on the first call.
     static ModalGuard* install(QQuickWindow* window);
+    // The window's guard; none when it has none.
+    static ModalGuard* of(const QQuickWindow* window);
 
-    // The popup item on top, which alone is enabled; none while no modal popup shows.
+    // The popup item on top, which alone is in reach; none while no modal popup shows.
     QQuickItem* topmost() const { return topmost_; }
+
+    // Whether `item` lies behind the popup on top (out of reach until it closes).
+    bool isBehind(const QQuickItem* item) const;
+
+signals:
+    // The popup on top changed: what lies behind it changed with it.
+    void topmostChanged();
 
 private:
     explicit ModalGuard(QQuickWindow* window);
 
     void watchContent();
-    void watchOverlay(QQuickItem* overlay);
     void watchPopups();
-    void restore();
+    void watchPopupItem(QQuickItem* item);
     bool isModalPopupShowing(const QQuickItem* item) const;
+    void giveFocus(QQuickItem* top, QQuickItem* before);
+    void keepFocusInside();
+    void announce(QQuickItem* top, QQuickItem* previous);
 
 private slots:
     void update();
@@ -47,12 +63,14 @@ private:
     QQuickWindow* window_;
     QPointer<QQuickItem> overlay_;
     QPointer<QQuickItem> topmost_;
-    // What this guard disabled, to enable again.
-    QList<QPointer<QQuickItem>> disabled_;
-    QList<QMetaObject::Connection> overlayConnections_;
+    // The field left usable behind the popup on top, if any.
+    QPointer<QQuickItem> usable_;
+    QSet<const QQuickItem*> watchedContent_;
     QSet<const QQuickItem*> watched_;
     // The popups that started to close and have not opened again since.
     QSet<const QObject*> closing_;
+    // For each modal popup item that showed: what had the focus before it, to give it back.
+    QHash<const QQuickItem*, QPointer<QQuickItem>> focusBefore_;
 };
 
 } // namespace qst

@@ -5,7 +5,8 @@ import QSTToolKit
 
 // The alert of a view model's error: up exactly while the presenter holds an error, titled with
 // its description, with its recovery suggestion (if any) under it, and one button that clears
-// the error. Nothing else closes it.
+// the error, which takes the focus as the alert opens; Escape and Return press it too. Nothing
+// else closes it. Assistive technology knows it as a dialog named by its title.
 //
 //   ErrorAlert { presenter: viewModel.errorAlert; buttonTitle: "OK" }
 T.Popup {
@@ -13,6 +14,8 @@ T.Popup {
 
     property ErrorAlertPresenter presenter: null
     property string buttonTitle: "OK"
+    // Its name.
+    readonly property string title: presenter ? presenter.title : ""
 
     parent: T.Overlay.overlay
     anchors.centerIn: parent
@@ -39,6 +42,9 @@ T.Popup {
     // The content names its parts by id, so it is made with the control rather than deferred.
     contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 8
+        Keys.onEscapePressed: alert.presenter.dismiss()
+        Keys.onReturnPressed: event => event.accepted = SheetKeys.pressFocused(Window.activeFocusItem)
+        Keys.onEnterPressed: event => event.accepted = SheetKeys.pressFocused(Window.activeFocusItem)
         Accessible.role: Accessible.AlertMessage
         Accessible.name: alertTitle.text
 

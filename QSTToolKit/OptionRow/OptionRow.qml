@@ -5,8 +5,10 @@ import QtQuick.Controls.impl
 import QSTToolKit
 
 // One choice of a list of mutually exclusive options: an icon, a title with an optional
-// subtitle, and a radio mark. A click emits clicked(); the caller keeps the selection and passes
-// isSelected in. The list places its own dividers: showDivider changes nothing here.
+// subtitle, and a radio mark. A click, Space or Return emits clicked(); the caller keeps the
+// selection and passes isSelected in. Assistive technology knows it as a radio button, checked
+// while selected. A frame shows while it has the keyboard's focus. The list places its own
+// dividers: showDivider changes nothing here.
 Item {
     id: row
 
@@ -22,7 +24,7 @@ Item {
     implicitWidth: button.implicitWidth + 32
     implicitHeight: button.implicitHeight
 
-    T.AbstractButton {
+    T.RadioButton {
         id: button
         objectName: "optionButton"
         x: 16
@@ -32,14 +34,34 @@ Item {
         bottomPadding: 16
         implicitWidth: implicitContentWidth + leftPadding + rightPadding
         implicitHeight: implicitContentHeight + topPadding + bottomPadding
+        // A radio button, so that the control itself tells assistive technology its role and
+        // checked state (it overrides what the attached Accessible says); the selection stays
+        // the caller's.
+        autoExclusive: false
+        checked: row.isSelected
+        // A click toggles the mark: the caller's selection decides it again.
+        onToggled: checked = Qt.binding(() => row.isSelected)
         onClicked: row.clicked()
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
 
         Accessible.role: Accessible.RadioButton
         Accessible.onPressAction: if (enabled) clicked()
+        Accessible.onToggleAction: if (enabled) clicked()
         Accessible.name: row.title
         Accessible.description: row.subtitle
-        Accessible.checkable: true
-        Accessible.checked: row.isSelected
+
+        background: Rectangle {
+            objectName: "optionFocusFrame"
+            x: -8
+            width: parent.width + 16
+            height: parent.height
+            radius: 8
+            color: "transparent"
+            border.width: 2
+            border.color: TKColor.purple6
+            visible: button.visualFocus
+        }
 
         contentItem: RowLayout {
             spacing: 16

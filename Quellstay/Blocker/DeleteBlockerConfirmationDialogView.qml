@@ -7,11 +7,15 @@ import QSTToolKit
 
 // Asks before a rule or a keyword is deleted. "Delete" emits deleteConfirmed() and leaves closing
 // to the owner, which clears its pending deletion; "Cancel" emits cancelled(). The owner binds
-// `visible` to its pending deletion, so the dialog never closes itself.
+// `visible` to its pending deletion, so the dialog never closes itself. Escape does what "Cancel"
+// does; Return presses the focused button. Assistive technology knows it as a dialog named by its
+// title.
 Popup {
     id: dialog
 
     property string triggerBlockerName
+    // Its name.
+    readonly property string title: "Are you sure?"
 
     signal deleteConfirmed()
     signal cancelled()
@@ -29,6 +33,9 @@ Popup {
 
     contentItem: ColumnLayout {
         spacing: 20
+        Keys.onEscapePressed: dialog.cancelled()
+        Keys.onReturnPressed: event => event.accepted = SheetKeys.pressFocused(Window.activeFocusItem)
+        Keys.onEnterPressed: event => event.accepted = SheetKeys.pressFocused(Window.activeFocusItem)
 
         IconImage {
             Layout.alignment: Qt.AlignHCenter
@@ -42,7 +49,7 @@ Popup {
         Text {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
-            text: "Are you sure?"
+            text: dialog.title
             font: TKFont.poppinsSemiBold20
             color: TKColor.purple6
         }

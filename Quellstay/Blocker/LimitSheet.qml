@@ -3,7 +3,9 @@ import QtQuick.Controls
 import QSTToolKit
 
 // A limit's sheet, 328 by 271: its title, its entry, then "Cancel" and "OK". The picker model
-// edits a copy and commits it on an accepted OK; its refusals show in the sheet's alert.
+// edits a copy and commits it on an accepted OK; its refusals show in the sheet's alert. Return
+// presses the focused button, or OK from a field; Escape does what Cancel does. Assistive
+// technology knows it as a dialog named by its title.
 Popup {
     id: sheet
     property string title
@@ -21,6 +23,15 @@ Popup {
     background: Rectangle { radius: 28; color: "#EDEFFF" }
     contentItem: Column {
         spacing: 20
+        Keys.onEscapePressed: sheet.picker.cancel()
+        Keys.onReturnPressed: {
+            if (!SheetKeys.pressFocused(Window.activeFocusItem))
+                sheet.picker.accept()
+        }
+        Keys.onEnterPressed: {
+            if (!SheetKeys.pressFocused(Window.activeFocusItem))
+                sheet.picker.accept()
+        }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: sheet.title

@@ -1,10 +1,10 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QSTToolKit
 
 // One half of the AM/PM switch: its label on a 40 by 24 button, shaded while selected. Only the
 // corners named in `corners` are rounded, so two halves stacked on each other join square.
-AbstractButton {
+T.RadioButton {
     id: period
     // The rounded corners: topLeft 1, topRight 2, bottomRight 4, bottomLeft 8.
     readonly property int topLeft: 1
@@ -17,9 +17,13 @@ AbstractButton {
 
     width: 40
     height: 24
+    // A radio button, so that the control itself tells assistive technology its role and
+    // checked state (it overrides what the attached Accessible says); the choice stays the owner's.
+    autoExclusive: false
+    checked: selected
+    // A click toggles the mark: the owner's choice decides it again.
+    onToggled: checked = Qt.binding(() => period.selected)
     Accessible.role: Accessible.RadioButton
-    Accessible.checkable: true
-    Accessible.checked: selected
     Accessible.onPressAction: if (enabled) clicked()
     Accessible.onToggleAction: if (enabled) clicked()
     // The rounded-corners shape: the corners named in `corners` are rounded with radius 5, the

@@ -2,17 +2,22 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import QSTToolKit
 import Quellstay.Blocker
 
 // The day-and-time sheet: the weekdays, a start and an end time with AM/PM, then "Cancel" and
-// "OK". The model checks the entries on OK; its refusals show in the sheet's alert.
+// "OK". The model checks the entries on OK; its refusals show in the sheet's alert. Return presses
+// the focused button, or OK from a field; Escape does what Cancel does. Assistive technology
+// knows it as a dialog named by its title.
 Popup {
     id: sheet
     objectName: "dayTimeSheet"
     required property DayTimePickerModel picker
     required property RuleWizardController controller
     property bool open: false
+    // Its name.
+    readonly property string title: "Days and time"
 
     visible: open
     modal: true
@@ -80,12 +85,21 @@ Popup {
     // The content names its parts by id, so it is made with the control rather than deferred.
     contentItem: Column { // qmllint disable deferred-property-id
         spacing: 20
+        Keys.onEscapePressed: sheet.controller.cancelDayTime()
+        Keys.onReturnPressed: {
+            if (!SheetKeys.pressFocused(Window.activeFocusItem))
+                sheet.controller.acceptDayTime()
+        }
+        Keys.onEnterPressed: {
+            if (!SheetKeys.pressFocused(Window.activeFocusItem))
+                sheet.controller.acceptDayTime()
+        }
         Text { text: "Days"; font: TKFont.interMedium16; color: TKColor.interventionBlackPurple }
         Row {
             spacing: 10
             Repeater {
                 model: 7
-                AbstractButton {
+                T.CheckBox {
                     id: day
                     required property int index
                     objectName: "day" + index
@@ -108,11 +122,13 @@ Popup {
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                     }
+                    // A check box, so that the control itself tells assistive technology its role
+                    // and checked state; a click toggles it, the picker decides it again.
+                    checked: day.selected
+                    onToggled: checked = Qt.binding(() => day.selected)
                     // The letters ("T", "TH") are short; the name says the whole day.
                     Accessible.role: Accessible.CheckBox
                     Accessible.name: sheet.picker.dayName(index)
-                    Accessible.checkable: true
-                    Accessible.checked: day.selected
                     Accessible.onPressAction: if (enabled) clicked()
                     Accessible.onToggleAction: if (enabled) clicked()
                     onClicked: sheet.picker.toggleDay(index)

@@ -5,7 +5,9 @@ import Quellstay.SafeWall
 
 // The Safe Wall gate's sheet: a modal pane over the window that shows the top page of the
 // gate's path at that page's size, while the flow says the sheet is shown. Nothing outside the
-// pages closes it (no click outside, no Escape): the pages' own buttons and the models decide.
+// pages closes it (no click outside): the pages' own buttons and the models decide. Escape does
+// what the page's Cancel does (on the last page, its Okay); Return presses the focused button.
+// Assistive technology knows it as a dialog named by the page's title.
 //
 // The window builds a new TimerViewModel and PartnerApprovalViewModel for each presentation and
 // hands them in with the one flow of the process:
@@ -23,6 +25,34 @@ T.Popup {
     required property PartnerApprovalViewModel partnerApprovalViewModel
     // The texts of every page.
     readonly property var strings: timerViewModel.strings
+    // The title of the page shown: the sheet's name.
+    readonly property string title: {
+        switch (flow.currentPage) {
+        case "waitTime": return strings.title
+        case "countdownView": return strings.countdownHeaderText
+        case "partnerApproval":
+        case "approvalMessage": return strings.requestApprovalTitle
+        case "approvalMessageSent": return strings.sentApprovalRequestTitle
+        }
+        return ""
+    }
+
+    // What the page's Cancel does (the last page has none: its Okay closes the sheet).
+    function cancel() {
+        switch (flow.currentPage) {
+        case "waitTime":
+        case "countdownView":
+            timerViewModel.cancel()
+            break
+        case "partnerApproval":
+        case "approvalMessage":
+            partnerApprovalViewModel.cancel()
+            break
+        case "approvalMessageSent":
+            partnerApprovalViewModel.finish()
+            break
+        }
+    }
 
     // The size of the page shown: fixed where the page has one, otherwise the page's own within
     // the bounds of its destination.
@@ -56,16 +86,20 @@ T.Popup {
         color: Qt.rgba(0, 0, 0, 0.3)
     }
 
-    background: Rectangle {
+    // Each page fills the sheet with its own ground. A ground of the sheet's own, resized with the
+    // next page, left a line of its old top edge above the sheet at scale 1.5 (Qt 6.4).
+    background: Item {
         objectName: "sheetBackground"
-        radius: 10
-        color: TKColor.backgroundMedium
     }
 
     // The content names its parts by id, so it is made with the control rather than deferred.
     contentItem: Item { // qmllint disable deferred-property-id
         objectName: "sheetContent"
         clip: true
+
+        Keys.onEscapePressed: sheet.cancel()
+        Keys.onReturnPressed: event => event.accepted = SheetKeys.pressFocused(Window.activeFocusItem)
+        Keys.onEnterPressed: event => event.accepted = SheetKeys.pressFocused(Window.activeFocusItem)
 
         Loader {
             id: pageLoader

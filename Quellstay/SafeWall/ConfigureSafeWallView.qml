@@ -5,7 +5,9 @@ import Quellstay.SafeWall
 
 // The Safe Wall settings page: partner approval ("Fortress Mode", offered while the user has a
 // partner) or a wait ("Guarded Mode") of a chosen length, saved with "Save". Whether a save goes
-// out at once or through the gate is the model's business.
+// out at once or through the gate is the model's business. "Save" sits at the bottom, never over
+// the options: where the page is too short for both (while the banner takes room above them),
+// the page scrolls.
 Item {
     id: page
 
@@ -38,10 +40,19 @@ Item {
         alignment: Qt.AlignTop
         makesRoom: true
 
-        Item {
+        Flickable {
+            id: scroller
+            objectName: "settingsScroller"
             anchors.fill: parent
+            clip: true
+            contentWidth: width
+            // The options, 16 of room, "Save", and its 24 under it.
+            contentHeight: Math.max(height, settingsContent.y + settingsContent.height + 16 + saveButton.height
+                                    + saveButton.anchors.bottomMargin)
+            boundsBehavior: Flickable.StopAtBounds
 
             ColumnLayout {
+                id: settingsContent
                 objectName: "settingsContent"
                 anchors.left: parent.left
                 anchors.right: parent.right

@@ -70,11 +70,31 @@ Rectangle {
             Accessible.role: Accessible.List
             Accessible.name: page.strings.requestApprovalTitle
 
+            // The list makes its rows anew on each choice: a choice made from the keyboard leaves
+            // the focus on the chosen row, once that row is in the list.
+            property bool focusChosen: false
+            Timer {
+                id: focusChosenRow
+                property Item row: null
+                interval: 0
+                onTriggered: row?.forceActiveFocus(Qt.TabFocusReason)
+            }
+
             delegate: PartnerRow {
                 id: partnerRow
                 // Beside the scroll bar, not under it.
                 width: partnerList.width - (partnerScrollBar.visible ? partnerScrollBar.width + 4 : 0)
-                onClicked: page.viewModel.selectPartner(partnerRow.partnerId)
+                onClicked: {
+                    partnerList.focusChosen = partnerRow.activeFocus
+                    page.viewModel.selectPartner(partnerRow.partnerId)
+                }
+                Component.onCompleted: {
+                    if (partnerList.focusChosen && partnerRow.isSelected) {
+                        partnerList.focusChosen = false
+                        focusChosenRow.row = partnerRow
+                        focusChosenRow.start()
+                    }
+                }
             }
         }
 

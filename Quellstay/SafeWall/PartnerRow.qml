@@ -5,8 +5,10 @@ import QtQuick.Controls.impl
 import QSTToolKit
 
 // One partner of the gate's partner list: a radio mark, the partner's name and, for the primary
-// partner, "Primary". A click selects the partner. Reads the row's roles of the partner list.
-T.AbstractButton {
+// partner, "Primary". A click, Space or Return selects the partner. Assistive technology knows it
+// as a radio button, checked while selected; a frame shows while it has the keyboard's focus.
+// Reads the row's roles of the partner list.
+T.RadioButton {
     id: row
 
     required property string partnerId
@@ -18,15 +20,25 @@ T.AbstractButton {
     leftPadding: 32
     rightPadding: 32
 
+    // A radio button, so that the control itself tells assistive technology its role and
+    // checked state (it overrides what the attached Accessible says); the selection stays the model's.
+    autoExclusive: false
+    checked: row.isSelected
+    // A click toggles the mark: the model's selection decides it again.
+    onToggled: checked = Qt.binding(() => row.isSelected)
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+
     Accessible.role: Accessible.RadioButton
     Accessible.onPressAction: if (enabled) clicked()
+    Accessible.onToggleAction: if (enabled) clicked()
     Accessible.name: row.fullName
-    Accessible.checkable: true
-    Accessible.checked: row.isSelected
 
     background: Rectangle {
         radius: 16
         color: TKColor.backgroundLight
+        border.width: row.visualFocus ? 2 : 0
+        border.color: TKColor.purple6
     }
 
     contentItem: RowLayout {

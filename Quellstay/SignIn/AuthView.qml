@@ -24,8 +24,6 @@ Item {
         radius: 12
         clip: true
         color: TKColor.gray1
-        // Out of the keyboard's reach while the device-limit notice covers it.
-        enabled: !root.viewModel.isDeviceLimitViewPresented
 
         Image {
             anchors.fill: parent
@@ -267,7 +265,7 @@ Item {
         Rectangle {
             objectName: "loadingOverlay"
             anchors.fill: parent
-            visible: root.viewModel.isLoading
+            visible: root.viewModel?.isLoading ?? false
             color: Qt.rgba(0, 0, 0, 0.5)
             Accessible.role: Accessible.ProgressBar
             Accessible.name: "Signing in"
@@ -294,38 +292,39 @@ Item {
         }
     }
 
-    // The device-limit notice, over the whole window.
-    Rectangle {
+    // The device-limit notice, over the whole window: a sheet that takes the focus, and closes
+    // with its close button or Escape.
+    T.Popup {
         id: deviceLimit
-        objectName: "deviceLimitNotice"
-        anchors.fill: parent
-        radius: 12
-        clip: true
-        visible: root.viewModel.isDeviceLimitViewPresented
-        color: TKColor.backgroundMedium
-
-        MouseArea { anchors.fill: parent }
+        objectName: "deviceLimitSheet"
+        readonly property string title: root.viewModel?.deviceLimitTitle ?? ""
+        width: root.width
+        height: root.height
+        padding: 0
+        modal: true
+        dim: false
+        closePolicy: T.Popup.NoAutoClose
+        visible: root.viewModel?.isDeviceLimitViewPresented ?? false
+        background: Rectangle {
+            radius: 12
+            color: TKColor.backgroundMedium
+        }
 
         // The notice is drawn for 720 x 620; in this window its picture is smaller.
-        DeviceLimitView {
-            anchors.fill: parent
+        contentItem: DeviceLimitView {
+            objectName: "deviceLimitNotice"
+            clip: true
             imageSize: 132
             viewModel: root.viewModel
+            Keys.onEscapePressed: root.viewModel.isDeviceLimitViewPresented = false
+            Keys.onReturnPressed: event => event.accepted = SheetKeys.pressFocused(Window.activeFocusItem)
+            Keys.onEnterPressed: event => event.accepted = SheetKeys.pressFocused(Window.activeFocusItem)
         }
     }
 
     ErrorAlert {
-        presenter: root.viewModel.errorAlert
+        presenter: root.viewModel?.errorAlert ?? null
         buttonTitle: "OK"
-    }
-
-    // The focus goes back to the form when the device-limit notice closes.
-    Connections {
-        target: root.viewModel
-        function onIsDeviceLimitViewPresentedChanged() {
-            if (!root.viewModel.isDeviceLimitViewPresented)
-                email.takeFocus()
-        }
     }
 
     Component.onCompleted: email.takeFocus()

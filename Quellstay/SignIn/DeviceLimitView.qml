@@ -6,7 +6,8 @@ import QSTToolKit
 import Quellstay.SignIn
 
 // The device-limit notice: why the sign-in was refused, and a "Contact us" link that writes a
-// mail to support. Its close button clears the view model's flag, which closes it.
+// mail to support. Its close button clears the view model's flag, which closes it. The view model
+// may go before the notice (as the application quits): its texts then read empty.
 Rectangle {
     id: notice
 
@@ -15,10 +16,9 @@ Rectangle {
     property real imageSize: 208
 
     color: TKColor.backgroundMedium
-    Accessible.role: Accessible.Dialog
-    Accessible.name: viewModel.deviceLimitTitle
-    // The keyboard starts on the notice's close button.
-    onVisibleChanged: if (visible) closeButton.forceActiveFocus()
+    // The sheet that holds it is the dialog.
+    Accessible.role: Accessible.Pane
+    Accessible.name: viewModel?.deviceLimitTitle ?? ""
 
     ColumnLayout {
         anchors.fill: parent
@@ -64,7 +64,7 @@ Rectangle {
 
         Text {
             objectName: "deviceLimitTitle"
-            text: notice.viewModel.deviceLimitTitle
+            text: notice.viewModel?.deviceLimitTitle ?? ""
             font: TKFont.poppinsSemiBold24
             color: TKColor.purple6
             horizontalAlignment: Text.AlignHCenter
@@ -75,7 +75,7 @@ Rectangle {
 
         Text {
             objectName: "deviceLimitBody"
-            text: notice.viewModel.deviceLimitBody
+            text: notice.viewModel?.deviceLimitBody ?? ""
             font: TKFont.interRegular16
             color: TKColor.purple6
             wrapMode: Text.WordWrap
@@ -96,7 +96,7 @@ Rectangle {
 
             Text {
                 objectName: "needHelpText"
-                text: notice.viewModel.needHelpText
+                text: notice.viewModel?.needHelpText ?? ""
                 font: TKFont.interRegular16
                 color: TKColor.purple6
                 Layout.alignment: Qt.AlignBaseline
@@ -109,7 +109,7 @@ Rectangle {
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
                 objectName: "contactUs"
-                text: notice.viewModel.contactUsText
+                text: notice.viewModel?.contactUsText ?? ""
                 padding: 0
                 implicitWidth: implicitContentWidth + leftPadding + rightPadding
                 implicitHeight: implicitContentHeight + topPadding + bottomPadding

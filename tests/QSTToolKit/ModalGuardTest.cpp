@@ -7,6 +7,7 @@
 
 #include "AccessibleReach.h"
 #include "Async.h"
+#include "KeyboardWalk.h"
 #include "OffscreenByDefault.h"
 #include "QmlScene.h"
 
@@ -17,8 +18,9 @@
 namespace qst {
 namespace {
 
-// A page with a button, and a sheet over it that a Loader makes while `sheetShown` (as the
-// application's windows host their sheets), closing through an exit transition of `exitMs`.
+// A page with a button (enabled while `behindEnabled`), and a sheet over it with two buttons
+// that a Loader makes while `sheetShown` (as the application's windows host their sheets),
+// closing through an exit transition of `exitMs`.
 constexpr const char* kPageWithASheet = R"(
     import QtQuick
     import QtQuick.Templates as T
@@ -31,9 +33,11 @@ constexpr const char* kPageWithASheet = R"(
         property int exitMs: 0
         property int presses: 0
         property int sheetPresses: 0
+        property bool behindEnabled: true
         TKRoundedButton {
             objectName: "behindButton"
             width: 120; height: 40
+            enabled: page.behindEnabled
             text: "Behind"
             Accessible.role: Accessible.Button
             Accessible.name: text
@@ -44,18 +48,27 @@ constexpr const char* kPageWithASheet = R"(
             active: page.keepLoaded || page.sheetShown
             sourceComponent: T.Popup {
                 objectName: "sheet"
+                property string title: "A sheet"
                 parent: T.Overlay.overlay
                 x: 100; y: 100; width: 200; height: 120
                 modal: true
                 closePolicy: T.Popup.NoAutoClose
                 visible: page.sheetShown
                 exit: Transition { NumberAnimation { property: "opacity"; to: 0; duration: page.exitMs } }
-                contentItem: TKRoundedButton {
-                    objectName: "sheetButton"
-                    text: "In the sheet"
-                    Accessible.role: Accessible.Button
-                    Accessible.name: text
-                    onClicked: page.sheetPresses++
+                contentItem: Row {
+                    TKRoundedButton {
+                        objectName: "sheetButton"
+                        text: "In the sheet"
+                        Accessible.role: Accessible.Button
+                        Accessible.name: text
+                        onClicked: page.sheetPresses++
+                    }
+                    TKRoundedButton {
+                        objectName: "otherSheetButton"
+                        text: "Other"
+                        Accessible.role: Accessible.Button
+                        Accessible.name: text
+                    }
                 }
             }
         }
@@ -130,8 +143,12 @@ TEST_P(ASheetThatGoes, GivesThePageBackAtOnce)
     ASSERT_TRUE(showPage());
     page->setProperty("keepLoaded", c.keepLoaded);
     page->setProperty("exitMs", c.exitMs);
+    ASSERT_TRUE(test::activate(scene.window));
+    // What opens the sheet has the focus, which goes into the sheet and comes back after.
+    scene.find(QStringLiteral("behindButton"))->forceActiveFocus(Qt::TabFocusReason);
     QQuickItem* sheetItem = openSheet();
     ASSERT_TRUE(sheetItem);
+    EXPECT_EQ(test::focusedName(scene.window), QStringLiteral("In the sheet"));
 
     EXPECT_EQ(reachable(sheetItem), "");
     press("behindButton");
@@ -149,6 +166,7 @@ TEST_P(ASheetThatGoes, GivesThePageBackAtOnce)
     if (!c.keepLoaded) {
         ASSERT_EQ(sheet(), nullptr) << "the loader let the sheet go";
     }
+    EXPECT_EQ(test::focusedName(scene.window), QStringLiteral("Behind"));
     // The very next press behind it counts.
     press("behindButton");
     EXPECT_EQ(presses(), 1) << "the page behind the closed sheet took no press";
@@ -239,6 +257,86 @@ TEST_F(ModalGuardTest, AnAlertOverASheetLeavesOnlyItselfAndEachGivesBackOnlyWhat
     EXPECT_EQ(reachable(), "Behind (2b), Later (2b)");
     EXPECT_FALSE(off->isEnabled());
 }
+
+// What assistive technology is told while the sheet shows: a dialog named by its title, over a
+// page that is not enabled; and, once it goes, the page as it was.
+TEST_F(ModalGuardTest, TellsTheBusOfTheDialogAndOfThePageBehindIt)
+{
+    ASSERT_TRUE(showPage());
+    QQuickItem* behind = scene.find(QStringLiteral("behindButton"));
+    const auto disabled
+        = [](QObject* object) { return QAccessible::queryAccessibleInterface(object)->state().disabled; };
+    EXPECT_FALSE(disabled(behind));
+    QQuickItem* sheetItem = openSheet();
+    ASSERT_TRUE(sheetItem);
+
+    QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(sheetItem);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->role(), QAccessible::Dialog);
+    EXPECT_EQ(dialog->text(QAccessible::Name), QStringLiteral("A sheet"));
+    EXPECT_TRUE(dialog->state().modal);
+    EXPECT_TRUE(disabled(behind));
+    EXPECT_FALSE(disabled(scene.find(QStringLiteral("sheetButton"))));
+    EXPECT_FALSE(disabled(&scene.window));
+
+    page->setProperty("sheetShown", false);
+    test::drainEvents();
+    EXPECT_FALSE(disabled(behind));
+    // A button its page disabled is told as not enabled, sheet or no sheet.
+    page->setProperty("behindEnabled", false);
+    EXPECT_TRUE(disabled(behind));
+}
+
+// Tab and Shift+Tab go round the sheet's own controls, never behind it.
+TEST_F(ModalGuardTest, TabStaysInsideTheSheet)
+{
+    ASSERT_TRUE(showPage());
+    ASSERT_TRUE(test::activate(scene.window));
+    ASSERT_TRUE(openSheet());
+    EXPECT_EQ(test::tabWalk(scene.window, 3).join(QStringLiteral(" > ")).toStdString(),
+        "In the sheet > Other > In the sheet > Other");
+    EXPECT_EQ(
+        test::tabWalk(scene.window, 2, true).join(QStringLiteral(" > ")).toStdString(), "Other > In the sheet > Other");
+}
+
+// The page's own `enabled`, bound in QML, is the page's: it changes while the sheet shows without
+// bringing the page into reach, and it is what the page has once the sheet goes.
+struct BoundCase {
+    const char* name;
+    bool before; // the bound value as the sheet opens
+    bool during; // what it turns to while the sheet shows
+};
+
+class ABindingBehindTheSheet : public ModalGuardTest, public ::testing::WithParamInterface<BoundCase> { };
+
+TEST_P(ABindingBehindTheSheet, HoldsAndStaysOutOfReach)
+{
+    const BoundCase& c = GetParam();
+    ASSERT_TRUE(showPage());
+    QQuickItem* behind = scene.find(QStringLiteral("behindButton"));
+    page->setProperty("behindEnabled", c.before);
+    QQuickItem* sheetItem = openSheet();
+    ASSERT_TRUE(sheetItem);
+
+    page->setProperty("behindEnabled", c.during);
+    test::drainEvents();
+    EXPECT_EQ(reachable(sheetItem), "");
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(behind)->state().disabled);
+    press("behindButton");
+    EXPECT_EQ(presses(), 0) << "pressed behind the sheet";
+
+    page->setProperty("sheetShown", false);
+    test::drainEvents();
+    EXPECT_EQ(behind->isEnabled(), c.during);
+    EXPECT_EQ(reachable(), c.during ? "Behind (2b)" : "");
+    // The binding still holds.
+    page->setProperty("behindEnabled", !c.during);
+    EXPECT_EQ(behind->isEnabled(), !c.during);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ABindingBehindTheSheet,
+    ::testing::Values(BoundCase { "TurnsTrue", false, true }, BoundCase { "TurnsFalse", true, false }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace qst

@@ -17,6 +17,7 @@
 
 #include "AccessibleReach.h"
 #include "FocusChain.h"
+#include "KeyboardWalk.h"
 #include "ManualScheduler.h"
 #include "OffscreenByDefault.h"
 #include "QmlScene.h"
@@ -617,6 +618,92 @@ TEST_F(BlockerPagesTest, NothingBehindAnOpenSheetCanBeReachedAndTheSheetsButtons
     ASSERT_TRUE(times);
     press(QmlScene::findItem(times, QStringLiteral("sheetOk")), "OK");
     EXPECT_FALSE(wizard.isNumberOfTimesPickerPresented()) << "the default count is taken";
+}
+
+// Each sheet of the wizard, and the delete dialog, by keyboard alone: the focus goes in as it
+// opens, Tab and Shift+Tab go round its own controls in reading order, Return presses the focused
+// button (OK from a field), Escape does what Cancel does, and the focus comes back to what opened
+// it.
+TEST_F(BlockerPagesTest, EachSheetWorksByKeys)
+{
+    ASSERT_TRUE(activate(window));
+    const auto walk = [&](int presses, bool backwards = false) {
+        return tabWalk(window, presses, backwards).join(QStringLiteral(" > ")).toStdString();
+    };
+    controller->addRule();
+    controller->ruleTypeNext();
+    pick(QStringLiteral("news.org"));
+    controller->pickerForward();
+    ASSERT_TRUE(top("whenBlockView"));
+
+    // The day-and-time sheet, opened by Space on its option.
+    QQuickItem* certainTimes = in("certainTimesOption", "optionButton");
+    ASSERT_TRUE(certainTimes);
+    certainTimes->forceActiveFocus(Qt::TabFocusReason);
+    pressKey(window, Qt::Key_Space);
+    ASSERT_TRUE(openedPopup("dayTimeSheet"));
+    EXPECT_EQ(walk(19),
+        "Monday > Tuesday > Wednesday > Thursday > Friday > Saturday > Sunday > Start time hour > "
+        "Start time minute > Start time AM > Start time PM > End time hour > End time minute > End time AM > "
+        "End time PM > Cancel > OK > Monday > Tuesday > Wednesday");
+    EXPECT_EQ(walk(3, true), "Wednesday > Tuesday > Monday > OK");
+    // Return on OK with no day: the alert, which holds the focus; Escape closes it alone.
+    DayTimePickerModel& picker = *controller->dayTimePicker();
+    picker.selectedDays = {};
+    emit picker.changed();
+    pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(openedPopup("dayTimeAlert"));
+    EXPECT_EQ(walk(1), "OK > OK");
+    pressKey(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !popup("dayTimeAlert")->property("visible").toBool(); }));
+    drainEvents();
+    EXPECT_TRUE(wizard.isDayTimePickerPresented());
+    EXPECT_EQ(focusedName(window), QStringLiteral("OK")) << "back on the sheet's OK";
+    pressKey(window, Qt::Key_Escape);
+    EXPECT_FALSE(wizard.isDayTimePickerPresented()) << "Escape cancels the sheet";
+    drainEvents();
+    EXPECT_EQ(focusedName(window), QStringLiteral("During certain times")) << "back on what opened it";
+
+    // The limit sheets: their field first; Return in it is OK.
+    controller->chooseWhenToBlock(Wizard::WhenToBlockType::always);
+    controller->whenNext();
+    ASSERT_TRUE(top("ruleTriggerSelectionView"));
+    controller->chooseTrigger(Wizard::TriggerRyleType::stayTooLong);
+    ASSERT_TRUE(openedPopup("durationSheet"));
+    EXPECT_EQ(walk(4), "Hour > Minute > Cancel > OK > Hour");
+    pressKey(window, Qt::Key_Escape);
+    EXPECT_FALSE(wizard.isDurationPickerPresented());
+    controller->chooseTrigger(Wizard::TriggerRyleType::stayTooLong);
+    ASSERT_TRUE(openedPopup("durationSheet"));
+    const int minutes = controller->durationPicker()->minute();
+    QTest::keyClick(&window, Qt::Key_2);
+    pressKey(window, Qt::Key_Return);
+    EXPECT_FALSE(wizard.isDurationPickerPresented());
+    EXPECT_EQ(wizard.totalMinutesAllowed(), 120 + minutes) << "Return in the hour field took 2 hours";
+
+    controller->chooseTrigger(Wizard::TriggerRyleType::accessManyTimes);
+    ASSERT_TRUE(openedPopup("numberOfTimesSheet"));
+    EXPECT_EQ(walk(3), "Number of times > Cancel > OK > Number of times");
+    pressKey(window, Qt::Key_Escape);
+    EXPECT_FALSE(wizard.isNumberOfTimesPickerPresented());
+}
+
+TEST_F(BlockerPagesTest, TheDeleteDialogWorksByKeys)
+{
+    ASSERT_TRUE(activate(window));
+    click(top("tile1"));
+    viewModel->customAppOrWebsiteTriggers()[0]->setIsExpanded(true);
+    drainEvents();
+    QQuickItem* deleteButton = in("ruleRow0", "deleteButton");
+    ASSERT_TRUE(deleteButton);
+    deleteButton->forceActiveFocus(Qt::TabFocusReason);
+    press(deleteButton, "Delete");
+    ASSERT_TRUE(openedPopup("deleteRuleDialog"));
+    EXPECT_EQ(tabWalk(window, 2).join(QStringLiteral(" > ")).toStdString(), "Cancel > Delete > Cancel");
+    pressKey(window, Qt::Key_Escape);
+    EXPECT_FALSE(viewModel->blockerIdPendingDelete()) << "Escape cancels";
+    drainEvents();
+    EXPECT_EQ(window.activeFocusItem(), deleteButton) << "back on what opened it";
 }
 
 TEST_F(BlockerPagesTest, TheSuggestionsLeaveOnlyTheirFieldInReachAndTheDeleteDialogNothing)

@@ -14,6 +14,7 @@
 #include "QSTToolKit/ModalGuard.h"
 
 #include "AccessibleReach.h"
+#include "KeyboardWalk.h"
 #include "OffscreenByDefault.h"
 #include "QmlScene.h"
 #include "QmlWarningWatch.h"
@@ -407,6 +408,24 @@ TEST_F(SafeWallPagesTest, TheApprovalRoadSendsTheRequestAndOkayCloses)
     find(QStringLiteral("reasonField"))->setProperty("text", QStringLiteral("  I need it for work  "));
     EXPECT_EQ(approval->approvalMessage(), QStringLiteral("  I need it for work  "));
     picture(QStringLiteral("approval-message"));
+    {
+        // Nothing of the taller page before it is left above the sheet: the dimmed window alone,
+        // at Qt's scale 1.5 too.
+        const QImage image = window.grabWindow();
+        QQuickItem* sheetItem = test::popupItemOf(sheet());
+        ASSERT_TRUE(sheetItem);
+        const qreal ratio = qreal(image.width()) / window.width();
+        const int column = qRound((sheetItem->x() + sheetItem->width() / 2) * ratio);
+        const int sheetTop = qFloor(sheetItem->y() * ratio);
+        const QColor dim = image.pixelColor(column, 1);
+        int stray = -1;
+        for (int y = 1; y < sheetTop - 1 && stray < 0; ++y) {
+            if (image.pixelColor(column, y) != dim) {
+                stray = y;
+            }
+        }
+        EXPECT_EQ(stray, -1) << "a line crosses the window above the sheet";
+    }
 
     // While the request runs the page is a spinner: nothing can be pressed twice.
     ASSERT_TRUE(click(QStringLiteral("confirmButton")));
@@ -552,11 +571,138 @@ TEST_F(SafeWallPagesTest, OverAPageTheSheetAloneIsInReachAndItsButtonsPressThrou
     EXPECT_EQ(root->property("behindPresses").toInt(), 2) << "the page is back in reach after Cancel";
 }
 
+// The gate's sheet by keyboard alone: on each page the focus starts inside, Tab and Shift+Tab go
+// round the page's own controls, Return presses the focused one, Escape does what Cancel does.
+TEST_F(SafeWallPagesTest, EachPageOfTheSheetWorksByKeys)
+{
+    const auto walk = [&](int presses, bool backwards = false) {
+        return test::tabWalk(window, presses, backwards).join(QStringLiteral(" > ")).toStdString();
+    };
+    // The wait road.
+    loadStore(test::waitConfig(60));
+    CountingAction action;
+    guardTimer(action);
+    showSheet();
+    ASSERT_TRUE(test::activate(window));
+    test::drainEvents();
+    EXPECT_EQ(walk(2), "Start Countdown > Cancel > Start Countdown");
+    EXPECT_EQ(walk(2, true), "Start Countdown > Cancel > Start Countdown");
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_EQ(pageName(), QStringLiteral("countdownView")) << "Return pressed Start Countdown";
+    EXPECT_EQ(walk(2), "Continue in background > Cancel > Continue in background");
+    test::pressKey(window, Qt::Key_Escape);
+    EXPECT_FALSE(sheetShown()) << "Escape cancels the wait";
+    scheduler.advance(2h);
+    test::drainEvents();
+    EXPECT_EQ(action.runs, 0);
+    root.reset();
+
+    // The approval road, with its alert over the sheet.
+    loadStore(SafeWallConfig("sw-1", SafeWallConfig::UnlockRule::partnerApprove, std::nullopt, "p-2"),
+        { test::partnerJson("p-1", "Ann Example"), test::partnerJson("p-2", "Bob Example") });
+    flow.openGate(Mode::requestApproval([](SafeWallApprovalRequest) -> QCoro::Task<void> { co_return; }));
+    showSheet();
+    ASSERT_TRUE(test::waitUntil([&] { return pageName() == QStringLiteral("partnerApprovalView"); }));
+    test::drainEvents();
+    EXPECT_EQ(walk(4), "Ann Example > Bob Example > Continue > Cancel > Ann Example");
+    // Continue with no partner chosen: the alert, which alone holds the focus.
+    test::pressKey(window, Qt::Key_Tab);
+    test::pressKey(window, Qt::Key_Tab);
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(alertShown(QStringLiteral("partnerAlert")));
+    test::drainEvents();
+    EXPECT_EQ(walk(1), "OK > OK");
+    test::pressKey(window, Qt::Key_Escape);
+    EXPECT_FALSE(alertShown(QStringLiteral("partnerAlert")));
+    EXPECT_TRUE(sheetShown()) << "Escape closed the alert alone";
+    EXPECT_EQ(test::focusedName(window), QStringLiteral("Continue")) << "the focus is back where it was";
+    EXPECT_EQ(walk(2, true), "Continue > Bob Example > Ann Example");
+    test::pressKey(window, Qt::Key_Space);
+    EXPECT_EQ(approval->selectedPartnerId(), QStringLiteral("p-1")) << "Space chose the focused partner";
+    test::pressKey(window, Qt::Key_Tab);
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_EQ(approval->selectedPartnerId(), QStringLiteral("p-2")) << "Return chose the focused partner";
+    EXPECT_EQ(test::focusedName(window), QStringLiteral("Bob Example")) << "the focus stays on the chosen row";
+    test::pressKey(window, Qt::Key_Tab);
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_EQ(pageName(), QStringLiteral("approvalMessageView"));
+    EXPECT_EQ(walk(3), "Write the reason for your request > Confirm > Cancel > Write the reason for your request");
+    test::pressKey(window, Qt::Key_Escape);
+    EXPECT_FALSE(sheetShown()) << "Escape cancels the request";
+}
+
+// What assistive technology is told with the sheet open over a page: a dialog named by the
+// page's title, the page behind not enabled, the controls where they are drawn.
+TEST_F(SafeWallPagesTest, TheBusKnowsTheSheetAsADialogOverAPageNotEnabled)
+{
+    loadStore(test::waitConfig(60));
+    CountingAction action;
+    guardTimer(action);
+    timer = std::make_unique<TimerViewModel>(flow, store, *waits, clock, scheduler);
+    approval = std::make_unique<PartnerApprovalViewModel>(flow, store);
+    show(R"(
+        import QtQuick
+        import QSTToolKit
+        import Quellstay.SafeWall
+        Item {
+            id: host
+            required property BlockActionNavigationFlow flow
+            required property TimerViewModel timer
+            required property PartnerApprovalViewModel approval
+            TKRoundedButton {
+                objectName: "behindButton"
+                text: "Behind"
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+            }
+            BlockActionHostView {
+                objectName: "gateSheet"
+                flow: host.flow
+                timerViewModel: host.timer
+                partnerApprovalViewModel: host.approval
+            }
+        }
+    )",
+        { { "flow", QVariant::fromValue(&flow) }, { "timer", QVariant::fromValue(timer.get()) },
+            { "approval", QVariant::fromValue(approval.get()) } },
+        QSize(760, 560));
+    ASSERT_TRUE(test::waitUntil([&] { return sheet() && sheet()->property("opened").toBool(); }));
+    ASSERT_TRUE(test::activate(window));
+    test::drainEvents();
+
+    QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(test::popupItemOf(sheet()));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->role(), QAccessible::Dialog);
+    EXPECT_EQ(dialog->text(QAccessible::Name), QStringLiteral("Safe Wall"));
+    QAccessibleInterface* behind = QAccessible::queryAccessibleInterface(find(QStringLiteral("behindButton")));
+    EXPECT_TRUE(behind->state().disabled);
+    QAccessibleInterface* start = QAccessible::queryAccessibleInterface(find(QStringLiteral("startCountdownButton")));
+    EXPECT_FALSE(start->state().disabled);
+
+    // Where the bus says the button is: in the screen's pixels, as it is drawn (at Qt's scale 1.5
+    // too).
+    QQuickItem* button = find(QStringLiteral("startCountdownButton"));
+    const qreal scale = window.devicePixelRatio();
+    const QRectF drawn = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+    const QPointF origin = window.mapToGlobal(QPoint(0, 0)) * scale;
+    const QRect told = start->rect();
+    EXPECT_NEAR(told.x(), origin.x() + drawn.x() * scale, 1.5);
+    EXPECT_NEAR(told.y(), origin.y() + drawn.y() * scale, 1.5);
+    EXPECT_NEAR(told.width(), drawn.width() * scale, 1.5);
+    EXPECT_NEAR(told.height(), drawn.height() * scale, 1.5);
+    const QRect windowTold = QAccessible::queryAccessibleInterface(&window)->rect();
+    EXPECT_NEAR(windowTold.width(), window.width() * scale, 1.5) << "the window as the bus knows it";
+
+    test::pressKey(window, Qt::Key_Escape);
+    EXPECT_FALSE(behind->state().disabled) << "the page is enabled once the sheet goes";
+}
+
 class SafeWallSettingsPageTest : public SafeWallPagesTest {
 protected:
     std::unique_ptr<ConfigureSafeWallViewModel> settings;
 
-    void showSettings()
+    // The page at `size`: by default as a test sees it; in the "You" tab it is 507 by 418.
+    void showSettings(QSize size = QSize(560, 420))
     {
         settings = std::make_unique<ConfigureSafeWallViewModel>(store, safeWallRepository, userRepository,
             ConfigureSafeWallViewModel::SafeWallMode::settings, ConfigureSafeWallViewModel::Mode::fortress);
@@ -565,7 +711,7 @@ protected:
             import Quellstay.SafeWall
             ConfigureSafeWallView {}
         )",
-            { { "viewModel", QVariant::fromValue(settings.get()) } }, QSize(560, 420));
+            { { "viewModel", QVariant::fromValue(settings.get()) } }, size);
         test::drainEvents();
     }
 };
@@ -646,6 +792,65 @@ TEST_F(SafeWallSettingsPageTest, ChoosesTheGateAndTheWaitAndSaves)
     EXPECT_TRUE(settings->isFortressSelected());
     EXPECT_FALSE(visible(QStringLiteral("timeField")));
     picture(QStringLiteral("settings-fortress"));
+}
+
+// A save shows its banner, which takes room above the options for 5 s: in the page's place in
+// the "You" tab, "Save" then lies below the time field, never over it.
+TEST_F(SafeWallSettingsPageTest, TheBannerOfASaveLeavesSaveClearOfTheOptions)
+{
+    loadStore(test::waitConfig(45), { test::partnerJson("p-1", "Ann Example") });
+    showSettings(QSize(507, 418));
+    ASSERT_TRUE(test::waitUntil([&] { return !settings->isLoading(); }));
+    ASSERT_TRUE(click(QStringLiteral("saveButton")));
+    ASSERT_TRUE(test::waitUntil([&] { return settings->bannerData() && !settings->isLoading(); }));
+    // Once the banner is in and the options have moved under it.
+    ASSERT_TRUE(test::waitUntil([&] {
+        QQuickItem* slot = find(QStringLiteral("bannerSlot"));
+        QQuickItem* content = find(QStringLiteral("settingsContent"));
+        QQuickItem* body = find(QStringLiteral("bannerBody"));
+        return slot && slot->opacity() >= 1.0 && content && body
+            && content->mapToScene(QPointF(0, 0)).y() >= body->mapToScene(QPointF(0, body->height())).y();
+    }));
+    test::drainEvents();
+    const auto area = [&](const char* name) {
+        QQuickItem* item = find(QString::fromLatin1(name));
+        return item && item->isVisible() ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+    };
+    ASSERT_FALSE(area("timeField").isNull());
+    EXPECT_GE(area("saveButton").top(), area("timeField").bottom()) << "Save is drawn over the time field";
+    picture(QStringLiteral("settings-saved-in-tab"));
+    // "Save" can still be reached: the page scrolls to it.
+    QQuickItem* scroller = find(QStringLiteral("settingsScroller"));
+    ASSERT_TRUE(scroller);
+    EXPECT_GE(
+        scroller->property("contentHeight").toReal(), area("saveButton").bottom() - area("settingsScroller").top());
+    settings->clearBanner();
+}
+
+TEST_F(SafeWallSettingsPageTest, TheModesAreRadioButtonsThatTellWhichIsChosen)
+{
+    loadStore(test::waitConfig(45), { test::partnerJson("p-1", "Ann Example") });
+    showSettings();
+    ASSERT_TRUE(test::waitUntil([&] { return !settings->isLoading(); }));
+    const auto told = [&](const char* row) {
+        QQuickItem* button = test::QmlScene::findItem(find(QString::fromLatin1(row)), QStringLiteral("optionButton"));
+        QAccessibleInterface* element = button ? QAccessible::queryAccessibleInterface(button) : nullptr;
+        if (!element) {
+            return std::string("none");
+        }
+        const QAccessible::State state = element->state();
+        return element->text(QAccessible::Name).toStdString()
+            + (element->role() == QAccessible::RadioButton ? " radio" : " other")
+            + (state.checkable ? "" : " uncheckable") + (state.checked ? " checked" : "");
+    };
+    EXPECT_EQ(told("fortressRow"), "Fortress Mode radio");
+    EXPECT_EQ(told("guardedRow"), "Guarded Mode radio checked");
+    ASSERT_TRUE(click(QStringLiteral("fortressRow")));
+    EXPECT_EQ(told("fortressRow"), "Fortress Mode radio checked");
+    EXPECT_EQ(told("guardedRow"), "Guarded Mode radio");
+    // A click on the chosen one leaves it chosen.
+    ASSERT_TRUE(click(QStringLiteral("fortressRow")));
+    EXPECT_EQ(told("fortressRow"), "Fortress Mode radio checked");
 }
 
 TEST_F(SafeWallSettingsPageTest, WithoutPartnersOnlyTheWaitIsOffered)

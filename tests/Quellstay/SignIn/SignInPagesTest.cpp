@@ -9,6 +9,7 @@
 
 #include "Contrast.h"
 #include "FocusChain.h"
+#include "KeyboardWalk.h"
 #include "ManualScheduler.h"
 #include "QmlWarningWatch.h"
 #include "SignInTestSupport.h"
@@ -249,6 +250,72 @@ TEST_F(SignInPages, TheSignInFormStartsInTheEmailFieldAndShowsItsStates)
     QMetaObject::invokeMethod(contact, "clicked");
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].scheme(), QStringLiteral("mailto"));
+    host.close();
+    test::drainEvents();
+}
+
+// The alert and the device-limit notice by keyboard alone, and as assistive technology is told
+// of them: each takes the focus as it opens, keeps it inside, closes with Escape and gives the
+// focus back; each is a dialog named by its title over a form that is not enabled.
+TEST_F(SignInPages, TheAlertAndTheDeviceLimitNoticeWorkByKeys)
+{
+    AuthViewModel model(
+        auth, activity, keychain, nullptr, [](const std::string&) {}, opener());
+    render(views.signInPage(model), QStringLiteral("sign-in-keys.png"));
+    TKWindow* window = host.window();
+    ASSERT_TRUE(test::activate(*window));
+    QQuickItem* root = window->rootObject();
+    QQuickItem* login = findItem(root, QStringLiteral("loginButton"));
+    ASSERT_NE(login, nullptr);
+    login->forceActiveFocus(Qt::TabFocusReason);
+    const auto walk
+        = [&](int presses) { return test::tabWalk(*window, presses).join(QStringLiteral(" > ")).toStdString(); };
+    const auto disabled
+        = [](QQuickItem* item) { return QAccessible::queryAccessibleInterface(item)->state().disabled; };
+
+    QMetaObject::invokeMethod(login, "clicked");
+    ASSERT_TRUE(test::waitUntil([&] { return model.errorAlert()->isPresented(); }));
+    test::drainEvents();
+    EXPECT_EQ(walk(2), "OK > OK > OK");
+    EXPECT_TRUE(disabled(login));
+    test::pressKey(*window, Qt::Key_Escape);
+    EXPECT_FALSE(model.errorAlert()->isPresented());
+    test::drainEvents();
+    EXPECT_EQ(window->activeFocusItem(), login) << "back on Login";
+    EXPECT_FALSE(disabled(login));
+
+    model.setDeviceLimitViewPresented(true);
+    test::drainEvents();
+    QObject* sheet = root->findChild<QObject*>(QStringLiteral("deviceLimitSheet"));
+    ASSERT_TRUE(sheet);
+    QAccessibleInterface* dialog
+        = QAccessible::queryAccessibleInterface(sheet->property("contentItem").value<QQuickItem*>()->parentItem());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->role(), QAccessible::Dialog);
+    EXPECT_EQ(dialog->text(QAccessible::Name), model.deviceLimitTitle());
+    EXPECT_TRUE(disabled(login));
+    EXPECT_EQ(walk(2), "Close > Contact us > Close");
+    test::pressKey(*window, Qt::Key_Return);
+    EXPECT_FALSE(model.isDeviceLimitViewPresented()) << "Return pressed Close";
+    test::drainEvents();
+    EXPECT_EQ(window->activeFocusItem(), login);
+    model.setDeviceLimitViewPresented(true);
+    test::drainEvents();
+    test::pressKey(*window, Qt::Key_Escape);
+    EXPECT_FALSE(model.isDeviceLimitViewPresented()) << "Escape closes the notice";
+    host.close();
+    test::drainEvents();
+}
+
+// The application quits with the sign-in page open: its view model goes first, and the page
+// says nothing of it.
+TEST_F(SignInPages, ThePageOutlivesItsViewModelQuietly)
+{
+    auto model = std::make_unique<AuthViewModel>(
+        auth, activity, keychain, nullptr, [](const std::string&) {}, opener());
+    render(views.signInPage(*model), QStringLiteral("sign-in-quit.png"));
+    model.reset();
+    test::drainEvents();
     host.close();
     test::drainEvents();
 }

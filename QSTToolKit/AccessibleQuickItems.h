@@ -1,0 +1,20 @@
+#pragma once
+
+namespace qst {
+
+// What assistive technology is told of the Qt Quick windows and items, where Qt 6.4 alone tells
+// it wrong. Each element made for an item (by Qt Quick, or ours for the text inputs) and Qt
+// Quick's element of a window is wrapped, and the wrapper tells:
+// - an item that is not enabled, or lies behind the modal popup on top of its window (ModalGuard),
+//   as not enabled; behind a popup, its actions (press, toggle, ...) do nothing;
+// - a modal popup that has a title (a property "title" of the popup) as a dialog named by it;
+// - positions and sizes in the screen's pixels, as the bus wants them, where Qt's scale (at 1.5,
+//   say) makes them differ from the window's device-independent ones.
+// Everything else is Qt's own. Main thread only.
+class AccessibleQuickItems {
+public:
+    // Wraps the elements made from now on; later calls do nothing.
+    static void install();
+};
+
+} // namespace qst
