@@ -47,6 +47,19 @@ Item {
 
     // A button field was clicked.
     signal clicked()
+    // Return or Enter was pressed in the field.
+    signal accepted()
+    // Whether the keyboard focus is in the field: its input, its eye button or its button.
+    readonly property bool hasFocus: input.activeFocus || menuButton.activeFocus || eyeButton.activeFocus
+
+    // Gives the keyboard focus to the field: its input, or a button field's button.
+    function takeFocus(reason) {
+        const why = reason === undefined ? Qt.OtherFocusReason : reason
+        if (isButton)
+            menuButton.forceActiveFocus(why)
+        else
+            input.forceActiveFocus(why)
+    }
 
     readonly property bool isSecure: type === BorderedTextField.Type.SecureTextField
     readonly property bool isButton: type === BorderedTextField.Type.Button
@@ -79,7 +92,6 @@ Item {
             objectName: "fieldInput"
             visible: !field.isButton
             enabled: !field.isButton
-            activeFocusOnTab: true
             x: 12
             width: box.width - 12 - 42
             anchors.verticalCenter: parent.verticalCenter
@@ -90,6 +102,8 @@ Item {
             selectedTextColor: field.textColor
             clip: true
             echoMode: field.isMasked ? TextInput.Password : TextInput.Normal
+            activeFocusOnTab: !field.isButton
+            onAccepted: field.accepted()
             inputMethodHints: field.isSecure
                 ? Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase | (field.isMasked ? Qt.ImhHiddenText : Qt.ImhNone)
                 : Qt.ImhNone
@@ -125,6 +139,8 @@ Item {
             // field's password) must reach no property of this hidden button, nor its events.
             readonly property string label: field.isButton ? field.text : ""
             onClicked: field.clicked()
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             Accessible.ignored: !field.isButton
             Accessible.role: Accessible.ComboBox
             Accessible.onPressAction: if (enabled) clicked()
@@ -172,6 +188,8 @@ Item {
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
             onClicked: field.isPasswordVisible = !field.isPasswordVisible
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             Accessible.role: Accessible.Button
             Accessible.onPressAction: if (enabled) clicked()
             Accessible.name: field.isPasswordVisible ? qsTr("Hide password") : qsTr("Show password")
@@ -185,6 +203,12 @@ Item {
                 fillMode: Image.PreserveAspectFit
                 color: TKColor.gray4
             }
+
+            TKFocusRing {
+                shown: eyeButton.visualFocus
+                radius: 4
+                offset: 2
+            }
         }
     }
 
@@ -194,7 +218,9 @@ Item {
         anchors.fill: parent
         header: field.header
         headerFont: field.headerFont
-        color: field.borderColor
+        // With the keyboard focus inside, the border darkens and thickens.
+        color: field.hasFocus ? TKColor.purple999 : field.borderColor
+        lineWidth: field.hasFocus ? 2 : 1
     }
 
     // The caption, its vertical centre on the top border line. It wraps where it was measured, at

@@ -42,6 +42,16 @@ void BorderedTextFieldBorder::setColor(const QColor& value)
     update();
 }
 
+void BorderedTextFieldBorder::setLineWidth(qreal value)
+{
+    if (value == lineWidth_ || value < 1) {
+        return;
+    }
+    lineWidth_ = value;
+    emit lineWidthChanged();
+    update();
+}
+
 void BorderedTextFieldBorder::measure()
 {
     headerSize_ = header_.isEmpty() ? QSizeF() : measuredSize(header_, kMeasureWidth, headerFont_);
@@ -79,12 +89,15 @@ QPainterPath BorderedTextFieldBorder::outline(QSizeF size, std::optional<qreal> 
 void BorderedTextFieldBorder::paint(QPainter* painter)
 {
     painter->setRenderHint(QPainter::Antialiasing);
-    QPen pen(color_, 1);
+    QPen pen(color_, lineWidth_);
     pen.setCapStyle(Qt::FlatCap);
     painter->setPen(pen);
     painter->setBrush(Qt::NoBrush);
     const std::optional<qreal> caption = header_.isEmpty() ? std::nullopt : std::optional<qreal>(headerSize_.width());
-    painter->drawPath(outline(size(), caption));
+    // A wider line keeps inside the edges too: the path moves in by what the line gains.
+    const qreal inset = (lineWidth_ - 1) / 2;
+    painter->translate(inset, inset);
+    painter->drawPath(outline(size() - QSizeF(2 * inset, 2 * inset), caption));
 }
 
 } // namespace qst

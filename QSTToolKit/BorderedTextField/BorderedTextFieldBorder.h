@@ -12,7 +12,7 @@
 
 namespace qst {
 
-// The border of a BorderedTextField: a 1-point line with corners of radius 6 around the item,
+// The border of a BorderedTextField: a 1-point line (`lineWidth`) with corners of radius 6 around the item,
 // open on the top edge behind the caption when there is one. The caption (`header` in
 // `headerFont`) is measured wrapped at 500 points; with its measured width W the top edge is
 // open from x = 12 to x = W + 24: 12 points of offset, 6 of padding, the text, 6 of padding.
@@ -22,6 +22,8 @@ class BorderedTextFieldBorder : public QQuickPaintedItem {
     Q_PROPERTY(QString header READ header WRITE setHeader NOTIFY headerChanged)
     Q_PROPERTY(QFont headerFont READ headerFont WRITE setHeaderFont NOTIFY headerChanged)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+    // The width of the line, 1 or more (2 while the field has the keyboard focus).
+    Q_PROPERTY(qreal lineWidth READ lineWidth WRITE setLineWidth NOTIFY lineWidthChanged)
     // The caption's measured size; empty without a caption.
     Q_PROPERTY(QSizeF headerSize READ headerSize NOTIFY headerChanged)
     // Where the gap of the top edge begins and ends; both 0 without a caption.
@@ -42,6 +44,8 @@ public:
     void setHeaderFont(const QFont& value);
     QColor color() const { return color_; }
     void setColor(const QColor& value);
+    qreal lineWidth() const { return lineWidth_; }
+    void setLineWidth(qreal value);
 
     QSizeF headerSize() const { return headerSize_; }
     qreal gapStart() const { return header_.isEmpty() ? 0 : kCaptionOffset; }
@@ -57,6 +61,7 @@ public:
 signals:
     void headerChanged();
     void colorChanged();
+    void lineWidthChanged();
 
 private:
     void measure();
@@ -64,6 +69,7 @@ private:
     QString header_;
     QFont headerFont_;
     QColor color_ = QColor(128, 128, 128);
+    qreal lineWidth_ = 1;
     QSizeF headerSize_;
 };
 

@@ -74,6 +74,8 @@ Item {
 
                 delegate: T.AbstractButton {
                     id: tile
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     objectName: "tile" + index
 
                     required property int index
@@ -144,6 +146,10 @@ Item {
                                 color: tile.tint
                             }
                         }
+                    }
+
+                    TKFocusRing {
+                        radius: 12
                     }
                 }
             }

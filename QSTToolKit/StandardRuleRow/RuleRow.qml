@@ -72,6 +72,8 @@ Item {
             T.AbstractButton {
                 id: titleButton
                 objectName: "ruleTitleButton"
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 Layout.leftMargin: 16
                 // At least 150 points; it gives up width before the switches do.
                 Layout.fillWidth: true
@@ -124,6 +126,10 @@ Item {
                         source: TKImage.url(row.isExpanded ? "chevron.up" : "chevron.down")
                         color: TKColor.gray5
                     }
+                }
+
+                TKFocusRing {
+                    radius: 4
                 }
             }
 

@@ -169,6 +169,8 @@ Item {
 
                 T.AbstractButton {
                     objectName: "bannerCloseButton"
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     Layout.preferredWidth: 48
                     Layout.preferredHeight: 48
                     Layout.alignment: Qt.AlignVCenter
@@ -185,6 +187,11 @@ Item {
                             sourceSize.height: 24
                             color: "white"
                         }
+                    }
+
+                    TKFocusRing {
+                        radius: 8
+                        offset: -2
                     }
                 }
             }

@@ -33,7 +33,6 @@ T.Button {
     readonly property bool isDisabled: buttonState === TKRoundedButton.State.Disabled
 
     enabled: !isDisabled
-    clip: true
     leftPadding: 24
     rightPadding: 24
     topPadding: 0
@@ -41,60 +40,75 @@ T.Button {
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: Math.max(implicitContentHeight, 40)
 
-    // The content names its parts by id, so it is made with the control rather than deferred.
+    // Return and Enter press the focused button as Space does.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+
+    // The content names its parts by id, so it is made with the control rather than deferred. It
+    // is clipped to the button's box; the focus ring round the button is not.
     contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: row.implicitWidth
         implicitHeight: row.implicitHeight
 
-        // Left icon, caption and right icon, 10 apart; the caption keeps its place (and the
-        // spacing before it) even when it is empty.
         Item {
-            id: row
-            readonly property real spacing: 10
-            anchors.centerIn: parent
-            implicitWidth: (rightIconImage.visible ? rightIconImage.x + rightIconImage.width : caption.x + caption.width)
-            implicitHeight: Math.max(leftIconImage.visible ? leftIconImage.height : 0, caption.implicitHeight,
-                                     rightIconImage.visible ? rightIconImage.height : 0)
-            width: implicitWidth
-            height: implicitHeight
+            objectName: "contentClip"
+            x: -control.leftPadding
+            y: -control.topPadding
+            width: control.width
+            height: control.height
+            clip: true
 
-            IconImage {
-                id: leftIconImage
-                objectName: "leftIcon"
-                visible: String(control.leftIcon) !== ""
-                anchors.verticalCenter: parent.verticalCenter
-                x: 0
-                source: control.leftIcon
-                color: control.leftIconForegroundColor !== undefined ? control.leftIconForegroundColor : "transparent"
-                sourceSize: control.leftIconFrame !== undefined ? control.leftIconFrame : Qt.size(0, 0)
-                width: control.leftIconFrame !== undefined ? control.leftIconFrame.width : implicitWidth
-                height: control.leftIconFrame !== undefined ? control.leftIconFrame.height : implicitHeight
-            }
+            // Left icon, caption and right icon, 10 apart; the caption keeps its place (and the
+            // spacing before it) even when it is empty.
+            Item {
+                id: row
+                readonly property real spacing: 10
+                x: control.leftPadding + (control.availableWidth - width) / 2
+                y: control.topPadding + (control.availableHeight - height) / 2
+                implicitWidth: (rightIconImage.visible ? rightIconImage.x + rightIconImage.width : caption.x + caption.width)
+                implicitHeight: Math.max(leftIconImage.visible ? leftIconImage.height : 0, caption.implicitHeight,
+                                         rightIconImage.visible ? rightIconImage.height : 0)
+                width: implicitWidth
+                height: implicitHeight
 
-            Text {
-                id: caption
-                objectName: "caption"
-                readonly property real available: control.availableWidth
-                    - (leftIconImage.visible ? leftIconImage.width + row.spacing : 0)
-                    - (rightIconImage.visible ? rightIconImage.width + row.spacing : 0)
-                anchors.verticalCenter: parent.verticalCenter
-                x: leftIconImage.visible ? leftIconImage.width + row.spacing : 0
-                width: Math.max(0, Math.min(implicitWidth, available))
-                text: control.text
-                font: control.textFont
-                color: control.isDisabled ? TKColor.lightGray : control.foregroundColor
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-            }
+                IconImage {
+                    id: leftIconImage
+                    objectName: "leftIcon"
+                    visible: String(control.leftIcon) !== ""
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: 0
+                    source: control.leftIcon
+                    color: control.leftIconForegroundColor !== undefined ? control.leftIconForegroundColor : "transparent"
+                    sourceSize: control.leftIconFrame !== undefined ? control.leftIconFrame : Qt.size(0, 0)
+                    width: control.leftIconFrame !== undefined ? control.leftIconFrame.width : implicitWidth
+                    height: control.leftIconFrame !== undefined ? control.leftIconFrame.height : implicitHeight
+                }
 
-            IconImage {
-                id: rightIconImage
-                objectName: "rightIcon"
-                visible: String(control.rightIcon) !== ""
-                anchors.verticalCenter: parent.verticalCenter
-                x: caption.x + caption.width + row.spacing
-                source: control.rightIcon
-                color: control.rightIconForegroundColor !== undefined ? control.rightIconForegroundColor : "transparent"
+                Text {
+                    id: caption
+                    objectName: "caption"
+                    readonly property real available: control.availableWidth
+                        - (leftIconImage.visible ? leftIconImage.width + row.spacing : 0)
+                        - (rightIconImage.visible ? rightIconImage.width + row.spacing : 0)
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: leftIconImage.visible ? leftIconImage.width + row.spacing : 0
+                    width: Math.max(0, Math.min(implicitWidth, available))
+                    text: control.text
+                    font: control.textFont
+                    color: control.isDisabled ? TKColor.lightGray : control.foregroundColor
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                }
+
+                IconImage {
+                    id: rightIconImage
+                    objectName: "rightIcon"
+                    visible: String(control.rightIcon) !== ""
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: caption.x + caption.width + row.spacing
+                    source: control.rightIcon
+                    color: control.rightIconForegroundColor !== undefined ? control.rightIconForegroundColor : "transparent"
+                }
             }
         }
     }
@@ -114,5 +128,10 @@ T.Button {
         radius: control.cornerRadius
         border.width: control.isDisabled ? 0 : control.stroke
         border.color: control.strokeColor
+    }
+
+    TKFocusRing {
+        shown: control.visualFocus
+        radius: Math.min(control.cornerRadius, control.height / 2)
     }
 }

@@ -58,4 +58,9 @@ T.CheckBox {
         color: TKColor.gray6
         verticalAlignment: Text.AlignVCenter
     }
+
+    TKFocusRing {
+        shown: control.visualFocus
+        radius: 4
+    }
 }

@@ -46,4 +46,9 @@ T.Switch {
             Behavior on color { ColorAnimation { duration: 500; easing.type: Easing.OutCubic } }
         }
     }
+
+    TKFocusRing {
+        shown: control.visualFocus
+        radius: 12
+    }
 }

@@ -39,6 +39,8 @@ Item {
 
                 T.AbstractButton {
                     objectName: "backButton"
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     Layout.preferredWidth: 40
                     Layout.preferredHeight: 40
                     Layout.alignment: Qt.AlignVCenter
@@ -55,6 +57,10 @@ Item {
                             sourceSize.height: 20
                             color: TKColor.purple6
                         }
+                    }
+
+                    TKFocusRing {
+                        radius: 8
                     }
                 }
 

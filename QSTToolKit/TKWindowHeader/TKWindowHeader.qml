@@ -97,6 +97,8 @@ Item {
 
                 T.AbstractButton {
                     objectName: "refreshButton"
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     visible: header.showRefreshButton
                     Layout.preferredWidth: 24
                     Layout.preferredHeight: 24
@@ -113,10 +115,16 @@ Item {
                         fillMode: Image.PreserveAspectFit
                         color: TKColor.gray5
                     }
+
+                    TKFocusRing {
+                        radius: 4
+                    }
                 }
 
                 T.AbstractButton {
                     objectName: "minimizeButton"
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     Layout.preferredWidth: 32
                     Layout.preferredHeight: 32
                     Layout.alignment: Qt.AlignVCenter
@@ -137,10 +145,16 @@ Item {
                             color: header.color
                         }
                     }
+
+                    TKFocusRing {
+                        radius: 6
+                    }
                 }
 
                 T.AbstractButton {
                     objectName: "closeButton"
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     Layout.preferredWidth: 32
                     Layout.preferredHeight: 32
                     Layout.alignment: Qt.AlignVCenter
@@ -161,6 +175,10 @@ Item {
                             sourceSize.height: 16 * Screen.devicePixelRatio
                             color: header.color
                         }
+                    }
+
+                    TKFocusRing {
+                        radius: 6
                     }
                 }
             }

@@ -12,6 +12,8 @@ Popup {
     property var suggestionItems
     // The field whose text the popup completes: it stays usable while the popup shows.
     property Item usableBehind: null
+    // The row the keyboard has come to, drawn as under the pointer; -1 for none.
+    property int highlightedRow: -1
     signal suggestionSelected(int row)
 
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
@@ -41,6 +43,8 @@ Popup {
         implicitHeight: Math.min(contentHeight, 200)
         model: popup.suggestionItems
         clip: true
+        // Keeps the highlighted row in view.
+        currentIndex: popup.highlightedRow
         delegate: SuggestionItemView {
             required property int index
             required property var model
@@ -49,6 +53,7 @@ Popup {
             name: model.title
             iconSource: model.iconSource
             image: model.image
+            highlighted: index === popup.highlightedRow
             // Close first: choosing refreshes the suggestions, which destroys this delegate.
             onItemSelected: {
                 const row = index

@@ -37,6 +37,8 @@ Item {
             onTextEdited: t => page.wizard.searchText = t
             onSuggestionChosen: row => page.wizard.selectSuggestionAt(row)
             onChipRemoved: row => page.wizard.removeSelectedItemAt(row)
+            // Return with no suggestion highlighted presses "Next".
+            onSubmitted: if (next.enabled) next.clicked()
         }
         CheckBox {
             objectName: "everywhereBox"
@@ -55,6 +57,7 @@ Item {
         }
     }
     NextButton {
+        id: next
         enabled: page.wizard.canProceed && !page.controller.isSaving
         onClicked: page.controller.pickerForward()
     }

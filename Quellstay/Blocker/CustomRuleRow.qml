@@ -48,6 +48,8 @@ Item {
 
                     T.AbstractButton {
                         objectName: "ruleTitleButton"
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
                         Layout.leftMargin: 16
                         Layout.fillWidth: true
                         Layout.minimumWidth: 150
@@ -82,6 +84,10 @@ Item {
                                 source: TKImage.url(row.expanded ? "chevron.up" : "chevron.down")
                                 color: TKColor.gray5
                             }
+                        }
+
+                        TKFocusRing {
+                            radius: 4
                         }
                     }
 
@@ -150,6 +156,8 @@ Item {
                 }
                 T.AbstractButton {
                     objectName: "editButton"
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     visible: row.canEdit
                     implicitWidth: 40
                     implicitHeight: 40
@@ -164,9 +172,15 @@ Item {
                         fillMode: Image.Pad
                         color: TKColor.gray5
                     }
+
+                    TKFocusRing {
+                        radius: 6
+                    }
                 }
                 T.AbstractButton {
                     objectName: "deleteButton"
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     Layout.rightMargin: 16
                     implicitWidth: 40
                     implicitHeight: 40
@@ -180,6 +194,10 @@ Item {
                         sourceSize.height: 22
                         fillMode: Image.Pad
                         color: TKColor.red3
+                    }
+
+                    TKFocusRing {
+                        radius: 6
                     }
                 }
             }

@@ -53,6 +53,12 @@ Item {
             contentWidth: availableWidth
             ScrollBar.vertical.policy: ScrollBar.AsNeeded
 
+            // A row that Tab comes to scrolls into view, clear of the floating "Add rule".
+            TKRevealFocus {
+                flickable: scroll.contentItem as Flickable
+                bottomMargin: 72
+            }
+
             Column {
                 width: scroll.availableWidth
                 spacing: 1

@@ -70,6 +70,8 @@ Popup {
             // Each label pads out to a 36-point high frame that takes the clicks.
             T.AbstractButton {
                 objectName: "cancelDeleteButton"
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 padding: 8
                 implicitWidth: implicitContentWidth + leftPadding + rightPadding
                 implicitHeight: Math.max(36, implicitContentHeight + topPadding + bottomPadding)
@@ -83,9 +85,15 @@ Popup {
                     color: TKColor.gray6
                     verticalAlignment: Text.AlignVCenter
                 }
+
+                TKFocusRing {
+                    radius: 8
+                }
             }
             T.AbstractButton {
                 objectName: "confirmDeleteButton"
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 padding: 8
                 implicitWidth: implicitContentWidth + leftPadding + rightPadding
                 implicitHeight: Math.max(36, implicitContentHeight + topPadding + bottomPadding)
@@ -98,6 +106,10 @@ Popup {
                     font: TKFont.interMedium14
                     color: TKColor.red4
                     verticalAlignment: Text.AlignVCenter
+                }
+
+                TKFocusRing {
+                    radius: 8
                 }
             }
         }

@@ -28,9 +28,12 @@ Item {
             onTextEdited: t => page.wizard.keywordsSearchText = t
             onSuggestionChosen: row => page.wizard.selectKeywordSuggestionAt(row)
             onChipRemoved: row => page.wizard.removeSelectedKeywordAt(row)
+            // Return with no suggestion highlighted presses "Next".
+            onSubmitted: if (next.enabled) next.clicked()
         }
     }
     NextButton {
+        id: next
         enabled: (page.wizard.selectedKeywordsItems as SuggestionListModel).count > 0
         onClicked: page.controller.keywordsNext()
     }

@@ -73,6 +73,8 @@ Item {
                 }
                 AbstractButton {
                     objectName: "removeChip"
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     anchors.verticalCenter: parent.verticalCenter
                     width: 16; height: 16
                     contentItem: IconImage {
@@ -86,6 +88,11 @@ Item {
                     Accessible.name: "Remove " + chip.model.title
                     Accessible.onPressAction: if (enabled) clicked()
                     onClicked: flow.itemDeleted(chip.index)
+
+                    TKFocusRing {
+                        radius: 8
+                        offset: 2
+                    }
                 }
             }
         }

@@ -12,6 +12,8 @@ Item {
 
     component PendingChangeLine: T.AbstractButton {
         id: line
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
         visible: text.length > 0
         Layout.fillWidth: true
         Layout.leftMargin: 16
@@ -23,6 +25,10 @@ Item {
             text: line.text
             font: TKFont.interMedium12
             color: TKColor.purple6
+        }
+
+        TKFocusRing {
+            radius: 4
         }
     }
 

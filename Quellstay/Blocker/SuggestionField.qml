@@ -1,9 +1,12 @@
 import QtQuick
 import QtQuick.Controls
 import QSTToolKit
+import Quellstay.Blocker
 
 // An entry field with its suggestions in a popup anchored under it (an outside click closes the
-// popup and is consumed), and the chosen items as chips in a flow under it.
+// popup and is consumed), and the chosen items as chips in a flow under it. From the field, Down
+// and Up walk the suggestions and Return takes the highlighted one; with none highlighted, Return
+// emits submitted().
 Column {
     id: picker
     property alias text: field.text
@@ -19,6 +22,9 @@ Column {
     signal textEdited(string text)
     signal suggestionChosen(int row)
     signal chipRemoved(int row)
+    signal submitted()
+    // The suggestions as the keyboard walks them.
+    readonly property SuggestionListModel suggestionList: suggestions as SuggestionListModel
     spacing: 12
 
     BorderedTextField {
@@ -39,6 +45,25 @@ Column {
         }
         Accessible.role: Accessible.EditableText
         Accessible.name: picker.header !== "" ? picker.header : picker.placeholder
+        Keys.onDownPressed: event => {
+            if (picker.suggestionList && picker.suggestionList.count > 0) {
+                popup.visible = true
+                picker.suggestionList.highlightNext()
+            }
+        }
+        Keys.onUpPressed: event => {
+            if (picker.suggestionList)
+                picker.suggestionList.highlightPrevious()
+        }
+        onAccepted: {
+            const row = popup.visible && picker.suggestionList ? picker.suggestionList.highlightedRow : -1
+            if (row >= 0) {
+                popup.close()
+                picker.suggestionChosen(row)
+            } else {
+                picker.submitted()
+            }
+        }
     }
     AppSuggestionPopup {
         id: popup
@@ -49,6 +74,7 @@ Column {
         y: field.height
         width: field.width
         suggestionItems: picker.suggestions
+        highlightedRow: picker.suggestionList ? picker.suggestionList.highlightedRow : -1
         onSuggestionSelected: row => picker.suggestionChosen(row)
     }
     SelectedSuggestionContainerView {

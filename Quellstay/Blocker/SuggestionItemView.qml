@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import QSTToolKit
 
-// One suggestion under the entry field: the item's icon and name, highlighted under the pointer.
-// A click anywhere on the row emits itemSelected().
+// One suggestion under the entry field: the item's icon and name, highlighted under the pointer
+// or when `highlighted` (the keyboard's row). A click anywhere on the row emits itemSelected().
+// The keyboard stays in the field, which walks the rows.
 ItemDelegate {
     id: suggestion
     property string name
@@ -12,8 +13,10 @@ ItemDelegate {
     property string image
     // Whether the pointer is over the row.
     readonly property bool isMouseHover: hovered
+    readonly property bool isLit: hovered || highlighted
     signal itemSelected()
 
+    focusPolicy: Qt.NoFocus
     padding: 4
     leftPadding: 8
     Accessible.role: Accessible.ListItem
@@ -21,7 +24,7 @@ ItemDelegate {
     Accessible.onPressAction: if (enabled) clicked()
     background: Rectangle {
         radius: 5
-        color: suggestion.isMouseHover ? TKColor.purple6 : "transparent"
+        color: suggestion.isLit ? TKColor.purple6 : "transparent"
     }
     contentItem: Row {
         spacing: 8
@@ -36,7 +39,7 @@ ItemDelegate {
             text: suggestion.name
             elide: Text.ElideRight
             font: TKFont.interRegular16
-            color: suggestion.isMouseHover ? TKColor.gray1 : TKColor.gray5
+            color: suggestion.isLit ? TKColor.gray1 : TKColor.gray5
         }
     }
     onClicked: suggestion.itemSelected()

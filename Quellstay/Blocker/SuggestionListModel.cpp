@@ -22,6 +22,7 @@ void SuggestionListModel::replace(std::vector<AppOrWebsiteSuggestionItem> items)
     items_ = std::move(items);
     endResetModel();
     emit countChanged();
+    setHighlightedRow(-1);
 }
 
 void SuggestionListModel::insert(AppOrWebsiteSuggestionItem item)
@@ -44,6 +45,31 @@ void SuggestionListModel::removeAt(int row)
     items_.erase(items_.begin() + row);
     endRemoveRows();
     emit countChanged();
+    if (row == highlighted_) {
+        setHighlightedRow(-1);
+    } else if (row < highlighted_) {
+        setHighlightedRow(highlighted_ - 1);
+    }
+}
+
+void SuggestionListModel::setHighlightedRow(int row)
+{
+    const int wanted = row >= 0 && row < count() ? row : -1;
+    if (wanted == highlighted_) {
+        return;
+    }
+    highlighted_ = wanted;
+    emit highlightedRowChanged();
+}
+
+void SuggestionListModel::highlightNext()
+{
+    setHighlightedRow(std::min(highlighted_ + 1, count() - 1));
+}
+
+void SuggestionListModel::highlightPrevious()
+{
+    setHighlightedRow(highlighted_ - 1);
 }
 
 QString SuggestionListModel::title(const AppOrWebsiteSuggestionItem& item)

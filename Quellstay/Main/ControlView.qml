@@ -30,6 +30,8 @@ Item {
         T.AbstractButton {
             id: header
             objectName: "cardHeader"
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             width: parent.width
             implicitHeight: 56
             leftPadding: 16
@@ -102,6 +104,10 @@ Item {
                     }
                 }
             }
+
+            TKFocusRing {
+                radius: 12
+            }
         }
 
         RowLayout {
@@ -124,6 +130,8 @@ Item {
 
             T.AbstractButton {
                 objectName: "playButton"
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 visible: control.card.showsPlay
                 Layout.preferredWidth: 40
                 Layout.preferredHeight: 40
@@ -136,10 +144,16 @@ Item {
                     sourceSize.height: 40
                     source: TKImage.url("play-icon")
                 }
+
+                TKFocusRing {
+                    radius: 6
+                }
             }
 
             T.AbstractButton {
                 objectName: "stopButton"
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 visible: control.card.showsStop
                 Layout.preferredWidth: 40
                 Layout.preferredHeight: 40
@@ -151,6 +165,10 @@ Item {
                     sourceSize.width: 40
                     sourceSize.height: 40
                     source: TKImage.url("stop-icon")
+                }
+
+                TKFocusRing {
+                    radius: 6
                 }
             }
 
@@ -187,6 +205,8 @@ Item {
         T.AbstractButton {
             id: pendingChange
             objectName: "pendingChangeButton"
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             visible: control.card.pendingChangeText.length > 0
             width: parent.width
             implicitHeight: visible ? 32 : 0
@@ -203,6 +223,10 @@ Item {
                 font: TKFont.interMedium12
                 color: TKColor.purple6
                 verticalAlignment: Text.AlignVCenter
+            }
+
+            TKFocusRing {
+                radius: 6
             }
         }
     }

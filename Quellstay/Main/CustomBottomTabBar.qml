@@ -55,6 +55,8 @@ Item {
     // One tab: the icon on its 64 x 32 area (with the pill while selected) over the title.
     component BottomTab: T.AbstractButton {
         id: tab
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
         required property int index
         readonly property var tabData: bar.tabs[index]
         readonly property bool selected: bar.selectedTab === index
@@ -102,6 +104,10 @@ Item {
                 font: TKFont.interMedium12
                 color: tab.tint
             }
+        }
+
+        TKFocusRing {
+            radius: 8
         }
     }
 

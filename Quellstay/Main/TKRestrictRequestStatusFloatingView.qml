@@ -82,6 +82,8 @@ Item {
 
         T.AbstractButton {
             objectName: "decisionCloseButton"
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             Layout.preferredWidth: 48
             Layout.preferredHeight: 48
             enabled: card.shown
@@ -98,6 +100,10 @@ Item {
                     sourceSize.height: 20
                     color: TKColor.purple6
                 }
+            }
+
+            TKFocusRing {
+                radius: 6
             }
         }
     }

@@ -113,6 +113,8 @@ Item {
                     WaitTimeSelectionPopup {
                         id: waitTimes
                         objectName: "waitTimeList"
+                        // Opened from the keyboard, the list takes the focus; its first entry is a Tab away.
+                        focus: true
                         y: timeField.height
                         width: timeField.width
                         // Under the field, unless it would cover "Save" there: then over it, clear

@@ -7,6 +7,8 @@ import QSTToolKit
 // mark on the wait set now. A click emits itemSelected().
 T.AbstractButton {
     id: item
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 
     property bool isCurrent: false
 
@@ -59,5 +61,10 @@ T.AbstractButton {
             source: TKImage.url("checkmark.circle")
             color: item.hovered ? TKColor.gray1 : TKColor.purple6
         }
+    }
+
+    TKFocusRing {
+        radius: 5
+        offset: -1
     }
 }

@@ -19,20 +19,6 @@ Item {
     Accessible.role: Accessible.Pane
     Accessible.name: "Sign in to Quellstay"
 
-    // Gives the caret to the text input inside a field.
-    function focusField(field) {
-        const inputs = [field]
-        while (inputs.length > 0) {
-            const item = inputs.shift()
-            if (item.objectName === "fieldInput") {
-                item.forceActiveFocus()
-                return
-            }
-            for (let i = 0; i < item.children.length; ++i)
-                inputs.push(item.children[i])
-        }
-    }
-
     Rectangle {
         anchors.fill: parent
         radius: 12
@@ -102,6 +88,8 @@ Item {
                     T.Button {
                         id: signUp
                         objectName: "signUpButton"
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
                         text: "Sign up"
                         padding: 0
                         implicitWidth: implicitContentWidth + leftPadding + rightPadding
@@ -118,6 +106,10 @@ Item {
                             color: TKColor.purple6
                         }
                         onClicked: root.viewModel.openSignUp()
+
+                        TKFocusRing {
+                            radius: 4
+                        }
                     }
                 }
                 Item { Layout.fillHeight: true }
@@ -142,6 +134,8 @@ Item {
                         headerFont: TKFont.nsInterMedium12
                         headerColor: TKColor.purple6
                         Layout.fillWidth: true
+                        // Return goes on to the password.
+                        onAccepted: password.takeFocus(Qt.TabFocusReason)
                     }
 
                     ColumnLayout {
@@ -158,12 +152,16 @@ Item {
                             headerFont: TKFont.nsInterMedium12
                             headerColor: TKColor.purple6
                             Layout.fillWidth: true
+                            // Return signs in, as "Login" does.
+                            onAccepted: login.clicked()
                         }
 
                         // The service offers a reset mail, but not for this form yet.
                         T.Button {
                             id: forgot
                             objectName: "forgotPasswordButton"
+                            Keys.onReturnPressed: clicked()
+                            Keys.onEnterPressed: clicked()
                             text: "Forgot password"
                             // A line of its own under the field, clear of "Login".
                             topPadding: 4
@@ -182,10 +180,15 @@ Item {
                                 color: TKColor.purple6
                                 horizontalAlignment: Text.AlignLeft
                             }
+
+                            TKFocusRing {
+                                radius: 4
+                            }
                         }
                     }
 
                     TKRoundedButton {
+                        id: login
                         objectName: "loginButton"
                         text: "Login"
                         foregroundColor: TKColor.gray1
@@ -324,5 +327,5 @@ Item {
         buttonTitle: "OK"
     }
 
-    Component.onCompleted: focusField(email)
+    Component.onCompleted: email.takeFocus()
 }

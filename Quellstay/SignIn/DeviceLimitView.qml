@@ -29,6 +29,8 @@ Rectangle {
         T.Button {
             id: closeButton
             objectName: "deviceLimitClose"
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             Layout.alignment: Qt.AlignRight
             Layout.preferredWidth: 44
             Layout.preferredHeight: 44
@@ -44,6 +46,10 @@ Rectangle {
             }
             background: Item { }
             onClicked: notice.viewModel.isDeviceLimitViewPresented = false
+
+            TKFocusRing {
+                radius: 6
+            }
         }
 
         Image {
@@ -100,6 +106,8 @@ Rectangle {
 
             T.Button {
                 id: contactUs
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 objectName: "contactUs"
                 text: notice.viewModel?.contactUsText ?? ""
                 padding: 0
@@ -119,6 +127,10 @@ Rectangle {
                     color: TKColor.purple6
                 }
                 onClicked: notice.viewModel.contactSupport()
+
+                TKFocusRing {
+                    radius: 4
+                }
             }
         }
 

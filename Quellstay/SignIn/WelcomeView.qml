@@ -89,6 +89,8 @@ Item {
                     T.Button {
                         id: createAccount
                         objectName: "createAccountButton"
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
                         text: root.viewModel.createAnAccountButton
                         Layout.preferredWidth: 150
                         Layout.preferredHeight: 40
@@ -105,6 +107,10 @@ Item {
                             verticalAlignment: Text.AlignVCenter
                         }
                         onClicked: root.viewModel.createAccount()
+
+                        TKFocusRing {
+                            radius: 4
+                        }
                     }
                 }
             }

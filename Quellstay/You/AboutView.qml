@@ -96,6 +96,8 @@ Item {
         }
         T.AbstractButton {
             objectName: "privacyPolicyLink"
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             implicitWidth: implicitContentWidth
             implicitHeight: implicitContentHeight
             onClicked: page.viewModel.openPrivacyPolicy()
@@ -107,6 +109,10 @@ Item {
                 text: page.viewModel.strings.privacyPolicy
                 font: TKFont.interRegular12
                 color: TKColor.purple6
+            }
+
+            TKFocusRing {
+                radius: 4
             }
         }
     }

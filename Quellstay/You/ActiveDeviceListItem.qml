@@ -55,6 +55,8 @@ Column {
         }
         T.AbstractButton {
             objectName: "deleteDeviceButton"
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             Layout.preferredWidth: 44
             Layout.preferredHeight: 44
             Layout.rightMargin: 8
@@ -72,6 +74,10 @@ Column {
                     source: TKImage.url("close-icon")
                     color: TKColor.gray5
                 }
+            }
+
+            TKFocusRing {
+                radius: 6
             }
         }
     }

@@ -32,6 +32,7 @@ Item {
         }
 
         ListView {
+            id: deviceList
             objectName: "deviceList"
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -46,6 +47,10 @@ Item {
                 width: ListView.view.width
                 onDeleteClicked: page.viewModel.deleteDeviceAt(index)
             }
+        }
+        // A row that Tab comes to scrolls into view.
+        TKRevealFocus {
+            flickable: deviceList
         }
     }
 

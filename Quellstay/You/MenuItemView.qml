@@ -18,6 +18,8 @@ Column {
 
     T.AbstractButton {
         objectName: "menuButton"
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
         width: item.width
         implicitHeight: 40
         topPadding: 8
@@ -58,6 +60,10 @@ Column {
                 source: TKImage.url("chevron.right")
                 color: TKColor.purple6
             }
+        }
+
+        TKFocusRing {
+            radius: 8
         }
     }
 

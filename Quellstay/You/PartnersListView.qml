@@ -35,6 +35,8 @@ Item {
         T.AbstractButton {
             id: link
             objectName: "websiteLink"
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             Layout.fillWidth: true
             implicitHeight: linkRow.implicitHeight + 24
             onClicked: page.viewModel.openWebsite()
@@ -75,6 +77,10 @@ Item {
                     source: TKImage.url("triangle-icon")
                     color: TKColor.purple6
                 }
+            }
+
+            TKFocusRing {
+                radius: 4
             }
         }
 

@@ -2,6 +2,7 @@
 #include "QSTToolKit/TKColor.h"
 
 #include "Async.h"
+#include "FocusChain.h"
 #include "OffscreenByDefault.h"
 #include "QmlScene.h"
 
@@ -165,6 +166,94 @@ TEST_F(Controls, CheckboxTogglesFromItsLabelToo)
 
     QTest::mouseClick(&scene.window, Qt::LeftButton, {}, test::QmlScene::centreOf(scene.find("box")));
     EXPECT_FALSE(checkbox->property("checked").toBool());
+}
+
+// Every control of the kit that takes the focus: pressed by Return and Enter as by Space, and
+// its focus mark standing out at 3:1 or more on a light ground and on a dark one.
+TEST_F(Controls, FocusedControlsArePressedByReturnAndShowTheirFocus)
+{
+    struct Case {
+        const char* name;
+        const char* qml; // one control named "control", with a `pressed` counter in the scene
+        const char* pressedBy;
+    };
+    const Case cases[] = {
+        { "rounded button", R"(TKRoundedButton {
+              objectName: "control"; width: 148; height: 40; text: "Save"
+              backgroundColor: TKColor.purple6; strokeColor: TKColor.purple6; foregroundColor: TKColor.gray1
+              onClicked: scene.pressed++ })",
+            "clicked" },
+        { "button field", R"(BorderedTextField {
+              id: field; width: 200; type: BorderedTextField.Type.Button; text: "1 hour"; header: "Time"
+              onClicked: scene.pressed++
+              Component.onCompleted: field.takeFocus() })",
+            "clicked" },
+        { "eye button", R"(BorderedTextField {
+              width: 200; type: BorderedTextField.Type.SecureTextField; header: "Password"
+              onIsPasswordVisibleChanged: scene.pressed++ })",
+            "eye" },
+        { "switch", R"(TKToggleStyle {
+              objectName: "control"
+              onToggled: scene.pressed++ })",
+            "toggled" },
+        { "check box", R"(TKCheckboxToggleStyle {
+              objectName: "control"; text: "Sunday"
+              onToggled: scene.pressed++ })",
+            "toggled" },
+        { "navigation back", R"(TKNavigationHeader {
+              width: 300; height: 100; title: "Page"
+              onBackClicked: scene.pressed++ })",
+            "back" },
+    };
+    for (const char* ground : { "white", "#2A1A5E" }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " on " + ground);
+            test::QmlScene local;
+            addQmlModuleImportPath(local.engine);
+            QQuickItem* root = local.load(QByteArray(R"(
+                import QtQuick
+                import QSTToolKit
+                Rectangle {
+                    id: scene
+                    property int pressed: 0
+                    width: 400; height: 300
+                    color: ")")
+                + ground + R"("
+                    Item {
+                        x: 40; y: 40; width: 300; height: 200
+                        )"
+                + c.qml + R"(
+                    }
+                })");
+            ASSERT_TRUE(root);
+            local.settle();
+            QQuickItem* control = nullptr;
+            if (std::string(c.pressedBy) == "eye") {
+                control = local.find("fieldEyeButton");
+            } else if (std::string(c.pressedBy) == "back") {
+                control = local.find("backButton");
+            } else if (std::string(c.name) == "button field") {
+                control = local.find("fieldMenuButton");
+            } else {
+                control = local.find("control");
+            }
+            ASSERT_TRUE(control);
+            control->forceActiveFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(control->hasActiveFocus());
+            const bool toggles = std::string(c.pressedBy) == "toggled";
+            int expected = 0;
+            for (const Qt::Key key : { Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter }) {
+                QTest::keyClick(&local.window, key);
+                // A switch toggles by Space only: Return sends a form, it does not flip a choice.
+                if (!toggles || key == Qt::Key_Space) {
+                    ++expected;
+                }
+                EXPECT_EQ(root->property("pressed").toInt(), expected) << "key " << key;
+            }
+            control->forceActiveFocus(Qt::TabFocusReason);
+            EXPECT_GE(test::focusMarkContrast(local.window, control), 3.0) << "no focus mark that stands out";
+        }
+    }
 }
 
 } // namespace

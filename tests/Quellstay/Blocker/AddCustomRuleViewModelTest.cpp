@@ -262,6 +262,55 @@ TEST_F(LoadRuleForEditTest, WithoutAnIdOrARuleNothingIsLoaded)
     EXPECT_FALSE(wizard.error());
 }
 
+// Down and Up from the field walk the suggestions: Down stops at the last, Up from the first
+// comes back to the field (none); a new list, or the highlighted row's removal, highlights none.
+TEST(SuggestionListKeys, DownAndUpWalkTheRowsWithinTheList)
+{
+    struct Case {
+        int rows;
+        std::string keys; // 'd' Down, 'u' Up
+        int highlighted;
+    };
+    const Case cases[] = {
+        { 3, "", -1 },
+        { 3, "d", 0 },
+        { 3, "ddd", 2 },
+        { 3, "ddddd", 2 },
+        { 3, "ddu", 0 },
+        { 3, "du", -1 },
+        { 3, "uu", -1 },
+        { 3, "uud", 0 },
+        { 0, "d", -1 },
+        { 1, "dd", 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows, keys " + c.keys);
+        SuggestionListModel list;
+        std::vector<AppOrWebsiteSuggestionItem> items;
+        for (int row = 0; row < c.rows; ++row) {
+            items.push_back(Wizard::websiteItem("site" + std::to_string(row) + ".com"));
+        }
+        list.replace(std::move(items));
+        for (const char key : c.keys) {
+            key == 'd' ? list.highlightNext() : list.highlightPrevious();
+        }
+        EXPECT_EQ(list.highlightedRow(), c.highlighted);
+    }
+
+    SuggestionListModel list;
+    list.replace({ Wizard::websiteItem("a.com"), Wizard::websiteItem("b.com"), Wizard::websiteItem("c.com") });
+    list.setHighlightedRow(2);
+    list.removeAt(0);
+    EXPECT_EQ(list.highlightedRow(), 1) << "the highlight stays on its item";
+    list.removeAt(1);
+    EXPECT_EQ(list.highlightedRow(), -1) << "the highlighted item went";
+    list.setHighlightedRow(0);
+    list.replace({ Wizard::websiteItem("d.com") });
+    EXPECT_EQ(list.highlightedRow(), -1) << "a new list highlights none";
+    list.setHighlightedRow(5);
+    EXPECT_EQ(list.highlightedRow(), -1);
+}
+
 TEST(AddCustomRuleViewModelMapping, WizardChoicesMapToTheServiceValuesAndBack)
 {
     EXPECT_EQ(Wizard::situation(Wizard::TriggerRyleType::stayTooLong), SituationEnum::inAppsTooLong);

@@ -16,6 +16,7 @@
 #include "QSTToolKit/ModalGuard.h"
 
 #include "AccessibleReach.h"
+#include "FocusChain.h"
 #include "KeyboardWalk.h"
 #include "ManualScheduler.h"
 #include "OffscreenByDefault.h"
@@ -31,6 +32,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace qst {
 namespace {
@@ -116,6 +119,23 @@ protected:
         ASSERT_TRUE(item);
         QTest::mouseClick(&window, Qt::LeftButton, {}, QmlScene::centreOf(item));
         drainEvents();
+    }
+
+    // The showing item named `objectName` (the stack keeps the pages under the top one, hidden).
+    QQuickItem* shown(const char* objectName, QQuickItem* from = nullptr) const
+    {
+        for (QQuickItem* child : (from ? from : window.contentItem())->childItems()) {
+            if (!child->isVisible()) {
+                continue;
+            }
+            if (child->objectName() == QString::fromLatin1(objectName)) {
+                return child;
+            }
+            if (QQuickItem* found = shown(objectName, child)) {
+                return found;
+            }
+        }
+        return nullptr;
     }
 
     QQuickItem* in(const char* parent, const char* objectName) const
@@ -253,6 +273,108 @@ TEST_F(BlockerPagesTest, EveryPageOfTheStackIsDrawn)
     ASSERT_TRUE(top("keywordsPickerView"));
     save(QStringLiteral("keywords"));
     expectEntryField("Keywords", "Enter the keywords you want to block or monitor");
+}
+
+// Each page of the tab by keyboard alone: Tab walks every control in reading order and comes back
+// round, Shift+Tab the same way back, and each control shows that it has the focus.
+TEST_F(BlockerPagesTest, TabWalksEachPageInReadingOrder)
+{
+    struct Page {
+        const char* name;
+        std::function<void()> open;
+        const char* first;
+        QStringList order;
+    };
+    const Page pages[] = {
+        { "standard rules", [] {}, "tile0",
+            { "Standard", "Custom", "Adult Websites & Apps", "Blocker: Adult Websites & Apps",
+                "Monitor: Adult Websites & Apps" } },
+        { "custom rules", [&] { click(top("tile1")); }, "tile0",
+            { "Standard", "Custom", "social.com", "Blocker: social.com", "Monitor: social.com", "Steam",
+                "Monitor: Steam", "casino", "Monitor: casino", "Add rule" } },
+        { "rule type", [&] { controller->addRule(); }, "backButton",
+            { "Back", "Websites or Apps", "Keywords", "Next" } },
+        { "apps and websites",
+            [&] {
+                controller->ruleTypeNext();
+                pick(QStringLiteral("b.org"));
+            },
+            "backButton", { "Back", "Apps or Website", "Remove b.org", "Next" } },
+        { "when to block", [&] { controller->pickerForward(); }, "backButton",
+            { "Back", "Always", "During certain times", "Next" } },
+        { "trigger condition", [&] { controller->whenNext(); }, "backButton",
+            { "Back", "Access them", "Stay for too long", "Access too many times", "Next" } },
+        { "keywords",
+            [&] {
+                flow.cutBack();
+                drainEvents();
+                controller->addRule();
+                controller->chooseRuleType(Wizard::CustomRuleType::keywords);
+                controller->ruleTypeNext();
+            },
+            "backButton", { "Back", "Keywords" } }, // "Next" waits for a keyword
+    };
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.name);
+        page.open();
+        drainEvents();
+        QQuickItem* first = shown(page.first);
+        ASSERT_TRUE(first) << page.first;
+        test::expectTabRound(window, first, page.order);
+        test::expectVisibleFocus(window, first);
+    }
+}
+
+// The wizard's field by keys: Tab reaches it, typing fills it, Down and Up walk the suggestions,
+// Return takes the highlighted one; with none highlighted, Return presses "Next".
+TEST_F(BlockerPagesTest, TheWizardFieldTakesASuggestionAndGoesOnByKeys)
+{
+    controller->addRule();
+    drainEvents();
+    QQuickItem* back = shown("backButton");
+    ASSERT_TRUE(back);
+    back->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&window, Qt::Key_Tab);
+    QTest::keyClick(&window, Qt::Key_Tab);
+    QTest::keyClick(&window, Qt::Key_Tab);
+    ASSERT_EQ(test::focusLabel(window.activeFocusItem()), QStringLiteral("Next"));
+    QTest::keyClick(&window, Qt::Key_Return);
+    drainEvents();
+    ASSERT_TRUE(top("appWebsitesPickerView")) << "Return pressed \"Next\"";
+
+    shown("backButton")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&window, Qt::Key_Tab);
+    QQuickItem* field = top("entryField");
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(field->isAncestorOf(window.activeFocusItem())) << "Tab reaches the field";
+    test::typeText(window, QStringLiteral("news"));
+    scheduler.advance(Wizard::searchDebounce);
+    drainEvents();
+    auto* popup = root->findChild<QObject*>(QStringLiteral("suggestionPopup"));
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(waitUntil([&] { return popup->property("opened").toBool(); }));
+    const auto suggestions = wizard.suggestionItems();
+    ASSERT_FALSE(suggestions.empty());
+    // Down to the first row, Up back to the field, Down to the first row again.
+    QTest::keyClick(&window, Qt::Key_Down);
+    QTest::keyClick(&window, Qt::Key_Up);
+    EXPECT_EQ(wizard.suggestionItemsModel()->property("highlightedRow").toInt(), -1);
+    QTest::keyClick(&window, Qt::Key_Down);
+    drainEvents();
+    QQuickItem* row0 = inPopup("suggestionPopup", "suggestion0");
+    ASSERT_TRUE(row0);
+    EXPECT_TRUE(row0->property("highlighted").toBool()) << "the keyboard's row is drawn lit";
+    save(QStringLiteral("suggestion-popup-keys"));
+    QTest::keyClick(&window, Qt::Key_Return);
+    drainEvents();
+    ASSERT_EQ(wizard.selectedItems().size(), 1u) << "Return took the highlighted suggestion";
+    EXPECT_EQ(wizard.selectedItems()[0], suggestions[0]);
+    EXPECT_TRUE(top("appWebsitesPickerView")) << "and stayed on the page";
+    ASSERT_TRUE(field->isAncestorOf(window.activeFocusItem())) << "the focus stays in the field";
+
+    QTest::keyClick(&window, Qt::Key_Return);
+    drainEvents();
+    EXPECT_TRUE(top("whenBlockView")) << "Return with no suggestion highlighted pressed \"Next\"";
 }
 
 TEST_F(BlockerPagesTest, AWaitingStandardSwitchOffShowsUnderTheRuleAndOpensItsCountdown)

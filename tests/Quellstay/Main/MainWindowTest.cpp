@@ -15,6 +15,7 @@
 #include "Async.h"
 #include "FakeKeychainRepository.h"
 #include "FakePushMessagingClient.h"
+#include "FocusChain.h"
 #include "ManualScheduler.h"
 #include "OffscreenByDefault.h"
 #include "QmlWarningWatch.h"
@@ -442,6 +443,44 @@ TEST_F(MainWindow, AHeaderRefreshThatDoesNotComeThroughSaysSoInTheBanner)
     ASSERT_NO_FATAL_FAILURE(refresh());
     ASSERT_TRUE(content->banner().data().has_value());
     EXPECT_EQ(content->banner().data()->detail, RefreshFailureBanner::kNoAnswerText);
+}
+
+// Each tab of the main window by keyboard alone: Tab walks every control of the page in reading
+// order and comes back round, Shift+Tab the same way back, and each control shows that it has the
+// focus; the tab bar's tabs are pressed with Return as with Space.
+TEST_F(MainWindow, TabWalksEachTabInReadingOrder)
+{
+    coordinator->showMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host->window()));
+    MainTabBarViewModel& tabs = content->mainTabBarViewModel();
+    struct Page {
+        int tab;
+        QStringList order;
+    };
+    const Page pages[] = {
+        // The window's header, the tab's page, then the tab bar at the bottom (the round starts
+        // at the tab). The cards offer Retry while the service has not answered.
+        { 0,
+            { "Home", "Block & Monitor", "You", "Refresh", "Minimize", "Close window", "Blocker, Inactive, collapse",
+                "Retry", "Monitor, Inactive, collapse", "Retry" } },
+        // The Blocker and You tabs' own pages are walked in their own tests.
+        { 1, { "Block & Monitor", "You", "Refresh", "Minimize", "Close window", "Home" } },
+        { 2, { "You", "Refresh", "Minimize", "Close window", "Home", "Block & Monitor" } },
+    };
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.tab);
+        QQuickItem* tab = shown(QStringLiteral("tab%1").arg(page.tab), find<QQuickItem>("tabBar"));
+        ASSERT_TRUE(tab);
+        tab->forceActiveFocus(Qt::TabFocusReason);
+        for (const Qt::Key key : { Qt::Key_Space, Qt::Key_Return }) {
+            tabs.setSelectedTab(page.tab == 0 ? 1 : 0);
+            QTest::keyClick(host->window(), key);
+            EXPECT_EQ(tabs.selectedTab(), page.tab) << "the focused tab is pressed by " << key;
+        }
+        drainEvents();
+        test::expectTabRound(*host->window(), tab, page.order);
+        test::expectVisibleFocus(*host->window(), tab);
+    }
 }
 
 TEST_F(MainWindow, TabsLevelsAndDecisionCardsAsAReviewerSeesThem)

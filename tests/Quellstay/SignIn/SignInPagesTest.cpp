@@ -8,6 +8,7 @@
 #include "tests/Quellstay/PageLegibility.h"
 
 #include "Contrast.h"
+#include "FocusChain.h"
 #include "KeyboardWalk.h"
 #include "ManualScheduler.h"
 #include "QmlWarningWatch.h"
@@ -23,9 +24,11 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace qst {
 namespace {
@@ -381,6 +384,90 @@ TEST_F(SignInPages, ThePermissionsPageNamesABrowserToRestart)
     browsers.refresh();
     test::drainEvents();
     EXPECT_FALSE(notice->isVisible());
+    host.close();
+    test::drainEvents();
+}
+
+// Each page by keyboard alone: Tab walks every control in reading order and comes back round,
+// Shift+Tab the same way back, and each control shows that it has the focus.
+TEST_F(SignInPages, TabWalksEachPageInReadingOrder)
+{
+    test::ManualScheduler scheduler;
+    PermissionsManager manager(QDBusConnection(QStringLiteral("none")), scheduler);
+    views.setPermissionsManager(&manager);
+    AuthViewModel model(
+        auth, activity, keychain, nullptr, [](const std::string&) {}, opener());
+    struct Page {
+        const char* name;
+        std::function<ShellPage()> make;
+        const char* first;
+        QStringList order;
+        std::function<void()> then = [] {};
+    };
+    const Page pages[] = {
+        { "welcome", [&] { return views.welcomePage([] {}); }, "signInButton",
+            { "Sign in", "Create an account", "Minimize", "Close window" } },
+        { "sign-in", [&] { return views.signInPage(model); }, "emailField",
+            { "Email", "Password", "Show password", "Forgot password", "Login", "Continue with Google", "Minimize",
+                "Close window", "Sign up" } },
+        { "device limit", [&] { return views.signInPage(model); }, "deviceLimitClose", { "Close", "Contact us" },
+            [&] { model.setDeviceLimitViewPresented(true); } },
+        { "permissions", [&] { return views.permissionsPage([] {}); }, "permissionsButton",
+            { "Grant permission", "Minimize", "Close window" } },
+    };
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.name);
+        model.setDeviceLimitViewPresented(false);
+        ASSERT_TRUE(host.show(page.make()));
+        TKWindow* window = host.window();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        page.then();
+        test::drainEvents();
+        QQuickItem* first = findItem(window->rootObject(), QString::fromLatin1(page.first));
+        ASSERT_NE(first, nullptr);
+        if (QQuickItem* input = findItem(first, QStringLiteral("fieldInput"))) {
+            first = input;
+        }
+        test::expectTabRound(*window, first, page.order);
+        test::expectVisibleFocus(*window, first);
+        host.close();
+        test::drainEvents();
+    }
+}
+
+// The form is sent from the keyboard: Return in the e-mail field goes on to the password, Return
+// in the password signs in; Return on a focused button presses it, as Space does.
+TEST_F(SignInPages, ReturnSendsTheSignInForm)
+{
+    service.respond("POST", "/user/sign-in", { 200, test::userResponseJson() });
+    AuthViewModel model(
+        auth, activity, keychain, nullptr, [](const std::string&) {}, opener());
+    render(views.signInPage(model), QStringLiteral("sign-in.png"));
+    TKWindow* window = host.window();
+    QQuickItem* root = window->rootObject();
+    test::typeText(*window, QStringLiteral("jane@example.org"));
+    QTest::keyClick(window, Qt::Key_Return);
+    QQuickItem* password = findItem(root, QStringLiteral("passwordField"));
+    ASSERT_NE(password, nullptr);
+    ASSERT_TRUE(password->isAncestorOf(window->activeFocusItem())) << "Return in the e-mail goes on to the password";
+    test::typeText(*window, QStringLiteral("Secret1!"));
+    // The form with the focus in its password, as a reviewer sees it.
+    keep(grab(window), QStringLiteral("sign-in-focused.png"));
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return !requestsTo("/user/sign-in").empty(); })) << "Return signs in";
+    const auto sent = nlohmann::json::parse(requestsTo("/user/sign-in")[0].body);
+    EXPECT_EQ(sent.value("email", ""), "jane@example.org");
+    EXPECT_EQ(sent.value("password", ""), "Secret1!");
+
+    for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space }) {
+        SCOPED_TRACE(key);
+        opened.clear();
+        QQuickItem* signUp = findItem(root, QStringLiteral("signUpButton"));
+        ASSERT_NE(signUp, nullptr);
+        signUp->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, key);
+        EXPECT_EQ(opened.size(), 1u) << "the focused link is pressed";
+    }
     host.close();
     test::drainEvents();
 }

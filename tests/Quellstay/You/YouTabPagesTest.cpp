@@ -12,6 +12,7 @@
 #include "QSTToolKit/ModalGuard.h"
 
 #include "AccessibleReach.h"
+#include "FocusChain.h"
 #include "OffscreenByDefault.h"
 #include "QmlScene.h"
 #include "QmlWarningWatch.h"
@@ -202,6 +203,44 @@ TEST_F(YouTabPagesTest, EachPageOfTheTabAsAPersonReachesIt)
     EXPECT_EQ(navigation().depth(), 1);
     click("backButton");
     EXPECT_EQ(navigation().depth(), 0);
+}
+
+// Each page of the tab by keyboard alone: Tab walks every control in reading order and comes back
+// round, Shift+Tab the same way back, and each control shows that it has the focus.
+TEST_F(YouTabPagesTest, TabWalksEachPageInReadingOrder)
+{
+    struct Page {
+        const char* name;
+        std::function<void()> open;
+        const char* first;
+        QStringList order;
+    };
+    const Page pages[] = {
+        { "partners", [] {}, "tile0",
+            { "Partner", "Safe Wall", "Quellstay", "Get the Quellstay app to edit your partner settings." } },
+        { "safe wall settings", [&] { click("tile1"); }, "tile0",
+            { "Partner", "Safe Wall", "Quellstay", "Fortress Mode", "Guarded Mode", "Time", "Save" } },
+        { "about", [&] { click("tile2"); }, "tile0",
+            { "Partner", "Safe Wall", "Quellstay", "About Us", "Data Use", "Manage Devices", "Contact Support",
+                "Send feedback", "Logout", "Privacy Policy" } },
+        { "data use", [&] { click("dataUseRow"); }, "backButton", { "Back" } },
+        { "devices",
+            [&] {
+                click("backButton");
+                click("manageDevicesRow");
+                ASSERT_TRUE(test::waitUntil([&] { return devices.isLimitKnown() && !devices.isLoading(); }));
+            },
+            "backButton", { "Back", "Remove MacBook Air", "Remove Pixel 8", "Remove Surface Laptop" } },
+    };
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.name);
+        page.open();
+        test::drainEvents();
+        QQuickItem* first = find(page.first);
+        ASSERT_TRUE(first) << page.first;
+        test::expectTabRound(window, first, page.order);
+        test::expectVisibleFocus(window, first);
+    }
 }
 
 TEST_F(YouTabPagesTest, WhileThePartnersLoadOnlyTheSpinnerShows)
