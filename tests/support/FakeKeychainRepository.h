@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace qst::test {
 
@@ -17,6 +18,9 @@ namespace qst::test {
 // keychain would on an unlock.
 class FakeKeychainRepository final : public KeychainRepositoryProtocol {
 public:
+    FakeKeychainRepository() = default;
+    explicit FakeKeychainRepository(std::string device) : deviceId(std::move(device)) { }
+
     std::optional<std::string> accessToken;
     std::string deviceId;
     std::optional<bool> firstLaunch;

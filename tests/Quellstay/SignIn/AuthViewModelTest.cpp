@@ -180,7 +180,7 @@ struct ImpatientSignIn {
     QTemporaryDir folder;
     PreferencesRepository preferences { folder.filePath(QStringLiteral("preferences.ini")) };
     UserRepository users { network, preferences };
-    test::FakeKeychainRepository keychain = test::SignInFixture::withDevice();
+    test::FakeKeychainRepository keychain { test::SignInFixture::kDeviceId };
     test::FakePushMessagingClient push;
     AuthenticationRepository auth { network, users, keychain, push };
     ActivityRepository activity { network };

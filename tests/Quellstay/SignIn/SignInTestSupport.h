@@ -49,7 +49,7 @@ public:
     QTemporaryDir folder;
     PreferencesRepository preferences { folder.filePath(QStringLiteral("preferences.ini")) };
     UserRepository users { network, preferences };
-    FakeKeychainRepository keychain = withDevice();
+    FakeKeychainRepository keychain { kDeviceId };
     FakePushMessagingClient push;
     AuthenticationRepository auth { network, users, keychain, push };
     ActivityRepository activity { network };
@@ -70,12 +70,8 @@ public:
         LazyURL::resetAll();
     }
 
-    static FakeKeychainRepository withDevice()
-    {
-        FakeKeychainRepository made;
-        made.deviceId = "3f6c2a8e-0d4b-4c55-9b1e-7a2f5e9c1d20";
-        return made;
-    }
+    // The device identifier of a keychain that has one.
+    static constexpr const char* kDeviceId = "3f6c2a8e-0d4b-4c55-9b1e-7a2f5e9c1d20";
 
     // Records the link instead of opening it.
     UrlOpener opener()
