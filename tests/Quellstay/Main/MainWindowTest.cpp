@@ -452,6 +452,8 @@ TEST_F(MainWindow, TabWalksEachTabInReadingOrder)
 {
     coordinator->showMainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(host->window()));
+    // The service has answered for the configuration (with none): the cards show their controls.
+    blockerStore.setBlockerConfig(std::nullopt);
     MainTabBarViewModel& tabs = content->mainTabBarViewModel();
     struct Page {
         int tab;
@@ -459,7 +461,7 @@ TEST_F(MainWindow, TabWalksEachTabInReadingOrder)
     };
     const Page pages[] = {
         // The window's header, the tab's page, then the tab bar at the bottom (the round starts
-        // at the tab). The cards offer Retry while the service has not answered.
+        // at the tab). The cards offer Retry while the account has no configuration.
         { 0,
             { "Home", "Block & Monitor", "You", "Refresh", "Minimize", "Close window", "Blocker, Inactive, collapse",
                 "Retry", "Monitor, Inactive, collapse", "Retry" } },

@@ -818,6 +818,7 @@ TEST_F(KeptBlockerConfigStoreTest, AStoreGoneBeforeItsReadEndsIsNotTouched)
 TEST_F(KeptBlockerConfigStoreTest, AReadThatThrowsRestoresNothingAndLeavesTheFile)
 {
     fillStore();
+    kept.waitForWrites();
     auto next = std::make_unique<BlockerConfigStore>(blockerRepository, triggersRepository);
     next->setKeptConfiguration(&kept);
     next->setKeptReader([this](const KeptProtectionConfig&) {
