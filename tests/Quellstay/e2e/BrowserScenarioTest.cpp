@@ -11,6 +11,8 @@
 
 #include "QSTPlatform/linux/UnpublishedBrowsers.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -127,7 +129,7 @@ protected:
         typeInto(QStringLiteral("text"), QStringLiteral("Apps or Website"), site);
         press(QStringLiteral("list item"), site);
         press(kButton, QStringLiteral("Next"));
-        press(kButton, QStringLiteral("Always"));
+        press(kRadio, QStringLiteral("Always"));
         press(kButton, QStringLiteral("Next"));
         press(kButton, QStringLiteral("Access them"));
         press(kButton, QStringLiteral("Next"));
@@ -243,6 +245,69 @@ TEST_P(BrowserScenario, ABrowserStartedBeforeTheSwitchIsShieldedOrNamedForAResta
     EXPECT_EQ(app.logText().count(line), 1) << failureContext();
     EXPECT_EQ(desktop.notices().size(), 1);
     EXPECT_FALSE(shieldOver(*window).has_value());
+}
+
+// A browser on a ruled site, ended and started again at once with the same profile: the X server
+// gives its new window the number of the one that just went, and the application must see a new
+// window in it, not wait for the minute to turn.
+TEST_P(BrowserScenario, ABrowserStartedAgainUnderItsLastWindowNumberIsShieldedAndReportedAtOnce)
+{
+    // The demo account blocks and monitors reddit.com.
+    const auto reports = [&] {
+        std::size_t count = 0;
+        for (const auto& request : requestsTo("POST", "/v1/trigger-statistics/OpenApps")) {
+            const Json body = Json::parse(request.body, nullptr, false);
+            if (body.is_object() && body.contains("models") && body.at("models").is_array()) {
+                count += body.at("models").size();
+            }
+        }
+        return count;
+    };
+    const auto currentMinute = [] { return QDateTime::currentMSecsSinceEpoch() / 60'000; };
+    const QStringList site { address("www.reddit.com", "/r/test") };
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    const std::optional<xcb_window_t> window = browserInFront(site);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitUntil([&] { return shieldOver(*window).has_value(); }, 90s, appRunning))
+        << "no shield over the browser" << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return reports() > 0; }, 20s, appRunning)) << failureContext();
+
+    // A few seconds into a minute, whose first tick decided the browser's window again: the new
+    // start has most of that minute to show.
+    ASSERT_TRUE(waitUntil(
+        [] {
+            const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000 % 60;
+            return second >= 3 && second <= 8;
+        },
+        70s));
+    const qint64 minute = currentMinute();
+    const std::optional<xcb_window_t> shield = shieldOver(*window);
+    ASSERT_TRUE(shield);
+    browser->stop();
+    ASSERT_TRUE(waitUntil([&] { return !probe.isViewable(*shield); }, 10s, appRunning))
+        << "the shield outlived the browser" << failureContext();
+    const std::size_t reported = reports();
+
+    const std::optional<xcb_window_t> again = test::startInFront(*browser, site, probe);
+    ASSERT_TRUE(again);
+    ASSERT_EQ(*again, *window) << "the X server gave the new window another number";
+    QElapsedTimer since;
+    since.start();
+    const bool shielded = waitUntil([&] { return shieldOver(*again).has_value(); }, 90s, appRunning);
+    const qint64 shieldedAfter = since.elapsed();
+    const bool shieldedInTheMinute = currentMinute() == minute;
+    const bool reportedAgain = waitUntil([&] { return reports() > reported; }, 70s, appRunning);
+    const qint64 reportedAfter = since.elapsed();
+    std::cout << "[ figure ] " << TestBrowser::applicationName(GetParam()).toStdString() << " started again as window "
+              << *again << ": shielded after " << shieldedAfter << " ms, reported after " << reportedAfter << " ms\n";
+
+    ASSERT_TRUE(shielded) << failureContext();
+    // The browser publishes its tabs a few seconds after its window shows; the first tick that
+    // reads the site covers it, in the same minute.
+    EXPECT_TRUE(shieldedInTheMinute) << "shielded only once the minute turned, after " << shieldedAfter << " ms";
+    EXPECT_LT(shieldedAfter, 20'000);
+    EXPECT_TRUE(reportedAgain) << failureContext();
+    EXPECT_LT(reportedAfter, 20'000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, BrowserScenario,

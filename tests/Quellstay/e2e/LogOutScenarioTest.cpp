@@ -143,10 +143,7 @@ TEST_F(LogOutScenario, ARuleHalfMadeBeforeALogOutIsGoneAtTheNextSignIn)
     press(kButton, QStringLiteral("Custom"));
     press(kButton, QStringLiteral("Add rule"));
     std::optional<AtSpiUiDriver::Element> keywords;
-    waitUntil([&] {
-        keywords = driver->find(QStringLiteral("radio button"), QStringLiteral("Keywords"));
-        return keywords || (keywords = driver->find(kButton, QStringLiteral("Keywords")));
-    });
+    waitUntil([&] { return (keywords = driver->find(kRadio, QStringLiteral("Keywords"))).has_value(); });
     ASSERT_TRUE(keywords) << failureContext();
     EXPECT_EQ(keywords->states & kStateChecked, 0u) << "the last session's choice is still picked";
 }

@@ -37,6 +37,8 @@ protected:
     inline static const QString kWelcomeTitle = QStringLiteral("Welcome to Quellstay");
     inline static const QString kSplashTitle = QStringLiteral("Quellstay is starting");
     inline static const QString kButton = QStringLiteral("push button");
+    // A choice among several (the rule's kind, when it applies, the partner to ask).
+    inline static const QString kRadio = QStringLiteral("radio button");
 
     void SetUp() override
     {
@@ -209,7 +211,7 @@ protected:
     // The gate's partner road: the demo partner, a reason, sent.
     void askThePartner(const QString& reason)
     {
-        press(kButton, QStringLiteral("Pat Partner"));
+        press(kRadio, QStringLiteral("Pat Partner"));
         press(kButton, QStringLiteral("Continue"));
         typeInto(QStringLiteral("text"), QStringLiteral("Write the reason for your request"), reason);
         press(kButton, QStringLiteral("Confirm"));
@@ -274,7 +276,7 @@ protected:
         press(kButton, QStringLiteral("Block & Monitor"));
         press(kButton, QStringLiteral("Custom"));
         press(kButton, QStringLiteral("Add rule"));
-        press(kButton, kind);
+        press(kRadio, kind);
         press(kButton, QStringLiteral("Next"));
     }
 

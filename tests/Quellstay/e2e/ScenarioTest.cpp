@@ -254,7 +254,7 @@ TEST_F(Scenario, AnApplicationRuleAddedInTheWizardShieldsThatApplicationAndClose
     typeInto(QStringLiteral("text"), QStringLiteral("Apps or Website"), QStringLiteral("E2E"));
     press(QStringLiteral("list item"), QStringLiteral("E2E Pad"));
     press(kButton, QStringLiteral("Next"));
-    press(kButton, QStringLiteral("Always"));
+    press(kRadio, QStringLiteral("Always"));
     press(kButton, QStringLiteral("Next"));
     press(kButton, QStringLiteral("Access them"));
     press(kButton, QStringLiteral("Next"));
