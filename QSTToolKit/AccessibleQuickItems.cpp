@@ -30,10 +30,12 @@ bool busWantsDevicePixels()
 // The element Qt Quick makes for an item or a window, told as this application tells it.
 class Element : public QAccessibleInterface, public QAccessibleActionInterface, public QAccessibleTextInterface {
 public:
-    explicit Element(QAccessibleInterface* qt) : qt_(qt) { }
+    explicit Element(QAccessibleInterface* qt) : qt_(qt), object_(qt->object()) { }
 
     bool isValid() const override { return qt_->isValid(); }
-    QObject* object() const override { return qt_->object(); }
+    // Kept apart from Qt's element: when the application ends, Qt's cache deletes the elements in
+    // no set order and asks each for its object as it goes, Qt's own perhaps already deleted.
+    QObject* object() const override { return object_; }
     QWindow* window() const override { return qt_->window(); }
     QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override
     {
@@ -204,6 +206,7 @@ private:
 
     // Qt's element: cached by Qt beside this one, and deleted with its object (makeElement).
     QAccessibleInterface* qt_;
+    QObject* const object_;
 };
 
 // The object whose element the other factories are being asked for.
