@@ -131,7 +131,7 @@ protected:
         press(kButton, QStringLiteral("Next"));
         press(kRadio, QStringLiteral("Always"));
         press(kButton, QStringLiteral("Next"));
-        press(kButton, QStringLiteral("Access them"));
+        press(kRadio, QStringLiteral("Access them"));
         press(kButton, QStringLiteral("Next"));
         ASSERT_TRUE(driver->waitFor(kButton, site).has_value()) << failureContext();
         ASSERT_TRUE(sentWith("POST", "/trigger-blocks/add-trigger-block", site.toStdString())) << failureContext();

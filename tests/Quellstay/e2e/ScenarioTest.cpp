@@ -256,7 +256,7 @@ TEST_F(Scenario, AnApplicationRuleAddedInTheWizardShieldsThatApplicationAndClose
     press(kButton, QStringLiteral("Next"));
     press(kRadio, QStringLiteral("Always"));
     press(kButton, QStringLiteral("Next"));
-    press(kButton, QStringLiteral("Access them"));
+    press(kRadio, QStringLiteral("Access them"));
     press(kButton, QStringLiteral("Next"));
     // Saved and listed.
     ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("E2E Pad")).has_value()) << failureContext();
