@@ -49,6 +49,7 @@ Item {
 
     Row {
         objectName: "homeContent"
+        anchors.horizontalCenter: parent.horizontalCenter
         anchors.verticalCenter: parent.verticalCenter
         anchors.verticalCenterOffset: -5
         visible: !home.viewModel.showsSpinner
@@ -106,6 +107,25 @@ Item {
                     }
                 }
 
+                // The service refuses the sign-in: the way to a new one.
+                TKRoundedButton {
+                    objectName: "signInAgainButton"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: home.viewModel.showsSignInAgain
+                    width: 214
+                    height: 36
+                    text: home.viewModel.signInAgainTitle
+                    foregroundColor: TKColor.gray1
+                    backgroundColor: TKColor.purple6
+                    strokeColor: TKColor.purple6
+                    stroke: 2
+                    cornerRadius: 25
+                    textFont: TKFont.interMedium16
+                    onClicked: home.viewModel.signInAgain()
+                    Accessible.role: Accessible.Button
+                    Accessible.name: text
+                }
+
                 // Protection is switched on but not running: the way back to it.
                 TKRoundedButton {
                     objectName: "restoreProtectionButton"
@@ -130,6 +150,7 @@ Item {
         Item {
             width: 360
             height: cards.implicitHeight
+            visible: home.viewModel.showsCards
 
             Column {
                 id: cards

@@ -26,6 +26,11 @@ class BlockerConfigStore;
 // show and one loads, the tab shows only a spinner with a line saying that protection waits for
 // the service.
 //
+// When the service refuses the sign-in (the store's isSessionRefused), the level is `refused`: the
+// status card says so, and offers "Sign in again" (the sign-in page). It says that protection goes
+// on where a configuration is held (the cards show it), and no spinner claims that anything loads;
+// with nothing known, the cards are not shown. Nothing is switched off and nobody is signed out.
+//
 // Once it follows the engine (setEngineObserving), it claims protection only while the engine
 // observes: with blocking or monitoring switched on and the engine stopped (Accessibility off,
 // or a start that did not take), the level is `stopped`, no card says "Active", and the tab
@@ -48,11 +53,17 @@ class HomeTabViewModel : public QObject {
     // The way back to protection, shown while the level is `stopped`.
     Q_PROPERTY(bool showsRestoreProtection READ showsRestoreProtection NOTIFY statusChanged)
     Q_PROPERTY(QString restoreProtectionTitle READ restoreProtectionTitle CONSTANT)
+    // The way to a new sign-in, shown while the service refuses the session.
+    Q_PROPERTY(bool showsSignInAgain READ showsSignInAgain NOTIFY statusChanged)
+    Q_PROPERTY(QString signInAgainTitle READ signInAgainTitle CONSTANT)
+    // The Blocker and Monitor cards; hidden while the service refuses the session and nothing is
+    // known of the protection.
+    Q_PROPERTY(bool showsCards READ showsCards NOTIFY statusChanged)
     Q_PROPERTY(qst::ControlViewModel* blockerCard READ blockerCard CONSTANT)
     Q_PROPERTY(qst::ControlViewModel* monitorCard READ monitorCard CONSTANT)
 
 public:
-    enum class Level { protectedLevel, partlyProtected, unprotected, stopped, loading };
+    enum class Level { protectedLevel, partlyProtected, unprotected, stopped, loading, refused };
     Q_ENUM(Level)
 
     static constexpr const char* kWaitingForServiceText = "Protection starts as soon as Quellstay’s service answers.";
@@ -91,14 +102,19 @@ public:
     // Whether the settings are known (true until said otherwise); unknown, the level is `loading`.
     void setConfigurationKnown(bool known);
     bool isConfigurationKnown() const { return known_; }
+    // Whether the service refuses the session (false until said otherwise).
+    void setSessionRefused(bool refused);
+    bool isSessionRefused() const { return refused_; }
     // What the engine does now; from the first call on the tab follows it.
     void setEngineObserving(bool observing);
     // What the way back runs (the shell opens the permissions page, or restarts observation when
     // Accessibility is granted).
     void setRestoreProtectionAction(std::function<void()> action) { restoreProtection_ = std::move(action); }
+    // What "Sign in again" runs (the shell shows the sign-in page).
+    void setSignInAgainAction(std::function<void()> action) { signInAgain_ = std::move(action); }
     bool isLoading() const { return isLoading_; }
     void setLoading(bool loading);
-    bool showsSpinner() const { return !known_ || (isLoading_ && !hasSettings_); }
+    bool showsSpinner() const { return !refused_ && (!known_ || (isLoading_ && !hasSettings_)); }
     QString waitingText() const { return QString::fromUtf8(kWaitingForServiceText); }
 
     Level level() const { return status_.level; }
@@ -108,11 +124,16 @@ public:
     QString subtitle() const { return status_.subtitle; }
     bool showsRestoreProtection() const { return status_.level == Level::stopped; }
     QString restoreProtectionTitle() const { return strings_.restoreProtectionTitle; }
+    bool showsSignInAgain() const { return status_.level == Level::refused; }
+    QString signInAgainTitle() const { return strings_.signInAgainTitle; }
+    bool showsCards() const { return known_ || !refused_; }
     ControlViewModel* blockerCard() { return &blockerCard_; }
     ControlViewModel* monitorCard() { return &monitorCard_; }
 
     // The way back; nothing unless the level is `stopped`.
     Q_INVOKABLE void restoreProtection();
+    // The way to a new sign-in; nothing unless the level is `refused`.
+    Q_INVOKABLE void signInAgain();
 
 signals:
     void isLoadingChanged();
@@ -121,6 +142,8 @@ signals:
 
 private:
     void update();
+    // Runs `change`, announcing the spinner's change.
+    void changeState(const std::function<void()>& change);
     void retry();
     QCoro::Task<void> fetchConfig();
 
@@ -131,6 +154,7 @@ private:
     Status status_;
     bool isLoading_ = false;
     bool known_ = true;
+    bool refused_ = false;
     // Blocking or monitoring settings are held (from a fetch, or kept from the last run).
     bool hasSettings_ = false;
     std::optional<BlockerAndMonitorSettings> blocking_;
@@ -138,6 +162,7 @@ private:
     // None until the tab follows the engine.
     std::optional<bool> engineObserving_;
     std::function<void()> restoreProtection_;
+    std::function<void()> signInAgain_;
 };
 
 } // namespace qst

@@ -1,4 +1,7 @@
 import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import QtQuick.Controls.impl
 import QSTToolKit
 import Quellstay.Main
 import Quellstay.SafeWall
@@ -17,6 +20,8 @@ Rectangle {
     required property ErrorAlertPresenter errorAlert
     // The banner over the content, under the header's bar; none: no banner.
     property TKBannerPresenter banner: null
+    // The warnings that stay above the content until closed; none: no warning.
+    property WarningQueue warnings: null
 
     // The gate sheet's view models, new for every presentation; without them no sheet is shown.
     property GateSheetModels gateModels: null
@@ -49,12 +54,74 @@ Rectangle {
         Item {
             anchors.fill: parent
 
+            // A warning that the person must act on: above the content, until they close it.
+            Rectangle {
+                id: warningBar
+                objectName: "mainWarning"
+                readonly property bool shown: root.warnings !== null && root.warnings.isShown
+                visible: shown
+                z: 2
+                width: parent.width
+                height: shown ? warningRow.implicitHeight + 16 : 0
+                color: shown ? root.warnings.backgroundColor : "transparent"
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: shown ? root.warnings.text : ""
+
+                RowLayout {
+                    id: warningRow
+                    x: 16
+                    y: 8
+                    width: parent.width - 24
+                    spacing: 8
+
+                    Text {
+                        objectName: "warningText"
+                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignVCenter
+                        text: warningBar.shown ? root.warnings.text : ""
+                        textFormat: Text.PlainText
+                        font: TKFont.interRegular14
+                        color: "white"
+                        wrapMode: Text.Wrap
+                    }
+
+                    T.AbstractButton {
+                        objectName: "warningCloseButton"
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        Layout.preferredWidth: 36
+                        Layout.preferredHeight: 36
+                        Layout.alignment: Qt.AlignVCenter
+                        onClicked: root.warnings.close()
+                        Accessible.role: Accessible.Button
+                        Accessible.onPressAction: if (enabled) clicked()
+                        Accessible.name: qsTr("Close warning")
+
+                        contentItem: Item {
+                            IconImage {
+                                anchors.centerIn: parent
+                                source: TKImage.url("close-icon")
+                                sourceSize.width: 20
+                                sourceSize.height: 20
+                                color: "white"
+                            }
+                        }
+
+                        TKFocusRing {
+                            radius: 8
+                            offset: -2
+                        }
+                    }
+                }
+            }
+
             // The tab's content reaches 10 under the tab bar, behind its rounded corners.
             Item {
                 id: tabArea
                 objectName: "tabArea"
+                y: warningBar.height
                 width: parent.width
-                height: parent.height - tabBar.height + 10
+                height: parent.height - tabBar.height + 10 - warningBar.height
 
                 Loader {
                     id: tabLoader
@@ -83,6 +150,7 @@ Rectangle {
             TKBanner {
                 objectName: "mainBanner"
                 anchors.fill: parent
+                anchors.topMargin: warningBar.height
                 presenter: root.banner
                 alignment: Qt.AlignTop
             }

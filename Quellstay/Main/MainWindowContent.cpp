@@ -97,6 +97,7 @@ ShellPage MainWindowContent::page()
             { QStringLiteral("gateFlow"), QVariant::fromValue(&flow_) },
             { QStringLiteral("errorAlert"), QVariant::fromValue(&errorAlert_) },
             { QStringLiteral("banner"), QVariant::fromValue(&banner_) },
+            { QStringLiteral("warnings"), QVariant::fromValue(&warnings_) },
             { QStringLiteral("gateModels"), QVariant::fromValue(gateSheetModels_.get()) },
             { QStringLiteral("blockTab"), dependencies_.blockTab },
             { QStringLiteral("youTab"), dependencies_.youTab },

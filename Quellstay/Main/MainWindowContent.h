@@ -10,6 +10,7 @@
 #include "Quellstay/Main/MainTabBarViewModel.h"
 #include "Quellstay/Main/PushRegistration.h"
 #include "Quellstay/Main/RestrictRequestPoller.h"
+#include "Quellstay/Main/WarningQueue.h"
 #include "Quellstay/SafeWall/SafeWallGateHandler.h"
 
 #include <QVariantMap>
@@ -91,6 +92,9 @@ public:
     // The banner over the window's content: what the start-up has to say while the window is
     // open (a service that does not answer behind it).
     TKBannerPresenter& banner() { return banner_; }
+    // The warnings that stay above the content until the person closes them (a sign-in that the
+    // keyring did not keep); the passing banner never replaces them.
+    WarningQueue& warnings() { return warnings_; }
     BlockActionNavigationFlow& blockActionNavigationFlow() { return flow_; }
     // The gate sheet's view models; none without the wait service and the clock.
     GateSheetModels* gateSheetModels() { return gateSheetModels_.get(); }
@@ -105,6 +109,7 @@ private:
     PushRegistration pushRegistration_;
     ErrorAlertPresenter errorAlert_;
     TKBannerPresenter banner_;
+    WarningQueue warnings_;
     std::unique_ptr<GateSheetModels> gateSheetModels_;
     // The Blocker's and the Monitor's switch-off, followed for the home tab's cards.
     std::vector<std::unique_ptr<SafeWallPendingChange>> pendingChanges_;

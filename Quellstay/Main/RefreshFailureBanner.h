@@ -17,9 +17,13 @@ struct RefreshFailureBanner {
     // Followed by the service's message.
     static constexpr const char* kErrorAnswerPrefix = "Quellstay’s service answered with an error: ";
     static constexpr const char* kErrorAnswerSuffix = ". Quellstay asks again by itself.";
+    // The service refuses the sign-in (401): asking again with it gets the same answer.
+    static constexpr const char* kRefusedText
+        = "Quellstay’s service refused your sign-in. Protection goes on with what Quellstay has; sign in again "
+          "from the home tab.";
 
-    // A failure to reach the service (no connection, a time-out) says that it did not answer; an
-    // answer that the service sent, whatever it says, gives its message.
+    // A failure to reach the service (no connection, a time-out) says that it did not answer; a
+    // refused sign-in says so; any other answer that the service sent gives its message.
     static TKBannerData forFailure(const std::exception& error);
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QSTNetwork/KeychainRepositoryProtocol.h"
+#include "QSTShared/RetryBackoff.h"
 #include "QSTShared/Scheduler.h"
 #include "QSTToolKit/TKBanner/TKBannerData.h"
 #include "Quellstay/Shell/QSTActiveView.h"
@@ -102,8 +103,8 @@ public:
     static constexpr const char* kSessionNotKeptText
         = "Quellstay couldn’t save your sign-in in the keyring, so you’ll need to sign in again the next time it "
           "starts.";
-    static constexpr std::chrono::milliseconds kFirstRetryDelay { 2000 };
-    static constexpr std::chrono::milliseconds kMaximumRetryDelay { 60000 };
+    static constexpr std::chrono::milliseconds kFirstRetryDelay = RetryBackoff::kFirstDelay;
+    static constexpr std::chrono::milliseconds kMaximumRetryDelay = RetryBackoff::kMaximumDelay;
 
     // `factory` must outlive the coordinator. The services with their network client and the
     // splash view model are made at once; everything else when first read.
@@ -240,13 +241,15 @@ private:
 
     Updater* updater_ = nullptr;
     Scheduler::Token retryToken_ = 0;
-    std::chrono::milliseconds nextRetryDelay_ = kFirstRetryDelay;
+    RetryBackoff backoff_;
     bool usageHistoryRestored_ = false;
     bool protectingFromKeptConfiguration_ = false;
     bool keptReadWatched_ = false;
     // A stored session waits for the kept configuration to open the main window from it.
     bool openWindowWhenKeptRead_ = false;
     bool refreshingBehindWindow_ = false;
+    // The main window's content has been made and given what it runs here.
+    bool mainWindowContentWired_ = false;
     // The main window's banner has said that the service cannot be reached, since it last answered.
     bool unreachableShown_ = false;
     // Every read of the keyring, off the main thread: a secret service that is slow to answer,

@@ -13,6 +13,7 @@
 #include "QSTRepository/Protection/TriggerBlocksRepositoryProtocol.h"
 #include "QSTRepository/Protection/TriggerTimeInterval.h"
 #include "QSTRepository/Protection/WordModel.h"
+#include "QSTShared/RetryBackoff.h"
 #include "QSTShared/Scheduler.h"
 #include "QSTShared/SharedList.h"
 #include "Quellstay/Stores/AppOrWebsiteSuggestionItem.h"
@@ -54,11 +55,16 @@ namespace qst {
 // known of it: isConfigurationKnown says so, so that no screen takes the empty store for protection
 // switched off. With a retry scheduler, a refresh whose configuration fetch failed or got no answer
 // is tried again by itself, 2 s later, then twice as long after each failure, up to a minute,
-// until the configuration arrives.
+// until the configuration arrives (RetryBackoff). A fetch that the service refuses for the session
+// (401) is an answer, not a failure to reach it: asking again with the same sign-in gets the same
+// answer, so no retry waits; isSessionRefused says so until a fetch gets the configuration (after a
+// new sign-in, or a refresh that the person asks for) or a reset. What the store holds stays: a
+// refused session switches no protection off.
 class BlockerConfigStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isLoading READ isLoading WRITE setIsLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(bool isConfigurationKnown READ isConfigurationKnown NOTIFY configurationKnownChanged)
+    Q_PROPERTY(bool isSessionRefused READ isSessionRefused NOTIFY sessionRefusedChanged)
     Q_PROPERTY(std::optional<qst::TriggerBlockerConfig> blockerConfig READ blockerConfig WRITE setBlockerConfig NOTIFY
             blockerConfigChanged)
     Q_PROPERTY(std::vector<qst::TriggerBlockModel> customTriggers READ customTriggers WRITE writeCustomTriggers NOTIFY
@@ -119,23 +125,33 @@ public:
     static constexpr const char* kMissingInterventionMessage
         = "Unable to attach intervention model to the custom rule.";
 
-    static constexpr std::chrono::milliseconds kFirstRetryDelay { 2000 };
-    static constexpr std::chrono::milliseconds kMaximumRetryDelay { 60000 };
+    static constexpr std::chrono::milliseconds kFirstRetryDelay = RetryBackoff::kFirstDelay;
+    static constexpr std::chrono::milliseconds kMaximumRetryDelay = RetryBackoff::kMaximumDelay;
 
-    // The repositories must outlive the store.
+    // How the kept file is read off the main thread. What the read throws is logged, and the read
+    // restores nothing.
+    using KeptReader = std::function<QFuture<KeptProtectionConfig::Read>(const KeptProtectionConfig&)>;
+
+    // The repositories must outlive the store. The kept file is read with its readInBackground().
     BlockerConfigStore(BlockerRepositoryProtocol& blockerRepository,
         TriggerBlocksRepositoryProtocol& triggersRepository, QObject* parent = nullptr);
+    // The same, reading the kept file with `readKept` (none: its readInBackground()).
+    BlockerConfigStore(BlockerRepositoryProtocol& blockerRepository,
+        TriggerBlocksRepositoryProtocol& triggersRepository, KeptReader readKept, QObject* parent = nullptr);
     ~BlockerConfigStore() override;
 
     // Whether a configuration (or the service's word that there is none) has been assigned since
     // the store was made or last reset: fetched, restored from the kept file, or set.
     bool isConfigurationKnown() const { return configurationKnown_; }
+    // Whether the last configuration fetch to end was refused for the session (401) and none has
+    // got the configuration since. No retry waits meanwhile.
+    bool isSessionRefused() const { return sessionRefused_; }
 
     // Where the retries of a failed configuration fetch wait (not owned; none: no retry).
     void setRetryScheduler(Scheduler* scheduler);
     bool isRetryScheduled() const { return retryToken_ != 0; }
     // How long the next retry will wait after a failure.
-    std::chrono::milliseconds nextRetryDelay() const { return nextRetryDelay_; }
+    std::chrono::milliseconds nextRetryDelay() const { return retryBackoff_.nextDelay(); }
     // Why the configuration fetch of the last refresh to end failed; none when it got its answer.
     std::exception_ptr configurationFetchFailure() const { return configFailure_; }
 
@@ -170,10 +186,6 @@ public:
     // The kept configuration that refreshes write and restoreKeptConfiguration reads (not owned;
     // none: nothing is kept).
     void setKeptConfiguration(KeptProtectionConfig* kept) { kept_ = kept; }
-    // How the kept file is read off the main thread (the default: its readInBackground()). What
-    // the read throws is logged, and the read restores nothing.
-    using KeptReader = std::function<QFuture<KeptProtectionConfig::Read>(const KeptProtectionConfig&)>;
-    void setKeptReader(KeptReader reader) { keptReader_ = std::move(reader); }
     // Starts reading the kept configuration off the main thread, and returns at once; false, with
     // nothing started, when nothing is kept or a read is under way. Once the file is read, its
     // configuration, rules and words are assigned here in one step (announcing each, and
@@ -250,6 +262,7 @@ public:
 signals:
     void isLoadingChanged(bool isLoading);
     void configurationKnownChanged();
+    void sessionRefusedChanged();
     void blockerConfigChanged();
     void customTriggersChanged();
     void blockedWordsChanged();
@@ -276,6 +289,7 @@ private:
     void markAssigned(Change& change);
 
     void assignBlockerConfig(std::optional<TriggerBlockerConfig> blockerConfig, bool known);
+    void setSessionRefused(bool refused);
     void scheduleRetry();
     void cancelRetry();
 
@@ -305,10 +319,14 @@ private:
     std::optional<TriggerBlockerConfig> blockerConfig_;
     bool configurationKnown_ = false;
     std::exception_ptr configFailure_;
+    bool sessionRefused_ = false;
     Scheduler* retryScheduler_ = nullptr;
     Scheduler::Token retryToken_ = 0;
-    std::chrono::milliseconds nextRetryDelay_ = kFirstRetryDelay;
-    // Refreshes under way: a retry that falls due meanwhile leaves it to them.
+    RetryBackoff retryBackoff_;
+    // Counts a refresh as under way while it lives, in the session it began in: a reset forgets
+    // the refreshes of the last session, whose end schedules nothing.
+    class FetchUnderWay;
+    // Refreshes of this session under way: a retry that falls due meanwhile leaves it to them.
     int fetchesUnderWay_ = 0;
     // The words document without its words, which it shares with customTriggerWords_ when both
     // come from one fetch.

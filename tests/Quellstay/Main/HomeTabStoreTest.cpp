@@ -118,5 +118,65 @@ TEST_F(HomeTabStoreTest, AConfigurationThatDoesNotComeKeepsTheTabLoadingUntilARe
     EXPECT_TRUE(home.showsSpinner());
 }
 
+// The service refuses the session, at start (nothing known) and while running (a configuration on
+// screen): the tab says so truthfully and offers a new sign-in; what protects stays on screen, no
+// spinner claims that anything loads, and nothing asks again by itself.
+TEST_F(HomeTabStoreTest, ARefusedSessionIsSaidWithTheWayToSignInAgainWhileWhatProtectsStays)
+{
+    ManualScheduler scheduler;
+    store.setRetryScheduler(&scheduler);
+    const auto detach = qScopeGuard([&] { store.setRetryScheduler(nullptr); });
+    int signIns = 0;
+    HomeTabViewModel home(&store, {});
+    home.setSignInAgainAction([&] { ++signIns; });
+    const std::string protectedConfig = R"({"user":"u-1","deactivated":{}})";
+    const FakeService::Response refused { 401,
+        R"({"statusCode":401,"message":"Unauthorized","method":"GET","timestamp":"2026-12-14T10:00:00.000Z"})" };
+    serve(protectedConfig);
+
+    // At start: nothing is known, and the service refuses.
+    service.respond("GET", "/trigger-blocker/configs", refused);
+    await(store.fetchConfig());
+    EXPECT_EQ(home.level(), Level::refused);
+    EXPECT_EQ(home.title(), HomeTabStrings().refusedStatusTitle);
+    EXPECT_EQ(home.subtitle(), HomeTabStrings().refusedSubTitle);
+    EXPECT_FALSE(home.showsSpinner()) << "nothing loads: the service has answered";
+    EXPECT_FALSE(home.showsCards()) << "nothing is known of the switches";
+    EXPECT_TRUE(home.showsSignInAgain());
+    EXPECT_EQ(scheduler.pendingCount(), 0u) << "a refused sign-in is not asked again by itself";
+    home.signInAgain();
+    EXPECT_EQ(signIns, 1);
+    // Pressed on a card, "Retry" would claim nothing either: no card offers it.
+    EXPECT_FALSE(home.blockerCard()->showsRetry());
+
+    // After a new sign-in the configuration comes, and the tab shows it.
+    service.respond("GET", "/trigger-blocker/configs", { 200, protectedConfig });
+    await(store.fetchConfig());
+    EXPECT_EQ(home.level(), Level::protectedLevel);
+    EXPECT_FALSE(home.showsSignInAgain());
+    home.signInAgain();
+    EXPECT_EQ(signIns, 1) << "no sign-in is offered while the service takes the session";
+
+    // While running: the session is revoked. The configuration on screen goes on protecting.
+    service.respond("GET", "/trigger-blocker/configs", refused);
+    await(store.fetchConfig());
+    EXPECT_EQ(home.level(), Level::refused);
+    EXPECT_EQ(home.subtitle(), HomeTabStrings().refusedWhileProtectingSubTitle);
+    EXPECT_TRUE(home.showsCards());
+    EXPECT_FALSE(home.showsSpinner());
+    EXPECT_EQ(home.blockerCard()->status(), Card::active);
+    EXPECT_EQ(home.monitorCard()->status(), Card::active);
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+    // The engine stops meanwhile: the cards say so, and the tab still asks for the sign-in.
+    home.setEngineObserving(false);
+    EXPECT_EQ(home.level(), Level::refused);
+    EXPECT_EQ(home.blockerCard()->status(), Card::stopped);
+
+    // A log-out forgets the refusal: the next session's tab waits for its own configuration.
+    store.reset();
+    EXPECT_EQ(home.level(), Level::loading);
+    EXPECT_TRUE(home.showsSpinner());
+}
+
 } // namespace
 } // namespace qst::test

@@ -445,6 +445,69 @@ TEST_F(MainWindow, AHeaderRefreshThatDoesNotComeThroughSaysSoInTheBanner)
     EXPECT_EQ(content->banner().data()->detail, RefreshFailureBanner::kNoAnswerText);
 }
 
+// A warning that the person must act on (a sign-in that the keyring did not keep) stays until
+// closed: the refresh's banner that comes after it floats beside it and goes by itself, and a later
+// warning waits for its close.
+TEST_F(MainWindow, AWarningToActOnStaysUntilClosedAndNoLaterBannerReplacesIt)
+{
+    coordinator->showMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host->window()));
+    const TKBannerData notKept { std::nullopt,
+        "Quellstay couldn’t save your sign-in in the keyring, so you’ll need to sign in again the next time it starts.",
+        BannerType::warning };
+    content->warnings().add(notKept);
+    // A moment later the refresh behind the window does not come through.
+    content->banner().setData(TKBannerData {
+        std::string(RefreshFailureBanner::kTitle), RefreshFailureBanner::kNoAnswerText, BannerType::error });
+    ASSERT_TRUE(waitUntil([&] { return find<QQuickItem>("bannerSlot")->opacity() == 1.0; }));
+    ASSERT_TRUE(shown(QStringLiteral("mainWarning")));
+    const QImage both = grab();
+    EXPECT_EQ(illegibleTexts(root(), both).join(QStringLiteral(", ")).toStdString(), "");
+    keep(both, QStringLiteral("main-warning-and-banner.png"));
+
+    // Long after: the banner has gone by itself; the warning is still there.
+    scheduler.advance(std::chrono::minutes(5));
+    drainEvents();
+    EXPECT_FALSE(content->banner().data().has_value());
+    ASSERT_TRUE(content->warnings().current());
+    EXPECT_EQ(*content->warnings().current(), notKept);
+    EXPECT_TRUE(shown(QStringLiteral("mainWarning")));
+
+    // A later warning waits for the first one's close; one already there is not added twice.
+    const TKBannerData later { std::string("Check your keyring"), "A second thing to act on.", BannerType::warning };
+    content->warnings().add(later);
+    content->warnings().add(notKept);
+    EXPECT_EQ(*content->warnings().current(), notKept);
+    EXPECT_EQ(content->warnings().waitingCount(), 1u);
+    press(shown(QStringLiteral("warningCloseButton")), "the warning's close button");
+    ASSERT_TRUE(content->warnings().current());
+    EXPECT_EQ(*content->warnings().current(), later);
+    press(shown(QStringLiteral("warningCloseButton")), "the warning's close button");
+    EXPECT_FALSE(content->warnings().current());
+    EXPECT_EQ(shown(QStringLiteral("mainWarning")), nullptr);
+}
+
+// The service refuses the session: the home tab says so, with the way to a new sign-in.
+TEST_F(MainWindow, ARefusedSessionShowsOnTheHomeTabWithTheWayToSignInAgain)
+{
+    int signIns = 0;
+    content->homeTabViewModel().setSignInAgainAction([&] { ++signIns; });
+    coordinator->showMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host->window()));
+    session.service.server().respond("GET", "/trigger-blocker/configs",
+        { 401,
+            R"({"statusCode":401,"message":"Unauthorized","method":"GET","timestamp":"2026-12-14T10:00:00.000Z"})" });
+    await(blockerStore.fetchConfig());
+    drainEvents();
+    EXPECT_EQ(content->homeTabViewModel().level(), HomeTabViewModel::Level::refused);
+    EXPECT_EQ(shown(QStringLiteral("homeSpinner")), nullptr);
+    const QImage image = grab();
+    EXPECT_EQ(illegibleTexts(root(), image).join(QStringLiteral(", ")).toStdString(), "");
+    keep(image, QStringLiteral("home-refused.png"));
+    press(shown(QStringLiteral("signInAgainButton")), "Sign in again");
+    EXPECT_EQ(signIns, 1);
+}
+
 // Each tab of the main window by keyboard alone: Tab walks every control of the page in reading
 // order and comes back round, Shift+Tab the same way back, and each control shows that it has the
 // focus; the tab bar's tabs are pressed with Return as with Space.

@@ -511,8 +511,14 @@ public:
         BlockerRepositoryProtocol& blockerRepository, TriggerBlocksRepositoryProtocol& triggersRepository) override
     {
         made.push_back("blockerConfigStore");
-        return ShellStartupFactory::makeBlockerConfigStore(blockerRepository, triggersRepository);
+        // Reads the kept file with keptReader from the moment a test sets it.
+        return std::make_unique<BlockerConfigStore>(
+            blockerRepository, triggersRepository, [this](const KeptProtectionConfig& kept) {
+                return keptReader ? keptReader(kept) : kept.readInBackground();
+            });
     }
+    // How the stores made from now on read the kept file; none: as the application does.
+    BlockerConfigStore::KeptReader keptReader;
     std::unique_ptr<SafeWallConfigStore> makeSafeWallConfigStore(
         UserRepositoryProtocol& userRepository, SafeWallRepositoryProtocol& safeWallRepository) override
     {

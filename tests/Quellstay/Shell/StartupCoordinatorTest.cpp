@@ -269,6 +269,44 @@ TEST_F(StartupFlow, WithoutAKeptConfigurationTheSplashSaysProtectionWaitsAndTheW
     EXPECT_FALSE(banner().has_value());
 }
 
+// The service refuses the session the protection configuration: that is an answer. The home tab
+// says so with the way to sign in again, the banner does not promise a retry, nothing asks again
+// by itself, and nobody is signed out; the new sign-in brings the configuration.
+TEST_F(StartupFlow, AConfigurationRefusedForTheSessionIsSaidAndASignInAgainBringsIt)
+{
+    storeSession();
+    serveUser();
+    service.respond("GET", "/trigger-blocker/configs", { 401, errorBody("Unauthorized", 401) });
+
+    coordinator->start(nullptr);
+    ASSERT_TRUE(waitForWindows({ kMain }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return requested("GET", "/intervention") && !coordinator->isRefreshingBehindWindow(); }));
+    BlockerConfigStore& store = coordinator->blockerConfigStore();
+    HomeTabViewModel& home = coordinator->mainWindowContent().homeTabViewModel();
+    EXPECT_TRUE(store.isSessionRefused());
+    EXPECT_EQ(home.level(), HomeTabViewModel::Level::refused);
+    EXPECT_FALSE(home.showsSpinner());
+    EXPECT_FALSE(store.isRetryScheduled());
+    EXPECT_FALSE(coordinator->isRetryScheduled());
+    ASSERT_TRUE(banner().has_value());
+    EXPECT_EQ(banner()->detail, RefreshFailureBanner::kRefusedText);
+    EXPECT_EQ(factory.keychainItems.accessToken, std::optional<std::string>("tok-abc")) << "nobody signed out";
+
+    // "Sign in again" opens the sign-in form beside the main window.
+    home.signInAgain();
+    ASSERT_TRUE(test::waitUntil([&] {
+        const std::vector<std::string> open = openWindows();
+        return std::count(open.begin(), open.end(), kMain) == 1 && std::count(open.begin(), open.end(), kSignIn) == 1;
+    }));
+    service.respond("GET", "/trigger-blocker/configs", { 200, kConfigs });
+    signIn();
+    ASSERT_TRUE(test::waitUntil([&] { return store.isConfigurationKnown() && !store.isLoading(); }));
+    EXPECT_FALSE(store.isSessionRefused());
+    EXPECT_NE(home.level(), HomeTabViewModel::Level::refused);
+    EXPECT_EQ(openWindows(), std::vector<std::string> { kMain });
+}
+
 TEST_F(StartupFlow, AFirstStartWhoseConfigurationDoesNotComeShowsLoadingAndProtectsOnceARetryBringsIt)
 {
     using std::chrono::seconds;
@@ -666,8 +704,9 @@ protected:
     // The reads of the kept file from now on wait until runHeldRead().
     void holdKeptReads()
     {
-        coordinator->blockerConfigStore().setKeptReader(
-            [this](const KeptProtectionConfig& kept) { return heldReads.hold([file = kept] { return file.read(); }); });
+        factory.keptReader = [this](const KeptProtectionConfig& kept) {
+            return heldReads.hold([file = kept] { return file.read(); });
+        };
     }
 
     // Runs the oldest held read on a thread of its own, as the thread pool would.

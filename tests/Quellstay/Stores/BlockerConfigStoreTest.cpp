@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThreadPool>
 
 #include <QScopeGuard>
 
@@ -287,6 +286,103 @@ TEST_F(BlockerConfigStoreTest, ALogOutForgetsTheConfigurationAndTheRetryThatWait
     service.respond("GET", kConfigs, { 200, kBlockingOnly });
     EXPECT_NO_THROW(test::await(store.refreshConfig()));
     EXPECT_TRUE(store.isConfigurationKnown());
+}
+
+// A refresh of the last session still waits for the service when the new session's retry falls
+// due: the retry goes ahead, and the chain goes on until the configuration arrives.
+TEST_F(BlockerConfigStoreTest, ARefreshOfTheLastSessionNeitherSkipsNorEndsTheRetriesOfTheNext)
+{
+    using std::chrono::milliseconds;
+    test::ManualScheduler scheduler;
+    store.setRetryScheduler(&scheduler);
+    const auto detach = qScopeGuard([&] { store.setRetryScheduler(nullptr); });
+    const auto asked = [&] {
+        const std::vector<std::string> lines = requestLines();
+        return std::count(lines.begin(), lines.end(), "GET " + kConfigs);
+    };
+
+    test::HeldAnswer held(service, failure(503));
+    auto lastSession = store.fetchConfig();
+    ASSERT_TRUE(test::waitUntil([&] { return held.arrived() == 1; }));
+    store.reset();
+
+    // The next session: its configuration fails, and a retry waits.
+    serveRefresh();
+    service.respond("GET", kConfigs, failure(503));
+    test::await(store.fetchConfig());
+    ASSERT_EQ(scheduler.pendingDelays(), std::vector<milliseconds> { milliseconds(2000) });
+    scheduler.advance(milliseconds(2000));
+    ASSERT_TRUE(test::waitUntil([&] { return asked() == 3 && scheduler.pendingCount() == 1; }))
+        << "the retry was left to the last session's refresh";
+
+    // The last session's refresh ends: it assigns nothing and ends nothing.
+    held.release();
+    test::await(std::move(lastSession));
+    EXPECT_FALSE(store.isConfigurationKnown());
+    EXPECT_TRUE(store.isRetryScheduled());
+    service.respond("GET", kConfigs, { 200, kBlockingOnly });
+    scheduler.advance(scheduler.pendingDelays().front());
+    ASSERT_TRUE(test::waitUntil([&] { return store.isConfigurationKnown() && !store.isLoading(); }));
+    EXPECT_EQ(store.blockingSettings()->status, Status::active);
+}
+
+// The service refusing the session is an answer: it is said, the store keeps what protects, and
+// nothing asks again with the same sign-in until a fetch is asked for.
+TEST_F(BlockerConfigStoreTest, ARefusedSessionIsSaidKeepsWhatProtectsAndIsNotAskedAgainByItself)
+{
+    using std::chrono::milliseconds;
+    test::ManualScheduler scheduler;
+    store.setRetryScheduler(&scheduler);
+    const auto detach = qScopeGuard([&] { store.setRetryScheduler(nullptr); });
+    fillStore();
+    QSignalSpy refusedChanges(&store, &BlockerConfigStore::sessionRefusedChanged);
+    const std::string unauthorized
+        = R"({"statusCode":401,"message":"Unauthorized","method":"GET","timestamp":"2026-12-14T10:00:00.000Z"})";
+    const struct {
+        const char* name;
+        test::FakeService::Response answer;
+    } refusals[] = {
+        { "an error body", { 401, unauthorized } },
+        { "a bare status", { 401, "" } },
+        { "an error body in a 200 answer", { 200, unauthorized } },
+    };
+    for (const auto& refusal : refusals) {
+        // A network failure first: a retry waits, and the refusal that it meets ends the chain.
+        service.respond("GET", kConfigs, failure(503));
+        test::await(store.fetchConfig());
+        ASSERT_TRUE(store.isRetryScheduled()) << refusal.name;
+        EXPECT_FALSE(store.isSessionRefused()) << refusal.name << ": a service out of reach refuses nothing";
+        service.respond("GET", kConfigs, refusal.answer);
+        scheduler.advance(scheduler.pendingDelays().front());
+        ASSERT_TRUE(test::waitUntil([&] { return store.isSessionRefused() && !store.isLoading(); })) << refusal.name;
+        EXPECT_FALSE(store.isRetryScheduled()) << refusal.name;
+        EXPECT_EQ(scheduler.pendingCount(), 0u) << refusal.name;
+        EXPECT_TRUE(store.isConfigurationKnown()) << refusal.name;
+        ASSERT_TRUE(store.blockingSettings()) << refusal.name;
+        EXPECT_EQ(store.blockingSettings()->status, Status::active) << refusal.name;
+        EXPECT_EQ(store.customTriggers().size(), 3u) << refusal.name;
+
+        // A refresh that the person asks for asks again, and says why it failed.
+        EXPECT_THROW(test::await(store.refreshConfig()), SessionError) << refusal.name;
+        EXPECT_TRUE(store.isSessionRefused()) << refusal.name;
+        EXPECT_FALSE(store.isRetryScheduled()) << refusal.name;
+
+        // A fetch that gets the configuration (after a new sign-in) ends the refusal.
+        service.respond("GET", kConfigs, { 200, kBlockingOnly });
+        test::await(store.fetchConfig());
+        EXPECT_FALSE(store.isSessionRefused()) << refusal.name;
+    }
+    EXPECT_EQ(refusedChanges.count(), 6);
+
+    // At start, with nothing known: nothing is claimed, and a log-out forgets the refusal.
+    store.reset();
+    service.respond("GET", kConfigs, { 401, unauthorized });
+    test::await(store.fetchConfig());
+    EXPECT_TRUE(store.isSessionRefused());
+    EXPECT_FALSE(store.isConfigurationKnown());
+    EXPECT_FALSE(store.isRetryScheduled());
+    store.reset();
+    EXPECT_FALSE(store.isSessionRefused());
 }
 
 TEST_F(BlockerConfigStoreTest, FailedPartsKeepTheirValuesAndTheRefreshGoesOn)
@@ -634,10 +730,9 @@ protected:
     // A store of the next launch over the same folder, whose reads wait in heldReads.
     std::unique_ptr<BlockerConfigStore> nextLaunch()
     {
-        auto next = std::make_unique<BlockerConfigStore>(blockerRepository, triggersRepository);
-        next->setKeptConfiguration(&kept);
-        next->setKeptReader(
+        auto next = std::make_unique<BlockerConfigStore>(blockerRepository, triggersRepository,
             [this](const KeptProtectionConfig& kept) { return heldReads.hold([file = kept] { return file.read(); }); });
+        next->setKeptConfiguration(&kept);
         return next;
     }
 
@@ -819,11 +914,12 @@ TEST_F(KeptBlockerConfigStoreTest, AReadThatThrowsRestoresNothingAndLeavesTheFil
 {
     fillStore();
     kept.waitForWrites();
-    auto next = std::make_unique<BlockerConfigStore>(blockerRepository, triggersRepository);
+    auto next = std::make_unique<BlockerConfigStore>(
+        blockerRepository, triggersRepository, [this](const KeptProtectionConfig&) {
+            return heldReads.hold(
+                []() -> KeptProtectionConfig::Read { throw std::runtime_error("the disk went away"); });
+        });
     next->setKeptConfiguration(&kept);
-    next->setKeptReader([this](const KeptProtectionConfig&) {
-        return heldReads.hold([]() -> KeptProtectionConfig::Read { throw std::runtime_error("the disk went away"); });
-    });
     QSignalSpy read(next.get(), &BlockerConfigStore::keptConfigurationRead);
     test::LogCapture log;
     ASSERT_TRUE(next->restoreKeptConfiguration());
@@ -848,16 +944,24 @@ TEST_F(KeptBlockerConfigStoreTest, AQuitWhileTheKeptFileIsReadLeavesNoReadRunnin
     large.blockedWords = SharedList<WordModel>(std::move(words));
     ASSERT_TRUE(kept.save(large));
 
-    // As the services go at a quit: the store, then the kept configuration it reads.
+    // As the services go at a quit: the store, then the kept configuration it reads. The read is
+    // the kept configuration's own (on its writer's thread); the test only looks at its future.
     auto file = std::make_unique<KeptProtectionConfig>(dir.path());
-    auto next = std::make_unique<BlockerConfigStore>(blockerRepository, triggersRepository);
+    QFuture<KeptProtectionConfig::Read> read;
+    auto next = std::make_unique<BlockerConfigStore>(
+        blockerRepository, triggersRepository, [&read](const KeptProtectionConfig& kept) {
+            read = kept.readInBackground();
+            return read;
+        });
     next->setKeptConfiguration(file.get());
     ASSERT_TRUE(next->restoreKeptConfiguration());
+    ASSERT_FALSE(read.isFinished()) << "the read ended before the quit: the file is too small to show anything";
     next.reset();
     file.reset();
-    // The read ended with what it read from (on the thread that owned it), not after them on a
-    // thread of its own.
-    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    // The last of the kept configuration's copies waited for the read: nothing of it runs after
+    // the objects it reads from are gone.
+    EXPECT_TRUE(read.isFinished());
+    EXPECT_FALSE(read.isRunning());
 }
 
 TEST_F(KeptBlockerConfigStoreTest, AnUnusableFileFoundByTheReadIsSetAside)
