@@ -314,7 +314,7 @@ TEST_F(BlockerPagesTest, ADisabledNextLooksDisabledAndStaysReadable)
     const auto grab = [&] {
         drainEvents();
         const QImage whole = window.grabWindow();
-        const qreal scale = whole.devicePixelRatio();
+        const qreal scale = qreal(whole.width()) / window.width();
         const QRectF box = next->mapRectToScene(QRectF(0, 0, next->width(), next->height()));
         return whole.copy(QRect((box.topLeft() * scale).toPoint(), (box.size() * scale).toSize()));
     };
