@@ -20,9 +20,8 @@ Item {
             color: TKColor.purple6
             wrapMode: Text.Wrap
         }
-        ColumnLayout {
+        OptionList {
             Layout.fillWidth: true
-            spacing: 0
             OptionRow {
                 objectName: "websitesOption"
                 Layout.fillWidth: true

@@ -176,6 +176,17 @@ void AddCustomRuleViewModel::selectKeywordSuggestionAt(int row)
     }
 }
 
+bool AddCustomRuleViewModel::takeTypedKeyword()
+{
+    if (keywordsSearchText_.isEmpty()) {
+        return false;
+    }
+    if (std::optional<std::string> keyword = RuleEntryValidation::keyword(keywordsSearchText_.toStdString())) {
+        selectKeywordSuggestion(keywordItem(std::move(*keyword)));
+    }
+    return true;
+}
+
 void AddCustomRuleViewModel::removeSelectedItemAt(int row)
 {
     selectedItems_.removeAt(row);

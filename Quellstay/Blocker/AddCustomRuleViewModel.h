@@ -155,6 +155,9 @@ public:
     // The same by row of the suggestion lists.
     Q_INVOKABLE void selectSuggestionAt(int row);
     Q_INVOKABLE void selectKeywordSuggestionAt(int row);
+    // Return in the keyword field: the typed text, when it makes a keyword, is chosen at once, as
+    // its suggestion would be. Returns whether there was typed text to take.
+    Q_INVOKABLE bool takeTypedKeyword();
     // A chip's remove button.
     Q_INVOKABLE void removeSelectedItemAt(int row);
     Q_INVOKABLE void removeSelectedKeywordAt(int row);

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QSTToolKit
 import Quellstay.Blocker
 
@@ -40,7 +39,7 @@ Item {
             // Return with no suggestion highlighted presses "Next".
             onSubmitted: if (next.enabled) next.clicked()
         }
-        CheckBox {
+        TKCheckboxToggleStyle {
             objectName: "everywhereBox"
             visible: page.keywords && !page.wizard.isLoading
             text: "Block or Monitor Everywhere"

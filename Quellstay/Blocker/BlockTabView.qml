@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import QSTToolKit
 import Quellstay.Blocker
 
@@ -37,14 +38,37 @@ Rectangle {
         return { title: flow.titleAt(row), flow: root.flow, wizard: root.wizard, controller: root.controller }
     }
 
-    // Brings the stack to the flow's path: pops what was cut, pushes what was added.
+    // Whether `item` lies inside `page`.
+    function holds(page, item) {
+        for (let above = item; above; above = above.parent) {
+            if (above === page)
+                return true
+        }
+        return false
+    }
+
+    // Brings the stack to the flow's path: pops what was cut, pushes what was added. The page left
+    // keeps the control that had the focus; the page shown takes the focus: on its first control
+    // when it is new, back on the one it kept when it is returned to. The focus shows its ring when
+    // the keyboard had it (a focused control with its ring, or a text field).
     function sync() {
+        const before = root.Window.activeFocusItem
+        const control = before as T.Control
+        const keyboard = (control !== null && control.visualFocus) || (before as TextInput) !== null
+        const left = stack.currentItem as BlockerPage
+        if (left && before && root.holds(left, before))
+            left.lastFocused = before
+        const depthBefore = stack.depth
         while (stack.depth > flow.depth)
             stack.pop(StackView.Immediate)
         while (stack.depth < flow.depth) {
             const row = stack.depth
             stack.push(pageFor(row), propertiesFor(row), StackView.Immediate)
         }
+        const shown = stack.currentItem as BlockerPage
+        // The tab's first appearance leaves the focus where the window has it.
+        if (depthBefore > 0 && shown && shown !== left)
+            shown.takeFocus(keyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
     }
 
     Connections {

@@ -119,6 +119,13 @@ BlockTabViewModel::BlockTabViewModel(BlockerConfigStore& blockerConfigStore, Saf
         [this] { refreshCustomAppOrWebsiteTriggers(blockerConfigStore_.customTriggers()); });
     connect(&blockerConfigStore_, &BlockerConfigStore::customTriggerWordsChanged, this,
         [this] { refreshCustomWordsTriggers(blockerConfigStore_.customTriggerWords()); });
+    connect(&blockerConfigStore_, &BlockerConfigStore::configurationKnownChanged, this, [this] {
+        if (configurationKnown_ != blockerConfigStore_.isConfigurationKnown()) {
+            configurationKnown_ = blockerConfigStore_.isConfigurationKnown();
+            emit configurationKnownChanged();
+        }
+    });
+    configurationKnown_ = blockerConfigStore_.isConfigurationKnown();
     setStoreIsLoading(blockerConfigStore_.isLoading());
     rebuildRows();
 }

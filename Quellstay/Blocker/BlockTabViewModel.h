@@ -51,6 +51,8 @@ class TriggerBlocksRepositoryProtocol;
 // a failed switch rebuilds the rows from the store.
 //
 // isLoading is true while the store works or while any operation of this model is in flight.
+// Until the store knows the configuration (isConfigurationKnown), the rows and the standard rule's
+// flags say nothing of the protection: the pages show that they wait for the service instead.
 //
 // One instance lives as long as the process. Main thread only; everything given must outlive it.
 class BlockTabViewModel : public QObject {
@@ -77,6 +79,10 @@ class BlockTabViewModel : public QObject {
     Q_PROPERTY(QAbstractItemModel* customAppOrWebsiteTriggers READ customAppOrWebsiteTriggersModel CONSTANT)
     Q_PROPERTY(QAbstractItemModel* customWordsTriggers READ customWordsTriggersModel CONSTANT)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    // Whether the store knows the configuration; until it does, no page shows a rule or a switch.
+    Q_PROPERTY(bool isConfigurationKnown READ isConfigurationKnown NOTIFY configurationKnownChanged)
+    // What the pages say while the configuration is not known.
+    Q_PROPERTY(QString waitingText READ waitingText CONSTANT)
     // The standard rule's switch-off waiting at the Safe Wall ("Blocking turns off in 42 min");
     // empty when none waits.
     Q_PROPERTY(QString blockAdultPendingText READ blockAdultPendingText NOTIFY pendingChangesChanged)
@@ -88,6 +94,7 @@ public:
         = "Please select an app or website for this rule before saving.";
     static constexpr std::string_view appsAndWebsitesCategory = "appsAndWebsites";
     static constexpr std::string_view wordsCategory = "words";
+    static constexpr const char* kWaitingForServiceText = "Your rules show as soon as Quellstay’s service answers.";
 
     // Builds both row lists from the store at once. `triggersRepository` is the store's own,
     // through which single switches and edits are sent; the catalog must outlive the modes.
@@ -162,6 +169,8 @@ public:
     ErrorAlertPresenter* errorAlert() { return &error_; }
     const std::optional<LocalizedAlertError>& error() const { return error_.error(); }
     bool isLoading() const { return storeIsLoading_ || operationsInFlight_ > 0; }
+    bool isConfigurationKnown() const { return configurationKnown_; }
+    QString waitingText() const { return QString::fromUtf8(kWaitingForServiceText); }
 
     const std::optional<std::string>& blockerIdPendingDelete() const { return blockerIdPendingDelete_; }
     void setBlockerIdPendingDelete(std::optional<std::string> id);
@@ -183,6 +192,7 @@ signals:
     void blockerNamePendingDeleteChanged();
     void customWordPendingDeleteChanged();
     void isLoadingChanged();
+    void configurationKnownChanged();
     void pendingChangesChanged();
 
 private:
@@ -234,6 +244,7 @@ private:
     RuleRowListModel customAppOrWebsiteTriggers_;
     RuleRowListModel customWordsTriggers_;
     bool storeIsLoading_ = false;
+    bool configurationKnown_ = false;
     int operationsInFlight_ = 0;
     bool isActivatingBlocker_ = false;
     bool isActivatingMonitor_ = false;

@@ -3,7 +3,7 @@ import QSTToolKit
 import Quellstay.Blocker
 
 // The tab's main page: the "Standard" and "Custom" sections, the standard one first.
-Item {
+BlockerPage {
     id: page
     objectName: "blockerMainPage"
     required property BlockTabViewModel tabViewModel

@@ -7,7 +7,7 @@ import QSTToolKit
 import Quellstay.Blocker
 
 // The custom rules: the application and website rules, then the keyword rules, each an
-// expandable row; the "Add rule" button; the delete confirmations, shown while a deletion is
+// expandable row, scrolling clear of the floating "Add rule" button; the delete confirmations, shown while a deletion is
 // pending in the tab's view model.
 Item {
     id: page
@@ -27,14 +27,17 @@ Item {
         }
     }
 
-    MacOSProgressSpinner {
-        anchors.centerIn: parent
-        visible: page.tabViewModel.isLoading
-        color: TKColor.gray6
+    // Until the configuration is known, no rule, no switch and no "Add rule": only the wait.
+    readonly property bool showsRules: page.tabViewModel.isConfigurationKnown && !page.tabViewModel.isLoading
+
+    WaitingForService {
+        anchors.fill: parent
+        visible: !page.showsRules
+        text: page.tabViewModel.isConfigurationKnown ? "" : page.tabViewModel.waitingText
     }
 
     ColumnLayout {
-        visible: !page.tabViewModel.isLoading
+        visible: page.showsRules
         anchors.fill: parent
         spacing: 0
 
@@ -51,6 +54,8 @@ Item {
             Layout.fillHeight: true
             clip: true
             contentWidth: availableWidth
+            // Given, since the ScrollView has more than one child and would not measure its content.
+            contentHeight: rulesColumn.implicitHeight
             ScrollBar.vertical.policy: ScrollBar.AsNeeded
 
             // A row that Tab comes to scrolls into view, clear of the floating "Add rule".
@@ -60,6 +65,7 @@ Item {
             }
 
             Column {
+                id: rulesColumn
                 width: scroll.availableWidth
                 spacing: 1
 
@@ -122,7 +128,7 @@ Item {
 
     TKRoundedButton {
         objectName: "addRuleButton"
-        visible: !page.tabViewModel.isLoading
+        visible: page.showsRules
         anchors { right: parent.right; bottom: parent.bottom; rightMargin: 8; bottomMargin: 24 }
         width: 180
         height: 40

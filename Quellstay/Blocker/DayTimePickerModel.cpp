@@ -28,6 +28,19 @@ DayTimePickerModel::DayTimePickerModel(QObject* parent) : QObject(parent)
 {
 }
 
+void DayTimePickerModel::reset()
+{
+    selectedDays = {};
+    startHour = 0;
+    startMinute = 0;
+    startIsPM = false;
+    endHour = 0;
+    endMinute = 0;
+    endIsPM = false;
+    error_.dismiss();
+    emit changed();
+}
+
 void DayTimePickerModel::toggleDay(int day)
 {
     if (day >= 0 && day < int(selectedDays.size())) {

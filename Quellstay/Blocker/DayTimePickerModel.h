@@ -49,6 +49,9 @@ public:
     int endMinute = 0;
     bool endIsPM = false;
 
+    // Back to no day and every time at 0, with no error shown; announced as one change.
+    void reset();
+
     Q_INVOKABLE void toggleDay(int day);
     Q_INVOKABLE bool isDaySelected(int day) const;
     Q_INVOKABLE QString dayLabel(int day) const;

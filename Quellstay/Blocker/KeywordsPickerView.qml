@@ -28,8 +28,9 @@ Item {
             onTextEdited: t => page.wizard.keywordsSearchText = t
             onSuggestionChosen: row => page.wizard.selectKeywordSuggestionAt(row)
             onChipRemoved: row => page.wizard.removeSelectedKeywordAt(row)
-            // Return with no suggestion highlighted presses "Next".
-            onSubmitted: if (next.enabled) next.clicked()
+            // Return with no suggestion highlighted takes the typed keyword, or, with the field
+            // empty, presses "Next".
+            onSubmitted: if (!page.wizard.takeTypedKeyword() && next.enabled) next.clicked()
         }
     }
     NextButton {

@@ -1,13 +1,14 @@
 import QtQuick
 import QSTToolKit
 
-// The wizard's forward button, in the page's bottom trailing corner.
+// The wizard's forward button, in the page's bottom trailing corner. Disabled, its caption and
+// outline are grey instead of purple; the caption stays as readable as the page's other texts.
 TKRoundedButton {
     objectName: "nextButton"
     text: "Next"
-    foregroundColor: TKColor.purple6
+    foregroundColor: enabled ? TKColor.purple6 : TKColor.gray5
     backgroundColor: TKColor.backgroundLight
-    strokeColor: TKColor.purple6
+    strokeColor: enabled ? TKColor.purple6 : TKColor.gray3
     stroke: 2
     cornerRadius: 25
     textFont: TKFont.interRegular16

@@ -26,9 +26,8 @@ Item {
             font: TKFont.interRegular16
             color: TKColor.purple6
         }
-        ColumnLayout {
+        OptionList {
             Layout.fillWidth: true
-            spacing: 0
             Repeater {
                 model: [
                     { title: "Access them", icon: "access-icon",

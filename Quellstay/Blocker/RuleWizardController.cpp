@@ -36,14 +36,7 @@ void RuleWizardController::clearSessionState()
     wizard_.setIsDayTimePickerPresented(false);
     wizard_.setIsDurationPickerPresented(false);
     wizard_.setIsNumberOfTimesPickerPresented(false);
-    dayTimePicker_.selectedDays = {};
-    dayTimePicker_.startHour = 0;
-    dayTimePicker_.startMinute = 0;
-    dayTimePicker_.startIsPM = false;
-    dayTimePicker_.endHour = 0;
-    dayTimePicker_.endMinute = 0;
-    dayTimePicker_.endIsPM = false;
-    emit dayTimePicker_.changed();
+    dayTimePicker_.reset();
 }
 
 void RuleWizardController::editRule(const QString& ruleId)
@@ -88,12 +81,17 @@ void RuleWizardController::pickerForward()
 
 void RuleWizardController::chooseWhenToBlock(AddCustomRuleViewModel::WhenToBlockType type)
 {
-    wizard_.setWhenToBlockType(type);
     if (type == AddCustomRuleViewModel::WhenToBlockType::always) {
+        wizard_.setWhenToBlockType(type);
         wizard_.setTriggerTimeInterval(std::nullopt);
-    } else {
-        wizard_.setIsDayTimePickerPresented(true);
+        return;
     }
+    if (!wizard_.isDayTimePickerPresented()) {
+        whenBeforeSheet_ = wizard_.whenToBlockType();
+        windowBeforeSheet_ = wizard_.triggerTimeInterval();
+    }
+    wizard_.setWhenToBlockType(type);
+    wizard_.setIsDayTimePickerPresented(true);
 }
 
 void RuleWizardController::whenNext()
@@ -115,7 +113,11 @@ void RuleWizardController::acceptDayTime()
 
 void RuleWizardController::cancelDayTime()
 {
-    wizard_.setTriggerTimeInterval(std::nullopt);
+    if (!wizard_.isDayTimePickerPresented()) {
+        return;
+    }
+    wizard_.setWhenToBlockType(whenBeforeSheet_);
+    wizard_.setTriggerTimeInterval(windowBeforeSheet_);
     wizard_.setIsDayTimePickerPresented(false);
 }
 

@@ -53,10 +53,12 @@ public:
     Q_INVOKABLE void keywordsNext();
     // The app and website picker: a keyword rule is saved here, the others go on.
     Q_INVOKABLE void pickerForward();
-    // The when-to-block page: "Always" drops any time window.
+    // The when-to-block page: "Always" drops any time window; "During certain times" opens the
+    // day-and-time sheet.
     Q_INVOKABLE void chooseWhenToBlock(qst::AddCustomRuleViewModel::WhenToBlockType type);
     Q_INVOKABLE void whenNext();
-    // The day-and-time sheet: OK stores the window and goes on; Cancel drops any window.
+    // The day-and-time sheet: OK stores the window and goes on; Cancel leaves the choice and the
+    // window as they were before the sheet opened.
     Q_INVOKABLE void acceptDayTime();
     Q_INVOKABLE void cancelDayTime();
     // The trigger condition page's rows: the limited conditions open their sheet.
@@ -85,6 +87,9 @@ private:
     BlockerTabNavigationFlow& flow_;
     BlockerConfigStore& store_;
     bool isSaving_ = false;
+    // The when-to-block choice and window before the day-and-time sheet opened, for its Cancel.
+    AddCustomRuleViewModel::WhenToBlockType whenBeforeSheet_ = AddCustomRuleViewModel::WhenToBlockType::always;
+    std::optional<TriggerTimeInterval> windowBeforeSheet_;
     DayTimePickerModel dayTimePicker_;
     DurationPickerModel durationPicker_;
     NumberOfTimesPickerModel numberOfTimesPicker_;

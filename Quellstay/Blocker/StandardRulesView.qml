@@ -5,7 +5,8 @@ import QSTToolKit
 import Quellstay.Blocker
 
 // The standard rules card: the one standard rule, "Adult Websites & Apps", with its switches
-// bound to the tab's view model, which switches it on at once and off through the Safe Wall.
+// bound to the tab's view model, which switches it on at once and off through the Safe Wall; while
+// the configuration is not known, only that the rules wait for the service.
 Item {
     id: page
     objectName: "standardRulesView"
@@ -36,13 +37,16 @@ Item {
     // Expansion is the card's own and starts collapsed each time the card is built.
     property bool isAdultWebsiteExpanded: false
 
-    MacOSProgressSpinner {
-        anchors.centerIn: parent
-        visible: page.tabViewModel.isLoading
-        color: TKColor.gray6
+    // Until the configuration is known, the rule's state is not shown at all.
+    readonly property bool showsRules: page.tabViewModel.isConfigurationKnown && !page.tabViewModel.isLoading
+
+    WaitingForService {
+        anchors.fill: parent
+        visible: !page.showsRules
+        text: page.tabViewModel.isConfigurationKnown ? "" : page.tabViewModel.waitingText
     }
     ColumnLayout {
-        visible: !page.tabViewModel.isLoading
+        visible: page.showsRules
         anchors { left: parent.left; right: parent.right; top: parent.top }
         spacing: 8
 

@@ -19,9 +19,8 @@ Item {
             font: TKFont.interRegular16
             color: TKColor.purple6
         }
-        ColumnLayout {
+        OptionList {
             Layout.fillWidth: true
-            spacing: 0
             OptionRow {
                 objectName: "alwaysOption"
                 Layout.fillWidth: true

@@ -3,9 +3,10 @@ import QSTToolKit
 import Quellstay.Blocker
 
 // A wizard page under the navigation header, whose back pops one page; the wizard's error shows
-// over every page.
-Item {
+// over every page. Opened, its first control below the header takes the focus.
+BlockerPage {
     id: frame
+    controls: body
 
     required property BlockerTabNavigationFlow flow
     required property AddCustomRuleViewModel wizard

@@ -6,6 +6,7 @@
 #include "tests/Quellstay/PageLegibility.h"
 
 #include "QSTToolKit/TKColor.h"
+#include "QSTToolKit/TKFont.h"
 #include "Quellstay/Blocker/AddCustomRuleViewModel.h"
 #include "Quellstay/Blocker/BlockerTabNavigationFlow.h"
 #include "Quellstay/Blocker/ProtectionSwitchOff.h"
@@ -25,14 +26,17 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace qst {
@@ -60,12 +64,17 @@ protected:
     QQuickWindow window;
     std::unique_ptr<QQuickItem> root;
 
+    // Whether the service has answered for the configuration before the tab shows.
+    bool configurationKnown = true;
+
     void SetUp() override
     {
         BlockTabTest::SetUp();
-        fill(kBothActive,
-            { switchedRuleJson("r1", "social.com", R"(["social.com"])"),
-                switchedRuleJson("r2", "Steam", "[]", R"("monitoring":"",)", R"(["Steam"])") });
+        if (configurationKnown) {
+            fill(kBothActive,
+                { switchedRuleJson("r1", "social.com", R"(["social.com"])"),
+                    switchedRuleJson("r2", "Steam", "[]", R"("monitoring":"",)", R"(["Steam"])") });
+        }
         controller = std::make_unique<RuleWizardController>(*viewModel, wizard, flow, blockerStore);
         setUpQmlEngine(engine);
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Quellstay/Blocker/BlockTabView.qml")));
@@ -273,6 +282,195 @@ TEST_F(BlockerPagesTest, EveryPageOfTheStackIsDrawn)
     ASSERT_TRUE(top("keywordsPickerView"));
     save(QStringLiteral("keywords"));
     expectEntryField("Keywords", "Enter the keywords you want to block or monitor");
+
+    // Where the keywords are watched: the project's own check box, in the project's font.
+    wizard.setKeywordsSearchText(QStringLiteral("gamble"));
+    scheduler.advance(Wizard::searchDebounce);
+    wizard.selectKeywordSuggestionAt(0);
+    controller->keywordsNext();
+    QQuickItem* everywhere = shown("everywhereBox");
+    ASSERT_TRUE(everywhere);
+    QQuickItem* box = QmlScene::findItem(everywhere, QStringLiteral("box"));
+    QQuickItem* label = QmlScene::findItem(everywhere, QStringLiteral("label"));
+    ASSERT_TRUE(box && label) << "drawn as the toolkit's check box";
+    EXPECT_EQ(label->property("font").value<QFont>().family(), TKFont::interMedium14().family());
+    EXPECT_EQ(label->property("color").value<QColor>(), TKColor::gray6());
+    save(QStringLiteral("keywords-where"));
+    click(everywhere);
+    EXPECT_TRUE(wizard.blockEverywhere());
+    save(QStringLiteral("keywords-everywhere"));
+}
+
+// The wizard's "Next" with nothing to go on with: plainly inactive (grey, where the enabled one
+// is purple), its caption still as readable as the page's texts.
+TEST_F(BlockerPagesTest, ADisabledNextLooksDisabledAndStaysReadable)
+{
+    controller->addRule();
+    controller->chooseRuleType(Wizard::CustomRuleType::keywords);
+    controller->ruleTypeNext();
+    QQuickItem* next = shown("nextButton");
+    ASSERT_TRUE(next);
+    ASSERT_FALSE(next->isEnabled()) << "no keyword yet";
+    const auto grab = [&] {
+        drainEvents();
+        const QImage whole = window.grabWindow();
+        const qreal scale = qreal(whole.width()) / window.width();
+        const QRectF box = next->mapRectToScene(QRectF(0, 0, next->width(), next->height()));
+        return whole.copy(QRect((box.topLeft() * scale).toPoint(), (box.size() * scale).toSize()));
+    };
+    const QImage disabled = grab();
+    QQuickItem* caption = QmlScene::findItem(next, QStringLiteral("caption"));
+    QQuickItem* fill = QmlScene::findItem(next, QStringLiteral("fill"));
+    ASSERT_TRUE(caption && fill);
+    const QColor disabledCaption = caption->property("color").value<QColor>();
+    EXPECT_GE(test::contrast(disabledCaption, fill->property("color").value<QColor>()), 4.5);
+
+    wizard.setKeywordsSearchText(QStringLiteral("gamble"));
+    scheduler.advance(Wizard::searchDebounce);
+    wizard.selectKeywordSuggestionAt(0);
+    ASSERT_TRUE(next->isEnabled());
+    const QImage enabled = grab();
+    ASSERT_EQ(enabled.size(), disabled.size());
+    int differing = 0;
+    for (int y = 0; y < enabled.height(); ++y) {
+        for (int x = 0; x < enabled.width(); ++x) {
+            differing += enabled.pixel(x, y) != disabled.pixel(x, y) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(differing, enabled.width() * enabled.height() / 20) << "the outline and the caption change";
+    const QColor enabledCaption = caption->property("color").value<QColor>();
+    EXPECT_EQ(enabledCaption, TKColor::purple6());
+    EXPECT_LT(disabledCaption.hsvSaturationF(), 0.25) << "grey, not the enabled purple";
+    const QDir folder(qEnvironmentVariable("QST_BLOCKER_PAGES_DIR", QStringLiteral(QST_BLOCKER_PAGES_DIR)));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    EXPECT_TRUE(disabled.save(folder.filePath(QStringLiteral("next-disabled.png"))));
+    EXPECT_TRUE(enabled.save(folder.filePath(QStringLiteral("next-enabled.png"))));
+}
+
+// A list longer than the page scrolls its last row clear of the floating "Add rule": a real click
+// on that row's switches toggles them and opens no wizard.
+TEST_F(BlockerPagesTest, TheLastRowOfALongListScrollsClearOfAddRuleAndItsSwitchesPress)
+{
+    std::vector<std::string> rules;
+    for (int rule = 1; rule <= 11; ++rule) {
+        const std::string id = "r" + std::to_string(rule);
+        rules.push_back(switchedRuleJson(id, id + ".com", R"([")" + id + R"(.com"])"));
+    }
+    // The last row of the list: a keyword with both switches off, each switched on at once.
+    const std::string words = customWordsDocument("cw-1", { customWordJson("d-1", "casino", R"("blockerData":"b",)") });
+    serveRefresh(kBothActive, rules, words);
+    await(blockerStore.fetchConfig());
+    click(top("tile1"));
+    const std::string last = "wordRow0";
+    ASSERT_TRUE(top(last.c_str()));
+    QQuickItem* list = top("customRules");
+    QQuickItem* addRule = top("addRuleButton");
+    ASSERT_TRUE(list && addRule);
+
+    // Scrolls the list as far as it goes: the end that the wheel or the scroll bar reaches.
+    const auto scrollToEnd = [&] {
+        auto* flickable = qvariant_cast<QQuickItem*>(list->property("contentItem"));
+        ASSERT_TRUE(flickable);
+        const qreal end = flickable->property("originY").toReal() + flickable->property("contentHeight").toReal()
+            - flickable->height();
+        flickable->setProperty("contentY", std::max(end, flickable->property("originY").toReal()));
+        drainEvents();
+        EXPECT_TRUE(flickable->property("atYEnd").toBool());
+    };
+    const auto pressSwitch = [&](const char* name) {
+        scrollToEnd();
+        QQuickItem* toggle = in(last.c_str(), name);
+        ASSERT_TRUE(toggle && toggle->isEnabled()) << name;
+        ASSERT_FALSE(toggle->property("checked").toBool()) << name;
+        const QRectF shownBox = test::shownSceneRect(toggle);
+        const QRectF whole = toggle->mapRectToScene(QRectF(0, 0, toggle->width(), toggle->height()));
+        EXPECT_EQ(shownBox, whole) << name << " shows whole";
+        EXPECT_FALSE(whole.intersects(addRule->mapRectToScene(QRectF(0, 0, addRule->width(), addRule->height()))))
+            << name << " lies clear of \"Add rule\"";
+        const std::string path = statusPath("words", "cw-1", "d-1");
+        service.respond("PATCH", path, { 200, "" });
+        service.clearRequests();
+        QTest::mouseClick(&window, Qt::LeftButton, {}, QmlScene::centreOf(toggle));
+        drainEvents();
+        EXPECT_EQ(flow.depth(), 1) << "no wizard opened";
+        waitForIdle();
+        const std::string field = std::string(name) == "blockSwitch" ? "blocking" : "monitoring";
+        EXPECT_EQ(bodyOf("PATCH", path), nlohmann::json({ { field, true } })) << name << " toggled";
+    };
+    serveRefresh(kBothActive, rules, words);
+    pressSwitch("blockSwitch");
+    pressSwitch("monitorSwitch");
+    save(QStringLiteral("main-custom-long-end"));
+}
+
+// Keys on the wizard: a page opened takes the focus on its first control (with its ring when
+// the keyboard opened it, without after a click), Back comes back to the control it left from,
+// and Up and Down walk the options without choosing.
+TEST_F(BlockerPagesTest, APageTakesTheFocusOnItsFirstControlAndArrowsWalkTheOptions)
+{
+    ASSERT_TRUE(activate(window));
+    click(top("tile1"));
+    QQuickItem* addRule = shown("addRuleButton");
+    ASSERT_TRUE(addRule);
+    addRule->forceActiveFocus(Qt::TabFocusReason);
+    pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(top("addCustomRuleView"));
+    EXPECT_EQ(focusedName(window), QStringLiteral("Websites or Apps"));
+    EXPECT_TRUE(window.activeFocusItem()->property("visualFocus").toBool()) << "opened by keys: its ring shows";
+
+    pressKey(window, Qt::Key_Down);
+    EXPECT_EQ(focusedName(window), QStringLiteral("Keywords"));
+    pressKey(window, Qt::Key_Down);
+    EXPECT_EQ(focusedName(window), QStringLiteral("Keywords")) << "the last option stays";
+    EXPECT_EQ(wizard.addCustomRuleType(), Wizard::CustomRuleType::appOrWebsites) << "walking chooses nothing";
+    pressKey(window, Qt::Key_Up);
+    EXPECT_EQ(focusedName(window), QStringLiteral("Websites or Apps"));
+
+    // Next by keys: the picker's field takes the focus; its Back returns to "Next".
+    pressKey(window, Qt::Key_Tab);
+    pressKey(window, Qt::Key_Tab);
+    ASSERT_EQ(focusedName(window), QStringLiteral("Next"));
+    pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(top("appWebsitesPickerView"));
+    QQuickItem* field = top("entryField");
+    ASSERT_TRUE(field && field->isAncestorOf(window.activeFocusItem())) << "the field has the focus";
+    QTest::keyClick(&window, Qt::Key_Backtab, Qt::ShiftModifier);
+    drainEvents();
+    ASSERT_EQ(focusedName(window), QStringLiteral("Back"));
+    pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(top("addCustomRuleView"));
+    EXPECT_EQ(focusedName(window), QStringLiteral("Next")) << "back where it came from";
+
+    // Opened by a click: the first control has the focus, without a ring.
+    click(shown("nextButton"));
+    ASSERT_TRUE(top("appWebsitesPickerView"));
+    pick(QStringLiteral("b.org"));
+    click(shown("nextButton"));
+    ASSERT_TRUE(top("whenBlockView"));
+    EXPECT_EQ(focusedName(window), QStringLiteral("Always"));
+    EXPECT_FALSE(window.activeFocusItem()->property("visualFocus").toBool());
+    pressKey(window, Qt::Key_Down);
+    EXPECT_EQ(focusedName(window), QStringLiteral("During certain times"));
+    EXPECT_FALSE(wizard.isDayTimePickerPresented()) << "walking opens no sheet";
+}
+
+// Return in the keyword field takes the typed keyword; with the field empty it goes on.
+TEST_F(BlockerPagesTest, ReturnInTheKeywordFieldTakesTheKeywordThenGoesOn)
+{
+    ASSERT_TRUE(activate(window));
+    controller->addRule();
+    controller->chooseRuleType(Wizard::CustomRuleType::keywords);
+    controller->ruleTypeNext();
+    drainEvents();
+    QQuickItem* field = top("entryField");
+    ASSERT_TRUE(field && field->isAncestorOf(window.activeFocusItem())) << "the field has the focus";
+    test::typeText(window, QStringLiteral("gamble"));
+    pressKey(window, Qt::Key_Return);
+    ASSERT_EQ(wizard.selectedKeywordsItems().size(), 1u);
+    EXPECT_EQ(wizard.selectedKeywordsItems()[0].keyword, "gamble");
+    EXPECT_TRUE(top("keywordsPickerView")) << "still on the page";
+    pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(top("appWebsitesPickerView")) << "Return in the empty field pressed \"Next\"";
 }
 
 // Each page of the tab by keyboard alone: Tab walks every control in reading order and comes back
@@ -763,6 +961,45 @@ TEST_F(BlockerPagesTest, ARefreshReplacesTheCustomRowsWithoutAComplaintFromTheir
     EXPECT_TRUE(top("ruleRow0"));
     EXPECT_FALSE(top("ruleRow1"));
     EXPECT_EQ(qmlWarnings.found().join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// Signed in, nothing kept, and the service has not answered for the configuration: no page of
+// the tab says how a rule stands, and none offers a switch, until it answers.
+class BlockerPagesWaitingTest : public BlockerPagesTest {
+protected:
+    BlockerPagesWaitingTest() { configurationKnown = false; }
+};
+
+TEST_F(BlockerPagesWaitingTest, NoPageClaimsARulesStateUntilTheConfigurationIsKnown)
+{
+    ASSERT_FALSE(blockerStore.isConfigurationKnown());
+    const auto expectWaiting = [&](const char* section) {
+        SCOPED_TRACE(section);
+        drainEvents();
+        QQuickItem* waiting = shown("rulesWaitingText");
+        ASSERT_TRUE(waiting);
+        EXPECT_EQ(waiting->property("text").toString(),
+            QStringLiteral("Your rules show as soon as Quellstay\u2019s service answers."));
+        EXPECT_TRUE(shown("rulesSpinner"));
+        for (const char* name : { "adultRuleRow", "blockSwitch", "monitorSwitch", "ruleRow0", "addRuleButton" }) {
+            EXPECT_FALSE(shown(name)) << name;
+        }
+        test::expectTabRound(window, shown("tile0"), { "Standard", "Custom" });
+    };
+    expectWaiting("standard");
+    save(QStringLiteral("main-waiting"));
+    click(top("tile1"));
+    expectWaiting("custom");
+    save(QStringLiteral("main-custom-waiting"));
+
+    fill(kBothActive, { switchedRuleJson("r1", "social.com", R"(["social.com"])") });
+    drainEvents();
+    EXPECT_FALSE(shown("rulesWaitingText"));
+    EXPECT_TRUE(shown("ruleRow0"));
+    EXPECT_TRUE(shown("addRuleButton"));
+    click(top("tile0"));
+    EXPECT_TRUE(shown("adultRuleRow"));
+    EXPECT_TRUE(shown("blockSwitch"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <variant>
 
 namespace qst {
@@ -93,6 +94,27 @@ TEST(DayTimePickerModelTest, ATwiceTappedDayIsOffAndLabelsAreDistinct)
     EXPECT_EQ(picker.dayLabel(3), QStringLiteral("TH"));
     EXPECT_EQ(picker.dayLabel(5), QStringLiteral("ST"));
     EXPECT_EQ(picker.dayLabel(6), QStringLiteral("S"));
+}
+
+TEST(DayTimePickerModelTest, ResetClearsEveryEntryAndTheAlertInOneChange)
+{
+    DayTimePickerModel picker;
+    fillIn(picker, { { 1, 4 }, 9, 30, true, 11, 15, true });
+    picker.startHour = 13;
+    EXPECT_FALSE(picker.accept()) << "the alert shows";
+    int changes = 0;
+    QObject::connect(&picker, &DayTimePickerModel::changed, [&] { ++changes; });
+
+    picker.reset();
+
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(picker.error());
+    for (int day = 0; day < 7; ++day) {
+        EXPECT_FALSE(picker.isDaySelected(day)) << day;
+    }
+    EXPECT_EQ(std::tie(picker.startHour, picker.startMinute, picker.startIsPM, picker.endHour, picker.endMinute,
+                  picker.endIsPM),
+        std::make_tuple(0, 0, false, 0, 0, false));
 }
 
 } // namespace

@@ -192,12 +192,22 @@ TEST_F(RuleWizardFlowTest, AWindowChosenBeforeAlwaysIsNotSent)
     EXPECT_EQ(flow.depth(), 1) << "a failed add also returns to the main page";
 }
 
-TEST_F(RuleWizardFlowTest, TheDayTimeSheetStoresItsWindowOnOkAndCancelDropsIt)
+TEST_F(RuleWizardFlowTest, TheDayTimeSheetStoresItsWindowOnOkAndCancelKeepsTheChoiceBefore)
 {
     controller->addRule();
     controller->ruleTypeNext();
     pick(QStringLiteral("news.org"));
     controller->pickerForward();
+    // Cancelled with nothing chosen before: "Always" stays chosen, with no window.
+    controller->chooseWhenToBlock(Wizard::WhenToBlockType::certainTimes);
+    EXPECT_EQ(wizard.whenToBlockType(), Wizard::WhenToBlockType::certainTimes) << "chosen while the sheet shows";
+    controller->dayTimePicker()->toggleDay(1);
+    controller->cancelDayTime();
+    EXPECT_EQ(wizard.whenToBlockType(), Wizard::WhenToBlockType::always);
+    EXPECT_FALSE(wizard.hasTriggerTimeInterval());
+    EXPECT_FALSE(wizard.isDayTimePickerPresented());
+    controller->dayTimePicker()->toggleDay(1); // the sheet keeps its entries: the day is taken off
+
     controller->chooseWhenToBlock(Wizard::WhenToBlockType::certainTimes);
     EXPECT_TRUE(wizard.isDayTimePickerPresented());
 
@@ -216,10 +226,14 @@ TEST_F(RuleWizardFlowTest, TheDayTimeSheetStoresItsWindowOnOkAndCancelDropsIt)
     EXPECT_FALSE(wizard.isDayTimePickerPresented());
     EXPECT_EQ(flow.path().back().kind, PageKind::triggerRuleTypePage);
 
+    // Opened again over the window and cancelled: the window and its choice stay.
     flow.pop();
+    const TriggerTimeInterval window = *wizard.triggerTimeInterval();
     controller->chooseWhenToBlock(Wizard::WhenToBlockType::certainTimes);
     controller->cancelDayTime();
-    EXPECT_FALSE(wizard.hasTriggerTimeInterval());
+    EXPECT_EQ(wizard.whenToBlockType(), Wizard::WhenToBlockType::certainTimes);
+    ASSERT_TRUE(wizard.hasTriggerTimeInterval());
+    EXPECT_EQ(*wizard.triggerTimeInterval(), window);
     EXPECT_FALSE(wizard.isDayTimePickerPresented());
 }
 

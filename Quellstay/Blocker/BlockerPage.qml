@@ -1,0 +1,34 @@
+import QtQuick
+
+// A page of the tab's stack. Shown, it takes the keyboard focus: back on the control it kept when
+// another page covered it, else on its first control (the first that Tab reaches inside
+// `controls`).
+Item {
+    id: page
+
+    // Where the page's own controls start; the whole page when not set.
+    property Item controls: page
+    // The control that had the focus when another page covered this one; the stack sets it.
+    property Item lastFocused: null
+
+    function holds(item) {
+        for (let above = item; above; above = above.parent) {
+            if (above === page.controls)
+                return true
+        }
+        return false
+    }
+
+    function firstControl() {
+        const next = page.controls.nextItemInFocusChain(true)
+        return next && page.holds(next) ? next : null
+    }
+
+    function takeFocus(reason) {
+        const kept = page.lastFocused
+        page.lastFocused = null
+        const target = kept && kept.visible && kept.enabled ? kept : page.firstControl()
+        if (target)
+            target.forceActiveFocus(reason)
+    }
+}
