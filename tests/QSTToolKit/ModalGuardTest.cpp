@@ -358,6 +358,7 @@ constexpr const char* kSheetWithAnAlert = R"(
         width: 480; height: 360
         property bool sheetShown: false
         property bool alertShown: false
+        property bool loaded: true
         Item {
             objectName: "pageBody"
             width: 200; height: 100
@@ -371,7 +372,7 @@ constexpr const char* kSheetWithAnAlert = R"(
         }
         Loader {
             objectName: "sheetLoader"
-            active: page.sheetShown
+            active: page.loaded
             sourceComponent: T.Popup {
                 parent: T.Overlay.overlay
                 x: 100; y: 100; width: 300; height: 120
@@ -421,18 +422,22 @@ TEST_F(ModalGuardTest, ASheetAndItsAlertClosedTogetherGiveTheFocusBackToThePage)
         root->setProperty("alertShown", true);
         return test::waitUntil([&] { return test::focusedName(scene.window) == QStringLiteral("OK"); });
     };
-    // Several rounds: the sheet is made anew each time, so the guard meets new items.
+    // Several rounds, each with a sheet made anew (so the guard meets new items), closed without
+    // going, then let go.
     for (int round = 0; round < 4; ++round) {
         for (const bool alertFirst : { true, false }) {
             SCOPED_TRACE(std::string(alertFirst ? "alert first" : "sheet first") + ", round " + std::to_string(round));
+            root->setProperty("loaded", true);
             ASSERT_TRUE(openBoth());
             root->setProperty(alertFirst ? "alertShown" : "sheetShown", false);
             root->setProperty(alertFirst ? "sheetShown" : "alertShown", false);
             test::drainEvents();
             EXPECT_EQ(test::focusedName(scene.window), QStringLiteral("Behind"));
-            root->setProperty("alertShown", false);
+            root->setProperty("loaded", false);
+            test::drainEvents();
         }
     }
+    root->setProperty("loaded", true);
 
     // The control that the sheet took it from went while the sheet showed: its page has it.
     ASSERT_TRUE(openBoth());
