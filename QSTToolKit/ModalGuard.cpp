@@ -110,7 +110,8 @@ bool ModalGuard::eventFilter(QObject* watched, QEvent* event)
 
 void ModalGuard::noteFocus()
 {
-    QQuickItem* focused = window_->activeFocusItem();
+    // Nothing while the window goes: its items may no longer be asked anything.
+    QQuickItem* focused = window_->contentItem() ? window_->activeFocusItem() : nullptr;
     if (!focused) {
         return;
     }
