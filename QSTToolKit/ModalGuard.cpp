@@ -4,9 +4,12 @@
 #include "QSTToolKit/PopupItems.h"
 
 #include <QAccessible>
+#include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace qst {
@@ -22,6 +25,20 @@ Qt::FocusReason focusReasonOf(const QQuickItem* item)
     const QVariant reason = item->property("focusReason");
     return reason.isValid() ? Qt::FocusReason(reason.toInt()) : Qt::OtherFocusReason;
 }
+
+// The reasons for which a control draws its focus ring (Qt Quick Controls' visualFocus).
+bool showsRing(Qt::FocusReason reason)
+{
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+}
+
+bool isModifier(int key)
+{
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Meta || key == Qt::Key_Alt
+        || key == Qt::Key_AltGr || key == Qt::Key_CapsLock || key == Qt::Key_Super_L || key == Qt::Key_Super_R;
+}
+
+constexpr qsizetype kFocusHistory = 8;
 
 } // namespace
 
@@ -54,7 +71,103 @@ ModalGuard::ModalGuard(QQuickWindow* window) : QObject(window), window_(window)
     // Focus that leaves the popup on top (its focused control went with the page that held it)
     // is brought back inside.
     connect(window_, &QQuickWindow::activeFocusItemChanged, this, &ModalGuard::keepFocusInside, Qt::QueuedConnection);
+    // Where the focus was, at once: a popup may take it as it opens, before the guard looks.
+    connect(window_, &QQuickWindow::activeFocusItemChanged, this, &ModalGuard::noteFocus);
+    // Whether the keyboard or a pointer acts last.
+    window_->installEventFilter(this);
+    noteFocus();
     watchContent();
+}
+
+bool ModalGuard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != window_) {
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (!isModifier(static_cast<QKeyEvent*>(event)->key())) {
+            lastInput_ = Input::Key;
+        }
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+        lastInput_ = Input::Pointer;
+        // A click takes the ring off the control that has the focus, whether the click gives the
+        // focus to another control or not (a control pressed while it has the focus keeps the
+        // reason it had).
+        if (QQuickItem* focused = window_->activeFocusItem(); focused && showsRing(focusReasonOf(focused))) {
+            focused->setProperty("focusReason", int(Qt::MouseFocusReason));
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void ModalGuard::noteFocus()
+{
+    // Nothing while the window goes: its items may no longer be asked anything.
+    QQuickItem* focused = window_->contentItem() ? window_->activeFocusItem() : nullptr;
+    if (!focused) {
+        return;
+    }
+    focusHistory_.append({ focused, focusReasonOf(focused) });
+    if (focusHistory_.size() > kFocusHistory) {
+        focusHistory_.removeFirst();
+    }
+}
+
+ModalGuard::FocusBefore ModalGuard::focusBeforeOpening(const QQuickItem* top)
+{
+    FocusBefore before;
+    before.order = ++opened_;
+    QQuickItem* focused = window_->activeFocusItem();
+    if (focused && !liesWithin(focused, top)) {
+        // Still where it was: its reason is the one it came with.
+        before.item = focused;
+        before.reason = focusReasonOf(focused);
+    } else {
+        // The popup took it as it opened: from the last item outside it that had it.
+        for (auto it = focusHistory_.crbegin(); it != focusHistory_.crend(); ++it) {
+            if (it->first && !liesWithin(it->first, top)) {
+                before.item = it->first;
+                before.reason = it->second;
+                break;
+            }
+        }
+        if (!before.item) {
+            before.item = focused;
+            before.reason = focused ? focusReasonOf(focused) : Qt::OtherFocusReason;
+        }
+    }
+    QQuickItem* content = window_->contentItem();
+    for (QQuickItem* holder = before.item ? before.item->parentItem() : nullptr;
+         holder && holder != content && holder != overlay_; holder = holder->parentItem()) {
+        before.holders.append(holder);
+    }
+    return before;
+}
+
+Qt::FocusReason ModalGuard::enteringReason() const
+{
+    return lastInput_ == Input::Pointer ? Qt::PopupFocusReason : Qt::TabFocusReason;
+}
+
+Qt::FocusReason ModalGuard::returningReason(const FocusBefore& before) const
+{
+    switch (lastInput_) {
+    case Input::Pointer:
+        return Qt::PopupFocusReason;
+    case Input::Key:
+        return Qt::TabFocusReason;
+    case Input::None:
+        break;
+    }
+    return before.reason;
 }
 
 void ModalGuard::watchContent()
@@ -105,15 +218,10 @@ void ModalGuard::watchPopupItem(QQuickItem* item)
         watched_.remove(item);
         // Gone with the loader or the page that made it, without closing: what had the focus
         // before it has it back.
-        if (QPointer<QQuickItem> before = focusBefore_.take(item); before) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, before] {
-                    if (before && !topmost_) {
-                        before->forceActiveFocus(focusReasonOf(before));
-                    }
-                },
-                Qt::QueuedConnection);
+        if (auto before = focusBefore_.constFind(item); before != focusBefore_.cend()) {
+            gone_.append(*before);
+            focusBefore_.erase(before);
+            QMetaObject::invokeMethod(this, &ModalGuard::update, Qt::QueuedConnection);
         }
     });
     QObject* popup = popupOf(item);
@@ -170,7 +278,38 @@ void ModalGuard::update()
             }
         }
     }
+    // What had the focus before each popup that shows; of the popups that closed (or went), the
+    // first to open gives it back: the others took it from inside the popups that closed with them.
+    if (top && !focusBefore_.contains(top)) {
+        focusBefore_.insert(top, focusBeforeOpening(top));
+    }
+    // While the same popup stays on top, those below it that closed keep theirs until it goes.
+    if (top && top == topmost_) {
+        return;
+    }
+    std::optional<FocusBefore> giveBack;
+    const auto consider = [&giveBack](const FocusBefore& before) {
+        if (!giveBack || before.order < giveBack->order) {
+            giveBack = before;
+        }
+    };
+    for (const FocusBefore& before : std::as_const(gone_)) {
+        consider(before);
+    }
+    gone_.clear();
+    for (auto it = focusBefore_.begin(); it != focusBefore_.end();) {
+        if (it.key() != top && !isModalPopupShowing(it.key())) {
+            consider(it.value());
+            it = focusBefore_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     if (top == topmost_) {
+        // None on top before or now: a popup went without closing.
+        if (giveBack) {
+            giveFocus(nullptr, &*giveBack);
+        }
         return;
     }
     QQuickItem* previous = topmost_;
@@ -179,29 +318,16 @@ void ModalGuard::update()
     auto* usable = top && top->parent() ? top->parent()->property("usableBehind").value<QQuickItem*>() : nullptr;
     usable_ = usable && usable->window() == window_ ? usable : nullptr;
 
-    // What had the focus before each popup that shows; the popups that closed give it back.
-    if (top && !focusBefore_.contains(top)) {
-        focusBefore_.insert(top, window_->activeFocusItem());
-    }
-    QPointer<QQuickItem> giveBack;
-    for (auto it = focusBefore_.begin(); it != focusBefore_.end();) {
-        if (it.key() != top && !isModalPopupShowing(it.key())) {
-            giveBack = it.value();
-            it = focusBefore_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    giveFocus(top, giveBack);
+    giveFocus(top, giveBack ? &*giveBack : nullptr);
     announce(top, previous);
     emit topmostChanged();
 }
 
-void ModalGuard::giveFocus(QQuickItem* top, QQuickItem* before)
+void ModalGuard::giveFocus(QQuickItem* top, const FocusBefore* before)
 {
     if (!top) {
-        if (before && before->isVisible()) {
-            before->forceActiveFocus(focusReasonOf(before));
+        if (before) {
+            giveBack(nullptr, *before);
         }
         return;
     }
@@ -209,11 +335,29 @@ void ModalGuard::giveFocus(QQuickItem* top, QQuickItem* before)
     if (usable_) {
         return;
     }
-    if (before && before != top && liesWithin(before, top) && before->isVisible()) {
-        before->forceActiveFocus(focusReasonOf(before));
+    if (before && before->item && before->item != top && liesWithin(before->item, top)) {
+        giveBack(top, *before);
         return;
     }
     keepFocusInside();
+}
+
+void ModalGuard::giveBack(QQuickItem* top, const FocusBefore& before)
+{
+    // The control itself, else the nearest of what held it that still shows (its page).
+    QQuickItem* target = before.item && before.item->isVisible() ? before.item.data() : nullptr;
+    for (qsizetype i = 0; !target && i < before.holders.size(); ++i) {
+        if (QQuickItem* holder = before.holders.at(i); holder && holder->isVisible()) {
+            target = holder;
+        }
+    }
+    if (!target || (top && !liesWithin(target, top))) {
+        if (top) {
+            keepFocusInside();
+        }
+        return;
+    }
+    target->forceActiveFocus(target == before.item ? returningReason(before) : Qt::OtherFocusReason);
 }
 
 void ModalGuard::keepFocusInside()
@@ -232,7 +376,7 @@ void ModalGuard::keepFocusInside()
     // popup's content, which then takes the keys (Escape) itself.
     QQuickItem* first = top->nextItemInFocusChain(true);
     if (first && first != top && liesWithin(first, top)) {
-        first->forceActiveFocus(Qt::TabFocusReason);
+        first->forceActiveFocus(enteringReason());
     } else if (auto* content = top->parent()->property("contentItem").value<QQuickItem*>()) {
         content->forceActiveFocus(Qt::PopupFocusReason);
     }

@@ -7,6 +7,8 @@
 #include <QQuickItem>
 #include <QSet>
 
+#include <utility>
+
 class QQuickWindow;
 
 namespace qst {
@@ -22,6 +24,13 @@ namespace qst {
 // A popup that completes what is typed into a field names the field in its property
 // "usableBehind": the field stays usable and keeps the focus, everything else behind is out of
 // reach. Main thread only.
+//
+// The focus it moves shows its ring as the keyboard's does when the keyboard moved it: a popup
+// opened by a key gives its first control the focus as Tab does, one opened by a click as a
+// popup does (no ring), and so on the way back. When several popups close at once, the focus goes
+// back to what the first of them to open took it from (the page, if that control is gone). A
+// click anywhere in the window takes the ring off the control that keeps the focus, as desktop
+// toolkits do: the ring is the keyboard's.
 //
 //   ModalGuard::install(window);   // once per window; later calls do nothing
 class ModalGuard : public QObject {
@@ -46,11 +55,29 @@ signals:
 private:
     explicit ModalGuard(QQuickWindow* window);
 
+    // What had the focus before a popup, to give it back: the control and why it had the focus,
+    // the items that held it (to fall back on when it is gone), and when the popup opened.
+    struct FocusBefore {
+        QPointer<QQuickItem> item;
+        Qt::FocusReason reason = Qt::OtherFocusReason;
+        QList<QPointer<QQuickItem>> holders;
+        quint64 order = 0;
+    };
+    // What last moved the focus: a key, a pointer, or nothing seen yet.
+    enum class Input { None, Key, Pointer };
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void noteFocus();
+    FocusBefore focusBeforeOpening(const QQuickItem* top);
+    Qt::FocusReason enteringReason() const;
+    Qt::FocusReason returningReason(const FocusBefore& before) const;
+    void giveBack(QQuickItem* top, const FocusBefore& before);
+
     void watchContent();
     void watchPopups();
     void watchPopupItem(QQuickItem* item);
     bool isModalPopupShowing(const QQuickItem* item) const;
-    void giveFocus(QQuickItem* top, QQuickItem* before);
+    void giveFocus(QQuickItem* top, const FocusBefore* before);
     void keepFocusInside();
     void announce(QQuickItem* top, QQuickItem* previous);
 
@@ -70,7 +97,14 @@ private:
     // The popups that started to close and have not opened again since.
     QSet<const QObject*> closing_;
     // For each modal popup item that showed: what had the focus before it, to give it back.
-    QHash<const QQuickItem*, QPointer<QQuickItem>> focusBefore_;
+    QHash<const QQuickItem*, FocusBefore> focusBefore_;
+    // Those of popup items that went without closing, given back at the next update.
+    QList<FocusBefore> gone_;
+    quint64 opened_ = 0;
+    // The last items that took the focus, newest last, with their reasons then: what a popup that
+    // took the focus itself as it opened took it from.
+    QList<std::pair<QPointer<QQuickItem>, Qt::FocusReason>> focusHistory_;
+    Input lastInput_ = Input::None;
 };
 
 } // namespace qst

@@ -51,6 +51,9 @@ Item {
     signal accepted()
     // Whether the keyboard focus is in the field: its input, its eye button or its button.
     readonly property bool hasFocus: input.activeFocus || menuButton.activeFocus || eyeButton.activeFocus
+    // Whether the border shows the focus: always while typing goes into the field; a button
+    // field's only for the keyboard's focus, as a button's ring (never after a click).
+    readonly property bool showsFocus: input.activeFocus || menuButton.visualFocus || eyeButton.activeFocus
 
     // Gives the keyboard focus to the field: its input, or a button field's button.
     function takeFocus(reason) {
@@ -219,8 +222,8 @@ Item {
         header: field.header
         headerFont: field.headerFont
         // With the keyboard focus inside, the border darkens and thickens.
-        color: field.hasFocus ? TKColor.purple999 : field.borderColor
-        lineWidth: field.hasFocus ? 2 : 1
+        color: field.showsFocus ? TKColor.purple999 : field.borderColor
+        lineWidth: field.showsFocus ? 2 : 1
     }
 
     // The caption, its vertical centre on the top border line. It wraps where it was measured, at

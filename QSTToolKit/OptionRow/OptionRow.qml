@@ -8,7 +8,7 @@ import QSTToolKit
 // subtitle, and a radio mark. A click, Space or Return emits clicked(); the caller keeps the
 // selection and passes isSelected in. Assistive technology knows it as a radio button, checked
 // while selected. A frame shows while it has the keyboard's focus. The list places its own
-// dividers: showDivider changes nothing here.
+// dividers: showDivider changes nothing here. Disabled, its icon and mark turn gray4.
 Item {
     id: row
 
@@ -69,7 +69,7 @@ Item {
             IconImage {
                 objectName: "optionIcon"
                 source: row.icon !== "" ? TKImage.url(row.icon) : ""
-                color: TKColor.purple6
+                color: button.enabled ? TKColor.purple6 : TKColor.gray4
                 Layout.alignment: Qt.AlignVCenter
             }
 
@@ -105,7 +105,7 @@ Item {
                 source: TKImage.url(row.isSelected ? "largecircle.fill.circle" : "circle")
                 sourceSize.width: 20
                 sourceSize.height: 20
-                color: TKColor.purple6
+                color: button.enabled ? TKColor.purple6 : TKColor.gray4
                 Layout.alignment: Qt.AlignVCenter
             }
         }

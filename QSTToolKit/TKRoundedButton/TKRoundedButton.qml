@@ -4,8 +4,10 @@ import QtQuick.Controls.impl
 import QSTToolKit
 
 // The application's push button: a caption between optional icons, on a capsule fill inside a
-// rounded outline. Pressing it emits clicked(), on the main thread; a disabled button ignores
-// presses and draws its caption in lightGray, its fill in backgroundMedium and no outline.
+// rounded outline. Pressing it emits clicked(), on the main thread. A disabled button (its
+// buttonState Disabled, or disabled itself or by what holds it) ignores presses and looks it: its
+// caption and tinted icons in gray5 on a gray1 fill (4.6:1, as readable as the other texts), a
+// thin gray3 outline.
 T.Button {
     id: control
 
@@ -30,9 +32,9 @@ T.Button {
     property font textFont: TKFont.interMedium14
     property int buttonState: TKRoundedButton.State.Normal
 
-    readonly property bool isDisabled: buttonState === TKRoundedButton.State.Disabled
+    readonly property bool isDisabled: buttonState === TKRoundedButton.State.Disabled || !enabled
 
-    enabled: !isDisabled
+    enabled: buttonState !== TKRoundedButton.State.Disabled
     leftPadding: 24
     rightPadding: 24
     topPadding: 0
@@ -78,7 +80,8 @@ T.Button {
                     anchors.verticalCenter: parent.verticalCenter
                     x: 0
                     source: control.leftIcon
-                    color: control.leftIconForegroundColor !== undefined ? control.leftIconForegroundColor : "transparent"
+                    color: control.leftIconForegroundColor === undefined ? "transparent"
+                           : (control.isDisabled ? TKColor.gray5 : control.leftIconForegroundColor)
                     sourceSize: control.leftIconFrame !== undefined ? control.leftIconFrame : Qt.size(0, 0)
                     width: control.leftIconFrame !== undefined ? control.leftIconFrame.width : implicitWidth
                     height: control.leftIconFrame !== undefined ? control.leftIconFrame.height : implicitHeight
@@ -95,7 +98,7 @@ T.Button {
                     width: Math.max(0, Math.min(implicitWidth, available))
                     text: control.text
                     font: control.textFont
-                    color: control.isDisabled ? TKColor.lightGray : control.foregroundColor
+                    color: control.isDisabled ? TKColor.gray5 : control.foregroundColor
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                 }
@@ -107,7 +110,8 @@ T.Button {
                     anchors.verticalCenter: parent.verticalCenter
                     x: caption.x + caption.width + row.spacing
                     source: control.rightIcon
-                    color: control.rightIconForegroundColor !== undefined ? control.rightIconForegroundColor : "transparent"
+                    color: control.rightIconForegroundColor === undefined ? "transparent"
+                           : (control.isDisabled ? TKColor.gray5 : control.rightIconForegroundColor)
                 }
             }
         }
@@ -117,7 +121,7 @@ T.Button {
     background: Rectangle {
         objectName: "fill"
         radius: Math.min(width, height) / 2
-        color: control.isDisabled ? TKColor.backgroundMedium : control.backgroundColor
+        color: control.isDisabled ? TKColor.gray1 : control.backgroundColor
     }
 
     Rectangle {
@@ -126,8 +130,8 @@ T.Button {
         z: 1
         color: "transparent"
         radius: control.cornerRadius
-        border.width: control.isDisabled ? 0 : control.stroke
-        border.color: control.strokeColor
+        border.width: control.isDisabled ? 1 : control.stroke
+        border.color: control.isDisabled ? TKColor.gray3 : control.strokeColor
     }
 
     TKFocusRing {

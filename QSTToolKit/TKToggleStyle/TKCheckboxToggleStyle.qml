@@ -3,7 +3,8 @@ import QtQuick.Templates as T
 import QSTToolKit
 
 // A switch drawn as a square check box before its label. A click anywhere on the row, label
-// included, toggles `checked`, without animation.
+// included, toggles `checked`, without animation. Disabled, its box is drawn in gray4 and its
+// label in gray5 (still readable at 4.5:1 on light grounds).
 T.CheckBox {
     id: control
 
@@ -15,7 +16,7 @@ T.CheckBox {
 
     indicator: Item {
         objectName: "box"
-        readonly property color tint: control.checked ? TKColor.purple6 : TKColor.gray5
+        readonly property color tint: !control.enabled ? TKColor.gray4 : (control.checked ? TKColor.purple6 : TKColor.gray5)
         x: control.leftPadding
         y: (control.height - height) / 2
         width: 16
@@ -55,7 +56,7 @@ T.CheckBox {
         leftPadding: control.indicator.width + control.spacing
         text: control.text
         font: control.font
-        color: TKColor.gray6
+        color: control.enabled ? TKColor.gray6 : TKColor.gray5
         verticalAlignment: Text.AlignVCenter
     }
 

@@ -3,7 +3,7 @@ import QtQuick.Templates as T
 import QSTToolKit
 
 // A switch drawn as a small rounded track with a sliding knob; its label is not shown. A click
-// anywhere on it toggles `checked`.
+// anywhere on it toggles `checked`. Disabled, it is drawn faded.
 T.Switch {
     id: control
 
@@ -16,6 +16,8 @@ T.Switch {
     contentItem: null
 
     indicator: Item {
+        objectName: "switchIndicator"
+        opacity: control.enabled ? 1 : 0.4
         width: 39
         height: 24
         anchors.centerIn: parent

@@ -1,8 +1,11 @@
+#include "QSTToolKit/ModalGuard.h"
 #include "QSTToolKit/QmlModuleImportPath.h"
 #include "QSTToolKit/TKColor.h"
 
 #include "Async.h"
+#include "Contrast.h"
 #include "FocusChain.h"
+#include "KeyboardWalk.h"
 #include "OffscreenByDefault.h"
 #include "QmlScene.h"
 
@@ -54,25 +57,69 @@ TEST_F(Controls, RoundedButtonRunsItsActionOncePerClick)
     EXPECT_EQ(border(outline)->property("color").value<QColor>(), TKColor::gray4());
 }
 
+// A disabled button, by its state or disabled itself (as pages disable their "Next"), ignores
+// presses and looks disabled: another picture than the enabled button's, its caption as readable
+// as the other texts.
 TEST_F(Controls, DisabledRoundedButtonLooksDisabledAndIgnoresPresses)
 {
-    QQuickItem* button = scene.load(R"(
-        import QtQuick
-        import QSTToolKit
-        TKRoundedButton {
-            x: 20; y: 20; width: 148; height: 40
-            buttonState: TKRoundedButton.State.Disabled
-            text: "Save"; stroke: 2; cornerRadius: 25
-            foregroundColor: TKColor.gray1; backgroundColor: TKColor.purple6; strokeColor: TKColor.gray4
-        })");
-    ASSERT_TRUE(button);
-    QSignalSpy clicked(button, SIGNAL(clicked()));
-    QTest::mouseClick(&scene.window, Qt::LeftButton, {}, test::QmlScene::centreOf(button));
-    EXPECT_EQ(clicked.count(), 0);
-    EXPECT_FALSE(button->isEnabled());
-    EXPECT_EQ(colourOf("caption"), TKColor::lightGray());
-    EXPECT_EQ(colourOf("fill"), TKColor::backgroundMedium());
-    EXPECT_EQ(border(scene.find("outline"))->property("width").toReal(), 0.0);
+    for (const char* disabling : { "buttonState: TKRoundedButton.State.Disabled", "enabled: false" }) {
+        SCOPED_TRACE(disabling);
+        test::QmlScene local;
+        addQmlModuleImportPath(local.engine);
+        QQuickItem* root = local.load(QByteArray(R"(
+            import QtQuick
+            import QSTToolKit
+            Rectangle {
+                width: 400; height: 120
+                color: TKColor.backgroundLight
+                TKRoundedButton {
+                    objectName: "on"
+                    x: 20; y: 20; width: 148; height: 40
+                    text: "Save"; stroke: 2; cornerRadius: 25
+                    foregroundColor: TKColor.purple6; backgroundColor: TKColor.backgroundLight; strokeColor: TKColor.purple6
+                }
+                TKRoundedButton {
+                    objectName: "off"
+                    x: 220; y: 20; width: 148; height: 40
+                    text: "Save"; stroke: 2; cornerRadius: 25
+                    foregroundColor: TKColor.purple6; backgroundColor: TKColor.backgroundLight; strokeColor: TKColor.purple6
+                    )")
+            + disabling + R"(
+                }
+            })");
+        ASSERT_TRUE(root);
+        QQuickItem* on = local.find("on");
+        QQuickItem* off = local.find("off");
+        QSignalSpy clicked(off, SIGNAL(clicked()));
+        QTest::mouseClick(&local.window, Qt::LeftButton, {}, test::QmlScene::centreOf(off));
+        EXPECT_EQ(clicked.count(), 0);
+        EXPECT_FALSE(off->isEnabled());
+
+        QQuickItem* caption = test::QmlScene::findItem(off, QStringLiteral("caption"));
+        QQuickItem* fill = test::QmlScene::findItem(off, QStringLiteral("fill"));
+        ASSERT_TRUE(caption && fill);
+        const QColor text = caption->property("color").value<QColor>();
+        const QColor ground = fill->property("color").value<QColor>();
+        EXPECT_EQ(text, TKColor::gray5());
+        EXPECT_GE(test::contrast(text, ground), 4.5) << "the caption reads as the other texts do";
+
+        // The two buttons' pictures, pixel by pixel: the disabled one differs in much of its box.
+        const QImage picture = local.settle();
+        const qreal ratio = qreal(picture.width()) / local.window.width();
+        const QRect onBox = QRectF(on->mapRectToScene(QRectF(0, 0, on->width(), on->height())).topLeft() * ratio,
+            QSizeF(on->width(), on->height()) * ratio)
+                                .toRect();
+        const QPoint shift = (off->mapToScene(QPointF(0, 0)) * ratio).toPoint() - onBox.topLeft();
+        int differing = 0;
+        for (int y = onBox.top(); y <= onBox.bottom(); ++y) {
+            for (int x = onBox.left(); x <= onBox.right(); ++x) {
+                if (test::contrast(picture.pixelColor(x, y), picture.pixelColor(x + shift.x(), y + shift.y())) > 1.1) {
+                    ++differing;
+                }
+            }
+        }
+        EXPECT_GT(differing, onBox.width() * onBox.height() / 20) << "the disabled button looks like the enabled one";
+    }
 }
 
 TEST_F(Controls, RoundedButtonFillIsACapsuleInsideTheRoundedOutline)
@@ -250,9 +297,127 @@ TEST_F(Controls, FocusedControlsArePressedByReturnAndShowTheirFocus)
                 }
                 EXPECT_EQ(root->property("pressed").toInt(), expected) << "key " << key;
             }
+            // The focus as Tab gives it (the field's own takeFocus() gave it for no reason of the
+            // keyboard's, which shows no mark on a button).
+            control->setFocus(false);
             control->forceActiveFocus(Qt::TabFocusReason);
             EXPECT_GE(test::focusMarkContrast(local.window, control), 3.0) << "no focus mark that stands out";
         }
+    }
+}
+
+// Whether a focus mark shows below `root`: a toolkit focus ring, an option row's frame, or a
+// button field's focused border.
+bool focusMarkShown(QQuickItem* root)
+{
+    for (const char* name : { "focusRing", "optionFocusFrame" }) {
+        if (QQuickItem* mark = test::QmlScene::findItem(root, QString::fromLatin1(name)); mark && mark->isVisible()) {
+            return true;
+        }
+    }
+    QQuickItem* border = test::QmlScene::findItem(root, QStringLiteral("fieldBorder"));
+    return border && border->property("lineWidth").toReal() > 1;
+}
+
+// The focus mark of every control of the kit that shows one is the keyboard's: a click leaves
+// none (also on a control the keyboard had reached), Tab shows it. A ring inside a row keeps
+// clear of the row's text; a round control's ring is round.
+TEST_F(Controls, FocusedControlsShowTheirRingForTheKeyboardOnly)
+{
+    struct Case {
+        const char* name;
+        const char* qml; // the control, named "control" (or holding it), after a "before" button
+        const char* focused; // the object name of what takes the focus
+        bool round;
+    };
+    const Case cases[] = {
+        { "rounded button", R"(TKRoundedButton { objectName: "control"; width: 148; height: 40; text: "OK" })",
+            "control", false },
+        { "option row",
+            R"(OptionRow { width: 300; title: "Stay for too long"; subtitle: "A limit"; icon: "clock-icon" })",
+            "optionButton", false },
+        { "switch", R"(TKToggleStyle { objectName: "control" })", "control", false },
+        { "check box", R"(TKCheckboxToggleStyle { objectName: "control"; text: "Sunday" })", "control", false },
+        { "button field",
+            R"(BorderedTextField { width: 200; type: BorderedTextField.Type.Button; text: "1 hour"; header: "Time" })",
+            "fieldMenuButton", false },
+        // A row of a list with its ring drawn inside, as the wait times are.
+        { "row with the ring inside", R"(T.AbstractButton {
+              objectName: "control"; width: 200; padding: 4; text: "15 minutes"
+              implicitHeight: implicitContentHeight + topPadding + bottomPadding
+              contentItem: Text { text: parent.text; font: TKFont.interRegular16 }
+              TKFocusRing { radius: 5; offset: -1 } })",
+            "control", false },
+        { "round button", R"(T.AbstractButton {
+              objectName: "control"; width: 40; height: 40
+              background: Rectangle { radius: 20; color: TKColor.purple6 }
+              TKFocusRing { } })",
+            "control", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::QmlScene local;
+        addQmlModuleImportPath(local.engine);
+        ModalGuard::install(&local.window);
+        QQuickItem* root = local.load(QByteArray(R"(
+            import QtQuick
+            import QtQuick.Templates as T
+            import QSTToolKit
+            Rectangle {
+                width: 400; height: 200
+                color: "white"
+                TKRoundedButton { objectName: "before"; x: 20; y: 10; width: 100; height: 40; text: "Before" }
+                Item {
+                    objectName: "holder"
+                    x: 40; y: 80; width: 320; height: 100
+                    )")
+            + c.qml + R"(
+                }
+            })");
+        ASSERT_TRUE(root);
+        ASSERT_TRUE(test::activate(local.window));
+        local.settle();
+        QQuickItem* control = local.find(QString::fromLatin1(c.focused));
+        QQuickItem* before = local.find("before");
+        QQuickItem* holder = local.find("holder");
+        ASSERT_TRUE(control && before && holder);
+
+        QTest::mouseClick(&local.window, Qt::LeftButton, {}, test::QmlScene::centreOf(control));
+        EXPECT_EQ(local.window.activeFocusItem(), control) << "a click gives it the focus";
+        EXPECT_FALSE(focusMarkShown(holder)) << "a ring after a click";
+
+        before->forceActiveFocus(Qt::TabFocusReason);
+        test::pressTab(local.window);
+        ASSERT_EQ(local.window.activeFocusItem(), control);
+        EXPECT_TRUE(focusMarkShown(holder)) << "no ring after Tab";
+        EXPECT_GE(test::focusMarkContrast(local.window, control), 3.0);
+
+        if (QQuickItem* ring = test::QmlScene::findItem(control, QStringLiteral("focusRing"))) {
+            // Drawn (partly) inside the control, its inner edge (inside its 3 points of lines) stays a
+            // point clear of every text of the control.
+            const QRectF inner
+                = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height())).adjusted(3, 3, -3, -3);
+            for (QQuickItem* text : control->findChildren<QQuickItem*>()) {
+                if (ring->x() > -3 && text->inherits("QQuickText") && text->isVisible()
+                    && !text->property("text").toString().isEmpty()) {
+                    const QRectF box = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+                    EXPECT_TRUE(inner.adjusted(1, 1, -1, -1).contains(box))
+                        << "the ring touches the text: ring inside " << inner.x() << "," << inner.y() << " "
+                        << inner.width() << "x" << inner.height() << ", text " << box.x() << "," << box.y() << " "
+                        << box.width() << "x" << box.height();
+                }
+            }
+            if (c.round) {
+                QQuickItem* line = test::QmlScene::findItem(ring, QStringLiteral("focusRingLine"));
+                ASSERT_TRUE(line);
+                EXPECT_GE(line->property("radius").toReal(), line->width() / 2) << "a square ring round a round button";
+            }
+        }
+
+        // A click on the control the keyboard reached takes the ring off.
+        QTest::mouseClick(&local.window, Qt::LeftButton, {}, test::QmlScene::centreOf(control));
+        EXPECT_EQ(local.window.activeFocusItem(), control);
+        EXPECT_FALSE(focusMarkShown(holder)) << "the ring stays after a click";
     }
 }
 

@@ -258,6 +258,196 @@ TEST_F(ModalGuardTest, AnAlertOverASheetLeavesOnlyItselfAndEachGivesBackOnlyWhat
     EXPECT_FALSE(off->isEnabled());
 }
 
+// A page with two buttons; the second opens a sheet whose "OK" closes it.
+constexpr const char* kPageWithAnOpener = R"(
+    import QtQuick
+    import QtQuick.Templates as T
+    import QSTToolKit
+    Item {
+        width: 480; height: 360
+        TKRoundedButton { objectName: "before"; x: 10; y: 10; width: 100; height: 40; text: "Before" }
+        TKRoundedButton {
+            objectName: "opener"
+            x: 10; y: 60; width: 100; height: 40
+            text: "Open"
+            onClicked: sheet.open()
+        }
+        T.Popup {
+            id: sheet
+            objectName: "sheet"
+            parent: T.Overlay.overlay
+            x: 150; y: 100; width: 260; height: 80
+            modal: true
+            closePolicy: T.Popup.NoAutoClose
+            contentItem: Row {
+                TKRoundedButton { objectName: "ok"; width: 100; height: 40; text: "OK"; onClicked: sheet.close() }
+                TKRoundedButton { objectName: "other"; width: 100; height: 40; text: "Other" }
+            }
+        }
+    })";
+
+// Whether the control shows its focus ring.
+bool guardRingShown(QQuickItem* control)
+{
+    auto* ring = test::QmlScene::findItem(control, QStringLiteral("focusRing"));
+    return ring && ring->isVisible();
+}
+
+// The focus the guard moves into a sheet and back out shows its ring when the keyboard moved it,
+// and none when a click did: the ring is the keyboard's.
+TEST_F(ModalGuardTest, TheFocusItMovesShowsItsRingOnlyWhenTheKeyboardMovedIt)
+{
+    ASSERT_TRUE(scene.load(kPageWithAnOpener));
+    ASSERT_TRUE(test::activate(scene.window));
+    QQuickItem* before = scene.find(QStringLiteral("before"));
+    QQuickItem* opener = scene.find(QStringLiteral("opener"));
+    QQuickItem* ok = scene.find(QStringLiteral("ok"));
+    auto* sheet = scene.find<QObject>(QStringLiteral("sheet"));
+    ASSERT_TRUE(before && opener && ok && sheet);
+    const auto waitOpen = [&](bool open) {
+        const bool reached = test::waitUntil([&] { return sheet->property("opened").toBool() == open; });
+        test::drainEvents();
+        return reached;
+    };
+    const auto tabToOpener = [&] {
+        before->forceActiveFocus(Qt::TabFocusReason);
+        test::pressKey(scene.window, Qt::Key_Tab);
+        return scene.window.activeFocusItem() == opener && guardRingShown(opener);
+    };
+
+    // By keys: Space opens, Return on "OK" closes; the ring goes in and comes back.
+    ASSERT_TRUE(tabToOpener());
+    test::pressKey(scene.window, Qt::Key_Space);
+    ASSERT_TRUE(waitOpen(true));
+    EXPECT_EQ(scene.window.activeFocusItem(), ok);
+    EXPECT_TRUE(guardRingShown(ok)) << "opened by a key";
+    test::pressKey(scene.window, Qt::Key_Return);
+    ASSERT_TRUE(waitOpen(false));
+    EXPECT_EQ(scene.window.activeFocusItem(), opener);
+    EXPECT_TRUE(guardRingShown(opener)) << "closed by a key";
+
+    // By clicks, also from a button the keyboard had reached: no ring in, none back.
+    for (const bool tabbedFirst : { false, true }) {
+        SCOPED_TRACE(tabbedFirst ? "tabbed to first" : "clicked only");
+        if (tabbedFirst) {
+            ASSERT_TRUE(tabToOpener());
+        }
+        QTest::mouseClick(&scene.window, Qt::LeftButton, {}, test::QmlScene::centreOf(opener));
+        ASSERT_TRUE(waitOpen(true));
+        EXPECT_EQ(scene.window.activeFocusItem(), ok);
+        EXPECT_FALSE(guardRingShown(ok)) << "opened by a click";
+        QTest::mouseClick(&scene.window, Qt::LeftButton, {}, test::QmlScene::centreOf(ok));
+        ASSERT_TRUE(waitOpen(false));
+        EXPECT_EQ(scene.window.activeFocusItem(), opener);
+        EXPECT_FALSE(guardRingShown(opener)) << "closed by a click";
+        // The next Tab shows the ring again.
+        test::pressKey(scene.window, Qt::Key_Tab);
+        EXPECT_TRUE(guardRingShown(scene.window.activeFocusItem()));
+    }
+}
+
+// A sheet with an alert over it, both closed in the same turn: the focus goes back to what the
+// sheet took it from (or, when that control is gone, to the page that held it), whichever closes
+// first and however the guard keeps them.
+constexpr const char* kSheetWithAnAlert = R"(
+    import QtQuick
+    import QtQuick.Templates as T
+    import QSTToolKit
+    Item {
+        id: page
+        width: 480; height: 360
+        property bool sheetShown: false
+        property bool alertShown: false
+        property bool loaded: true
+        Item {
+            objectName: "pageBody"
+            width: 200; height: 100
+            TKRoundedButton {
+                objectName: "behindButton"
+                width: 120; height: 40
+                text: "Behind"
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+            }
+        }
+        Loader {
+            objectName: "sheetLoader"
+            active: page.loaded
+            sourceComponent: T.Popup {
+                parent: T.Overlay.overlay
+                x: 100; y: 100; width: 300; height: 120
+                modal: true
+                closePolicy: T.Popup.NoAutoClose
+                visible: page.sheetShown
+                contentItem: Item {
+                    TKRoundedButton {
+                        objectName: "sheetButton"
+                        width: 120; height: 40
+                        text: "In the sheet"
+                        Accessible.role: Accessible.Button
+                        Accessible.name: text
+                    }
+                    T.Popup {
+                        objectName: "alert"
+                        parent: T.Overlay.overlay
+                        x: 150; y: 120; width: 140; height: 60
+                        modal: true
+                        closePolicy: T.Popup.NoAutoClose
+                        visible: page.alertShown
+                        contentItem: TKRoundedButton {
+                            text: "OK"
+                            Accessible.role: Accessible.Button
+                            Accessible.name: text
+                        }
+                    }
+                }
+            }
+        }
+    })";
+
+TEST_F(ModalGuardTest, ASheetAndItsAlertClosedTogetherGiveTheFocusBackToThePage)
+{
+    QQuickItem* root = scene.load(kSheetWithAnAlert);
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(test::activate(scene.window));
+    QQuickItem* behind = scene.find(QStringLiteral("behindButton"));
+    ASSERT_TRUE(behind);
+    const auto openBoth = [&] {
+        behind->forceActiveFocus(Qt::TabFocusReason);
+        root->setProperty("sheetShown", true);
+        if (!test::waitUntil([&] { return test::focusedName(scene.window) == QStringLiteral("In the sheet"); })) {
+            return false;
+        }
+        scene.find(QStringLiteral("sheetButton"))->forceActiveFocus(Qt::TabFocusReason);
+        root->setProperty("alertShown", true);
+        return test::waitUntil([&] { return test::focusedName(scene.window) == QStringLiteral("OK"); });
+    };
+    // Several rounds, each with a sheet made anew (so the guard meets new items), closed without
+    // going, then let go.
+    for (int round = 0; round < 4; ++round) {
+        for (const bool alertFirst : { true, false }) {
+            SCOPED_TRACE(std::string(alertFirst ? "alert first" : "sheet first") + ", round " + std::to_string(round));
+            root->setProperty("loaded", true);
+            ASSERT_TRUE(openBoth());
+            root->setProperty(alertFirst ? "alertShown" : "sheetShown", false);
+            root->setProperty(alertFirst ? "sheetShown" : "alertShown", false);
+            test::drainEvents();
+            EXPECT_EQ(test::focusedName(scene.window), QStringLiteral("Behind"));
+            root->setProperty("loaded", false);
+            test::drainEvents();
+        }
+    }
+    root->setProperty("loaded", true);
+
+    // The control that the sheet took it from went while the sheet showed: its page has it.
+    ASSERT_TRUE(openBoth());
+    behind->setVisible(false);
+    root->setProperty("sheetShown", false);
+    root->setProperty("alertShown", false);
+    test::drainEvents();
+    EXPECT_EQ(test::focusedName(scene.window), QStringLiteral("pageBody"));
+}
+
 // What assistive technology is told while the sheet shows: a dialog named by its title, over a
 // page that is not enabled; and, once it goes, the page as it was.
 TEST_F(ModalGuardTest, TellsTheBusOfTheDialogAndOfThePageBehindIt)
