@@ -146,7 +146,8 @@ Item {
                 }
 
                 TKFocusRing {
-                    radius: 6
+                    // Round, like the icon it surrounds.
+                    radius: 20
                 }
             }
 
@@ -168,7 +169,8 @@ Item {
                 }
 
                 TKFocusRing {
-                    radius: 6
+                    // Round, like the icon it surrounds.
+                    radius: 20
                 }
             }
 
