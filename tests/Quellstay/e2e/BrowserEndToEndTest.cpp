@@ -6,6 +6,7 @@
 
 #include "QSTPlatform/linux/AtSpiAccessibilityReader.h"
 #include "QSTPlatform/linux/UnpublishedBrowsers.h"
+#include "Quellstay/Engine/Checks/EngineChecks.h"
 
 #include <algorithm>
 #include <chrono>
