@@ -77,7 +77,9 @@ public:
 
     QRect rect() const override { return onScreen(qt_->rect()); }
 
-    // The deepest visible child under a point of the screen, as the bus asks it.
+    // The visible direct child under a point of the screen (in the screen's pixels, as the bus asks
+    // it), the last in the children's order where several are. As Qt's contract says, a child of
+    // this element, not the deepest element there: the bus asks the child in turn.
     QAccessibleInterface* childAt(int x, int y) const override
     {
         for (int index = childCount() - 1; index >= 0; --index) {

@@ -239,7 +239,8 @@ private:
 
 class Application {
 public:
-    Application()
+    explicit Application(WordPreparation wordPreparation = {})
+        : service { workspace, host, activity, usage, clock, std::move(wordPreparation) }
     {
         LogHub::shared().addSink(std::make_shared<spdlog::sinks::null_sink_mt>());
         std::mt19937 random(20260602);
@@ -273,7 +274,7 @@ public:
     ManualClock clock { fromMilliseconds(1'700'000'000'000) };
     QTemporaryDir dir;
     AppUsageStatsStore usage { dir.path(), clock };
-    GlobalWordsBlockerService service { workspace, host, activity, usage, clock };
+    GlobalWordsBlockerService service;
 };
 
 // The application with the large configuration loaded, made once for both benchmarks.
@@ -496,14 +497,15 @@ void BM_LargeConfigurationArrivesWithTheEngine(benchmark::State& state)
     double swapTick = 0;
     for (auto _ : state) {
         // Only the main thread's time is counted (manual time): making and ending these is not.
-        auto application = std::make_unique<Application>();
+        WordPreparation wordPreparation;
+        if (state.range(0) == 0) {
+            wordPreparation.preparedInline = std::numeric_limits<std::size_t>::max();
+        }
+        auto application = std::make_unique<Application>(std::move(wordPreparation));
         BlockerConfigStore store(*loaded.blockerRepository, *loaded.triggersRepository);
         store.setKeptConfiguration(&kept.kept);
         ObservationRestarter restarter(store, application->service);
         QSTTimerWindowObserver& observer = application->observer();
-        if (state.range(0) == 0) {
-            observer.setWordsPreparedInline(std::numeric_limits<std::size_t>::max());
-        }
 
         QElapsedTimer timer;
         timer.start();

@@ -253,8 +253,12 @@ TEST_F(StartupFlow, WithoutAKeptConfigurationTheSplashSaysProtectionWaitsAndTheW
 
     coordinator->start(nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return requested("GET", "/user/info"); }));
+    // The splash says so once the kept configuration is found missing, which its read on a worker
+    // may learn after the question has gone to the service.
+    EXPECT_TRUE(test::waitUntil([&] {
+        return coordinator->splashViewModel().statusText().toStdString() == StartupCoordinator::kWaitingForServiceText;
+    })) << coordinator->splashViewModel().statusText().toStdString();
     EXPECT_EQ(openWindows(), std::vector<std::string> { kSplash });
-    EXPECT_EQ(coordinator->splashViewModel().statusText().toStdString(), StartupCoordinator::kWaitingForServiceText);
 
     // The user is known: the window opens while the protection configuration is still on its way,
     // and its home tab says what protection waits for.
@@ -625,6 +629,25 @@ TEST_F(StartupFlow, LogOutSignsOutInOrderAndKeepsTheDevice)
     EXPECT_FALSE(coordinator->safeWallConfigStore().safeWallConfig().has_value());
     // The look for partners' decisions ends with the session.
     EXPECT_FALSE(coordinator->mainWindowContent().poller().isPolling());
+}
+
+// The engine keeps no word of the session for the next one to match.
+TEST_F(StartupFlow, TheLogOutTakesTheSessionsWordsFromTheEngine)
+{
+    startSignedIn();
+    QSTTimerWindowObserver& engine = coordinator->globalWordsBlockerService().globalWindowObserver();
+    engine.stopObserving();
+    engine.startObserving({ .blockedKeywords = { WordModel { "w1", "casino" } },
+        .isGlobalMonitoringEnabled = true,
+        .isGlobalBlockerEnabled = true });
+    ASSERT_TRUE(engine.isObserving());
+
+    test::await(coordinator->logout());
+
+    const WindowList none;
+    const TickContext tick = engine.tickContext(none, RunningApplication {});
+    EXPECT_FALSE(tick.words.blockedKeywords.firstMatchingWord("casino"));
+    EXPECT_TRUE(tick.rules.blockedKeywords.empty());
 }
 
 TEST_F(StartupFlow, NoRequestOfTheSessionLeavesAfterTheLogOutNorWithoutAToken)

@@ -6,6 +6,7 @@
 
 #include "QSTPlatform/linux/AtSpiAccessibilityReader.h"
 #include "QSTPlatform/linux/UnpublishedBrowsers.h"
+#include "Quellstay/Engine/Checks/EngineChecks.h"
 
 #include <algorithm>
 #include <chrono>
@@ -165,10 +166,21 @@ TEST_P(BrowserEndToEnd, ATriggerWordInThePageIsShielded)
     const std::optional<xcb_window_t> window = browserInFront({ address("plain.test", "Word") });
     ASSERT_TRUE(window);
     makeEngine(reader);
+    // The browser publishes its tabs a few seconds after its window shows, and its page's text
+    // perhaps before its address: a word seen then is shielded all the same, with no address to
+    // know. The engine starts once the address can be read.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const auto front = engine->workspace().frontmostApplication();
+            return front
+                && engine->observer().installedChecks()->browserHelper.activeTabURL(bundleId(), front)
+                == address("plain.test", "Word");
+        },
+        90s))
+        << "the browser never told its address";
     startObserving({}, { WordModel { "word-xyzzy", "xyzzytrigger" } });
     ASSERT_TRUE(engine->observer().isObserving());
 
-    // The browser publishes its tabs a few seconds after its window shows.
     TKBlockerWindow* shield = shieldOver(*window);
     ASSERT_TRUE(shield) << "no shield over the browser";
     ASSERT_TRUE(waitUntilOver(idOf(shield), *window));
