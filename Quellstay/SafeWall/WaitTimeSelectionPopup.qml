@@ -10,7 +10,7 @@ import Quellstay.SafeWall
 // and closes the list. A press anywhere outside the list (the field included) closes it and
 // reaches nothing below; nothing behind the list can be pressed while it is open. By keys, Down and
 // Up move between the entries (from the list itself, Down goes to the first and Up to the last),
-// Home and End to the first and last, Return or Space chooses, Escape closes.
+// Return or Space chooses, Escape closes.
 T.Popup {
     id: popup
 
@@ -71,13 +71,6 @@ T.Popup {
 
         Keys.onDownPressed: popup.moveFocus(1, 0)
         Keys.onUpPressed: popup.moveFocus(-1, -1)
-        Keys.onPressed: event => {
-            if (event.key === Qt.Key_Home || event.key === Qt.Key_End) {
-                const toEnd = event.key === Qt.Key_End
-                popup.moveFocus(toEnd ? entries.count : -entries.count, toEnd ? -1 : 0)
-                event.accepted = true
-            }
-        }
 
         Repeater {
             id: entries

@@ -9,9 +9,9 @@ import Quellstay.You
 // management, data use), each under a header whose back arrow removes that page only. A new tab,
 // with a new stack, is made at each showing; the selection of the tab bar is the bar's own.
 //
-// The keyboard's focus follows the pages: a page pushed takes it on its first control (its back
-// arrow), and the control that pushed it has it back when the page is left; either is drawn when
-// the keyboard was in use. The keys that no control of a page takes scroll its text (Up, Down,
+// The keyboard's focus follows the pages: a page pushed by keys takes it on its first control
+// (its back arrow), one pushed by a click holds it itself, and the control that pushed it has it
+// back when the page is left; it is drawn when the keyboard was in use. The keys that no control of a page takes scroll its text (Up, Down,
 // Page Up, Page Down, Home, End). No page reaches under the main window's tab bar, which covers
 // the last 10 of the tab.
 Rectangle {
@@ -71,18 +71,20 @@ Rectangle {
         return false
     }
 
-    // After a push the page's first control takes the focus; after the last page is left, the
-    // control that pushed it.
+    // After a push by keys the page's first control takes the focus, drawn; after a click the
+    // page itself holds it (its keys scroll it), so that Tab then draws it on the first control.
+    // After the last page is left, the control that pushed it has it back.
     function placeFocus() {
-        const reason = root.focusedByKeys ? Qt.TabFocusReason : Qt.OtherFocusReason
         if (flow.depth > 0) {
             const page = destination.item
             const first = page ? page.nextItemInFocusChain(true) : null
-            if (first && root.liesWithin(page, first)) {
-                first.forceActiveFocus(reason)
+            if (root.focusedByKeys && first && root.liesWithin(page, first)) {
+                first.forceActiveFocus(Qt.TabFocusReason)
+            } else if (page) {
+                page.forceActiveFocus(Qt.OtherFocusReason)
             }
         } else if (root.focusBeforePages && root.focusBeforePages.visible) {
-            root.focusBeforePages.forceActiveFocus(reason)
+            root.focusBeforePages.forceActiveFocus(root.focusedByKeys ? Qt.TabFocusReason : Qt.OtherFocusReason)
         }
     }
 

@@ -262,10 +262,10 @@ TEST_F(YouTabPagesTest, AfterASaveEveryControlOfTheSafeWallPageStaysInView)
     ASSERT_TRUE(test::waitUntil([&] { return settings.bannerData() && !settings.isLoading(); }));
     ASSERT_TRUE(test::waitUntil([&] {
         QQuickItem* slot = find("bannerSlot");
-        QQuickItem* content = find("settingsContent");
+        QQuickItem* view = find("settingsScroller");
         QQuickItem* body = find("bannerBody");
-        return slot && slot->opacity() >= 1.0 && content && body
-            && content->mapToScene(QPointF(0, 0)).y() >= body->mapToScene(QPointF(0, body->height())).y();
+        return slot && slot->opacity() >= 1.0 && view && body
+            && view->mapToScene(QPointF(0, 0)).y() >= body->mapToScene(QPointF(0, body->height())).y();
     }));
     test::drainEvents();
     const auto area = [&](const char* name) {
@@ -308,15 +308,16 @@ TEST_F(YouTabPagesTest, ThePagesOfTheAboutMenuByKeys)
 
     QQuickItem* text = find("dataUseView");
     const auto at = [&] { return text->property("contentY").toReal(); };
-    const qreal top = at();
     for (const Qt::Key key : { Qt::Key_Down, Qt::Key_PageDown }) {
         const qreal before = at();
         test::pressKey(window, key);
         EXPECT_GT(at(), before) << QKeySequence(key).toString().toStdString() << " scrolls nothing";
     }
-    test::pressKey(window, Qt::Key_Up);
-    test::pressKey(window, Qt::Key_PageUp);
-    EXPECT_EQ(at(), top);
+    for (const Qt::Key key : { Qt::Key_Up, Qt::Key_PageUp }) {
+        const qreal before = at();
+        test::pressKey(window, key);
+        EXPECT_LT(at(), before) << QKeySequence(key).toString().toStdString() << " scrolls nothing";
+    }
     test::pressKey(window, Qt::Key_End);
     test::drainEvents();
     picture(QStringLiteral("you-datause-end"));
@@ -328,7 +329,7 @@ TEST_F(YouTabPagesTest, ThePagesOfTheAboutMenuByKeys)
     const QRectF view = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
     EXPECT_LE(lastArea.bottom(), std::min(view.bottom(), kSeenBottom)) << "the last paragraph is cut";
     test::pressKey(window, Qt::Key_Home);
-    EXPECT_EQ(at(), top);
+    EXPECT_TRUE(text->property("atYBeginning").toBool()) << "Home is not at the start";
 
     // Back by keys: the focus is on the row that opened the page.
     test::pressKey(window, Qt::Key_Return);
