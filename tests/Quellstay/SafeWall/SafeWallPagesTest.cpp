@@ -102,8 +102,9 @@ protected:
         window.grabWindow();
     }
 
-    // The sheet over an empty window, with new models for this presentation.
-    void showSheet()
+    // The sheet over an empty window (by default as a test sees it; the main window is 720 by
+    // 530), with new models for this presentation.
+    void showSheet(QSize size = QSize(760, 560))
     {
         root.reset();
         timer = std::make_unique<TimerViewModel>(flow, store, *waits, clock, scheduler);
@@ -126,7 +127,7 @@ protected:
         )",
             { { "flow", QVariant::fromValue(&flow) }, { "timer", QVariant::fromValue(timer.get()) },
                 { "approval", QVariant::fromValue(approval.get()) } },
-            QSize(760, 560));
+            size);
     }
 
     QQuickItem* find(const QString& objectName) const
@@ -281,7 +282,7 @@ TEST_F(SafeWallPagesTest, TheWaitRoadRunsThroughTheSheetAndOnlyTheWaitRunsTheAct
     loadStore(test::waitConfig(60));
     CountingAction action;
     guardTimer(action);
-    showSheet();
+    showSheet(QSize(720, 530));
 
     ASSERT_TRUE(sheetShown());
     EXPECT_EQ(pageName(), QStringLiteral("waitTimeView"));
