@@ -111,10 +111,11 @@ public:
     // The partner list page's text when the list is empty.
     QString apListEmptyTitle = QStringLiteral("Unable to load your partner list.");
     // Sub-heading of the countdown page while the change can only wait inside this run of the
-    // application (it cannot be kept as a record): closing the application drops it.
+    // application (it cannot be kept as a record): the wait goes on with the window closed, as
+    // the application stays in the tray, but quitting the application drops it.
     QString countdownSubheaderKeepOpenText = QStringLiteral(
-        "Please wait for the countdown to finish for your request to be updated. (Keep the QST app open while you "
-        "wait: closing it cancels this change)");
+        "Please wait for the countdown to finish for your request to be updated. (You can close this window while "
+        "you wait, but quitting the QST app cancels this change)");
 
     bool operator==(const SafeWallStrings&) const = default;
 };

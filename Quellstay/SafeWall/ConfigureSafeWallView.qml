@@ -1,5 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Controls.Basic as Basic
+import QtQuick.Templates as T
 import QSTToolKit
 import Quellstay.SafeWall
 
@@ -7,11 +9,15 @@ import Quellstay.SafeWall
 // partner) or a wait ("Guarded Mode") of a chosen length, saved with "Save". Whether a save goes
 // out at once or through the gate is the model's business. "Save" sits at the bottom, never over
 // the options: where the page is too short for both (while the banner takes room above them),
-// the page scrolls.
+// the page scrolls, with a scroll bar beside it. The control that has the keyboard's focus, or
+// was pressed last, is kept in view: when the banner comes in over a pressed "Save", the page
+// scrolls to keep "Save" whole on screen.
 Item {
     id: page
 
     required property ConfigureSafeWallViewModel viewModel
+    // The control pressed last, kept in view as the page's height changes.
+    property Item lastPressed: null
 
     implicitWidth: 560
     implicitHeight: 420
@@ -50,6 +56,18 @@ Item {
             contentHeight: Math.max(height, settingsContent.y + settingsContent.height + 16 + saveButton.height
                                     + saveButton.anchors.bottomMargin)
             boundsBehavior: Flickable.StopAtBounds
+            Basic.ScrollBar.vertical: Basic.ScrollBar {
+                objectName: "settingsScrollBar"
+                // Only while the content overflows (an "as needed" bar fades in and out with
+                // each scroll).
+                policy: Basic.ScrollBar.AlwaysOn
+                visible: scroller.contentHeight > scroller.height
+            }
+            // The banner takes room and gives it back: what was in view stays in view.
+            onHeightChanged: {
+                reveal.show(page.lastPressed)
+                reveal.show(page.Window.activeFocusItem)
+            }
 
             ColumnLayout {
                 id: settingsContent
@@ -126,6 +144,15 @@ Item {
                         }
                         model: page.viewModel.waitTimes
                         onSuggestionSelected: row => page.viewModel.chooseWaitTime(row)
+                        // The focus goes back to the field as the list closes, drawn when the list
+                        // was used by keys.
+                        property bool usedByKeys: false
+                        onOpened: usedByKeys = false
+                        onAboutToHide: {
+                            const focused = page.Window.activeFocusItem as T.Control
+                            usedByKeys = focused !== null && focused.visualFocus
+                        }
+                        onClosed: timeField.takeFocus(usedByKeys ? Qt.TabFocusReason : Qt.OtherFocusReason)
                     }
                 }
             }
@@ -147,10 +174,18 @@ Item {
                 backgroundColor: TKColor.backgroundMedium
                 strokeColor: TKColor.purple6
                 textFont: TKFont.interMedium16Alt
+                onPressed: page.lastPressed = saveButton
                 onClicked: page.viewModel.saveSelection()
                 Accessible.role: Accessible.Button
                 Accessible.name: text
             }
+        }
+
+        // A control that Tab comes to scrolls into view, with the room under "Save".
+        TKRevealFocus {
+            id: reveal
+            flickable: scroller
+            bottomMargin: saveButton.anchors.bottomMargin
         }
     }
 

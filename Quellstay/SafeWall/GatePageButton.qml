@@ -3,7 +3,8 @@ import QtQuick.Templates as T
 import QSTToolKit
 
 // The borderless button of the gate's pages: its caption in `textColor`, centred in a frame at
-// least 79 × 36 points, the whole frame taking clicks.
+// least 79 × 36 points, the whole frame taking clicks. The keyboard's focus is drawn round the
+// frame.
 T.AbstractButton {
     id: control
 
@@ -32,5 +33,10 @@ T.AbstractButton {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
+    }
+
+    TKFocusRing {
+        radius: 8
+        offset: -2
     }
 }

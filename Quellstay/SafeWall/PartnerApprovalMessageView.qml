@@ -4,7 +4,7 @@ import QSTToolKit
 import Quellstay.SafeWall
 
 // The reason page of the gate's partner road: the user writes why the change is wanted and
-// confirms, which sends the approval request.
+// confirms (Confirm, or Return in the field), which sends the approval request.
 Rectangle {
     id: page
 
@@ -45,6 +45,12 @@ Rectangle {
             type: BorderedTextField.Type.TextField
             text: page.viewModel.approvalMessage
             onTextChanged: page.viewModel.approvalMessage = text
+            // Return in the one-line field sends the request, as Confirm does.
+            onAccepted: {
+                if (!page.viewModel.isLoading) {
+                    page.viewModel.sendApprovalRequest()
+                }
+            }
             textPlaceholder: page.strings.messagePlaceholder
             header: ""
             textFont: TKFont.interRegular16

@@ -6,7 +6,7 @@ import QSTToolKit
 
 // One partner of the gate's partner list: a radio mark, the partner's name and, for the primary
 // partner, "Primary". A click, Space or Return selects the partner. Assistive technology knows it
-// as a radio button, checked while selected; a frame shows while it has the keyboard's focus.
+// as a radio button, checked while selected; the keyboard's focus is drawn round it.
 // Reads the row's roles of the partner list.
 T.RadioButton {
     id: row
@@ -37,8 +37,12 @@ T.RadioButton {
     background: Rectangle {
         radius: 16
         color: TKColor.backgroundLight
-        border.width: row.visualFocus ? 2 : 0
-        border.color: TKColor.purple6
+    }
+
+    // Inside the row's edge: the list clips what lies outside it.
+    TKFocusRing {
+        radius: 16
+        offset: -3
     }
 
     contentItem: RowLayout {

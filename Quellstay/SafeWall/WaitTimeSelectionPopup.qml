@@ -8,7 +8,9 @@ import Quellstay.SafeWall
 // The drop-down list of wait times under the settings page's time field: one entry per row of
 // `model` (its `text` role), the wait set now marked; choosing one emits suggestionSelected(row)
 // and closes the list. A press anywhere outside the list (the field included) closes it and
-// reaches nothing below; nothing behind the list can be pressed while it is open.
+// reaches nothing below; nothing behind the list can be pressed while it is open. By keys, Down and
+// Up move between the entries (from the list itself, Down goes to the first and Up to the last),
+// Return or Space chooses, Escape closes.
 T.Popup {
     id: popup
 
@@ -42,12 +44,36 @@ T.Popup {
         }
     }
 
-    contentItem: Column {
+    // Moves the focus `step` entries on from the focused one (at the ends it stays), or to the
+    // entry at `step` when none has it: 0 the first, -1 the last.
+    function moveFocus(step, fromNone) {
+        const count = entries.count
+        if (count === 0) {
+            return
+        }
+        let current = -1
+        for (let i = 0; i < count; ++i) {
+            if (entries.itemAt(i)?.activeFocus) {
+                current = i
+            }
+        }
+        const next = current < 0 ? (fromNone < 0 ? count - 1 : 0) : Math.max(0, Math.min(count - 1, current + step))
+        entries.itemAt(next)?.forceActiveFocus(Qt.TabFocusReason)
+    }
+
+    // The content names its parts by id, so it is made with the control rather than deferred.
+    contentItem: Column { // qmllint disable deferred-property-id
         spacing: 4
         Accessible.role: Accessible.PopupMenu
         Accessible.name: "Wait times"
+        // Holds the list's focus while no entry has it, so that its keys reach it.
+        focus: true
+
+        Keys.onDownPressed: popup.moveFocus(1, 0)
+        Keys.onUpPressed: popup.moveFocus(-1, -1)
 
         Repeater {
+            id: entries
             model: popup.model
 
             WaitTimeItemView {

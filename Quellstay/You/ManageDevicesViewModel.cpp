@@ -65,6 +65,13 @@ void ManageDevicesViewModel::pageDidAppear()
     auto task = reloadLogged();
 }
 
+void ManageDevicesViewModel::decisionArrived(const RestrictRequest& request)
+{
+    if (request.method == RestrictRequestMethod::deleteDevice && request.status == RestrictMeStatus::approved) {
+        auto task = reloadLogged();
+    }
+}
+
 QCoro::Task<void> ManageDevicesViewModel::reloadLogged()
 {
     try {

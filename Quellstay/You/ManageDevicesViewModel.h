@@ -5,6 +5,7 @@
 #include "Quellstay/You/ManageDevicesStrings.h"
 
 #include "QSTRepository/Account/DeviceModel.h"
+#include "QSTRepository/Account/RestrictRequest.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -19,7 +20,9 @@ class SafeWallConfigStore;
 // The device management page: the account's devices against its device limit, and the deletion
 // of a device. Deleting weakens protection, so it is never done here: it is handed to the Safe
 // Wall gate, which runs it (with the approval request when a partner must approve); once the
-// service has deleted the device the list is loaded again.
+// service has deleted the device the list is loaded again. A removal that a partner approved
+// later (or that the service approved at the end of a wait) is made by the service: its decision
+// loads the list again too, so that an open page follows it.
 //
 // One instance lives as long as the process. Main thread only; the stores and the catalog must
 // outlive it.
@@ -53,6 +56,10 @@ public:
     // The page appears: the devices and the limit load again. A failure is logged and the page
     // keeps what it shows.
     Q_INVOKABLE void pageDidAppear();
+    // A decision on one of the user's requests has arrived (the decision card shows it): an
+    // approved removal of a device loads the devices again, as pageDidAppear does. Other
+    // decisions change no device and load nothing.
+    void decisionArrived(const RestrictRequest& request);
 
     bool isLoading() const { return isLoading_; }
     QAbstractItemModel* devices() { return &rows_; }

@@ -14,6 +14,7 @@
 #include "QSTToolKit/ModalGuard.h"
 
 #include "AccessibleReach.h"
+#include "FocusChain.h"
 #include "KeyboardWalk.h"
 #include "OffscreenByDefault.h"
 #include "QmlScene.h"
@@ -101,8 +102,9 @@ protected:
         window.grabWindow();
     }
 
-    // The sheet over an empty window, with new models for this presentation.
-    void showSheet()
+    // The sheet over an empty window (by default as a test sees it; the main window is 720 by
+    // 530), with new models for this presentation.
+    void showSheet(QSize size = QSize(760, 560))
     {
         root.reset();
         timer = std::make_unique<TimerViewModel>(flow, store, *waits, clock, scheduler);
@@ -125,7 +127,7 @@ protected:
         )",
             { { "flow", QVariant::fromValue(&flow) }, { "timer", QVariant::fromValue(timer.get()) },
                 { "approval", QVariant::fromValue(approval.get()) } },
-            QSize(760, 560));
+            size);
     }
 
     QQuickItem* find(const QString& objectName) const
@@ -238,6 +240,36 @@ protected:
         return test::reachableOutside(window, test::popupItemOf(sheet())).join(QStringLiteral(", ")).toStdString();
     }
 
+    // A line at the sheet's bottom edge: the pixel rows about it, across the sheet, may only be
+    // the page's ground, the dimmed window under the sheet or a blend of the two, never darker
+    // than both. Empty when there is none, else where it is.
+    std::string lineAtTheSheetsBottom()
+    {
+        test::drainEvents();
+        const QImage image = window.grabWindow();
+        QQuickItem* sheetItem = test::popupItemOf(sheet());
+        if (!sheetItem || image.isNull()) {
+            return "no sheet";
+        }
+        const qreal ratio = qreal(image.width()) / window.width();
+        const QRectF area = sheetItem->mapRectToScene(QRectF(0, 0, sheetItem->width(), sheetItem->height()));
+        const int bottom = qFloor(area.bottom() * ratio);
+        for (int x = qCeil(area.left() * ratio) + 16; x < qFloor(area.right() * ratio) - 16; x += 7) {
+            const QColor ground = image.pixelColor(x, bottom - 8);
+            const QColor dim = image.pixelColor(x, bottom + 8);
+            const int darkest = std::min(ground.lightness(), dim.lightness());
+            for (int y = bottom - 2; y <= bottom + 2; ++y) {
+                const QColor seen = image.pixelColor(x, y);
+                if (seen.lightness() < darkest - 3) {
+                    return "row " + std::to_string(y) + " (sheet ends at " + std::to_string(area.bottom() * ratio)
+                        + ") at x " + std::to_string(x) + ": " + seen.name().toStdString() + " between "
+                        + ground.name().toStdString() + " and " + dim.name().toStdString();
+                }
+            }
+        }
+        return "";
+    }
+
     QUuid guardTimer(CountingAction& action)
     {
         return flow.openGate(
@@ -250,7 +282,7 @@ TEST_F(SafeWallPagesTest, TheWaitRoadRunsThroughTheSheetAndOnlyTheWaitRunsTheAct
     loadStore(test::waitConfig(60));
     CountingAction action;
     guardTimer(action);
-    showSheet();
+    showSheet(QSize(720, 530));
 
     ASSERT_TRUE(sheetShown());
     EXPECT_EQ(pageName(), QStringLiteral("waitTimeView"));
@@ -277,6 +309,8 @@ TEST_F(SafeWallPagesTest, TheWaitRoadRunsThroughTheSheetAndOnlyTheWaitRunsTheAct
     EXPECT_EQ(tiles(), QStringLiteral("00:59:59"));
     EXPECT_EQ(text(QStringLiteral("countdownSubheader")), SafeWallStrings {}.countdownSubheaderKeepOpenText);
     picture(QStringLiteral("countdown"));
+    // The sheet ends where its page does, at Qt's scale 1.5 too (a fractional edge there).
+    EXPECT_EQ(lineAtTheSheetsBottom(), "");
 
     ASSERT_TRUE(click(QStringLiteral("continueInBackgroundButton")));
     EXPECT_FALSE(sheetShown());
@@ -585,10 +619,22 @@ TEST_F(SafeWallPagesTest, EachPageOfTheSheetWorksByKeys)
     showSheet();
     ASSERT_TRUE(test::activate(window));
     test::drainEvents();
+    // The control that has the focus as a page opens shows it, and so does each after it.
+    const auto expectFocusShown = [&](const char* page) {
+        SCOPED_TRACE(page);
+        QQuickItem* focused = window.activeFocusItem();
+        ASSERT_TRUE(focused);
+        EXPECT_GE(test::focusMarkContrast(window, focused), 3.0)
+            << test::focusLabel(focused).toStdString() << " has the focus unseen";
+        test::expectVisibleFocus(window, focused);
+        ASSERT_EQ(window.activeFocusItem(), focused);
+    };
+    expectFocusShown("wait");
     EXPECT_EQ(walk(2), "Start Countdown > Cancel > Start Countdown");
     EXPECT_EQ(walk(2, true), "Start Countdown > Cancel > Start Countdown");
     test::pressKey(window, Qt::Key_Return);
     ASSERT_EQ(pageName(), QStringLiteral("countdownView")) << "Return pressed Start Countdown";
+    expectFocusShown("countdown");
     EXPECT_EQ(walk(2), "Continue in background > Cancel > Continue in background");
     test::pressKey(window, Qt::Key_Escape);
     EXPECT_FALSE(sheetShown()) << "Escape cancels the wait";
@@ -600,10 +646,15 @@ TEST_F(SafeWallPagesTest, EachPageOfTheSheetWorksByKeys)
     // The approval road, with its alert over the sheet.
     loadStore(SafeWallConfig("sw-1", SafeWallConfig::UnlockRule::partnerApprove, std::nullopt, "p-2"),
         { test::partnerJson("p-1", "Ann Example"), test::partnerJson("p-2", "Bob Example") });
-    flow.openGate(Mode::requestApproval([](SafeWallApprovalRequest) -> QCoro::Task<void> { co_return; }));
+    std::vector<SafeWallApprovalRequest> requests;
+    flow.openGate(Mode::requestApproval([&requests](SafeWallApprovalRequest request) -> QCoro::Task<void> {
+        requests.push_back(std::move(request));
+        co_return;
+    }));
     showSheet();
     ASSERT_TRUE(test::waitUntil([&] { return pageName() == QStringLiteral("partnerApprovalView"); }));
     test::drainEvents();
+    expectFocusShown("partners");
     EXPECT_EQ(walk(4), "Ann Example > Bob Example > Continue > Cancel > Ann Example");
     // Continue with no partner chosen: the alert, which alone holds the focus.
     test::pressKey(window, Qt::Key_Tab);
@@ -627,8 +678,24 @@ TEST_F(SafeWallPagesTest, EachPageOfTheSheetWorksByKeys)
     test::pressKey(window, Qt::Key_Return);
     ASSERT_EQ(pageName(), QStringLiteral("approvalMessageView"));
     EXPECT_EQ(walk(3), "Write the reason for your request > Confirm > Cancel > Write the reason for your request");
+    expectFocusShown("reason");
+    // Return in the reason field sends the request, once there is a reason to send.
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(alertShown(QStringLiteral("messageAlert"))) << "an empty reason is refused as Confirm refuses it";
     test::pressKey(window, Qt::Key_Escape);
-    EXPECT_FALSE(sheetShown()) << "Escape cancels the request";
+    ASSERT_FALSE(alertShown(QStringLiteral("messageAlert")));
+    ASSERT_EQ(pageName(), QStringLiteral("approvalMessageView"));
+    ASSERT_EQ(test::focusedName(window), QStringLiteral("Write the reason for your request"));
+    test::typeText(window, QStringLiteral("Sold it"));
+    EXPECT_TRUE(requests.empty());
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return pageName() == QStringLiteral("approvalMessageSentView"); }));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].reason, "Sold it");
+    EXPECT_EQ(requests[0].recipient.id, "p-2");
+    test::pressKey(window, Qt::Key_Escape);
+    EXPECT_FALSE(sheetShown()) << "Escape closes the last page";
+    EXPECT_EQ(requests.size(), 1u);
 }
 
 // What assistive technology is told with the sheet open over a page: a dialog named by the
@@ -701,7 +768,7 @@ class SafeWallSettingsPageTest : public SafeWallPagesTest {
 protected:
     std::unique_ptr<ConfigureSafeWallViewModel> settings;
 
-    // The page at `size`: by default as a test sees it; in the "You" tab it is 507 by 418.
+    // The page at `size`: by default as a test sees it; in the "You" tab it is 507 by 395.
     void showSettings(QSize size = QSize(560, 420))
     {
         settings = std::make_unique<ConfigureSafeWallViewModel>(store, safeWallRepository, userRepository,
@@ -795,21 +862,22 @@ TEST_F(SafeWallSettingsPageTest, ChoosesTheGateAndTheWaitAndSaves)
 }
 
 // A save shows its banner, which takes room above the options for 5 s: in the page's place in
-// the "You" tab, "Save" then lies below the time field, never over it.
+// the "You" tab, "Save" then lies below the time field, never over it, and the page scrolls to
+// keep the pressed "Save" whole in view.
 TEST_F(SafeWallSettingsPageTest, TheBannerOfASaveLeavesSaveClearOfTheOptions)
 {
     loadStore(test::waitConfig(45), { test::partnerJson("p-1", "Ann Example") });
-    showSettings(QSize(507, 418));
+    showSettings(QSize(507, 395));
     ASSERT_TRUE(test::waitUntil([&] { return !settings->isLoading(); }));
     ASSERT_TRUE(click(QStringLiteral("saveButton")));
     ASSERT_TRUE(test::waitUntil([&] { return settings->bannerData() && !settings->isLoading(); }));
-    // Once the banner is in and the options have moved under it.
+    // Once the banner is in and the page has moved under it.
     ASSERT_TRUE(test::waitUntil([&] {
         QQuickItem* slot = find(QStringLiteral("bannerSlot"));
-        QQuickItem* content = find(QStringLiteral("settingsContent"));
+        QQuickItem* view = find(QStringLiteral("settingsScroller"));
         QQuickItem* body = find(QStringLiteral("bannerBody"));
-        return slot && slot->opacity() >= 1.0 && content && body
-            && content->mapToScene(QPointF(0, 0)).y() >= body->mapToScene(QPointF(0, body->height())).y();
+        return slot && slot->opacity() >= 1.0 && view && body
+            && view->mapToScene(QPointF(0, 0)).y() >= body->mapToScene(QPointF(0, body->height())).y();
     }));
     test::drainEvents();
     const auto area = [&](const char* name) {
@@ -818,13 +886,48 @@ TEST_F(SafeWallSettingsPageTest, TheBannerOfASaveLeavesSaveClearOfTheOptions)
     };
     ASSERT_FALSE(area("timeField").isNull());
     EXPECT_GE(area("saveButton").top(), area("timeField").bottom()) << "Save is drawn over the time field";
+    // The page scrolled to keep "Save", just pressed, whole in view, and shows that it scrolls.
+    const QRectF view = area("settingsScroller");
+    EXPECT_TRUE(view.contains(area("saveButton")))
+        << "Save ends at " << area("saveButton").bottom() << ", the page at " << view.bottom();
+    EXPECT_TRUE(visible(QStringLiteral("settingsScrollBar")));
     picture(QStringLiteral("settings-saved-in-tab"));
-    // "Save" can still be reached: the page scrolls to it.
-    QQuickItem* scroller = find(QStringLiteral("settingsScroller"));
-    ASSERT_TRUE(scroller);
-    EXPECT_GE(
-        scroller->property("contentHeight").toReal(), area("saveButton").bottom() - area("settingsScroller").top());
     settings->clearBanner();
+}
+
+// The time field's list by keys: Return opens it, the arrows, Home and End move between its
+// entries, Return chooses one, and the focus is back on the field, drawn, as the list closes.
+TEST_F(SafeWallSettingsPageTest, TheWaitTimeListWorksByKeys)
+{
+    loadStore(test::waitConfig(45), { test::partnerJson("p-1", "Ann Example") });
+    showSettings(QSize(507, 395));
+    ASSERT_TRUE(test::waitUntil([&] { return !settings->isLoading(); }));
+    ASSERT_TRUE(test::activate(window));
+    QQuickItem* fieldButton
+        = test::QmlScene::findItem(find(QStringLiteral("timeField")), QStringLiteral("fieldMenuButton"));
+    ASSERT_TRUE(fieldButton);
+    fieldButton->forceActiveFocus(Qt::TabFocusReason);
+    QObject* list = root->findChild<QObject*>(QStringLiteral("waitTimeList"));
+    ASSERT_TRUE(list);
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return list->property("opened").toBool(); }));
+    test::drainEvents();
+
+    const QString entry0 = text(QStringLiteral("waitTimeItem0"));
+    const QString entry1 = text(QStringLiteral("waitTimeItem1"));
+    ASSERT_EQ(test::focusedName(window), entry0) << "the list opens on its first entry";
+    test::pressKey(window, Qt::Key_Down);
+    EXPECT_EQ(test::focusedName(window), entry1) << "Down moves within the list";
+    test::pressKey(window, Qt::Key_Up);
+    EXPECT_EQ(test::focusedName(window), entry0) << "Up moves back";
+    test::pressKey(window, Qt::Key_Down);
+    const QString chosen = entry1;
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return !list->property("visible").toBool(); }));
+    test::drainEvents();
+    EXPECT_EQ(text(QStringLiteral("timeField")), chosen);
+    EXPECT_EQ(window.activeFocusItem(), fieldButton) << "the focus went to " << test::focusedName(window).toStdString();
+    EXPECT_GE(test::focusMarkContrast(window, fieldButton), 3.0) << "the field has the focus unseen";
 }
 
 TEST_F(SafeWallSettingsPageTest, TheModesAreRadioButtonsThatTellWhichIsChosen)

@@ -372,6 +372,11 @@ TEST_F(TimerRoadTest, TheCountdownSaysWhetherTheApplicationMayBeClosed)
     auto inProcessModel = makeModel();
     inProcessModel->startCountdown(inProcess);
     EXPECT_EQ(inProcessModel->countdownSubheader(), SafeWallStrings {}.countdownSubheaderKeepOpenText);
+    // It says what holds for such a wait: the window may close (the wait goes on while the
+    // application stays in the tray), a quit drops it.
+    const QString inRunOnly = inProcessModel->countdownSubheader();
+    EXPECT_TRUE(inRunOnly.contains(QStringLiteral("close this window"))) << inRunOnly.toStdString();
+    EXPECT_TRUE(inRunOnly.contains(QStringLiteral("quitting the QST app cancels"))) << inRunOnly.toStdString();
 }
 
 } // namespace

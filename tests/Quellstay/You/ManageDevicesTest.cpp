@@ -165,5 +165,33 @@ TEST_F(ManageDevicesTest, UnderPartnerApprovalTheDeletionCarriesTheUsersRequest)
     EXPECT_EQ(body["confirmationText"], std::string(SharedStrings::solemnAffirmation));
 }
 
+// The partner approves the removal later: the service removes the device, and its decision (on
+// the card) loads the list again, as the open page shows it. Only an approved removal does.
+TEST_F(ManageDevicesTest, AnApprovedRemovalLoadsTheDevicesAgain)
+{
+    test::await(devicesStore.reload());
+    service.respond("GET", "/v1/devices/list/own", { 200, test::listJson({ kLaptop, kPhone }) });
+    service.clearRequests();
+    const auto decision = [](RestrictRequestMethod method, RestrictMeStatus status) {
+        RestrictRequest request;
+        request.requestId = "req-1";
+        request.method = method;
+        request.status = status;
+        return request;
+    };
+
+    devices.decisionArrived(decision(RestrictRequestMethod::deleteDevice, RestrictMeStatus::rejected));
+    devices.decisionArrived(decision(RestrictRequestMethod::logOut, RestrictMeStatus::approved));
+    devices.decisionArrived(decision(RestrictRequestMethod::update, RestrictMeStatus::approved));
+    test::drainEvents();
+    EXPECT_EQ(countOf("GET", "/v1/devices/list/own"), 0) << "a decision that removed no device loads nothing";
+    EXPECT_EQ(rowNames().size(), 3u);
+
+    devices.decisionArrived(decision(RestrictRequestMethod::deleteDevice, RestrictMeStatus::approved));
+    ASSERT_TRUE(test::waitUntil([&] { return rowNames().size() == 2u && !devices.isLoading(); }));
+    EXPECT_EQ(rowNames(), (std::vector<std::string> { "MacBook Air", "Pixel 8" }));
+    EXPECT_EQ(devices.activeCount(), 2);
+}
+
 } // namespace
 } // namespace qst

@@ -13,6 +13,7 @@
 
 #include "AccessibleReach.h"
 #include "FocusChain.h"
+#include "KeyboardWalk.h"
 #include "OffscreenByDefault.h"
 #include "QmlScene.h"
 #include "QmlWarningWatch.h"
@@ -20,6 +21,7 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QKeySequence>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -241,6 +243,111 @@ TEST_F(YouTabPagesTest, TabWalksEachPageInReadingOrder)
         test::expectTabRound(window, first, page.order);
         test::expectVisibleFocus(window, first);
     }
+}
+
+// In the main window the tab is 720 by 427, its last 10 under the window's tab bar, whose shadow
+// reaches 5 higher: what lies below 412 cannot be seen.
+constexpr QSize kTabInWindow(720, 427);
+constexpr qreal kSeenBottom = 412;
+
+TEST_F(YouTabPagesTest, AfterASaveEveryControlOfTheSafeWallPageStaysInView)
+{
+    window.resize(kTabInWindow);
+    root->setSize(kTabInWindow);
+    service.respond("PATCH", "/trigger-blocker/configs", { 200, "{}" });
+    click("tile1");
+    ASSERT_NE(find("saveButton"), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return !settings.isLoading(); }));
+    click("saveButton");
+    ASSERT_TRUE(test::waitUntil([&] { return settings.bannerData() && !settings.isLoading(); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        QQuickItem* slot = find("bannerSlot");
+        QQuickItem* view = find("settingsScroller");
+        QQuickItem* body = find("bannerBody");
+        return slot && slot->opacity() >= 1.0 && view && body
+            && view->mapToScene(QPointF(0, 0)).y() >= body->mapToScene(QPointF(0, body->height())).y();
+    }));
+    test::drainEvents();
+    const auto area = [&](const char* name) {
+        QQuickItem* item = find(name);
+        return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+    };
+    const QRectF view = area("settingsScroller").intersected(QRectF(0, 0, 720, kSeenBottom));
+    EXPECT_TRUE(view.contains(area("saveButton")))
+        << "Save ends at " << area("saveButton").bottom() << ", the page's view at " << view.bottom();
+    picture(QStringLiteral("you-safewall-saved"));
+    // Each control is reached by Tab and scrolled into view as it gets the focus.
+    for (const char* name : { "fortressRow", "timeField", "saveButton" }) {
+        SCOPED_TRACE(name);
+        QQuickItem* item = find(name);
+        ASSERT_NE(item, nullptr);
+        QQuickItem* control = item->activeFocusOnTab() ? item : item->nextItemInFocusChain(true);
+        control->forceActiveFocus(Qt::TabFocusReason);
+        test::drainEvents();
+        EXPECT_TRUE(view.contains(area(name))) << "it lies at " << area(name).top() << " to " << area(name).bottom();
+    }
+    settings.clearBanner();
+}
+
+// The pages that the About menu opens, by keys: the page's first control takes the focus, its
+// text scrolls by the keys to its very end, whole above the window's tab bar, and Back gives the
+// focus back to the row that opened it.
+TEST_F(YouTabPagesTest, ThePagesOfTheAboutMenuByKeys)
+{
+    window.resize(kTabInWindow);
+    root->setSize(kTabInWindow);
+    click("tile2");
+    ASSERT_TRUE(test::activate(window));
+    QQuickItem* dataUseRow = QmlScene::findItem(find("dataUseRow"), QStringLiteral("menuButton"));
+    ASSERT_NE(dataUseRow, nullptr);
+    dataUseRow->forceActiveFocus(Qt::TabFocusReason);
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_NE(find("dataUseView"), nullptr);
+    EXPECT_EQ(test::focusedName(window), QStringLiteral("Back")) << "the page's first control has the focus";
+    EXPECT_GE(test::focusMarkContrast(window, window.activeFocusItem()), 3.0);
+
+    QQuickItem* text = find("dataUseView");
+    const auto at = [&] { return text->property("contentY").toReal(); };
+    for (const Qt::Key key : { Qt::Key_Down, Qt::Key_PageDown }) {
+        const qreal before = at();
+        test::pressKey(window, key);
+        EXPECT_GT(at(), before) << QKeySequence(key).toString().toStdString() << " scrolls nothing";
+    }
+    for (const Qt::Key key : { Qt::Key_Up, Qt::Key_PageUp }) {
+        const qreal before = at();
+        test::pressKey(window, key);
+        EXPECT_LT(at(), before) << QKeySequence(key).toString().toStdString() << " scrolls nothing";
+    }
+    test::pressKey(window, Qt::Key_End);
+    test::drainEvents();
+    picture(QStringLiteral("you-datause-end"));
+    // The last paragraph is whole above the window's tab bar.
+    QQuickItem* last = nullptr;
+    ASSERT_TRUE(QMetaObject::invokeMethod(text, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, last), Q_ARG(int, 14)));
+    ASSERT_NE(last, nullptr) << "End does not reach the last paragraph";
+    const QRectF lastArea = last->mapRectToScene(QRectF(0, 0, last->width(), last->height()));
+    const QRectF view = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+    EXPECT_LE(lastArea.bottom(), std::min(view.bottom(), kSeenBottom)) << "the last paragraph is cut";
+    test::pressKey(window, Qt::Key_Home);
+    EXPECT_TRUE(text->property("atYBeginning").toBool()) << "Home is not at the start";
+
+    // Back by keys: the focus is on the row that opened the page.
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_EQ(navigation().depth(), 0);
+    EXPECT_EQ(window.activeFocusItem(), dataUseRow) << "the focus went to " << test::focusedName(window).toStdString();
+    EXPECT_GE(test::focusMarkContrast(window, dataUseRow), 3.0);
+
+    // The device page the same way.
+    test::pressTab(window);
+    test::drainEvents();
+    ASSERT_EQ(test::focusedName(window), QStringLiteral("Manage Devices"));
+    QQuickItem* devicesRow = window.activeFocusItem();
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_NE(find("manageDevicesView"), nullptr);
+    EXPECT_EQ(test::focusedName(window), QStringLiteral("Back"));
+    ASSERT_TRUE(test::waitUntil([&] { return devices.isLimitKnown() && !devices.isLoading(); }));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_EQ(window.activeFocusItem(), devicesRow);
 }
 
 TEST_F(YouTabPagesTest, WhileThePartnersLoadOnlyTheSpinnerShows)
