@@ -317,9 +317,7 @@ bool KeychainRepository::deleteAccessToken()
     const std::lock_guard lock(endedSessionMutex_);
     // First the mark: should the keychain not answer now, no later launch resumes the session.
     const bool marked = markEndedSession();
-    const bool removed = removeStoredToken();
-    sharedGroupStore()->deleteItem(raw(KeyChainKey::accessToken));
-    if (removed) {
+    if (removeStoredToken()) {
         clearEndedSession();
         return true;
     }
@@ -336,22 +334,32 @@ bool KeychainRepository::deleteAccessToken()
 
 bool KeychainRepository::retryAccessTokenRemoval()
 {
-    using Outcome = KeychainItemStore::ItemRead::Outcome;
     const std::lock_guard lock(endedSessionMutex_);
     if (!hasEndedSession()) {
         return true;
     }
-    const Outcome outcome = withoutEndedSession(keychain_->read(raw(KeyChainKey::accessToken))).outcome;
-    return outcome != Outcome::locked && outcome != Outcome::unavailable && !hasEndedSession();
+    if (!removeStoredToken()) {
+        return false;
+    }
+    QST_LOG_INFO("🔑 The access token of the ended session was removed from the keychain");
+    clearEndedSession();
+    return true;
 }
 
 bool KeychainRepository::removeStoredToken()
 {
-    if (!keychain_->deleteItem(raw(KeyChainKey::accessToken))) {
-        return false;
+    using Outcome = KeychainItemStore::ItemRead::Outcome;
+    const std::string_view key = raw(KeyChainKey::accessToken);
+    // Every store the token was saved in; each is tried even when an earlier one refused.
+    const std::unique_ptr<KeychainItemStore> shared = sharedGroupStore();
+    bool gone = true;
+    for (KeychainItemStore* store : { keychain_.get(), shared.get() }) {
+        // A keyring may take a delete and keep a locked item all the same: gone only when a read
+        // back says so.
+        const bool deleted = store->deleteItem(key);
+        gone = deleted && store->read(key).outcome == Outcome::missing && gone;
     }
-    // A keyring may take a delete and keep a locked item all the same: gone only when it says so.
-    return keychain_->read(raw(KeyChainKey::accessToken)).outcome == KeychainItemStore::ItemRead::Outcome::missing;
+    return gone;
 }
 
 KeychainItemStore::ItemRead KeychainRepository::withoutEndedSession(KeychainItemStore::ItemRead item)
@@ -362,12 +370,14 @@ KeychainItemStore::ItemRead KeychainRepository::withoutEndedSession(KeychainItem
     }
     if (item.outcome == Outcome::found) {
         QST_LOG_WARNING("🔑 The stored access token is that of a session that was logged out: it is not used");
-        if (!removeStoredToken()) {
-            // Reads as none all the same: the mark stays, and the next read tries again.
-            return KeychainItemStore::ItemRead {};
-        }
-        QST_LOG_INFO("🔑 The access token of the ended session was removed from the keychain");
     }
+    // The default store may be empty while the shared group still holds its copy: the mark goes
+    // only once neither holds a token.
+    if (!removeStoredToken()) {
+        // Reads as none all the same: the mark stays, and the next read tries again.
+        return KeychainItemStore::ItemRead {};
+    }
+    QST_LOG_INFO("🔑 The access token of the ended session was removed from the keychain");
     clearEndedSession();
     return KeychainItemStore::ItemRead {};
 }

@@ -68,12 +68,12 @@ public:
     virtual void setShouldTrackChangeScreen(bool value);
     void setFirstLaunch(bool value) override;
     // Marks the session as ended, then deletes the token from the default store and from the
-    // shared access group. True, and the mark gone, once the default store is known to hold no
-    // token; otherwise the mark stays, and the token is deleted at a later read or retry.
+    // shared access group. True, and the mark gone, once both stores are known to hold no token;
+    // otherwise the mark stays, and the token is deleted from both at a later read or retry.
     bool deleteAccessToken() override;
+    // Deletes the ended session's token from both stores again; true, and the mark gone, once a
+    // read back of both finds none (or no session is marked as ended).
     bool retryAccessTokenRemoval() override;
-    // Where the mark of an ended session is kept; empty when none is kept.
-    const QString& endedSessionFile() const noexcept { return endedSessionFile_; }
     // Writes `value` under `key` in the shared access group.
     virtual void setValue(const std::string& key, const std::string& value);
     // Deletes the item of `key` in the shared access group.
@@ -97,7 +97,8 @@ private:
     bool hasEndedSession() const;
     bool markEndedSession() const;
     void clearEndedSession() const;
-    // Deletes the default store's token and reads it back: true when it is known to be gone.
+    // Deletes the token from the default store and the shared access group and reads both back:
+    // true when it is known to be gone from both.
     bool removeStoredToken();
     // While a session is marked as ended: `item` is the stored token just read; it is deleted and
     // reads as missing. Otherwise `item` as it is.

@@ -10,6 +10,7 @@
 #include "QSTShared/Log.h"
 #include "QSTShared/LogHub.h"
 #include "QSTShared/RollingFileSink.h"
+#include "QSTShared/SharedStrings.h"
 #include "QSTShared/SystemLogSink.h"
 #include "QSTToolKit/PushRouter.h"
 #include "Quellstay/Shell/AppDelegate.h"
@@ -46,9 +47,14 @@ int main(int argc, char** argv)
     // The application lives in the tray: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // One application per user: a second start asks the first for its window and ends, before
-    // it touches the log, the usage history or the keyring.
-    SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    // One application per data folder: a second start asks the first for its window and ends, or
+    // ends at once where the first runs in another session, before it touches the log, the usage
+    // history, the report queue or the keyring.
+    const QString folderName = QString::fromUtf8(
+        SharedStrings::appFolderName.data(), static_cast<qsizetype>(SharedStrings::appFolderName.size()));
+    const QString dataFolder
+        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') + folderName;
+    SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), dataFolder);
     switch (instance.claim()) {
     case SingleInstance::Claim::primary:
     case SingleInstance::Claim::unguarded:
@@ -57,6 +63,11 @@ int main(int argc, char** argv)
         return 0;
     case SingleInstance::Claim::handOverFailed:
         qWarning("Quellstay is already running but did not answer");
+        return 1;
+    case SingleInstance::Claim::dataInUse:
+        qWarning("Quellstay is already running with the data folder %s in another session; this start ends "
+                 "without touching it",
+            qPrintable(dataFolder));
         return 1;
     }
 

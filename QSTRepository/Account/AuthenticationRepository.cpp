@@ -132,28 +132,41 @@ void AuthenticationRepository::retryRemovalWhenReadable()
     if (removalWatch_) {
         return;
     }
-    KeychainRepositoryProtocol& keychain = keychainRepository_;
-    QThreadPool& writer = keychainWriter_;
-    removalWatch_ = keychainRepository_.watchKeyring([&keychain, &writer] {
+    removalWatch_ = keychainRepository_.watchKeyring([this] {
         // In line with the writes: a sign-in's token saved meanwhile is never removed.
-        writer.start([&keychain] {
-            if (keychain.retryAccessTokenRemoval()) {
-                QST_LOG_DEBUG("🔑 No token of an ended session is left in the keychain");
-            }
-        });
+        keychainWriter_.start([this] { retryRemoval(); });
     });
+}
+
+void AuthenticationRepository::retryRemoval()
+{
+    KeychainRepositoryProtocol& keychain = keychainRepository_;
+    if (!guardedKeychainWrite([&keychain] { return keychain.retryAccessTokenRemoval(); })) {
+        // Still there, or the keychain failed: the watch stays for the next chance.
+        return;
+    }
+    QST_LOG_DEBUG("🔑 No token of an ended session is left in the keychain");
+    // The watch is let go on the thread that made it; not at all once this repository is gone.
+    QMetaObject::invokeMethod(
+        &watchOwner_, [this] { removalWatch_.reset(); }, Qt::QueuedConnection);
+}
+
+bool AuthenticationRepository::guardedKeychainWrite(const std::function<bool()>& write)
+{
+    try {
+        return write();
+    } catch (const std::exception& error) {
+        QST_LOG_ERROR("🔑 Writing the keychain failed: {}", error.what());
+    } catch (...) {
+        QST_LOG_ERROR("🔑 Writing the keychain failed: unknown error");
+    }
+    return false;
 }
 
 QCoro::Task<bool> AuthenticationRepository::writeKeychain(std::function<bool()> write)
 {
-    QFuture<bool> written = QtConcurrent::run(&keychainWriter_, [write = std::move(write)] {
-        try {
-            return write();
-        } catch (const std::exception& error) {
-            QST_LOG_ERROR("🔑 Writing the keychain failed: {}", error.what());
-            return false;
-        }
-    });
+    QFuture<bool> written
+        = QtConcurrent::run(&keychainWriter_, [write = std::move(write)] { return guardedKeychainWrite(write); });
     const bool succeeded = co_await written;
     co_return succeeded;
 }

@@ -8,6 +8,7 @@
 #include "QSTRepository/Account/PushMessagingClientProtocol.h"
 #include "QSTRepository/Account/UserRepositoryProtocol.h"
 
+#include <QObject>
 #include <QThreadPool>
 
 #include <functional>
@@ -69,8 +70,12 @@ private:
     // up the main thread.
     QCoro::Task<bool> writeKeychain(std::function<bool()> write);
     // After a log-out whose token stayed: removes it on the writer's thread whenever the keychain
-    // may have become readable, until it is gone.
+    // may have become readable, until it is gone; the watch then goes.
     void retryRemovalWhenReadable();
+    // One retry, on the writer's thread; a retry that throws counts as a removal that failed.
+    void retryRemoval();
+    // `write`'s outcome; false, logged, when it throws.
+    static bool guardedKeychainWrite(const std::function<bool()>& write);
 
     std::unique_ptr<AuthAPIClientProtocol> client_;
     NetworkClientProtocol& network_;
@@ -81,8 +86,10 @@ private:
     // The push token registered with the SecretRedactor; none before the first.
     std::optional<std::string> pushToken_;
     bool sessionKept_ = true;
-    // Hears the keychain while the token of an ended session waits to be removed.
+    // Hears the keychain while the token of an ended session waits to be removed; let go once it
+    // is gone, on this repository's thread, through `watchOwner_`.
     std::shared_ptr<void> removalWatch_;
+    QObject watchOwner_;
     // One thread, so that writes keep their order; last, so that it ends (waiting for its
     // writes) before the rest goes.
     QThreadPool keychainWriter_;

@@ -467,6 +467,7 @@ TEST_F(UnavailableKeychainTest, ATokenThatALogOutCouldNotRemoveIsNeverUsedAgain)
         memory->available = true;
         EXPECT_EQ(repository().readAccessToken().status, Status::missing);
         EXPECT_FALSE(memory->item("", "accessToken").has_value()) << "the token stayed in the keychain";
+        EXPECT_FALSE(memory->item("group", "accessToken").has_value()) << "the shared copy stayed";
         EXPECT_FALSE(repository().getAccessToken().has_value());
     }
 
@@ -478,6 +479,7 @@ TEST_F(UnavailableKeychainTest, ATokenThatALogOutCouldNotRemoveIsNeverUsedAgain)
     memory->available = true;
     EXPECT_TRUE(session.retryAccessTokenRemoval());
     EXPECT_FALSE(memory->item("", "accessToken").has_value());
+    EXPECT_FALSE(memory->item("group", "accessToken").has_value()) << "the shared copy stayed";
 
     // A sign-in after such a log-out keeps its own token.
     ASSERT_TRUE(repository().saveAccessToken("old-token"));

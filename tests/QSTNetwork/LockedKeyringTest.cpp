@@ -15,6 +15,8 @@
 
 #include <atomic>
 #include <future>
+#include <string>
+#include <vector>
 
 namespace qst {
 namespace {
@@ -200,6 +202,32 @@ protected:
         EXPECT_FALSE(QFile::exists(dir.filePath("deviceId")));
     }
 
+    // The stores the token was saved in, as they are now, each read without a mark of an ended
+    // session: "missing" for each when none holds a token.
+    std::vector<std::string> tokenInEachStore()
+    {
+        using Outcome = KeychainItemStore::ItemRead::Outcome;
+        SecretServiceItemStore defaultStore("QuellstayTest-locked");
+        SecretServiceItemStore sharedGroup("QuellstayTest-locked", {}, "QuellstayTestGroup-locked");
+        std::vector<std::string> found;
+        KeychainItemStore* const stores[] = { &defaultStore, &sharedGroup };
+        for (KeychainItemStore* store : stores) {
+            const Outcome outcome = offThisThread([store] { return store->read("accessToken").outcome; });
+            found.push_back(outcome == Outcome::missing ? "missing" : outcome == Outcome::found ? "found" : "unread");
+        }
+        return found;
+    }
+
+    // Logs out while the keyring is locked, then unlocks it and waits until that is heard.
+    void logOutWhileLockedThenUnlock(KeychainRepository& loggingOut)
+    {
+        EXPECT_FALSE(offThisThread([&loggingOut] { return loggingOut.deleteAccessToken(); }));
+        waitForAnswers();
+        ASSERT_TRUE(daemon.unlock(collection));
+        EXPECT_TRUE(test::waitUntil([&] { return heard > 0; }, std::chrono::seconds(60)));
+        waitForAnswers();
+    }
+
     std::atomic<int> heard { 0 };
     std::shared_ptr<void> watch;
 };
@@ -239,24 +267,32 @@ TEST_F(LockedAtLaunch, ALogOutWhileItIsLockedEndsTheSessionForGood)
 {
     // The log-out cannot remove the token from the locked keyring, and says so.
     auto loggingOut = repository();
-    EXPECT_FALSE(offThisThread([&loggingOut] { return loggingOut.deleteAccessToken(); }));
-    waitForAnswers();
-    ASSERT_TRUE(daemon.unlock(collection));
-    EXPECT_TRUE(test::waitUntil([&] { return heard > 0; }, std::chrono::seconds(60)));
-    waitForAnswers();
+    logOutWhileLockedThenUnlock(loggingOut);
 
-    // The next launch resumes no session, and the token leaves the keyring on the way.
+    // The next launch resumes no session, and the token leaves every store on the way.
     auto nextLaunch = repository();
     EXPECT_STREQ(statusName(readOffThisThread(nextLaunch)), "missing");
     EXPECT_FALSE(nextLaunch.getAccessToken().has_value());
-    KeychainRepository unmarked(
-        std::make_shared<SecretServiceItemStore>("QuellstayTest-locked"), "QuellstayTestGroup-locked", QString());
-    EXPECT_FALSE(unmarked.getAccessToken().has_value()) << "the token stayed in the keyring";
+    EXPECT_EQ(tokenInEachStore(), (std::vector<std::string> { "missing", "missing" }))
+        << "the token stayed in the keyring";
 
     // A sign-in after it keeps its own session.
     EXPECT_TRUE(nextLaunch.saveAccessToken("token-2"));
     auto launchAfterThat = repository();
     EXPECT_EQ(readOffThisThread(launchAfterThat).token, "token-2");
+}
+
+TEST_F(LockedAtLaunch, TheRetryAfterTheUnlockRemovesTheTokenFromEveryStore)
+{
+    auto session = repository();
+    logOutWhileLockedThenUnlock(session);
+    EXPECT_EQ(tokenInEachStore(), (std::vector<std::string> { "found", "found" }));
+
+    // The retry of the same run, with no launch in between.
+    EXPECT_TRUE(offThisThread([&session] { return session.retryAccessTokenRemoval(); }));
+    EXPECT_EQ(tokenInEachStore(), (std::vector<std::string> { "missing", "missing" }))
+        << "the token stayed in the keyring";
+    EXPECT_FALSE(QFile::exists(dir.filePath("endedSession")));
 }
 
 // Each in a child of its own: the keyring library keeps the daemon it first talked to.
@@ -282,6 +318,13 @@ TEST(LockedKeyring, ALogOutWhileItIsLockedEndsTheSessionForGood)
 {
     expectChildPassed(test::runInPrivateSession(
         QStringLiteral("LockedAtLaunch.ALogOutWhileItIsLockedEndsTheSessionForGood"), QString::fromLatin1(kMarker)));
+}
+
+TEST(LockedKeyring, TheRetryAfterItsUnlockRemovesTheTokenFromEveryStore)
+{
+    expectChildPassed(
+        test::runInPrivateSession(QStringLiteral("LockedAtLaunch.TheRetryAfterTheUnlockRemovesTheTokenFromEveryStore"),
+            QString::fromLatin1(kMarker)));
 }
 
 // A session bus without any secret service.

@@ -19,7 +19,9 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <sstream>
+#include <stdexcept>
 
 namespace qst {
 namespace {
@@ -277,6 +279,71 @@ TEST_F(AuthenticationRepositoryTest, ALogOutTheKeychainRefusesRemovesTheTokenOnc
     ASSERT_TRUE(test::waitUntil([&] { return keychain.removalRetries.load() == 2; }));
     EXPECT_FALSE(keychain.accessToken.has_value());
     EXPECT_FALSE(keychainWrittenOnMainThread);
+    // Nothing is left to remove: the watch goes.
+    EXPECT_TRUE(test::waitUntil([&] { return !keychain.keyringWatch; })) << "the keyring is watched for good";
+}
+
+// A keychain whose log-out removal is refused and whose first retry throws; the watch's handler
+// and whether it is still held are there for the test.
+class ThrowingRetryKeychain final : public KeychainRepositoryProtocol {
+public:
+    bool saveAccessToken(const std::string&) override { return true; }
+    std::optional<std::string> getAccessToken() override { return std::nullopt; }
+    void saveDeviceId(const std::string&) override { }
+    std::string getDeviceId() override { return "dev-9"; }
+    std::optional<bool> getFirstLaunch() override { return std::nullopt; }
+    void setFirstLaunch(bool) override { }
+    bool deleteAccessToken() override { return false; }
+    bool retryAccessTokenRemoval() override
+    {
+        if (++retries == 1) {
+            throw std::runtime_error("the keyring went away");
+        }
+        return true;
+    }
+    std::shared_ptr<void> watchKeyring(std::function<void()> handler) override
+    {
+        watch = std::move(handler);
+        watched = true;
+        return std::shared_ptr<void>(this, [](ThrowingRetryKeychain* keychain) { keychain->watched = false; });
+    }
+
+    std::atomic<int> retries { 0 };
+    std::atomic<bool> watched { false };
+    std::function<void()> watch;
+};
+
+TEST_F(AuthenticationRepositoryTest, ARetryThatThrowsIsLoggedAsAFailedRemovalAndTriedAgain)
+{
+    ThrowingRetryKeychain throwing;
+    AuthenticationRepository repository(network, users, throwing, push, {}, &out);
+    test::await(repository.logOut());
+    ASSERT_TRUE(throwing.watched);
+
+    throwing.watch();
+    ASSERT_TRUE(test::waitUntil([&] { return throwing.retries.load() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto lines = logs.lines();
+        return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("Writing the keychain failed: the keyring went away") != std::string::npos;
+        });
+    }));
+    EXPECT_TRUE(throwing.watched) << "a removal that failed is no longer retried";
+
+    throwing.watch();
+    ASSERT_TRUE(test::waitUntil([&] { return throwing.retries.load() == 2; }));
+    EXPECT_TRUE(test::waitUntil([&] { return !throwing.watched; }));
+}
+
+TEST_F(AuthenticationRepositoryTest, TheRemovalWatchGoesWithTheRepository)
+{
+    ThrowingRetryKeychain refusing;
+    {
+        AuthenticationRepository repository(network, users, refusing, push, {}, &out);
+        test::await(repository.logOut());
+        ASSERT_TRUE(refusing.watched);
+    }
+    EXPECT_FALSE(refusing.watched);
 }
 
 TEST_F(AuthenticationRepositoryTest, ASignInTheKeychainDoesNotKeepIsASessionOfThisRunOnly)
