@@ -14,7 +14,7 @@
 namespace qst {
 namespace {
 
-QByteArray contentsOf(const QString& path)
+QByteArray durableBytesOf(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
@@ -26,7 +26,7 @@ TEST(DurableFile, ReplacesTheFileWholeOwnerOnly)
     const QString path = dir.filePath(QStringLiteral("new/kept.json"));
     ASSERT_FALSE(DurableFile::replace(path, "first"));
     ASSERT_FALSE(DurableFile::replace(path, "second"));
-    EXPECT_EQ(contentsOf(path), "second");
+    EXPECT_EQ(durableBytesOf(path), "second");
     struct stat status { };
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600u);
@@ -58,12 +58,12 @@ TEST(DurableFile, AWriteThatFailsLeavesTheFileAsItWas)
         const DurableFile::Result failure = DurableFile::replace(path, QByteArray(each.size, 'x'));
         ASSERT_TRUE(failure);
         EXPECT_TRUE(DurableFile::isFull(*failure)) << failure->message.toStdString();
-        EXPECT_EQ(contentsOf(path), "good");
+        EXPECT_EQ(durableBytesOf(path), "good");
         EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files), QStringList { QStringLiteral("kept.json") });
     }
     disk.free();
     EXPECT_FALSE(DurableFile::replace(path, "better"));
-    EXPECT_EQ(contentsOf(path), "better");
+    EXPECT_EQ(durableBytesOf(path), "better");
 }
 
 TEST(DurableFile, AFolderInThePlaceOfTheFileIsNotReplaced)

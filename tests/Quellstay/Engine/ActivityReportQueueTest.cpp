@@ -375,7 +375,9 @@ TEST_F(ReportQueue, AFolderWhereAKeptFileBelongsIsSetAsideAndNoPartPilesUp)
         const QStringList entries = QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
         const QString copy = name == journal(4) ? QStringLiteral("activity-reports.journal.damaged")
                                                 : QStringLiteral("activity-reports.json.damaged");
-        EXPECT_EQ(entries, (QStringList { QString::fromLatin1(ActivityReportQueue::fileName), copy }));
+        QStringList expected { QString::fromLatin1(ActivityReportQueue::fileName), copy };
+        expected.sort();
+        EXPECT_EQ(entries, expected);
         EXPECT_TRUE(QFileInfo(inFolder(copy)).isDir());
         EXPECT_EQ(modeOf(inFolder(copy)), 0700);
         QDir(folder()).removeRecursively();
