@@ -150,7 +150,9 @@ TEST_F(FullDisk, ReportsMadeOnAFullDiskReachTheServiceOnceThereIsRoomAndThePerso
     disk->free();
     ASSERT_TRUE(waitUntil([&] { return keptReports().count(QByteArray::fromStdString(ruleId)) >= 2; }, 60s, appRunning))
         << keptReports().toStdString() << failureContext();
-    EXPECT_TRUE(app.logText().contains(QStringLiteral("Activity reports are kept on the disk again")));
+    EXPECT_TRUE(
+        waitUntil([&] { return app.logText().contains(QStringLiteral("Activity reports are kept on the disk again")); },
+            20s, appRunning));
     serviceUp();
     ASSERT_TRUE(waitUntil([&] { return reportsOf(ruleId).size() >= 3; }, 120s, appRunning))
         << "reports that reached the service: " << reportsOf(ruleId).size() << " of 3" << failureContext();
