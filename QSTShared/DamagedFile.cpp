@@ -30,17 +30,30 @@ QString DamagedFile::setAsideAs(const QString& path, const QString& copy)
 {
     namespace fs = std::filesystem;
     const fs::path from(QFile::encodeName(path).toStdString());
+    const fs::path to(QFile::encodeName(copy).toStdString());
     std::error_code error;
-    if (!fs::is_regular_file(fs::symlink_status(from, error))) {
+    const fs::file_status status = fs::symlink_status(from, error);
+    const bool folder = fs::is_directory(status);
+    if (!fs::is_regular_file(status) && !folder) {
         return QString();
     }
-    // A rename replaces the earlier copy in one step (a link there is replaced, not followed).
-    fs::rename(from, fs::path(QFile::encodeName(copy).toStdString()), error);
+    // A rename replaces an earlier copy in one step (a link there is replaced, not followed),
+    // except a folder, or a copy that is a folder: that copy goes first, so that one stays.
+    if (folder || fs::is_directory(fs::symlink_status(to, error))) {
+        fs::remove_all(to, error);
+        if (error) {
+            QST_LOG_ERROR("The earlier copy {} could not be removed: {}", copy, error.message());
+            return QString();
+        }
+    }
+    fs::rename(from, to, error);
     if (error) {
         QST_LOG_ERROR("{} could not be set aside as {}: {}", path, copy, error.message());
         return QString();
     }
-    if (!PrivateFolder::secureFile(copy)) {
+    if (folder) {
+        PrivateFolder::secure(copy);
+    } else if (!PrivateFolder::secureFile(copy)) {
         QST_LOG_ERROR("The access rights of {} could not be restricted to its owner", copy);
     }
     return copy;

@@ -20,7 +20,8 @@ public:
 
     // Moves the file at `path` to copyPath(path), replacing the copy there, makes it 0600 and
     // removes the stamped copies (removeOldCopies). The copy's path; empty when there is no file
-    // at `path` or it could not be moved (the file then stays where it is).
+    // at `path` or it could not be moved (the file then stays where it is). A folder where a file
+    // belongs is set aside the same way (0700, what it holds 0600).
     static QString setAside(const QString& path, const QStringList& olderSuffixes = {});
 
     // Moves the file at `path` to `copy`, replacing what is there, and makes it 0600: for a file

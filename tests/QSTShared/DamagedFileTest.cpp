@@ -85,9 +85,36 @@ TEST_F(SettingAside, RemovesTheCopiesEarlierVersionsStampedOrNamedOtherwiseAndNo
 TEST_F(SettingAside, WithoutAFileNothingIsMoved)
 {
     EXPECT_TRUE(DamagedFile::setAside(kept).isEmpty());
-    ASSERT_TRUE(QDir().mkpath(kept)); // a folder under the file's name is no file
+    // Nor through a link.
+    writeAt(dir.filePath(QStringLiteral("target")), "target");
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("target")), kept));
     EXPECT_TRUE(DamagedFile::setAside(kept).isEmpty());
-    EXPECT_TRUE(QFileInfo(kept).isDir());
+    EXPECT_TRUE(QFileInfo(kept).isSymLink());
+}
+
+// A folder where a file belongs would make every write of the file fail for good: it goes aside
+// like a damaged file, into the one copy, whether that copy was a file or a folder before.
+TEST_F(SettingAside, AFolderWhereTheFileBelongsGoesAsideAsTheOneCopy)
+{
+    const QString copy = DamagedFile::copyPath(kept);
+    writeAt(copy, "an earlier copy");
+    ASSERT_TRUE(QDir().mkpath(kept + QStringLiteral("/inside")));
+    writeAt(kept + QStringLiteral("/inside/note"), "note", 0644);
+    EXPECT_EQ(DamagedFile::setAside(kept), copy);
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    EXPECT_TRUE(QFileInfo(copy).isDir());
+    EXPECT_EQ(modeOf(copy), 0700u);
+    EXPECT_EQ(modeOf(copy + QStringLiteral("/inside/note")), 0600u);
+
+    ASSERT_TRUE(QDir().mkpath(kept + QStringLiteral("/second")));
+    EXPECT_EQ(DamagedFile::setAside(kept), copy);
+    EXPECT_TRUE(QFileInfo::exists(copy + QStringLiteral("/second")));
+    EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral("/inside")));
+
+    writeAt(kept, "a file again");
+    EXPECT_EQ(DamagedFile::setAside(kept), copy);
+    EXPECT_EQ(contentsOf(copy), "a file again");
+    EXPECT_EQ(files(), QStringList { QStringLiteral("kept.json.damaged") });
 }
 
 } // namespace

@@ -186,6 +186,8 @@ TEST_F(PreferencesRepositoryTest, AFileThatCannotBeReadIsKeptAndReportedAsSuchNo
         std::function<void(const QString&)> prepare;
         std::vector<std::string> logged; // "{0}" is the file's path
         bool saved;
+        // What the copy set aside holds; none for a folder.
+        std::optional<QByteArray> aside;
     };
     const QByteArray damaged = "[unclosed section\nkey=value\n";
     const std::vector<Case> cases {
@@ -198,18 +200,18 @@ TEST_F(PreferencesRepositoryTest, AFileThatCannotBeReadIsKeptAndReportedAsSuchNo
             },
             { "error|Preferences could not be read from {0} (it is not a valid INI file): the file was set aside as "
               "{0}.damaged and the preferences start empty" },
-            true },
-        { "a folder where the file should be: left alone, nothing saved",
-            [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); },
-            { "error|Preferences could not be read from {0}: it cannot be opened",
-                "error|Preferences could not be saved: {0} could not be read" },
-            false },
+            true, damaged },
+        { "a folder where the file should be: set aside like a damaged file, and the store starts empty",
+            [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/inside"))); },
+            { "error|Preferences could not be read from {0} (it cannot be opened): the file was set aside as "
+              "{0}.damaged and the preferences start empty" },
+            true, std::nullopt },
         { "a file where its folder should be: a write failure",
             [](const QString& path) {
                 QFile file(QFileInfo(path).path());
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             },
-            { "error|Preferences could not be written to {0}" }, false },
+            { "error|Preferences could not be written to {0}" }, false, std::nullopt },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,9 +230,14 @@ TEST_F(PreferencesRepositoryTest, AFileThatCannotBeReadIsKeptAndReportedAsSuchNo
         EXPECT_EQ(log.lines(), expected);
         if (c.saved) {
             EXPECT_EQ(PreferencesRepository(path).data(PreferenceKey::blockMethod), QByteArray("\"kept\""));
-            QFile aside(path + QStringLiteral(".damaged"));
-            ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
-            EXPECT_EQ(aside.readAll(), damaged);
+            const QString copy = path + QStringLiteral(".damaged");
+            if (c.aside) {
+                QFile aside(copy);
+                ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+                EXPECT_EQ(aside.readAll(), *c.aside);
+            } else {
+                EXPECT_TRUE(QFileInfo(copy).isDir());
+            }
         }
     }
 }

@@ -1,8 +1,11 @@
 #include "Quellstay/Engine/ActivityReportQueue.h"
 
 #include "LogCapture.h"
+#include "ManualScheduler.h"
 #include "QSTShared/Date.h"
 #include "QSTShared/ManualClock.h"
+#include "QSTShared/WriteFailureNotice.h"
+#include "SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -352,6 +355,181 @@ TEST_F(ReportQueue, AFileLargerThanAnyQueueIsNotRead)
     writeFile(QByteArray(ActivityReportQueue::maximumFileSize + 1, ' '));
     EXPECT_TRUE(reopened()->empty());
     EXPECT_FALSE(QFileInfo::exists(QDir(folder()).filePath(QString::fromLatin1(ActivityReportQueue::fileName))));
+}
+
+TEST_F(ReportQueue, AFolderWhereAKeptFileBelongsIsSetAsideAndNoPartPilesUp)
+{
+    for (const QString& name : { QString::fromLatin1(ActivityReportQueue::fileName), journal(4) }) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(QDir().mkpath(inFolder(name) + QStringLiteral("/inside")));
+        {
+            auto queue = reopened();
+            queue->push(reportOf("kept"));
+            queue->waitForWrites();
+        }
+        // Starts that each find the journal write the queue whole, and leave one part at most.
+        for (int start = 0; start < 3; ++start) {
+            auto queue = reopened();
+            EXPECT_EQ(idsOf(*queue), std::vector<std::string> { "kept" });
+        }
+        const QStringList entries = QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+        const QString copy = name == journal(4) ? QStringLiteral("activity-reports.journal.damaged")
+                                                : QStringLiteral("activity-reports.json.damaged");
+        QStringList expected { QString::fromLatin1(ActivityReportQueue::fileName), copy };
+        expected.sort();
+        EXPECT_EQ(entries, expected);
+        EXPECT_TRUE(QFileInfo(inFolder(copy)).isDir());
+        EXPECT_EQ(modeOf(inFolder(copy)), 0700);
+        QDir(folder()).removeRecursively();
+    }
+}
+
+// The disk fills up while reports are made: each is sent from memory, the person is told once,
+// nothing kept is replaced or removed, and once there is room the queue is kept whole again.
+class ReportQueueOnAFullDisk : public ReportQueue {
+protected:
+    void SetUp() override
+    {
+        if (const auto reason = disk.unavailable()) {
+            GTEST_SKIP() << *reason;
+        }
+        previous = WriteFailureNotice::setDesktopNotices(
+            [this](const QString& summary, const QString& body) { notices << summary + QStringLiteral(": ") + body; });
+    }
+    void TearDown() override { WriteFailureNotice::setDesktopNotices(previous); }
+
+    QString folder() const { return disk.filePath(QStringLiteral("data")); }
+    std::unique_ptr<ActivityReportQueue> reopenedHere() const
+    {
+        auto queue = std::make_unique<ActivityReportQueue>(folder(), clock);
+        queue->load();
+        return queue;
+    }
+    QByteArray kept() const
+    {
+        QFile file(QDir(folder()).filePath(QString::fromLatin1(ActivityReportQueue::fileName)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
+    }
+    // Pushes reports until one cannot be written; how many it took.
+    int pushUntilRefused(ActivityReportQueue& queue, const std::string& prefix)
+    {
+        for (int n = 0; n < 400; ++n) {
+            const std::uint64_t sequence = queue.push(reportOf(prefix + std::to_string(n)));
+            if (queue.inMemoryOnly()) {
+                // Nothing waits for a disk that does not take it.
+                EXPECT_TRUE(queue.isKept(sequence));
+                return n + 1;
+            }
+        }
+        ADD_FAILURE() << "every write worked on a full disk";
+        return 0;
+    }
+    int warnings(test::LogCapture& log) const
+    {
+        const auto lines = log.lines();
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.starts_with("warning|Activity reports cannot be kept on the disk (");
+        }));
+    }
+
+    test::SmallDisk disk { 256 * 1024 };
+    test::ManualScheduler scheduler;
+    QStringList notices;
+    WriteFailureNotice::Notify previous;
+};
+
+TEST_F(ReportQueueOnAFullDisk, ReportsAreSentFromMemoryToldOnceAndKeptWholeOnceThereIsRoom)
+{
+    ActivityReportQueue queue(folder(), clock, ActivityReportQueue::maximumQueueBytes, scheduler);
+    queue.load();
+    queue.push(reportOf("before-1"));
+    queue.push(reportOf("before-2"));
+    queue.compact();
+    queue.push(reportOf("before-3"));
+    queue.waitForWrites();
+    const QByteArray good = kept();
+    ASSERT_TRUE(good.contains("before-2"));
+    const QString part = queue.journalPath(queue.generation());
+    ASSERT_TRUE(QFileInfo(part).size() > 0);
+
+    test::LogCapture log;
+    disk.fill();
+    const int pushed = pushUntilRefused(queue, "full-");
+    queue.push(reportOf("later"));
+    // The service takes one meanwhile.
+    ASSERT_TRUE(queue.remove(queue.entries().front().sequence));
+    // Tried again on a disk still full: in vain, and not told again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        scheduler.advance(ActivityReportQueue::writeRetryInterval);
+        queue.waitForWrites();
+    }
+    EXPECT_TRUE(queue.inMemoryOnly());
+    EXPECT_EQ(kept(), good);
+    EXPECT_TRUE(QFileInfo::exists(part));
+    EXPECT_EQ(warnings(log), 1);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.front().startsWith(QStringLiteral("Quellstay cannot save reports: The disk is full")));
+
+    disk.free();
+    scheduler.advance(ActivityReportQueue::writeRetryInterval);
+    queue.waitForWrites();
+    queue.waitForWrites();
+    EXPECT_FALSE(queue.inMemoryOnly());
+    EXPECT_TRUE(log.contains("info|Activity reports are kept on the disk again"));
+    std::vector<std::string> expected { "before-2", "before-3" };
+    for (int n = 0; n < pushed; ++n) {
+        expected.push_back("full-" + std::to_string(n));
+    }
+    expected.push_back("later");
+    EXPECT_EQ(idsOf(queue), expected);
+    // Changes go to the journal again.
+    queue.push(reportOf("after"));
+    expected.push_back("after");
+    queue.waitForWrites();
+    EXPECT_EQ(idsOf(*reopenedHere()), expected);
+
+    // Full once more: told once more.
+    disk.fill();
+    pushUntilRefused(queue, "again-");
+    EXPECT_EQ(warnings(log), 2);
+    EXPECT_EQ(notices.size(), 2);
+}
+
+TEST_F(ReportQueueOnAFullDisk, ReportsInMemoryOnlyAreTriedOnceMoreWhenTheQueueGoes)
+{
+    {
+        ActivityReportQueue queue(folder(), clock, ActivityReportQueue::maximumQueueBytes, scheduler);
+        queue.load();
+        queue.push(reportOf("before"));
+        queue.waitForWrites();
+        disk.fill();
+        pushUntilRefused(queue, "full-");
+        disk.free();
+    }
+    const auto read = reopenedHere();
+    ASSERT_FALSE(read->empty());
+    EXPECT_EQ(idsOf(*read).front(), "before");
+    EXPECT_EQ(idsOf(*read).back().rfind("full-", 0), 0u);
+}
+
+TEST_F(ReportQueueOnAFullDisk, AStartOnAFullDiskLosesNothingKept)
+{
+    {
+        ActivityReportQueue queue(folder(), clock);
+        queue.load();
+        for (int n = 0; n < 4; ++n) {
+            queue.push(reportOf("r-" + std::to_string(n)));
+        }
+        queue.waitForWrites();
+    }
+    disk.fill();
+    {
+        // The read writes the queue whole: in vain, and the journal stays.
+        const auto read = reopenedHere();
+        EXPECT_EQ(read->size(), 4u);
+    }
+    disk.free();
+    EXPECT_EQ(idsOf(*reopenedHere()), (std::vector<std::string> { "r-0", "r-1", "r-2", "r-3" }));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "QSTShared/Date.h"
 #include "QSTShared/LogHub.h"
 #include "QSTShared/ManualClock.h"
+#include "SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include <sys/stat.h>
@@ -475,6 +477,62 @@ TEST_F(UsageHistory, AFailedSaveIsLoggedAndKeepsTheHistory)
     }
     EXPECT_TRUE(logged);
     EXPECT_EQ(store.openAttemptsCount(kApp, std::nullopt, kRule), 1);
+}
+
+// A full disk: the file keeps the history it had (never emptied), the log says so once for all the
+// saves that fail, and the first save after room came back writes the whole history.
+TEST_F(UsageHistory, ASaveOnAFullDiskLeavesTheFileAsItWasAndIsLoggedOnce)
+{
+    test::SmallDisk disk(128 * 1024);
+    if (const auto reason = disk.unavailable()) {
+        GTEST_SKIP() << *reason;
+    }
+    const QString file = disk.filePath(QStringLiteral("Quellstay/buckets.json"));
+    const auto bytesOf = [&] {
+        QFile kept(file);
+        return kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray("missing");
+    };
+    Store store(disk.filePath(QStringLiteral("Quellstay")), clock);
+    QSignalSpy saves(&store, &Store::saveFinished);
+    store.trackOpenAttempt(kApp, std::nullopt, kStart, kRule);
+    ASSERT_TRUE(waitForSave(saves, 1));
+    const QByteArray good = bytesOf();
+    ASSERT_EQ(Store::decode(good).size(), 1u);
+
+    disk.fill();
+    test::LogCapture log;
+    for (int save = 2; save <= 4; ++save) {
+        clock.advance(std::chrono::milliseconds(Store::saveIntervalInMs));
+        store.trackOpenAttempt(kApp, std::string("example.com"), millisecondsSince1970(clock.now()), kRule);
+        ASSERT_TRUE(waitForSave(saves, save));
+        EXPECT_FALSE(saves.last().front().toBool());
+        EXPECT_EQ(bytesOf(), good);
+    }
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                  [](const std::string& line) { return line.starts_with("error|Failed to save usage store: "); }),
+        1);
+
+    disk.free();
+    clock.advance(std::chrono::milliseconds(Store::saveIntervalInMs));
+    store.trackOpenAttempt(kApp, std::nullopt, millisecondsSince1970(clock.now()), kRule);
+    ASSERT_TRUE(waitForSave(saves, 5));
+    EXPECT_TRUE(saves.last().front().toBool());
+    EXPECT_EQ(Store::decode(bytesOf()), store.buckets());
+    EXPECT_TRUE(log.contains("info|The usage store is saved to disk again"));
+}
+
+TEST_F(UsageHistory, AFolderInThePlaceOfTheFileIsSetAsideAndTheNextSaveWorks)
+{
+    ASSERT_TRUE(QDir().mkpath(filePath() + QStringLiteral("/inside")));
+    auto store = makeStore();
+    store->restoreFromDisk();
+    EXPECT_TRUE(QFileInfo(filePath() + QStringLiteral(".damaged")).isDir());
+    QSignalSpy saves(store.get(), &Store::saveFinished);
+    store->trackOpenAttempt(kApp, std::nullopt, kStart, kRule);
+    ASSERT_TRUE(waitForSave(saves, 1));
+    EXPECT_TRUE(saves.front().front().toBool());
+    EXPECT_EQ(samplesInFile(), 1u);
 }
 
 TEST_F(UsageHistory, EachSampleIsLogged)

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace qst {
+
+// Writes the application's kept files so that a write that fails (a full disk, a disk that
+// refuses writes) never takes the place of what was kept before, and so that what was written
+// survives a power cut: every byte is written (a short write goes on with the rest, a write that
+// fails ends it), the file is synced, and its folder is synced after a file was made, renamed or
+// removed in it. Every failure is returned, never left unseen. Any thread.
+class DurableFile {
+public:
+    // Why a write failed: the system's error number and a sentence that names the file.
+    struct Failure {
+        int error = 0;
+        QString message;
+    };
+    // None when the write worked.
+    using Result = std::optional<Failure>;
+
+    // Replaces the file at `path` with `bytes`, readable by its owner only: written whole into a
+    // new file beside it, synced, renamed over it, and the folder synced. When this fails the
+    // file at `path` is as it was and the new file is gone.
+    static Result replace(const QString& path, QByteArrayView bytes);
+
+    // Writes all of `bytes` to the open file `fd` (of `path`, which the failure names).
+    static Result writeAll(int fd, QByteArrayView bytes, const QString& path);
+    // Syncs the file at `path` to the disk.
+    static Result sync(const QString& path);
+    // Syncs `folder`, so that the files made, renamed or removed in it stay so.
+    static Result syncFolder(const QString& folder);
+    // Removes the files at `paths` (a missing one counts as removed), then syncs their folder,
+    // `folder`. The first failure; every file is tried.
+    static Result remove(const QStringList& paths, const QString& folder);
+
+    // Whether `failure` means that the disk has no room left.
+    static bool isFull(const Failure& failure);
+};
+
+} // namespace qst

@@ -1,0 +1,56 @@
+#include "QSTShared/WriteFailureNotice.h"
+
+#include "QSTShared/Log.h"
+
+#include <utility>
+
+namespace qst {
+
+namespace {
+
+WriteFailureNotice::Notify& desktopNotices()
+{
+    static WriteFailureNotice::Notify notify;
+    return notify;
+}
+
+} // namespace
+
+WriteFailureNotice::Notify WriteFailureNotice::setDesktopNotices(Notify notify)
+{
+    return std::exchange(desktopNotices(), std::move(notify));
+}
+
+WriteFailureNotice::WriteFailureNotice(Words words) : words_(std::move(words))
+{
+}
+
+void WriteFailureNotice::failed(const QString& problem)
+{
+    if (failing_) {
+        QST_LOG_DEBUG("Still failing: {}", problem);
+        return;
+    }
+    failing_ = true;
+    QString warning = words_.warning;
+    warning.replace(QStringLiteral("{}"), problem);
+    if (words_.asError) {
+        QST_LOG_ERROR("{}", warning);
+    } else {
+        QST_LOG_WARNING("{}", warning);
+    }
+    if (!words_.summary.isEmpty() && desktopNotices()) {
+        desktopNotices()(words_.summary, words_.body);
+    }
+}
+
+void WriteFailureNotice::worked()
+{
+    if (!failing_) {
+        return;
+    }
+    failing_ = false;
+    QST_LOG_INFO("{}", words_.recovered);
+}
+
+} // namespace qst
