@@ -1,5 +1,6 @@
 #include "QSTNetwork/KeychainRepository.h"
 
+#include "QSTShared/DurableFile.h"
 #include "QSTShared/Log.h"
 #include "QSTShared/PrivateFolder.h"
 #include "QSTShared/SecretRedactor.h"
@@ -457,19 +458,12 @@ bool KeychainRepository::writeDeviceIdFile(const std::string& deviceId) const
     if (!PrivateFolder::make(info.absolutePath())) {
         return false;
     }
-    QSaveFile file(deviceIdFile_);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Owner only; a write that fails (a full disk) reports so and leaves no empty file behind, which
+    // would make this machine a new device at the next launch.
+    if (const DurableFile::Result failure = DurableFile::replace(deviceIdFile_, QByteArray::fromStdString(deviceId))) {
+        QST_LOG_ERROR("🔑 {}", failure->message);
         return false;
     }
-    const QByteArray bytes = QByteArray::fromStdString(deviceId);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        return false;
-    }
-    QFile::setPermissions(deviceIdFile_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
 }
 

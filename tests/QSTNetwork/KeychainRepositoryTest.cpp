@@ -7,6 +7,7 @@
 
 #include "Async.h"
 #include "InMemoryKeychainItemStore.h"
+#include "SmallDisk.h"
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/base_sink.h>
@@ -410,6 +411,23 @@ TEST_F(UnavailableKeychainTest, TheDeviceIdFallsBackToAFileAndStaysTheSame)
     // The keychain came back but holds no device id: still the same device.
     memory->available = true;
     EXPECT_EQ(repository().getDeviceId(), "0c6a3f2e-8f7b-4a44-9d3e-5b2f1a9c7d10");
+}
+
+// On a full disk the device id is not kept, and says so: no empty file is left that a later launch
+// would read as damaged and replace with a new device.
+TEST_F(UnavailableKeychainTest, ADeviceIdThatAFullDiskCannotKeepLeavesNoFileBehind)
+{
+    test::SmallDisk disk(64 * 1024);
+    if (const auto reason = disk.unavailable()) {
+        GTEST_SKIP() << *reason;
+    }
+    const QString file = disk.filePath(QStringLiteral("Quellstay/deviceId"));
+    ASSERT_TRUE(QDir().mkpath(disk.filePath(QStringLiteral("Quellstay"))));
+    disk.fill();
+    KeychainRepository(std::make_shared<test::InMemoryKeychainItemStore>(memory), "group", file)
+        .saveDeviceId("0c6a3f2e-8f7b-4a44-9d3e-5b2f1a9c7d10");
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_NE(logged().find("could not be written"), std::string::npos) << logged();
 }
 
 TEST_F(UnavailableKeychainTest, ADamagedFileGivesNoDeviceId)

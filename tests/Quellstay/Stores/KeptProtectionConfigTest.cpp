@@ -1,5 +1,6 @@
 #include "Quellstay/Stores/KeptProtectionConfig.h"
 
+#include "SmallDisk.h"
 #include "StoresTestSupport.h"
 
 #include "QSTShared/Json.h"
@@ -118,6 +119,40 @@ TEST_F(KeptProtectionConfigTest, WhatIsSavedLoadsAgainWholeAndOnlyItsOwnerCanRea
     ASSERT_TRUE(reloaded.has_value());
     EXPECT_FALSE(reloaded->blockerConfig.has_value());
     EXPECT_TRUE(reloaded->customTriggers.empty());
+}
+
+// On a full disk a save fails and says so, and the configuration kept before stays whole: the next
+// launch without the service still protects with it.
+TEST_F(KeptProtectionConfigTest, ASaveOnAFullDiskFailsAndLeavesTheLastConfigurationWhole)
+{
+    test::SmallDisk disk(256 * 1024);
+    if (const auto reason = disk.unavailable()) {
+        GTEST_SKIP() << *reason;
+    }
+    const QString onDisk = disk.filePath(QStringLiteral("Quellstay"));
+    KeptProtectionConfig small(onDisk);
+    const KeptProtectionConfig::Snapshot saved = snapshotOfAnAccount();
+    ASSERT_TRUE(small.save(saved));
+    QFile file(small.filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    disk.fill();
+    // A small file as well as a large one: a small one is only buffered until the file is closed.
+    EXPECT_FALSE(small.save(KeptProtectionConfig::Snapshot {}));
+    EXPECT_FALSE(small.save(snapshotWithManyWords()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    file.close();
+    // Nothing half-written is left beside it.
+    EXPECT_EQ(
+        QDir(onDisk).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("protection-config.json") });
+
+    disk.free();
+    const auto loaded = KeptProtectionConfig(onDisk).load();
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(asJson(*loaded), asJson(saved));
 }
 
 TEST_F(KeptProtectionConfigTest, AConfigurationAsLargeAsTheServiceSendsIsKeptAndReadBack)
