@@ -2,14 +2,13 @@
 // away: nothing kept is lost or replaced, the person is told once, and every report reaches the
 // service once there is room again.
 
-#include "ScenarioFixture.h"
+#include "ReportScenario.h"
 
 #include "FakeDesktopNotices.h"
 #include "SmallDisk.h"
 #include "X11TestClient.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 
 namespace qst::test {
@@ -17,11 +16,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class FullDisk : public Scenario {
+class FullDisk : public ReportScenario {
 protected:
     void SetUp() override
     {
-        Scenario::SetUp();
+        ReportScenario::SetUp();
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
@@ -41,44 +40,9 @@ protected:
             app.process().terminate();
             app.process().waitForFinished(20'000);
         }
-        Scenario::TearDown();
+        ReportScenario::TearDown();
         logs.reset();
         disk.reset();
-    }
-
-    QString dataFolder() const { return app.dataHome() + QStringLiteral("/Quellstay"); }
-
-    // The dates of the reports of `ruleId` that reached the service.
-    std::vector<std::int64_t> reportsOf(const std::string& ruleId) const
-    {
-        std::vector<std::int64_t> dates;
-        for (const auto& request : requestsTo("POST", "/v1/trigger-statistics/OpenApps")) {
-            const Json body = Json::parse(request.body, nullptr, false);
-            if (body.is_object() && body.contains("models")) {
-                for (const Json& model : body.at("models")) {
-                    if (model.value("resourceId", std::string()) == ruleId) {
-                        dates.push_back(model.value("date", std::int64_t { 0 }));
-                    }
-                }
-            }
-        }
-        return dates;
-    }
-
-    // What the application keeps of the reports: the queue and its journal.
-    QByteArray keptReports() const
-    {
-        const QDir folder(dataFolder());
-        QByteArray kept;
-        for (const QString& name :
-            folder.entryList({ QStringLiteral("activity-reports.json"), QStringLiteral("activity-reports.journal.*") },
-                QDir::Files)) {
-            QFile file(folder.filePath(name));
-            if (file.open(QIODevice::ReadOnly)) {
-                kept += file.readAll();
-            }
-        }
-        return kept;
     }
 
     int failedSends(const std::string& ruleId)

@@ -1,13 +1,11 @@
 // Reports of the engine that the service could not take when they were made reach it once it
 // answers again, across an outage, a restart and a killed process.
 
-#include "ScenarioFixture.h"
+#include "ReportScenario.h"
 
 #include "X11TestClient.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
 
 #include <csignal>
 
@@ -16,46 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class ReportDelivery : public Scenario {
-protected:
-    // The dates of the reports of `ruleId` that reached the service, of detections up to `until`
-    // (a later refresh of the rules may detect the same windows again).
-    std::vector<std::int64_t> reportsOf(const std::string& ruleId, std::int64_t until) const
-    {
-        std::vector<std::int64_t> dates;
-        for (const auto& request : requestsTo("POST", "/v1/trigger-statistics/OpenApps")) {
-            const Json body = Json::parse(request.body, nullptr, false);
-            if (body.is_object() && body.contains("models")) {
-                for (const Json& model : body.at("models")) {
-                    if (model.value("resourceId", std::string()) == ruleId
-                        && model.value("date", std::int64_t { 0 }) <= until) {
-                        dates.push_back(model.value("date", std::int64_t { 0 }));
-                    }
-                }
-            }
-        }
-        return dates;
-    }
-
-    // What the application keeps of the reports that the service has not taken: the queue and
-    // the journal of its changes since.
-    QByteArray keptReports() const
-    {
-        const QDir folder(app.dataHome() + QStringLiteral("/Quellstay"));
-        QByteArray kept;
-        for (const QString& name :
-            folder.entryList({ QStringLiteral("activity-reports.json"), QStringLiteral("activity-reports.journal.*") },
-                QDir::Files)) {
-            QFile file(folder.filePath(name));
-            if (file.open(QIODevice::ReadOnly)) {
-                kept += file.readAll();
-            }
-        }
-        return kept;
-    }
-
-    bool keeps(const std::string& ruleId) const { return keptReports().contains(QByteArray::fromStdString(ruleId)); }
-};
+using ReportDelivery = ReportScenario;
 
 TEST_F(ReportDelivery, ReportsMadeWhileTheServiceIsAwayReachItOnceEachInOrderWhenItIsBack)
 {
