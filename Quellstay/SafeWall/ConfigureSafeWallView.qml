@@ -147,10 +147,13 @@ Item {
                         // The focus goes back to the field as the list closes, drawn when the list
                         // was used by keys.
                         property bool usedByKeys: false
-                        onOpened: usedByKeys = false
+                        onOpened: {
+                            usedByKeys = false
+                            chosenByKeys = false
+                        }
                         onAboutToHide: {
                             const focused = page.Window.activeFocusItem as T.Control
-                            usedByKeys = focused !== null && focused.visualFocus
+                            usedByKeys = chosenByKeys || (focused !== null && focused.visualFocus)
                         }
                         onClosed: timeField.takeFocus(usedByKeys ? Qt.TabFocusReason : Qt.OtherFocusReason)
                     }

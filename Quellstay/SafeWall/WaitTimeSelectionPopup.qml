@@ -17,6 +17,9 @@ T.Popup {
     property var model: null
 
     signal suggestionSelected(int row)
+    // Whether the entry last chosen was chosen by keys (as it closes the list, the choice may
+    // already have rebuilt the entries and taken the focus with them).
+    property bool chosenByKeys: false
 
     // The card lies 2 inside the popup's edges, the entries 12 and 8 further in.
     topInset: 2
@@ -84,6 +87,7 @@ T.Popup {
                 objectName: "waitTimeItem" + index
                 width: popup.availableWidth
                 onItemSelected: {
+                    popup.chosenByKeys = visualFocus
                     popup.suggestionSelected(index)
                     popup.close()
                 }
