@@ -11,8 +11,9 @@ Rectangle {
     required property string description
     required property bool isGranted
 
-    width: 280
-    height: 100
+    // As tall as its words need, 100 at least; cards side by side take the taller one's height.
+    implicitWidth: 280
+    implicitHeight: Math.max(100, content.implicitHeight + 32)
     radius: 8
     color: TKColor.gray1
     border.width: 1
@@ -21,20 +22,27 @@ Rectangle {
     Accessible.name: title + (isGranted ? ", granted" : ", not granted")
     Accessible.description: description
 
+    // From the top, so that the titles of cards side by side line up whatever their descriptions'
+    // lengths.
     ColumnLayout {
-        anchors.fill: parent
+        id: content
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.topMargin: 16
         anchors.leftMargin: 16
         anchors.rightMargin: 16
         spacing: 8
 
-        Item { Layout.fillHeight: true }
         Text {
+            objectName: "cardTitle"
             text: card.title
             font: TKFont.interMedium16
             color: TKColor.purple5
             Layout.fillWidth: true
         }
         Text {
+            objectName: "cardDescription"
             text: card.description
             font: TKFont.interRegular12
             color: TKColor.gray5
@@ -42,7 +50,6 @@ Rectangle {
             lineHeight: 1.3
             Layout.fillWidth: true
         }
-        Item { Layout.fillHeight: true }
     }
 
     IconImage {

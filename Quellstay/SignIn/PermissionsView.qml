@@ -74,12 +74,14 @@ Item {
 
                 PermissionCard {
                     objectName: "accessibilityCard"
+                    Layout.fillHeight: true
                     title: "Accessibility"
                     description: "Enables the app to read on-screen text for monitoring features."
                     isGranted: root.viewModel.isAccessibilityGranted
                 }
                 PermissionCard {
                     objectName: "automationCard"
+                    Layout.fillHeight: true
                     title: root.viewModel.automationTitle
                     description: root.viewModel.automationDescription
                     isGranted: root.viewModel.isAutomationGranted

@@ -339,6 +339,20 @@ TEST_F(SignInPages, ThePermissionsPageFollowsTheManager)
     EXPECT_EQ(browsers->property("description").toString(),
         QStringLiteral("Read through Accessibility, like other apps. No browser is controlled, and there is nothing "
                        "more to grant."));
+    // Side by side, the two cards' titles stand on one line, though one description is longer.
+    QQuickItem* accessibility = findItem(host.window()->rootObject(), QStringLiteral("accessibilityCard"));
+    ASSERT_NE(accessibility, nullptr);
+    QQuickItem* accessibilityTitle = findItem(accessibility, QStringLiteral("cardTitle"));
+    QQuickItem* browsersTitle = findItem(browsers, QStringLiteral("cardTitle"));
+    ASSERT_NE(accessibilityTitle, nullptr);
+    ASSERT_NE(browsersTitle, nullptr);
+    EXPECT_EQ(sceneRect(accessibilityTitle).top(), sceneRect(browsersTitle).top());
+    // And each card holds all of its words, the longest too.
+    for (QQuickItem* card : { accessibility, browsers }) {
+        QQuickItem* words = findItem(card, QStringLiteral("cardDescription"));
+        ASSERT_NE(words, nullptr);
+        EXPECT_LE(sceneRect(words).bottom(), sceneRect(card).bottom() - 8) << card->objectName().toStdString();
+    }
 
     manager.setAppleScriptPermissionsTrusted(true);
     EXPECT_EQ(button->property("text").toString(), QStringLiteral("Grant permission"));
