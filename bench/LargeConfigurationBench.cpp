@@ -439,13 +439,13 @@ void BM_RestoreKeptConfigurationOnTheMainThread(benchmark::State& state)
     }
     const bool onWorker = state.range(0) == 1;
     for (auto _ : state) {
-        BlockerConfigStore store(*loaded.blockerRepository, *loaded.triggersRepository);
-        store.setKeptConfiguration(&kept.kept);
         QFuture<KeptProtectionConfig::Read> reading;
-        store.setKeptReader([onWorker, &reading](const KeptProtectionConfig& file) {
-            reading = onWorker ? file.readInBackground() : QtFuture::makeReadyFuture(file.read());
-            return reading;
-        });
+        BlockerConfigStore store(*loaded.blockerRepository, *loaded.triggersRepository,
+            [onWorker, &reading](const KeptProtectionConfig& file) {
+                reading = onWorker ? file.readInBackground() : QtFuture::makeReadyFuture(file.read());
+                return reading;
+            });
+        store.setKeptConfiguration(&kept.kept);
         QElapsedTimer timer;
         timer.start();
         store.restoreKeptConfiguration();
