@@ -111,8 +111,9 @@ protected:
         test::SafeWallTest::TearDown();
     }
 
-    // The sheet over a page of the main window's size and kind, in the application's window.
-    void showSheet()
+    // A page of the main window's size and kind in the application's window, on screen before
+    // the gate opens over it, as in the application.
+    void showWindow()
     {
         window = std::make_unique<TKWindow>(&engine);
         timer = std::make_unique<TimerViewModel>(flow, store, *waits, clock, scheduler);
@@ -205,14 +206,15 @@ protected:
     }
 };
 
-// The wait road's two pages differ in height by an odd number: the countdown, centred in the
-// window, replaces the wait page in one repaint of part of the window.
-TEST_F(SafeWallSheetOnScreenTest, TheCountdownSheetHasCleanEdgesOnTheXServer)
+// The wait road's pages, each as it replaces the window's content or the page before it in a
+// repaint of part of the window. The countdown is 71 pixels taller than the wait page before it:
+// centred, it would start and end half-way down a pixel.
+TEST_F(SafeWallSheetOnScreenTest, TheWaitRoadsPagesHaveCleanEdgesOnTheXServer)
 {
     loadStore(test::waitConfig(60));
+    ASSERT_NO_FATAL_FAILURE(showWindow());
     const auto switchOff = []() -> QCoro::Task<void> { co_return; };
     flow.openGate(Mode::timer(store.safeWallConfig().value_or(SafeWallConfig {}), switchOff));
-    ASSERT_NO_FATAL_FAILURE(showSheet());
     EXPECT_EQ(strayPixelAtTheSheetsEdges(), "") << "the wait page";
 
     ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("startCountdownButton")));
