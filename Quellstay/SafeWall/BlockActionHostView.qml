@@ -73,7 +73,12 @@ T.Popup {
     }
 
     parent: T.Overlay.overlay
-    anchors.centerIn: parent
+    // Centred on whole pixels. The software scene graph repaints by whole logical pixels: where an
+    // opaque page ends inside one (centred, a page whose height differs from the window's by an odd
+    // number ends half-way), a repaint of part of the window clears that pixel and paints only part
+    // of it again, leaving a line of the window's clear ground (black on X11) at scales above 1.
+    x: Math.round(((parent as Item)?.width ?? width) / 2 - width / 2)
+    y: Math.round(((parent as Item)?.height ?? height) / 2 - height / 2)
     modal: true
     dim: true
     closePolicy: T.Popup.NoAutoClose
