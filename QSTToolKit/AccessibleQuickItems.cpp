@@ -1,7 +1,13 @@
 #include "QSTToolKit/AccessibleQuickItems.h"
 
+#include "QSTToolKit/BorderedTextField/TextInputAccessible.h"
 #include "QSTToolKit/ModalGuard.h"
+#include "QSTToolKit/OwnedAccessible.h"
 #include "QSTToolKit/PopupItems.h"
+
+#include <QtQuick/private/qaccessiblequickitem_p.h>
+#include <QtQuick/private/qaccessiblequickview_p.h>
+#include <QtQuick/private/qquickitem_p.h>
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -10,8 +16,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
-
-#include <utility>
 
 namespace qst {
 
@@ -30,12 +34,10 @@ bool busWantsDevicePixels()
 // The element Qt Quick makes for an item or a window, told as this application tells it.
 class Element : public QAccessibleInterface, public QAccessibleActionInterface, public QAccessibleTextInterface {
 public:
-    explicit Element(QAccessibleInterface* qt) : qt_(qt), object_(qt->object()) { }
+    explicit Element(OwnedAccessible qt) : qt_(std::move(qt)) { }
 
     bool isValid() const override { return qt_->isValid(); }
-    // Kept apart from Qt's element: when the application ends, Qt's cache deletes the elements in
-    // no set order and asks each for its object as it goes, Qt's own perhaps already deleted.
-    QObject* object() const override { return object_; }
+    QObject* object() const override { return qt_->object(); }
     QWindow* window() const override { return qt_->window(); }
     QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override
     {
@@ -160,7 +162,7 @@ private:
 
     QAccessibleInterface* mine(QAccessibleInterface* element) const
     {
-        return element == qt_ ? const_cast<Element*>(this) : element;
+        return element == qt_.get() ? const_cast<Element*>(this) : element;
     }
 
     bool isBehind() const
@@ -206,38 +208,75 @@ private:
         return (QPointF(point - corner) / shownIn->devicePixelRatio()).toPoint() + corner;
     }
 
-    // Qt's element: cached by Qt beside this one, and deleted with its object (makeElement).
-    QAccessibleInterface* qt_;
-    QObject* const object_;
+    // Qt's element, never in Qt's cache: there the object has this one only.
+    const OwnedAccessible qt_;
 };
 
-// The object whose element the other factories are being asked for.
-QObject* askingOthersFor = nullptr;
+// A page's element (a popup's item is one), as Qt Quick's controls make it: its header first and
+// its footer last among its children.
+class PageElement final : public QAccessibleQuickItem {
+public:
+    explicit PageElement(QQuickItem* page) : QAccessibleQuickItem(page) { }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        QQuickItem* item = orderedChildItems().value(index);
+        return item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child ? int(orderedChildItems().indexOf(qobject_cast<QQuickItem*>(child->object()))) : -1;
+    }
+
+private:
+    QList<QQuickItem*> orderedChildItems() const
+    {
+        QList<QQuickItem*> children = childItems();
+        const QObject* page = object();
+        if (const qsizetype header = children.indexOf(page->property("header").value<QQuickItem*>()); header >= 0) {
+            children.move(header, 0);
+        }
+        if (const qsizetype footer = children.indexOf(page->property("footer").value<QQuickItem*>()); footer >= 0) {
+            children.move(footer, children.size() - 1);
+        }
+        return children;
+    }
+};
+
+// The element that Qt Quick and its controls (or, for a text input, our own) make for an object:
+// made here rather than asked of Qt, which would keep it in its cache beside the wrapper, two
+// elements for one object. Windows are answered when Qt asks for their QQuickWindow class, after
+// every factory was asked for their own (a shield's, say).
+OwnedAccessible innerElement(const QString& className, QObject* object)
+{
+    if (auto* window = qobject_cast<QQuickWindow*>(object)) {
+        if (className != QLatin1String("QQuickWindow")) {
+            return noAccessible();
+        }
+        return makeOwnedAccessible<QAccessibleQuickWindow>(window);
+    }
+    auto* item = qobject_cast<QQuickItem*>(object);
+    if (!item) {
+        return noAccessible();
+    }
+    if (item->inherits("QQuickTextInput")) {
+        return makeTextInputElement(item);
+    }
+    // Every page has an element; any other item only once it has accessible properties.
+    if (item->inherits("QQuickPage")) {
+        return makeOwnedAccessible<PageElement>(item);
+    }
+    if (!QQuickItemPrivate::get(item)->isAccessible) {
+        return noAccessible();
+    }
+    return makeOwnedAccessible<QAccessibleQuickItem>(item);
+}
 
 QAccessibleInterface* makeElement(const QString& className, QObject* object)
 {
-    // Every item, whoever makes its element (Qt Quick, or our own for text inputs); the windows
-    // whose element is Qt Quick's.
-    if (object == askingOthersFor
-        || !(qobject_cast<QQuickItem*>(object)
-            || (className == QLatin1String("QQuickWindow") && qobject_cast<QQuickWindow*>(object)))) {
-        return nullptr;
-    }
-    QObject* const asking = std::exchange(askingOthersFor, object);
-    QAccessibleInterface* qt = QAccessible::queryAccessibleInterface(object);
-    askingOthersFor = asking;
-    if (!qt) {
-        return nullptr;
-    }
-    // Qt keeps its element under its id (the wrapper takes the object's place): it goes with the
-    // object, after the wrapper.
-    const QAccessible::Id id = QAccessible::uniqueId(qt);
-    QObject::connect(object, &QObject::destroyed, [id, qt] {
-        if (QCoreApplication::instance() && QAccessible::accessibleInterface(id) == qt) {
-            QAccessible::deleteAccessibleInterface(id);
-        }
-    });
-    return new Element(qt);
+    OwnedAccessible inner = innerElement(className, object);
+    return inner ? new Element(std::move(inner)) : nullptr;
 }
 
 } // namespace

@@ -3,8 +3,9 @@
 namespace qst {
 
 // What assistive technology is told of the Qt Quick windows and items, where Qt 6.4 alone tells
-// it wrong. Each element made for an item (by Qt Quick, or ours for the text inputs) and Qt
-// Quick's element of a window is wrapped, and the wrapper tells:
+// it wrong. The element of each item (Qt Quick's, or ours for the text inputs: see
+// makeTextInputElement) and of each window is made inside a wrapper, the one element of its object
+// in Qt's cache, which tells:
 // - an item that is not enabled, or lies behind the modal popup on top of its window (ModalGuard),
 //   as not enabled; behind a popup, its actions (press, toggle, ...) do nothing;
 // - a modal popup that has a title (a property "title" of the popup) as a dialog named by it;

@@ -341,27 +341,14 @@ private:
     }
 };
 
-// Qt asks for each class of the object from the most derived up; Qt Quick's own factory answers
-// only for QQuickItem, so this one, asked for QQuickTextInput, answers first. Like Qt Quick's, it
-// gives no element to an input that has no accessible properties or is ignored.
-QAccessibleInterface* textInputAccessibleFactory(const QString& className, QObject* object)
-{
-    if (className != QLatin1String("QQuickTextInput")) {
-        return nullptr;
-    }
-    auto* input = qobject_cast<QQuickItem*>(object);
-    return input && isOnAccessibilityTree(input) ? new TextInputAccessible(input) : nullptr;
-}
-
 } // namespace
 
-void installTextInputAccessibility()
+OwnedAccessible makeTextInputElement(QQuickItem* input)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(textInputAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    if (!input || !isOnAccessibilityTree(input)) {
+        return noAccessible();
+    }
+    return makeOwnedAccessible<TextInputAccessible>(input);
 }
 
 } // namespace qst

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "QSTToolKit/OwnedAccessible.h"
+
+class QQuickItem;
+
 namespace qst {
 
-// Makes Qt's accessibility factory give every QML text input (TextInput and the types derived
-// from it) the accessible element of ours, which never hands out the text of an input that hides
+// The accessible element of a QML text input (TextInput and the types derived from it), ours in
+// place of Qt Quick's, which never hands out the text of an input that hides
 // it. While an input's echo mode is anything but Normal, every call over the accessibility bus
 // that could carry its text (value, text interface, character ranges, copy) gives one mask
 // character per character typed, as a sighted person sees it; once the input shows its text again
@@ -18,7 +22,8 @@ namespace qst {
 // this element is an editable text all the same. Nor does any QML bind a password's text into an
 // `Accessible.*` property of another item.
 //
-// Call it before any QML is loaded; addQmlModuleImportPath does. Safe to call more than once.
-void installTextInputAccessibility();
+// None for an input that Qt Quick leaves off the tree (no accessible properties, or ignored).
+// AccessibleQuickItems gives it to every text input.
+OwnedAccessible makeTextInputElement(QQuickItem* input);
 
 } // namespace qst

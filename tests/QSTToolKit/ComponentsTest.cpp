@@ -4,6 +4,7 @@
 #include "QSTToolKit/TKColor.h"
 #include "QSTToolKit/TKWindowHeader/WindowHeaderActions.h"
 
+#include "AccessibleReach.h"
 #include "Async.h"
 #include "Contrast.h"
 #include "FakeWindowControls.h"
@@ -14,6 +15,7 @@
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -327,6 +329,69 @@ QString readableOf(QAccessibleInterface* element)
         text += u'|' + textInterface->text(0, textInterface->characterCount());
     }
     return text;
+}
+
+// The elements in Qt's cache whose object is `object`. Qt gives out ids one after another from
+// the first, so the ids up to the highest given cover every element of a test.
+int elementsInCacheOf(const QObject* object)
+{
+    constexpr QAccessible::Id firstId = QAccessible::Id(INT_MAX) + 1;
+    int count = 0;
+    for (QAccessible::Id id = firstId; id < firstId + 20000; ++id) {
+        const QAccessibleInterface* element = QAccessible::accessibleInterface(id);
+        count += element && element->object() == object ? 1 : 0;
+    }
+    return count;
+}
+
+// Each object on the bus has one element, the one that tells it as this application does, and
+// it goes with its object.
+TEST_F(Components, EachItemAndWindowHasOneElementThatGoesWithIt)
+{
+    QQuickItem* root = load(R"(
+        import QtQuick.Templates as T
+        Item {
+            width: 400; height: 200
+            T.Popup {
+                objectName: "popup"
+                x: 200; width: 100; height: 100
+                visible: true
+                contentItem: Item { }
+            }
+            Rectangle {
+                objectName: "button"
+                width: 100; height: 40
+                Accessible.role: Accessible.Button
+                Accessible.name: "Save"
+            }
+            TextInput {
+                objectName: "input"
+                y: 60; width: 200; height: 30
+                Accessible.role: Accessible.EditableText
+                Accessible.name: "Name"
+            }
+        })");
+    ASSERT_TRUE(root);
+    auto* popup = root->findChild<QObject*>(QStringLiteral("popup"));
+    ASSERT_TRUE(popup);
+    for (QObject* object : { static_cast<QObject*>(&scene.window), static_cast<QObject*>(scene.find("button")),
+             static_cast<QObject*>(scene.find("input")), static_cast<QObject*>(test::popupItemOf(popup)) }) {
+        ASSERT_TRUE(object);
+        SCOPED_TRACE(object->metaObject()->className());
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(object);
+        ASSERT_TRUE(element);
+        EXPECT_EQ(element->object(), object);
+        EXPECT_EQ(elementsInCacheOf(object), 1);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(object), element);
+    }
+    QQuickItem* button = scene.find("button");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->role(), QAccessible::Button);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), QStringLiteral("Save"));
+
+    const QAccessible::Id id = QAccessible::uniqueId(QAccessible::queryAccessibleInterface(button));
+    delete button;
+    EXPECT_EQ(QAccessible::accessibleInterface(id), nullptr);
+    EXPECT_EQ(elementsInCacheOf(button), 0);
 }
 
 TEST_F(Components, SecureFieldGivesAssistiveTechnologyOnlyWhatIsSeenAndTakesItsTyping)
