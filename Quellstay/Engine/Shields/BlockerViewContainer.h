@@ -34,6 +34,9 @@ struct BlockerViewContainer {
     // The process that owns the covered window. An application may run as several processes,
     // each with windows of its own; when one of them ends, only its shields go.
     qint64 processIdentifier = 0;
+    // A word shield made while the browser's address could not be read: the first word check
+    // that reads it for this window fills in `blockedURL` and the Close action.
+    bool awaitsAddress = false;
 };
 
 } // namespace qst

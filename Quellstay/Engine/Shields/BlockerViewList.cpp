@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <utility>
 
 namespace qst {
 
@@ -34,18 +35,30 @@ const BlockerViewContainer* BlockerViewList::find(const QString& windowId, const
     return it == containers_.end() ? nullptr : &*it;
 }
 
+BlockerViewContainer* BlockerViewList::findOver(const QString& windowId, const QString& bundleID)
+{
+    return const_cast<BlockerViewContainer*>(std::as_const(*this).find(windowId, bundleID));
+}
+
 void BlockerViewList::showShield(ShieldRequest request)
 {
     const std::optional<QRectF> bounds = windowBounds(request.windowEntry);
     if (!bounds) {
         return;
     }
-    const BlockerViewContainer* existing = find(QString::number(request.windowNumber), request.bundleID);
+    BlockerViewContainer* existing = findOver(QString::number(request.windowNumber), request.bundleID);
     if (!existing) {
         showNewShield(std::move(request), *bounds);
         return;
     }
     TKBlockerWindow& shield = *existing->window;
+    if (existing->awaitsAddress && request.wordShield && request.blockedURL) {
+        // The address came a tick late: the shield now closes that page's tabs, as one made with
+        // the address does, instead of ending the browser.
+        existing->blockedURL = std::move(request.blockedURL);
+        existing->awaitsAddress = false;
+        shield.setShieldView(shield.strings(), shield.text(), std::move(request.onReportAlertClicked));
+    }
     QSTShieldWindowsManager::updateWindowFrame(workspace_, host_, shield, *bounds);
     host_.orderFront(shield);
     coverFullScreen(shield, request.application, request.windowNumber);
@@ -65,6 +78,7 @@ void BlockerViewList::showNewShield(ShieldRequest request, const QRectF& bounds)
         request.bundleID,
         request.blockedURL,
         request.application.processIdentifier,
+        request.wordShield && !request.blockedURL,
     });
     host_.orderFront(window);
     coverFullScreen(window, request.application, request.windowNumber);

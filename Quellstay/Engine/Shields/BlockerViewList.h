@@ -44,6 +44,10 @@ public:
         QString text;
         std::function<void()> onReportAlertClicked;
         std::optional<QString> blockedURL;
+        // Whether a word check asks. A word shield made while the browser's address could not be
+        // read takes the address of a later word check's request for its window, with that
+        // request's Close action.
+        bool wordShield = false;
     };
 
     BlockerViewList(Workspace& workspace, ShieldHost& host);
@@ -62,8 +66,9 @@ public:
     const BlockerViewContainer* find(const QString& windowId, const QString& bundleID) const;
 
     // Covers the requested window: shows a new shield, or, when the window has one already,
-    // places that shield again over the window (it keeps its text, action and address). Does
-    // nothing when the window's entry has no bounds.
+    // places that shield again over the window (it keeps its text, action and address; only a word
+    // shield made without an address takes the address and action of a word check's request that
+    // has one). Does nothing when the window's entry has no bounds.
     void showShield(ShieldRequest request);
 
     // For a window that a check handled earlier in the same minute: places its shield again over
@@ -98,6 +103,7 @@ public:
         const RunningApplication& application, quint32 windowNumber) const;
 
 private:
+    BlockerViewContainer* findOver(const QString& windowId, const QString& bundleID);
     void showNewShield(ShieldRequest request, const QRectF& bounds);
     void coverFullScreen(TKBlockerWindow& shield, const RunningApplication& application, quint32 windowNumber);
     template <typename Predicate> void removeWhere(Predicate selected);

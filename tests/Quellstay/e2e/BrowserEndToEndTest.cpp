@@ -166,26 +166,26 @@ TEST_P(BrowserEndToEnd, ATriggerWordInThePageIsShielded)
     const std::optional<xcb_window_t> window = browserInFront({ address("plain.test", "Word") });
     ASSERT_TRUE(window);
     makeEngine(reader);
-    // The browser publishes its tabs a few seconds after its window shows, and its page's text
-    // perhaps before its address: a word seen then is shielded all the same, with no address to
-    // know. The engine starts once the address can be read.
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            const auto front = engine->workspace().frontmostApplication();
-            return front
-                && engine->observer().installedChecks()->browserHelper.activeTabURL(bundleId(), front)
-                == address("plain.test", "Word");
-        },
-        90s))
-        << "the browser never told its address";
     startObserving({}, { WordModel { "word-xyzzy", "xyzzytrigger" } });
     ASSERT_TRUE(engine->observer().isObserving());
 
+    // The browser publishes its tabs a few seconds after its window shows.
     TKBlockerWindow* shield = shieldOver(*window);
     ASSERT_TRUE(shield) << "no shield over the browser";
     ASSERT_TRUE(waitUntilOver(idOf(shield), *window));
-    // The shield knows the page it covers.
-    EXPECT_EQ(engine->observer().blockedViews().containers().front().blockedURL, address("plain.test", "Word"));
+    // The shield knows the page it covers: the browser may tell the page's text before its address
+    // (or be too busy to tell the address at that tick), and the shield learns it at the first tick
+    // that reads it.
+    std::optional<QString> blocked;
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            const BlockerViewContainer* container
+                = engine->observer().blockedViews().find(QString::number(*window), bundleId());
+            blocked = container ? container->blockedURL : std::nullopt;
+            return blocked == address("plain.test", "Word");
+        },
+        60s))
+        << blocked.value_or(QStringLiteral("(none)")).toStdString();
 }
 
 // The browser was started while the session's accessibility bus was off; the bus was switched on

@@ -264,6 +264,71 @@ TEST_F(TriggerWords, CloseClosesTheHostsTabsInABrowserAndEndsAnyOtherApplication
     EXPECT_TRUE(logs.contains("debug|☠️ The app org.example.SketchPad forced to be terminated."));
 }
 
+// A busy browser may tell a page's text a tick before its address. The word shield made then
+// takes the address from the first word check that reads it for that window, and its Close then
+// closes that page's tabs instead of ending the browser. A shield that knows an address keeps it;
+// an application rule's shield takes none.
+TEST_F(TriggerWords, AWordShieldMadeBeforeTheAddressCouldBeReadTakesItLater)
+{
+    CustomTriggerWordDataModel custom;
+    custom.trigger.word = "poker";
+    custom.blocking = "b";
+    enum class MadeBy { triggerWord, customKeyword, applicationRule };
+    struct Case {
+        const char* name;
+        MadeBy madeBy;
+        std::optional<QString> firstAddress;
+        std::optional<QString> blockedURL; // after the tick that reads the address
+    };
+    const QString read = QStringLiteral("https://news.test/page");
+    const std::vector<Case> cases {
+        { "a trigger word's shield", MadeBy::triggerWord, std::nullopt, read },
+        { "a custom keyword's shield", MadeBy::customKeyword, std::nullopt, read },
+        { "a shield made with an address", MadeBy::triggerWord, "https://news.test/first", "https://news.test/first" },
+        { "an application rule's shield", MadeBy::applicationRule, std::nullopt, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nextRound();
+        ax = FakeAccessibilityReader {};
+        applications.clear();
+        front(safari);
+        windowShows(
+            safari, 40, { c.madeBy == MadeBy::customKeyword ? QStringLiteral("poker") : QStringLiteral("casino") });
+        std::vector<TriggerBlockModel> rules;
+        if (c.madeBy == MadeBy::applicationRule) {
+            rules.push_back(test::appRule("r", { "safari" }));
+        }
+        start(rules, true, true, triggerWords, safeWordList, { custom });
+        address = c.firstAddress;
+        tick();
+        ASSERT_TRUE(shieldOver(40, safari));
+        const QString text = textOf(shieldOver(40, safari));
+
+        // The rule is gone (the words stay); the next tick reads the address.
+        start({}, true, true, triggerWords, safeWordList, { custom });
+        address = read;
+        clock.advance(1s);
+        tick();
+        ASSERT_EQ(observer().blockedViews().containers().size(), 1u);
+        EXPECT_EQ(shieldOver(40, safari)->blockedURL, c.blockedURL);
+        EXPECT_EQ(textOf(shieldOver(40, safari)), text);
+
+        runner.scripts.clear();
+        workspace.terminationRequests.clear();
+        runner.results.enqueue(FakeAppleScriptRunner::windows({ { read } }));
+        runner.results.enqueue(FakeAppleScriptRunner::integer(1));
+        pressClose(shieldOver(40, safari));
+        if (c.blockedURL) {
+            EXPECT_TRUE(workspace.terminationRequests.isEmpty());
+            EXPECT_EQ(shieldOver(40, safari), nullptr);
+        } else {
+            EXPECT_EQ(workspace.terminationRequests, QList<qint64> { pidOf(safari) });
+        }
+        runner.results.clear();
+    }
+}
+
 TEST_F(TriggerWords, BothWordChecksRunAfterTheRuleChecksFoundNothing)
 {
     CustomTriggerWordDataModel custom;
