@@ -4,6 +4,7 @@
 #include "QSTToolKit/PopupItems.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -73,8 +74,10 @@ ModalGuard::ModalGuard(QQuickWindow* window) : QObject(window), window_(window)
     connect(window_, &QQuickWindow::activeFocusItemChanged, this, &ModalGuard::keepFocusInside, Qt::QueuedConnection);
     // Where the focus was, at once: a popup may take it as it opens, before the guard looks.
     connect(window_, &QQuickWindow::activeFocusItemChanged, this, &ModalGuard::noteFocus);
-    // Whether the keyboard or a pointer acts last.
-    window_->installEventFilter(this);
+    // Whether the keyboard or a pointer acts last, seen by the application before any filter of
+    // the window's: the overlay's filter, installed with the first popup, takes a press inside a
+    // modal popup for itself.
+    QCoreApplication::instance()->installEventFilter(this);
     noteFocus();
     watchContent();
 }

@@ -326,6 +326,16 @@ TEST_F(ModalGuardTest, TheFocusItMovesShowsItsRingOnlyWhenTheKeyboardMovedIt)
     EXPECT_EQ(scene.window.activeFocusItem(), opener);
     EXPECT_TRUE(guardRingShown(opener)) << "closed by a key";
 
+    // Opened by a key, closed by a click inside the sheet: the focus comes back without a ring.
+    ASSERT_TRUE(tabToOpener());
+    test::pressKey(scene.window, Qt::Key_Space);
+    ASSERT_TRUE(waitOpen(true));
+    EXPECT_TRUE(guardRingShown(ok)) << "opened by a key";
+    QTest::mouseClick(&scene.window, Qt::LeftButton, {}, test::QmlScene::centreOf(ok));
+    ASSERT_TRUE(waitOpen(false));
+    EXPECT_EQ(scene.window.activeFocusItem(), opener);
+    EXPECT_FALSE(guardRingShown(opener)) << "closed by a click in the sheet";
+
     // By clicks, also from a button the keyboard had reached: no ring in, none back.
     for (const bool tabbedFirst : { false, true }) {
         SCOPED_TRACE(tabbedFirst ? "tabbed to first" : "clicked only");
