@@ -11,6 +11,10 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <cstdint>
+#include <set>
+#include <vector>
+
 namespace qst::test {
 namespace {
 
@@ -110,7 +114,8 @@ TEST_F(FullDisk, ReportsMadeOnAFullDiskReachTheServiceOnceThereIsRoomAndThePerso
     EXPECT_EQ(noticesOfTheFullDisk(desktop), 1);
 
     // Room again: the queue is kept on the disk again; the service back: both reports arrive,
-    // once each, and then leave the disk.
+    // once each, and then leave the disk. (A pad still shown when the minute turns is reported
+    // again, as a report of its own: there may be more than three, never one twice.)
     disk->free();
     ASSERT_TRUE(waitUntil([&] { return keptReports().count(QByteArray::fromStdString(ruleId)) >= 2; }, 60s, appRunning))
         << keptReports().toStdString() << failureContext();
@@ -122,7 +127,9 @@ TEST_F(FullDisk, ReportsMadeOnAFullDiskReachTheServiceOnceThereIsRoomAndThePerso
         << "reports that reached the service: " << reportsOf(ruleId).size() << " of 3" << failureContext();
     ASSERT_TRUE(waitUntil([&] { return !keptReports().contains(QByteArray::fromStdString(ruleId)); }, 20s, appRunning))
         << keptReports().toStdString();
-    EXPECT_EQ(reportsOf(ruleId).size(), 3u) << failureContext();
+    const std::vector<std::int64_t> arrived = reportsOf(ruleId);
+    EXPECT_EQ(std::set<std::int64_t>(arrived.begin(), arrived.end()).size(), arrived.size())
+        << "a report reached the service twice" << failureContext();
     EXPECT_EQ(noticesOfTheFullDisk(desktop), 1);
 }
 
