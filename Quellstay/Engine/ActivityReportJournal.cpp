@@ -251,8 +251,8 @@ bool ActivityReportJournal::takeRoom(qint64 target)
     if (const int error = allocate(fd_, size_, target)) {
         if (!short_) {
             short_ = true;
-            QST_LOG_WARNING("The disk gives no more room to the activity reports ({}): they are written into the "
-                            "{} bytes taken for them before",
+            QST_LOG_WARNING("The disk gives no more room to the activity reports ({}): they go into the {} bytes "
+                            "left of the room taken for them before",
                 QString::fromLocal8Bit(std::strerror(error)), room());
         }
         return false;
