@@ -6,22 +6,8 @@
 
 namespace qst {
 
-namespace {
-
-WriteFailureNotice::Notify& desktopNotices()
-{
-    static WriteFailureNotice::Notify notify;
-    return notify;
-}
-
-} // namespace
-
-WriteFailureNotice::Notify WriteFailureNotice::setDesktopNotices(Notify notify)
-{
-    return std::exchange(desktopNotices(), std::move(notify));
-}
-
-WriteFailureNotice::WriteFailureNotice(Words words) : words_(std::move(words))
+WriteFailureNotice::WriteFailureNotice(Words words, Notify notify)
+    : words_(std::move(words)), notify_(std::move(notify))
 {
 }
 
@@ -39,8 +25,8 @@ void WriteFailureNotice::failed(const QString& problem)
     } else {
         QST_LOG_WARNING("{}", warning);
     }
-    if (!words_.summary.isEmpty() && desktopNotices()) {
-        desktopNotices()(words_.summary, words_.body);
+    if (!words_.summary.isEmpty() && notify_) {
+        notify_(words_.summary, words_.body);
     }
 }
 

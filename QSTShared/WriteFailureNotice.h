@@ -15,10 +15,6 @@ public:
     // Shows a desktop notice: its title and its text.
     using Notify = std::function<void(const QString& summary, const QString& body)>;
 
-    // Where the desktop notices of the process go; none (the default) leaves the log alone. The
-    // one set before.
-    static Notify setDesktopNotices(Notify notify);
-
     struct Words {
         // The warning, with "{}" where the failure goes.
         QString warning;
@@ -31,7 +27,8 @@ public:
         bool asError = false;
     };
 
-    explicit WriteFailureNotice(Words words);
+    // `notify` shows the desktop notice; without it only the log is told.
+    explicit WriteFailureNotice(Words words, Notify notify = {});
 
     // A write failed for `problem`: the first time since writes worked, the person is told.
     void failed(const QString& problem);
@@ -42,6 +39,7 @@ public:
 
 private:
     Words words_;
+    Notify notify_;
     bool failing_ = false;
 };
 

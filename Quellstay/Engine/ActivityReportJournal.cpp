@@ -9,10 +9,12 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qst {
@@ -37,15 +39,50 @@ QString damagedCopyIn(const QString& folder)
     return DamagedFile::copyPath(QDir(folder).filePath(QString::fromLatin1(ActivityReportJournal::name)));
 }
 
+DurableFile::Failure failure(int error, const QString& what)
+{
+    return { error, QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(error))) };
+}
+
+// Takes the bytes from `from` up to `to` of the open file `fd` on the disk; an error number, 0
+// when it worked. Later writes into them cannot fail for want of room (on copy-on-write file
+// systems with snapshots they still may).
+int allocate(int fd, qint64 from, qint64 to)
+{
+#if defined(__APPLE__)
+    fstore_t store { F_ALLOCATEALL, F_PEOFPOSMODE, 0, static_cast<off_t>(to - from), 0 };
+    if (::fcntl(fd, F_PREALLOCATE, &store) == -1) {
+        return errno;
+    }
+    return ::ftruncate(fd, static_cast<off_t>(to)) == 0 ? 0 : errno;
+#else
+    int error = 0;
+    do {
+        error = ::posix_fallocate(fd, static_cast<off_t>(from), static_cast<off_t>(to - from));
+    } while (error == EINTR);
+    return error;
+#endif
+}
+
+int syncData(int fd)
+{
+#if defined(__APPLE__)
+    return ::fsync(fd);
+#else
+    return ::fdatasync(fd);
+#endif
+}
+
 } // namespace
 
-ActivityReportJournal::ActivityReportJournal(QString folder) : folder_(std::move(folder))
+ActivityReportJournal::ActivityReportJournal(QString folder, qint64 reserve)
+    : folder_(std::move(folder)), reserve_(reserve)
 {
 }
 
 ActivityReportJournal::~ActivityReportJournal()
 {
-    close();
+    closePart();
 }
 
 QString ActivityReportJournal::partPath(const QString& folder, std::uint64_t generation)
@@ -57,7 +94,8 @@ std::map<std::uint64_t, QString> ActivityReportJournal::parts(const QString& fol
 {
     std::map<std::uint64_t, QString> parts;
     const QDir dir(folder);
-    for (const QString& entry : dir.entryList({ partPrefix() + QLatin1Char('*') }, QDir::Files | QDir::Hidden)) {
+    for (const QString& entry :
+        dir.entryList({ partPrefix() + QLatin1Char('*') }, QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
         if (const auto generation = generationOf(entry)) {
             parts.emplace(*generation, dir.filePath(entry));
         }
@@ -68,13 +106,25 @@ std::map<std::uint64_t, QString> ActivityReportJournal::parts(const QString& fol
 void ActivityReportJournal::setAsideOddParts(const QString& folder)
 {
     const QDir dir(folder);
-    const QStringList odd = dir.entryList({ partPrefix() + QLatin1Char('*') },
-        QDir::Dirs | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-    for (const QString& entry : odd) {
-        if (!generationOf(entry) || QFileInfo(dir.filePath(entry)).isFile()) {
+    const QStringList entries = dir.entryList(
+        { partPrefix() + QLatin1Char('*') }, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        const QString path = dir.filePath(entry);
+        const QFileInfo info(path);
+        if (!generationOf(entry) || (info.isFile() && !info.isSymLink())) {
             continue;
         }
-        const QString path = dir.filePath(entry);
+        if (info.isSymLink()) {
+            // Moved as it is: what it points to is left alone.
+            const QString copy = damagedCopyIn(folder);
+            const bool moved
+                = std::rename(QFile::encodeName(path).constData(), QFile::encodeName(copy).constData()) == 0;
+            QST_LOG_WARNING(
+                "A part of the journal of the activity reports is a symbolic link, which is not followed: {}",
+                moved ? QStringLiteral("it was set aside as ") + copy
+                      : path + QStringLiteral(" could not be set aside"));
+            continue;
+        }
         const QString aside = DamagedFile::setAsideAs(path, damagedCopyIn(folder));
         QST_LOG_WARNING("A part of the journal of the activity reports is no file: {}",
             aside.isEmpty() ? path + QStringLiteral(" could not be set aside")
@@ -104,26 +154,122 @@ Json ActivityReportJournal::cleared()
     return Json { { "clear", true } };
 }
 
-void ActivityReportJournal::startPart(std::uint64_t generation)
+DurableFile::Result ActivityReportJournal::startPart(std::uint64_t generation)
 {
-    close();
+    const QString path = partPath(folder_, generation);
+    errno = 0;
+    if (!PrivateFolder::make(folder_)) {
+        return unavailableIfNone(
+            failure(errno != 0 ? errno : EIO, QStringLiteral("Could not make the folder %1").arg(folder_)));
+    }
+    // Owner only from the first byte on; never through a link, never over a file there.
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return unavailableIfNone(failure(errno, QStringLiteral("Could not make %1").arg(path)));
+    }
+    if (const int error = allocate(fd, 0, reserve_)) {
+        // No empty part stays behind.
+        ::close(fd);
+        ::unlink(name.constData());
+        return unavailableIfNone(
+            failure(error, QStringLiteral("Could not take %1 bytes on the disk for %2").arg(reserve_).arg(path)));
+    }
+    closePart();
+    fd_ = fd;
     generation_ = generation;
     bytes_ = 0;
+    size_ = reserve_;
+    new_ = true;
+    if (short_) {
+        short_ = false;
+        QST_LOG_INFO("Room on the disk is taken ahead for the activity reports again");
+    }
+    return std::nullopt;
 }
 
-DurableFile::Result ActivityReportJournal::append(const Json& change)
+DurableFile::Result ActivityReportJournal::resumePart(std::uint64_t generation, const Replayed& replayed)
+{
+    closePart();
+    const QString path = partPath(folder_, generation);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        unavailable_ = failure(errno, QStringLiteral("Could not open %1").arg(path));
+        return unavailable_;
+    }
+    struct stat status { };
+    const bool statted = ::fstat(fd, &status) == 0;
+    if (!statted || !S_ISREG(status.st_mode)) {
+        const int error = statted ? EINVAL : errno;
+        ::close(fd);
+        unavailable_ = failure(error, QStringLiteral("Could not open %1").arg(path));
+        return unavailable_;
+    }
+    // The next line goes over a line cut short: it lacks its line end, and so does what may
+    // stay of it after the next line, which is left out as cut short again.
+    if (::lseek(fd, replayed.end, SEEK_SET) < 0) {
+        unavailable_ = failure(errno, QStringLiteral("Could not seek in %1").arg(path));
+        ::close(fd);
+        return unavailable_;
+    }
+    fd_ = fd;
+    generation_ = generation;
+    bytes_ = replayed.end;
+    size_ = std::max<qint64>(status.st_size, replayed.end);
+    // Made by a run that may have ended before its folder was synced.
+    new_ = true;
+    if (room() < reserve_ / 2) {
+        takeRoom(bytes_ + reserve_);
+    }
+    return std::nullopt;
+}
+
+void ActivityReportJournal::closePart()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    bytes_ = 0;
+    size_ = 0;
+}
+
+DurableFile::Failure ActivityReportJournal::unavailableIfNone(DurableFile::Failure failure)
+{
+    // Without a part in use, appends fail for this.
+    if (fd_ < 0) {
+        unavailable_ = failure;
+    }
+    return failure;
+}
+
+bool ActivityReportJournal::takeRoom(qint64 target)
+{
+    if (target <= size_) {
+        return true;
+    }
+    if (const int error = allocate(fd_, size_, target)) {
+        if (!short_) {
+            short_ = true;
+            QST_LOG_WARNING("The disk gives no more room to the activity reports ({}): they go into the {} bytes "
+                            "left of the room taken for them before",
+                QString::fromLocal8Bit(std::strerror(error)), room());
+        }
+        return false;
+    }
+    size_ = target;
+    if (short_) {
+        short_ = false;
+        QST_LOG_INFO("Room on the disk is taken ahead for the activity reports again");
+    }
+    return true;
+}
+
+DurableFile::Result ActivityReportJournal::append(const Json& change, qint64 leave)
 {
     const QString path = currentPath();
     if (fd_ < 0) {
-        PrivateFolder::make(folder_);
-        // Owner only from the first byte on; unbuffered, so that each line reaches the system at once.
-        fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0) {
-            const int error = errno;
-            return DurableFile::Failure { error,
-                QStringLiteral("Could not open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))) };
-        }
-        new_ = true;
+        return unavailable_;
     }
     QByteArray line;
     try {
@@ -133,29 +279,44 @@ DurableFile::Result ActivityReportJournal::append(const Json& change)
         return DurableFile::Failure { 0, QString::fromUtf8(error.what()) };
     }
     line.append('\n');
+    const qint64 needed = bytes_ + line.size() + leave;
+    if (needed > size_ && !takeRoom(needed + reserve_)) {
+        return failure(ENOSPC, QStringLiteral("The room taken on the disk for %1 is used up").arg(path));
+    }
     if (DurableFile::Result failure = DurableFile::writeAll(fd_, line, path)) {
-        close();
+        closePart();
+        unavailable_ = *failure;
         return failure;
     }
     bytes_ += line.size();
+    if (room() < reserve_ / 2) {
+        takeRoom(bytes_ + reserve_);
+    }
     return std::nullopt;
 }
 
-void ActivityReportJournal::close()
+int ActivityReportJournal::syncHandle() const
 {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    return fd_ >= 0 ? ::fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1;
 }
 
-DurableFile::Result ActivityReportJournal::sync(const QString& path, bool isNew)
+DurableFile::Result ActivityReportJournal::sync(int fd, const QString& path, bool isNew)
 {
-    if (DurableFile::Result failure = DurableFile::sync(path)) {
-        // A part that was never made holds nothing to sync.
-        return failure->error == ENOENT ? std::nullopt : failure;
+    if (fd < 0) {
+        return std::nullopt;
     }
-    return isNew ? DurableFile::syncFolder(QFileInfo(path).absolutePath()) : std::nullopt;
+    DurableFile::Result result;
+    while (syncData(fd) != 0) {
+        if (errno != EINTR) {
+            result = failure(errno, QStringLiteral("Could not sync %1").arg(path));
+            break;
+        }
+    }
+    ::close(fd);
+    if (!result && isNew) {
+        result = DurableFile::syncFolder(QFileInfo(path).absolutePath());
+    }
+    return result;
 }
 
 DurableFile::Result ActivityReportJournal::removeBefore(const QString& folder, std::uint64_t generation)
@@ -169,30 +330,43 @@ DurableFile::Result ActivityReportJournal::removeBefore(const QString& folder, s
     return older.isEmpty() ? std::nullopt : DurableFile::remove(older, folder);
 }
 
-void ActivityReportJournal::replay(
+std::optional<ActivityReportJournal::Replayed> ActivityReportJournal::replay(
     const QString& path, qint64 maximumSize, const std::function<void(const Json&)>& apply)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        QST_LOG_WARNING("The journal of the activity reports could not be read: {}",
+            failure(errno, QStringLiteral("Could not open %1").arg(path)).message);
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         QST_LOG_WARNING("The journal of the activity reports could not be read: {}", file.errorString());
-        return;
+        return std::nullopt;
     }
     const QByteArray bytes = file.read(maximumSize + 1);
     file.close();
+    Replayed replayed;
     int damaged = 0;
     if (bytes.size() > maximumSize) {
         damaged = 1;
     } else {
+        // What was written ends where the room taken ahead begins: no line holds a zero byte.
+        const qsizetype zero = bytes.indexOf('\0');
+        const qsizetype written = zero < 0 ? bytes.size() : zero;
         qsizetype start = 0;
-        while (start < bytes.size()) {
+        while (start < written) {
             const qsizetype end = bytes.indexOf('\n', start);
-            if (end < 0) {
+            if (end < 0 || end >= written) {
                 // The write of the last line was cut short: the change it held never counted.
                 QST_LOG_INFO("The last line of {} was cut short; it is left out", path);
                 break;
             }
             const QByteArray line = bytes.mid(start, end - start);
             start = end + 1;
+            replayed.end = start;
+            ++replayed.lines;
             try {
                 apply(parseJson(line));
             } catch (const std::exception& failure) {
@@ -207,7 +381,9 @@ void ActivityReportJournal::replay(
         QST_LOG_WARNING("The journal of the activity reports is damaged; {}",
             aside.isEmpty() ? QStringLiteral("it could not be set aside")
                             : QStringLiteral("it was set aside as ") + aside);
+        return std::nullopt;
     }
+    return replayed;
 }
 
 } // namespace qst

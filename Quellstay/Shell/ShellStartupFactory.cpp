@@ -15,7 +15,6 @@
 #include "QSTRepository/Protection/BlockerRepository.h"
 #include "QSTRepository/Protection/SafeWallRepository.h"
 #include "QSTRepository/Protection/TriggerBlocksRepository.h"
-#include "QSTShared/WriteFailureNotice.h"
 #include "QSTToolKit/PushRouter.h"
 #include "Quellstay/Engine/EngineAssembly.h"
 #include "Quellstay/Engine/GlobalWordsBlockerService.h"
@@ -49,21 +48,15 @@ ShellStartupFactory::ShellStartupFactory(
     QQmlEngine& engine, PushMessagingClientProtocol& pushMessaging, const DeviceModelName& modelName)
     : engine_(&engine), pushMessaging_(pushMessaging), modelName_(modelName)
 {
-    // What cannot be kept on the disk is told in the same way as the browsers to restart.
-    WriteFailureNotice::setDesktopNotices(UnpublishedBrowsers::desktopNotices(QDBusConnection::sessionBus()));
 }
 
 ShellStartupFactory::ShellStartupFactory(
     SharedQmlEngine& engines, PushMessagingClientProtocol& pushMessaging, const DeviceModelName& modelName)
     : engines_(&engines), pushMessaging_(pushMessaging), modelName_(modelName)
 {
-    WriteFailureNotice::setDesktopNotices(UnpublishedBrowsers::desktopNotices(QDBusConnection::sessionBus()));
 }
 
-ShellStartupFactory::~ShellStartupFactory()
-{
-    WriteFailureNotice::setDesktopNotices(nullptr);
-}
+ShellStartupFactory::~ShellStartupFactory() = default;
 
 std::unique_ptr<NetworkClientProtocol> ShellStartupFactory::makeNetworkClient()
 {
@@ -217,6 +210,12 @@ AppsInfoStore& ShellStartupFactory::appsInfoStore()
 PushRouter& ShellStartupFactory::pushRouter()
 {
     return PushRouter::shared();
+}
+
+WriteFailureNotice::Notify ShellStartupFactory::desktopNotices()
+{
+    // Told in the same way as the browsers to restart.
+    return UnpublishedBrowsers::desktopNotices(QDBusConnection::sessionBus());
 }
 
 } // namespace qst

@@ -64,6 +64,7 @@ public:
     PreferencesRepositoryProtocol& preferences() override;
     AppsInfoStore& appsInfoStore() override;
     PushRouter& pushRouter() override;
+    WriteFailureNotice::Notify desktopNotices() override;
 
 protected:
     PushMessagingClientProtocol& pushMessaging() { return pushMessaging_; }

@@ -4,19 +4,21 @@
 #include "ManualScheduler.h"
 #include "QSTShared/Date.h"
 #include "QSTShared/ManualClock.h"
-#include "QSTShared/WriteFailureNotice.h"
 #include "SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace qst {
 namespace {
@@ -49,7 +51,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(root.isValid()); }
 
     // The data folder, made by the first write.
-    QString folder() const { return root.filePath(QStringLiteral("data")); }
+    virtual QString folder() const { return root.filePath(QStringLiteral("data")); }
     std::unique_ptr<ActivityReportQueue> reopened() const
     {
         auto queue = std::make_unique<ActivityReportQueue>(folder(), clock);
@@ -75,6 +77,29 @@ protected:
         QFile file(inFolder(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
         file.write(bytes);
+    }
+    // What the part of the journal `name` holds before the room taken ahead, which is zeros.
+    QByteArray linesOf(const QString& name) const
+    {
+        const QByteArray bytes = contentsOf(name);
+        const qsizetype zero = bytes.indexOf('\0');
+        return zero < 0 ? bytes : bytes.left(zero);
+    }
+    // Writes `bytes` into the part `name` where its lines end, as the queue writes its next line.
+    void writeAfterLines(const QString& name, const QByteArray& bytes) const
+    {
+        const qint64 end = linesOf(name).size();
+        QFile file(inFolder(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(end));
+        file.write(bytes);
+    }
+    // The parts of the journal in the folder.
+    QStringList partsInFolder() const
+    {
+        return QDir(folder())
+            .entryList({ QStringLiteral("activity-reports.journal.*") }, QDir::Files, QDir::Name)
+            .filter(QRegularExpression(QStringLiteral("\\.[0-9]+$")));
     }
     static QString journal(int generation) { return QStringLiteral("activity-reports.journal.%1").arg(generation); }
 
@@ -114,8 +139,11 @@ TEST_F(ReportQueue, EachChangeIsOnDiskAtOnceAndComesBackInOrderWithEveryFieldOwn
 
     EXPECT_EQ(modeOf(queue.filePath()), 0600);
     EXPECT_EQ(modeOf(folder()), 0700);
-    // The read wrote the queue whole and started a new journal, which the next change makes.
-    EXPECT_EQ(filesInFolder(), QStringList { QString::fromLatin1(ActivityReportQueue::fileName) });
+    // The read wrote the queue whole and started a new journal, whose room it took ahead.
+    EXPECT_EQ(filesInFolder(), (QStringList { journal(1), QString::fromLatin1(ActivityReportQueue::fileName) }));
+    EXPECT_EQ(QFileInfo(inFolder(journal(1))).size(), ActivityReportQueue::journalReserve);
+    EXPECT_EQ(linesOf(journal(1)), QByteArray());
+    EXPECT_EQ(modeOf(inFolder(journal(1))), 0600);
 }
 
 TEST_F(ReportQueue, RemovalTakesTheNamedEntryWhereverItStandsAlsoAfterARestart)
@@ -152,11 +180,11 @@ TEST_F(ReportQueue, CompactionKeepsOrderContentAndAccountAndTheJournalGoes)
 
     queue->compact();
     queue->waitForWrites();
-    EXPECT_EQ(filesInFolder(), QStringList { QString::fromLatin1(ActivityReportQueue::fileName) });
+    EXPECT_EQ(filesInFolder(), (QStringList { journal(1), QString::fromLatin1(ActivityReportQueue::fileName) }));
     EXPECT_EQ(modeOf(queue->filePath()), 0600);
     // Later changes go to the next journal, after what the file holds.
     queue->push(reportOf("d"));
-    EXPECT_TRUE(QFileInfo::exists(inFolder(journal(1))));
+    EXPECT_TRUE(linesOf(journal(1)).contains("\"d\""));
 
     const auto read = reopened();
     ASSERT_EQ(read->size(), 4u);
@@ -175,8 +203,10 @@ TEST_F(ReportQueue, WhenTheQueueEmptiesNothingOfItsReportsStaysOnDisk)
     const auto first = queue.push(reportOf("secret-rule"));
     queue.remove(first);
     queue.waitForWrites();
-    EXPECT_EQ(filesInFolder(), QStringList { QString::fromLatin1(ActivityReportQueue::fileName) });
-    EXPECT_FALSE(contentsOf(QString::fromLatin1(ActivityReportQueue::fileName)).contains("secret-rule"));
+    EXPECT_EQ(filesInFolder(), (QStringList { journal(1), QString::fromLatin1(ActivityReportQueue::fileName) }));
+    for (const QString& name : filesInFolder()) {
+        EXPECT_FALSE(contentsOf(name).contains("secret-rule")) << name.toStdString();
+    }
     EXPECT_TRUE(reopened()->empty());
 }
 
@@ -207,8 +237,8 @@ TEST_F(ReportQueue, ALastLineCutShortByAKillIsLeftOutAndTheRestKept)
         queue.push(reportOf("a"));
         queue.push(reportOf("b"));
     }
-    // The process died in the middle of writing a third.
-    appendTo(journal(0), R"({"add":{"triggerId":"c","openAtt)");
+    // The process died in the middle of writing a third, into the room taken ahead.
+    writeAfterLines(journal(0), R"({"add":{"triggerId":"c","openAtt)");
     test::LogCapture log;
     auto queue = reopened();
     EXPECT_EQ(idsOf(*queue), (std::vector<std::string> { "a", "b" }));
@@ -224,8 +254,15 @@ TEST_F(ReportQueue, ADamagedLineInTheJournalIsLeftOutAndTheJournalSetAside)
     {
         ActivityReportQueue queue(folder(), clock);
         queue.push(reportOf("a"));
-        appendTo(journal(0), "{\"add\":garbage}\n");
         queue.push(reportOf("b"));
+    }
+    // A line between the two is damaged.
+    const QByteArray lines = linesOf(journal(0));
+    const qsizetype second = lines.indexOf('\n') + 1;
+    {
+        QFile part(inFolder(journal(0)));
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        part.write(lines.left(second) + "{\"add\":garbage}\n" + lines.mid(second));
     }
     test::LogCapture log;
     EXPECT_EQ(idsOf(*reopened()), (std::vector<std::string> { "a", "b" }));
@@ -272,7 +309,7 @@ TEST_F(ReportQueue, WhatIsKeptStaysWithinItsBoundDroppingTheOldestWithAWarning)
 {
     // A bound of 64 KB, in place of the 30 MB that keeps the files within the 64 MB they are read with.
     constexpr qint64 bound = 64 * 1024;
-    ActivityReportQueue queue(folder(), clock, bound);
+    ActivityReportQueue queue(folder(), clock, { .largestQueue = bound });
     test::LogCapture log;
     ActivityRecord large = reportOf("large");
     large.description = std::string(10 * 1024, 'w');
@@ -289,7 +326,7 @@ TEST_F(ReportQueue, WhatIsKeptStaysWithinItsBoundDroppingTheOldestWithAWarning)
     queue.waitForWrites();
     EXPECT_LE(QFileInfo(queue.filePath()).size(), bound + 1024);
 
-    ActivityReportQueue read(folder(), clock, bound);
+    ActivityReportQueue read(folder(), clock, { .largestQueue = bound });
     read.load();
     EXPECT_EQ(idsOf(read), idsOf(queue));
 }
@@ -335,7 +372,7 @@ TEST_F(ReportQueue, AFileThatCannotBeReadIsSetAsideOnceWithAWarningAndTheQueueSt
         writeFile(bytes);
         test::LogCapture log;
         EXPECT_TRUE(reopened()->empty());
-        EXPECT_EQ(filesInFolder(), QStringList { QStringLiteral("activity-reports.json.damaged") });
+        EXPECT_EQ(filesInFolder(), (QStringList { journal(0), QStringLiteral("activity-reports.json.damaged") }));
         EXPECT_EQ(contentsOf(QStringLiteral("activity-reports.json.damaged")), bytes);
         EXPECT_EQ(modeOf(inFolder(QStringLiteral("activity-reports.json.damaged"))), 0600);
         const auto lines = log.lines();
@@ -357,6 +394,40 @@ TEST_F(ReportQueue, AFileLargerThanAnyQueueIsNotRead)
     EXPECT_FALSE(QFileInfo::exists(QDir(folder()).filePath(QString::fromLatin1(ActivityReportQueue::fileName))));
 }
 
+TEST_F(ReportQueue, APartThatIsALinkIsNeitherReadNorWrittenThrough)
+{
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("planted"));
+    const QByteArray planted = R"({"add":{"situation":"openApps","triggerId":"planted","openAttempts":0,)"
+                               R"("howLong":0,"isCustomKeyword":false,"recordedAt":1728000000000,"id":7}})"
+                               "\n";
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(planted);
+    }
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    for (int generation : { 0, 1 }) {
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(),
+                      QFile::encodeName(inFolder(journal(generation))).constData()),
+            0);
+    }
+    test::LogCapture log;
+    auto queue = reopened();
+    EXPECT_TRUE(queue->empty());
+    queue->push(reportOf("mine"));
+    queue->waitForWrites();
+
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), planted);
+    EXPECT_TRUE(QFileInfo(inFolder(QStringLiteral("activity-reports.journal.damaged"))).isSymLink());
+    EXPECT_TRUE(log.contains("warning|A part of the journal of the activity reports is a symbolic link, which is not "
+                             "followed: it was set aside as "
+        + inFolder(QStringLiteral("activity-reports.journal.damaged")).toStdString()));
+    EXPECT_EQ(idsOf(*reopened()), std::vector<std::string> { "mine" });
+}
+
 TEST_F(ReportQueue, AFolderWhereAKeptFileBelongsIsSetAsideAndNoPartPilesUp)
 {
     for (const QString& name : { QString::fromLatin1(ActivityReportQueue::fileName), journal(4) }) {
@@ -372,7 +443,11 @@ TEST_F(ReportQueue, AFolderWhereAKeptFileBelongsIsSetAsideAndNoPartPilesUp)
             auto queue = reopened();
             EXPECT_EQ(idsOf(*queue), std::vector<std::string> { "kept" });
         }
-        const QStringList entries = QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+        QStringList entries = QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+        EXPECT_EQ(partsInFolder().size(), 1);
+        for (const QString& part : partsInFolder()) {
+            entries.removeAll(part);
+        }
         const QString copy = name == journal(4) ? QStringLiteral("activity-reports.journal.damaged")
                                                 : QStringLiteral("activity-reports.json.damaged");
         QStringList expected { QString::fromLatin1(ActivityReportQueue::fileName), copy };
@@ -384,24 +459,28 @@ TEST_F(ReportQueue, AFolderWhereAKeptFileBelongsIsSetAsideAndNoPartPilesUp)
     }
 }
 
-// The disk fills up while reports are made: each is sent from memory, the person is told once,
-// nothing kept is replaced or removed, and once there is room the queue is kept whole again.
+// The disk fills up while reports are made: they go to the room taken ahead for the journal, and
+// stay there across a quit and a start; once that room is used up they are sent from memory, the
+// person is told once, nothing kept is replaced or removed, and once there is room the queue is
+// kept whole again.
 class ReportQueueOnAFullDisk : public ReportQueue {
 protected:
+    // Room for about 90 reports in place of the mebibyte, so that a test uses it up.
+    static constexpr qint64 kReserve = 16 * 1024;
+
     void SetUp() override
     {
         if (const auto reason = disk.unavailable()) {
             GTEST_SKIP() << *reason;
         }
-        previous = WriteFailureNotice::setDesktopNotices(
-            [this](const QString& summary, const QString& body) { notices << summary + QStringLiteral(": ") + body; });
     }
-    void TearDown() override { WriteFailureNotice::setDesktopNotices(previous); }
 
-    QString folder() const { return disk.filePath(QStringLiteral("data")); }
-    std::unique_ptr<ActivityReportQueue> reopenedHere() const
+    QString folder() const override { return disk.filePath(QStringLiteral("data")); }
+    std::unique_ptr<ActivityReportQueue> reopenedHere()
     {
-        auto queue = std::make_unique<ActivityReportQueue>(folder(), clock);
+        auto queue = std::make_unique<ActivityReportQueue>(folder(), clock,
+            ActivityReportQueue::Limits { .journalReserve = kReserve }, scheduler,
+            [this](const QString& summary, const QString& body) { notices << summary + QStringLiteral(": ") + body; });
         queue->load();
         return queue;
     }
@@ -424,112 +503,227 @@ protected:
         ADD_FAILURE() << "every write worked on a full disk";
         return 0;
     }
-    int warnings(test::LogCapture& log) const
+    static int warnings(test::LogCapture& log)
     {
         const auto lines = log.lines();
         return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
             return line.starts_with("warning|Activity reports cannot be kept on the disk (");
         }));
     }
+    static bool toldOfLosses(test::LogCapture& log)
+    {
+        const auto lines = log.lines();
+        return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.ends_with("activity reports could not be kept on the disk and are lost");
+        });
+    }
+    static std::vector<std::string> numbered(const std::string& prefix, int from, int to)
+    {
+        std::vector<std::string> ids;
+        for (int n = from; n < to; ++n) {
+            ids.push_back(prefix + std::to_string(n));
+        }
+        return ids;
+    }
 
     test::SmallDisk disk { 256 * 1024 };
     test::ManualScheduler scheduler;
     QStringList notices;
-    WriteFailureNotice::Notify previous;
 };
 
-TEST_F(ReportQueueOnAFullDisk, ReportsAreSentFromMemoryToldOnceAndKeptWholeOnceThereIsRoom)
+TEST_F(ReportQueueOnAFullDisk, ReportsMadeOnAFullDiskAreOnItAtOnceAndStayAcrossAQuitAndAStart)
 {
-    ActivityReportQueue queue(folder(), clock, ActivityReportQueue::maximumQueueBytes, scheduler);
-    queue.load();
-    queue.push(reportOf("before-1"));
-    queue.push(reportOf("before-2"));
-    queue.compact();
-    queue.push(reportOf("before-3"));
-    queue.waitForWrites();
+    test::LogCapture log;
+    {
+        auto queue = reopenedHere();
+        queue->push(reportOf("before"));
+        queue->waitForWrites();
+        disk.fill();
+        for (int n = 0; n < 10; ++n) {
+            queue->push(reportOf("full-" + std::to_string(n)));
+        }
+        // Written before push() returned, into the room taken ahead: a kill from here on loses nothing.
+        EXPECT_TRUE(linesOf(journal(0)).contains("\"full-9\""));
+        queue->waitForWrites();
+        EXPECT_FALSE(queue->inMemoryOnly());
+        EXPECT_EQ(queue->heldInMemory(), 0u);
+    } // a quit
+    EXPECT_FALSE(toldOfLosses(log));
+
+    // A start on the disk still full reads them, and carries on in the same part after its last line.
+    std::vector<std::string> expected = numbered("full-", 0, 10);
+    expected.insert(expected.begin(), "before");
+    {
+        auto queue = reopenedHere();
+        EXPECT_EQ(idsOf(*queue), expected);
+        queue->push(reportOf("after-start"));
+        expected.push_back("after-start");
+        EXPECT_TRUE(linesOf(journal(0)).contains("\"after-start\""));
+        EXPECT_FALSE(queue->inMemoryOnly());
+    }
+    EXPECT_FALSE(toldOfLosses(log));
+    EXPECT_EQ(warnings(log), 0);
+    EXPECT_TRUE(notices.isEmpty());
+
+    disk.free();
+    EXPECT_EQ(idsOf(*reopenedHere()), expected);
+}
+
+TEST_F(ReportQueueOnAFullDisk, WhenTheRoomTakenAheadIsUsedUpReportsWaitInMemoryAndThePersonIsToldOnce)
+{
+    auto queue = reopenedHere();
+    queue->push(reportOf("before-1"));
+    queue->push(reportOf("before-2"));
+    queue->compact();
+    queue->push(reportOf("before-3"));
+    queue->waitForWrites();
     const QByteArray good = kept();
     ASSERT_TRUE(good.contains("before-2"));
-    const QString part = queue.journalPath(queue.generation());
-    ASSERT_TRUE(QFileInfo(part).size() > 0);
+    const QString part = queue->journalPath(queue->generation());
+    ASSERT_TRUE(linesOf(QFileInfo(part).fileName()).contains("before-3"));
 
     test::LogCapture log;
     disk.fill();
-    const int pushed = pushUntilRefused(queue, "full-");
-    queue.push(reportOf("later"));
+    const int pushed = pushUntilRefused(*queue, "full-");
+    // The room taken ahead kept reports before it was used up.
+    EXPECT_GT(pushed, 20);
+    queue->push(reportOf("later"));
     // The service takes one meanwhile.
-    ASSERT_TRUE(queue.remove(queue.entries().front().sequence));
+    ASSERT_TRUE(queue->remove(queue->entries().front().sequence));
     // Tried again on a disk still full: in vain, and not told again.
     for (int attempt = 0; attempt < 3; ++attempt) {
         scheduler.advance(ActivityReportQueue::writeRetryInterval);
-        queue.waitForWrites();
+        queue->waitForWrites();
     }
-    EXPECT_TRUE(queue.inMemoryOnly());
+    EXPECT_TRUE(queue->inMemoryOnly());
     EXPECT_EQ(kept(), good);
-    EXPECT_TRUE(QFileInfo::exists(part));
+    EXPECT_EQ(partsInFolder(), QStringList { QFileInfo(part).fileName() });
     EXPECT_EQ(warnings(log), 1);
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices.front().startsWith(QStringLiteral("Quellstay cannot save reports: The disk is full")));
 
     disk.free();
     scheduler.advance(ActivityReportQueue::writeRetryInterval);
-    queue.waitForWrites();
-    queue.waitForWrites();
-    EXPECT_FALSE(queue.inMemoryOnly());
+    queue->waitForWrites();
+    queue->waitForWrites();
+    EXPECT_FALSE(queue->inMemoryOnly());
     EXPECT_TRUE(log.contains("info|Activity reports are kept on the disk again"));
-    std::vector<std::string> expected { "before-2", "before-3" };
-    for (int n = 0; n < pushed; ++n) {
-        expected.push_back("full-" + std::to_string(n));
-    }
+    std::vector<std::string> expected = numbered("full-", 0, pushed);
+    expected.insert(expected.begin(), { "before-2", "before-3" });
     expected.push_back("later");
-    EXPECT_EQ(idsOf(queue), expected);
-    // Changes go to the journal again.
-    queue.push(reportOf("after"));
+    EXPECT_EQ(idsOf(*queue), expected);
+    // Changes go to the journal again, in the room of a fresh part.
+    ASSERT_EQ(partsInFolder().size(), 1);
+    EXPECT_EQ(QFileInfo(inFolder(partsInFolder().front())).size(), kReserve);
+    queue->push(reportOf("after"));
     expected.push_back("after");
-    queue.waitForWrites();
+    queue->waitForWrites();
     EXPECT_EQ(idsOf(*reopenedHere()), expected);
 
-    // Full once more: told once more.
+    // Full once more: told once more, once the room is used up.
     disk.fill();
-    pushUntilRefused(queue, "again-");
+    pushUntilRefused(*queue, "again-");
     EXPECT_EQ(warnings(log), 2);
     EXPECT_EQ(notices.size(), 2);
 }
 
 TEST_F(ReportQueueOnAFullDisk, ReportsInMemoryOnlyAreTriedOnceMoreWhenTheQueueGoes)
 {
+    test::LogCapture log;
+    std::vector<std::string> expected { "before" };
     {
-        ActivityReportQueue queue(folder(), clock, ActivityReportQueue::maximumQueueBytes, scheduler);
-        queue.load();
-        queue.push(reportOf("before"));
-        queue.waitForWrites();
+        auto queue = reopenedHere();
+        queue->push(reportOf("before"));
+        queue->waitForWrites();
         disk.fill();
-        pushUntilRefused(queue, "full-");
+        const int pushed = pushUntilRefused(*queue, "full-");
+        const std::vector<std::string> full = numbered("full-", 0, pushed);
+        expected.insert(expected.end(), full.begin(), full.end());
+        queue->push(reportOf("held"));
+        expected.push_back("held");
+        ASSERT_EQ(queue->heldInMemory(), 2u);
+        // Room again just before the quit.
         disk.free();
     }
-    const auto read = reopenedHere();
-    ASSERT_FALSE(read->empty());
-    EXPECT_EQ(idsOf(*read).front(), "before");
-    EXPECT_EQ(idsOf(*read).back().rfind("full-", 0), 0u);
+    EXPECT_FALSE(toldOfLosses(log));
+    EXPECT_EQ(idsOf(*reopenedHere()), expected);
 }
 
-TEST_F(ReportQueueOnAFullDisk, AStartOnAFullDiskLosesNothingKept)
+TEST_F(ReportQueueOnAFullDisk, AtAQuitOnlyTheReportsHeldInMemoryAreLostAndRemovalsWereKept)
 {
+    test::LogCapture log;
+    std::vector<std::string> expected;
     {
-        ActivityReportQueue queue(folder(), clock);
-        queue.load();
-        for (int n = 0; n < 4; ++n) {
-            queue.push(reportOf("r-" + std::to_string(n)));
+        auto queue = reopenedHere();
+        disk.fill();
+        const int pushed = pushUntilRefused(*queue, "full-");
+        ASSERT_GT(pushed, 25);
+        queue->push(reportOf("held"));
+        // The service takes the twenty oldest meanwhile: the room that reports leave takes their removals.
+        for (int n = 0; n < 20; ++n) {
+            ASSERT_TRUE(queue->remove(queue->entries().front().sequence));
         }
-        queue.waitForWrites();
+        // The last one pushed and "held" wait in memory only.
+        expected = numbered("full-", 20, pushed - 1);
     }
-    disk.fill();
-    {
-        // The read writes the queue whole: in vain, and the journal stays.
-        const auto read = reopenedHere();
-        EXPECT_EQ(read->size(), 4u);
-    }
+    EXPECT_TRUE(log.contains("warning|2 activity reports could not be kept on the disk and are lost"));
+
+    // Those that reached the disk come back, and none that the service took.
     disk.free();
-    EXPECT_EQ(idsOf(*reopenedHere()), (std::vector<std::string> { "r-0", "r-1", "r-2", "r-3" }));
+    EXPECT_EQ(idsOf(*reopenedHere()), expected);
+}
+
+TEST_F(ReportQueueOnAFullDisk, ACompactionTakesAFreshPartBeforeItLetsTheOldOneGo)
+{
+    auto queue = reopenedHere();
+    const auto first = queue->push(reportOf("first"));
+    queue->waitForWrites();
+    const QString part = QFileInfo(queue->journalPath(queue->generation())).fileName();
+    disk.fill();
+    test::LogCapture log;
+    // The queue empties: a compaction is due, and the disk has no room for a fresh part.
+    queue->remove(first);
+    queue->waitForWrites();
+    EXPECT_EQ(partsInFolder(), QStringList { part });
+    EXPECT_TRUE(log.contains("warning|The activity reports could not be written whole (Could not take 16384 bytes on "
+                             "the disk for "
+        + inFolder(QStringLiteral("activity-reports.journal.1")).toStdString()
+        + ": No space left on device); the journal keeps them"));
+    // The old part keeps its room.
+    queue->push(reportOf("second"));
+    EXPECT_FALSE(queue->inMemoryOnly());
+    EXPECT_TRUE(linesOf(part).contains("\"second\""));
+
+    disk.free();
+    queue->remove(queue->entries().front().sequence);
+    scheduler.advance(ActivityReportQueue::writeRetryInterval);
+    queue->waitForWrites();
+    ASSERT_EQ(partsInFolder().size(), 1);
+    EXPECT_NE(partsInFolder().front(), part);
+    EXPECT_EQ(QFileInfo(inFolder(partsInFolder().front())).size(), kReserve);
+    for (const QString& name : filesInFolder()) {
+        EXPECT_FALSE(contentsOf(name).contains("\"second\"")) << name.toStdString();
+    }
+}
+
+TEST_F(ReportQueueOnAFullDisk, NoEmptyPartStaysWhenTheDiskHasNoRoomForOne)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    disk.fill();
+    auto queue = reopenedHere();
+    queue->push(reportOf("only"));
+    EXPECT_TRUE(queue->inMemoryOnly());
+    EXPECT_EQ(notices.size(), 1);
+    EXPECT_EQ(partsInFolder(), QStringList());
+    scheduler.advance(ActivityReportQueue::writeRetryInterval);
+    queue->waitForWrites();
+    EXPECT_EQ(partsInFolder(), QStringList());
+
+    disk.free();
+    scheduler.advance(ActivityReportQueue::writeRetryInterval);
+    queue->waitForWrites();
+    EXPECT_FALSE(queue->inMemoryOnly());
+    EXPECT_EQ(idsOf(*reopenedHere()), std::vector<std::string> { "only" });
 }
 
 } // namespace
