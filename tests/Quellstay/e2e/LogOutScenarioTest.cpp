@@ -115,8 +115,10 @@ TEST_F(LogOutScenario, ALogOutThroughTheWaitSignsOutWhenTheWaitEnds)
     const qint64 sinceWaitEnded = afterStart.elapsed() - 60'000;
     RecordProperty("msFromWaitEndToWelcome", static_cast<int>(sinceWaitEnded));
     EXPECT_GE(beforeStart.elapsed(), 60'000) << "signed out before the wait had passed";
-    EXPECT_LE(sinceWaitEnded, 2000) << "the welcome window came " << sinceWaitEnded << " ms after the wait ended"
-                                    << failureContext();
+    // When the wait ends, not at the next poll of the decisions a minute later: the bound tells the
+    // two roads apart on a loaded machine, it measures no speed.
+    EXPECT_LE(sinceWaitEnded, 30'000) << "the welcome window came " << sinceWaitEnded << " ms after the wait ended"
+                                      << failureContext();
     EXPECT_FALSE(windowShown(kMainTitle));
     EXPECT_EQ(requestsTo("POST", "/requests/logOutFromApp").size(), 1u);
     EXPECT_TRUE(waitUntil([&] { return !keychain.getAccessToken().has_value(); })) << "the token stayed";
