@@ -405,8 +405,8 @@ TEST_F(BlockerPagesTest, TheLastRowOfALongListScrollsClearOfAddRuleAndItsSwitche
 
 // Keys on the wizard: a page opened takes the focus on its first control (with its ring when
 // the keyboard opened it, without after a click), Back comes back to the control it left from,
-// and Up and Down walk the options without choosing.
-TEST_F(BlockerPagesTest, APageTakesTheFocusOnItsFirstControlAndArrowsWalkTheOptions)
+// and Up and Down move between the options and choose, as between radio buttons.
+TEST_F(BlockerPagesTest, APageTakesTheFocusOnItsFirstControlAndArrowsChooseTheOptions)
 {
     ASSERT_TRUE(activate(window));
     click(top("tile1"));
@@ -420,11 +420,14 @@ TEST_F(BlockerPagesTest, APageTakesTheFocusOnItsFirstControlAndArrowsWalkTheOpti
 
     pressKey(window, Qt::Key_Down);
     EXPECT_EQ(focusedName(window), QStringLiteral("Keywords"));
+    EXPECT_EQ(wizard.addCustomRuleType(), Wizard::CustomRuleType::keywords) << "the arrow chooses";
     pressKey(window, Qt::Key_Down);
     EXPECT_EQ(focusedName(window), QStringLiteral("Keywords")) << "the last option stays";
-    EXPECT_EQ(wizard.addCustomRuleType(), Wizard::CustomRuleType::appOrWebsites) << "walking chooses nothing";
+    EXPECT_EQ(wizard.addCustomRuleType(), Wizard::CustomRuleType::keywords);
     pressKey(window, Qt::Key_Up);
     EXPECT_EQ(focusedName(window), QStringLiteral("Websites or Apps"));
+    EXPECT_EQ(wizard.addCustomRuleType(), Wizard::CustomRuleType::appOrWebsites);
+    EXPECT_TRUE(window.activeFocusItem()->property("visualFocus").toBool()) << "moved by keys: its ring shows";
 
     // Next by keys: the picker's field takes the focus; its Back returns to "Next".
     pressKey(window, Qt::Key_Tab);
@@ -450,8 +453,15 @@ TEST_F(BlockerPagesTest, APageTakesTheFocusOnItsFirstControlAndArrowsWalkTheOpti
     EXPECT_EQ(focusedName(window), QStringLiteral("Always"));
     EXPECT_FALSE(window.activeFocusItem()->property("visualFocus").toBool());
     pressKey(window, Qt::Key_Down);
-    EXPECT_EQ(focusedName(window), QStringLiteral("During certain times"));
-    EXPECT_FALSE(wizard.isDayTimePickerPresented()) << "walking opens no sheet";
+    EXPECT_EQ(wizard.whenToBlockType(), Wizard::WhenToBlockType::certainTimes);
+    EXPECT_TRUE(wizard.isDayTimePickerPresented()) << "chosen by the arrow, as by a click: its sheet opens";
+    ASSERT_TRUE(openedPopup("dayTimeSheet"));
+    pressKey(window, Qt::Key_Escape);
+    EXPECT_EQ(wizard.whenToBlockType(), Wizard::WhenToBlockType::always);
+    EXPECT_EQ(focusedName(window), QStringLiteral("During certain times")) << "back on the row that opened it";
+    pressKey(window, Qt::Key_Up);
+    EXPECT_EQ(focusedName(window), QStringLiteral("Always"));
+    EXPECT_FALSE(wizard.isDayTimePickerPresented());
 }
 
 // Return in the keyword field takes the typed keyword; with the field empty it goes on.
