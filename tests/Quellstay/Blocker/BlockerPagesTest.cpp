@@ -464,6 +464,45 @@ TEST_F(BlockerPagesTest, APageTakesTheFocusOnItsFirstControlAndArrowsChooseTheOp
     EXPECT_FALSE(wizard.isDayTimePickerPresented());
 }
 
+// Back from the trigger condition page, reached through the day-and-time sheet's OK, returns the
+// focus to the option that opened the sheet.
+TEST_F(BlockerPagesTest, BackAfterTheDayTimeSheetReturnsToTheOptionThatOpenedIt)
+{
+    ASSERT_TRUE(activate(window));
+    controller->addRule();
+    controller->ruleTypeNext();
+    pick(QStringLiteral("news.org"));
+    controller->pickerForward();
+    drainEvents();
+    ASSERT_TRUE(top("whenBlockView"));
+    in("alwaysOption", "optionButton")->forceActiveFocus(Qt::TabFocusReason);
+    pressKey(window, Qt::Key_Tab);
+    ASSERT_EQ(focusedName(window), QStringLiteral("During certain times"));
+    pressKey(window, Qt::Key_Space);
+    ASSERT_TRUE(openedPopup("dayTimeSheet"));
+    DayTimePickerModel& picker = *controller->dayTimePicker();
+    picker.toggleDay(0);
+    picker.startHour = 9;
+    picker.endHour = 5;
+    emit picker.changed();
+    QTest::keyClick(&window, Qt::Key_Backtab, Qt::ShiftModifier);
+    drainEvents();
+    ASSERT_EQ(focusedName(window), QStringLiteral("OK"));
+    pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(top("ruleTriggerSelectionView"));
+    drainEvents();
+    EXPECT_EQ(focusedName(window), QStringLiteral("Access them"));
+
+    QTest::keyClick(&window, Qt::Key_Backtab, Qt::ShiftModifier);
+    drainEvents();
+    ASSERT_EQ(focusedName(window), QStringLiteral("Back"));
+    pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(top("whenBlockView"));
+    drainEvents();
+    EXPECT_EQ(focusedName(window), QStringLiteral("During certain times")) << "back on the option it came from";
+    EXPECT_TRUE(window.activeFocusItem()->property("visualFocus").toBool()) << "drawn: the keyboard went back";
+}
+
 // Return in the keyword field takes the typed keyword; with the field empty it goes on.
 TEST_F(BlockerPagesTest, ReturnInTheKeywordFieldTakesTheKeywordThenGoesOn)
 {
