@@ -464,6 +464,66 @@ TEST_F(BlockerPagesTest, APageTakesTheFocusOnItsFirstControlAndArrowsChooseTheOp
     EXPECT_FALSE(wizard.isDayTimePickerPresented());
 }
 
+// The day-and-time sheet by keys alone: its hour boxes read the 12-hour clock (midnight is
+// 12 AM, typed 0 reads 12), Up and Down step the boxes, and Return in a box is OK.
+TEST_F(BlockerPagesTest, TheDayTimeSheetReadsTheTwelveHourClockByKeys)
+{
+    ASSERT_TRUE(activate(window));
+    controller->addRule();
+    controller->ruleTypeNext();
+    pick(QStringLiteral("news.org"));
+    controller->pickerForward();
+    drainEvents();
+    ASSERT_TRUE(top("whenBlockView"));
+    in("alwaysOption", "optionButton")->forceActiveFocus(Qt::TabFocusReason);
+    pressKey(window, Qt::Key_Down);
+    ASSERT_TRUE(openedPopup("dayTimeSheet"));
+    const auto shows = [&](const char* box) {
+        QQuickItem* field = top(box);
+        QQuickItem* input = field ? QmlScene::findItem(field, QStringLiteral("input")) : nullptr;
+        return input ? input->property("text").toString().toStdString() : std::string("none");
+    };
+    EXPECT_EQ(shows("startHour"), "12") << "midnight reads 12 AM";
+    EXPECT_EQ(shows("endHour"), "12");
+    EXPECT_TRUE(top("startAM")->property("checked").toBool());
+
+    ASSERT_EQ(focusedName(window), QStringLiteral("Monday"));
+    pressKey(window, Qt::Key_Space);
+    for (int press = 0; press < 7; ++press) {
+        pressKey(window, Qt::Key_Tab);
+    }
+    ASSERT_EQ(focusedName(window), QStringLiteral("Start time hour"));
+    save(QStringLiteral("day-time-sheet-hour-focus"));
+    QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&window, Qt::Key_0);
+    pressKey(window, Qt::Key_Tab);
+    EXPECT_EQ(shows("startHour"), "12") << "typed 0 reads 12";
+    EXPECT_EQ(controller->dayTimePicker()->startHour, 12);
+    pressKey(window, Qt::Key_Down);
+    EXPECT_EQ(shows("startMinute"), "59") << "Down in a minute box";
+    pressKey(window, Qt::Key_Up);
+    EXPECT_EQ(shows("startMinute"), "00");
+    QTest::keyClick(&window, Qt::Key_Backtab, Qt::ShiftModifier);
+    drainEvents();
+    ASSERT_EQ(focusedName(window), QStringLiteral("Start time hour"));
+    std::vector<std::string> hours;
+    for (const Qt::Key key : { Qt::Key_Up, Qt::Key_Up, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up }) {
+        pressKey(window, key);
+        hours.push_back(shows("startHour"));
+    }
+    EXPECT_EQ(hours, (std::vector<std::string> { "1", "2", "1", "12", "11", "12" }));
+    pressKey(window, Qt::Key_Up);
+    EXPECT_TRUE(top("startAM")->property("checked").toBool()) << "the arrows leave AM and PM alone";
+
+    // Return in the box: OK, 1:00 AM to 12:00 AM.
+    pressKey(window, Qt::Key_Return);
+    EXPECT_FALSE(wizard.isDayTimePickerPresented());
+    ASSERT_TRUE(wizard.hasTriggerTimeInterval());
+    EXPECT_EQ(wizard.triggerTimeInterval()->startingAtTime, "2025-12-12T01:00:00.000Z");
+    EXPECT_EQ(wizard.triggerTimeInterval()->untilTime, "2025-12-12T00:00:00.000Z");
+    EXPECT_TRUE(top("ruleTriggerSelectionView"));
+}
+
 // Back from the trigger condition page, reached through the day-and-time sheet's OK, returns the
 // focus to the option that opened the sheet.
 TEST_F(BlockerPagesTest, BackAfterTheDayTimeSheetReturnsToTheOptionThatOpenedIt)
