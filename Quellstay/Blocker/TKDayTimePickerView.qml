@@ -139,6 +139,7 @@ Popup {
                     Accessible.onPressAction: if (enabled) clicked()
                     Accessible.onToggleAction: if (enabled) clicked()
                     onClicked: sheet.picker.toggleDay(index)
+                    TKFocusRing {}
                 }
             }
         }
@@ -147,24 +148,14 @@ Popup {
         Row {
             anchors.right: parent.right
             spacing: 16
-            Button {
+            SheetButton {
                 objectName: "dayTimeCancel"
-                text: "Cancel"; flat: true
-                palette.buttonText: TKColor.purple6
-                font: TKFont.interMedium14
-                Accessible.role: Accessible.Button
-                Accessible.name: text
-                Accessible.onPressAction: if (enabled) clicked()
+                text: "Cancel"
                 onClicked: sheet.controller.cancelDayTime()
             }
-            Button {
+            SheetButton {
                 objectName: "dayTimeOk"
-                text: "OK"; flat: true
-                palette.buttonText: TKColor.purple6
-                font: TKFont.interMedium14
-                Accessible.role: Accessible.Button
-                Accessible.name: text
-                Accessible.onPressAction: if (enabled) clicked()
+                text: "OK"
                 onClicked: sheet.controller.acceptDayTime()
             }
         }

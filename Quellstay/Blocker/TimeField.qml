@@ -6,7 +6,7 @@ import QSTToolKit
 // every edit back through edited(); the owner's model checks the value, so any whole number may
 // be typed (an empty field reads as 0). Up and Down ask the owner to step the value (stepped());
 // entryFinished() tells it that the typing is done (Return, Enter, or the focus left), before
-// the field shows the value again.
+// the field shows the value again. A ring shows round it while the keyboard's focus is in it.
 Column {
     id: timeField
     property string label
@@ -71,6 +71,15 @@ Column {
         Component.onCompleted: text = timeField.shown(timeField.value)
         Accessible.role: Accessible.EditableText
         Accessible.name: timeField.accessibleName !== "" ? timeField.accessibleName : timeField.label
+
+        // A field is no control with visualFocus: the reason it has the focus tells the keyboard's
+        // focus (Tab, Shift+Tab, a shortcut) from a click's, which the caret alone shows.
+        TKFocusRing {
+            shown: input.activeFocus && (input.focusReason === Qt.TabFocusReason
+                                         || input.focusReason === Qt.BacktabFocusReason
+                                         || input.focusReason === Qt.ShortcutFocusReason)
+            radius: 8
+        }
     }
     Text {
         text: timeField.label

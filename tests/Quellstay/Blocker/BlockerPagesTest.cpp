@@ -194,6 +194,45 @@ protected:
         drainEvents();
     }
 
+    // How the ring round the focused `item` stands out: in the 4 points just outside its box (not
+    // inside it, where a caret shows or a caption may change colour), the greatest contrast between
+    // the window with the keyboard's focus on it and the window with no focus on it.
+    double ringContrast(QQuickItem* item)
+    {
+        const QImage focused = window.grabWindow();
+        item->setFocus(false);
+        const QImage unfocused = window.grabWindow();
+        item->forceActiveFocus(Qt::TabFocusReason);
+        if (focused.isNull() || focused.size() != unfocused.size()) {
+            return 0;
+        }
+        const qreal ratio = qreal(focused.width()) / window.width();
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        const QRect inner = QRectF(box.topLeft() * ratio, box.size() * ratio).toAlignedRect();
+        const QRect outer = inner.adjusted(-4 * ratio, -4 * ratio, 4 * ratio, 4 * ratio) & focused.rect();
+        double best = 1;
+        for (int y = outer.top(); y <= outer.bottom(); ++y) {
+            for (int x = outer.left(); x <= outer.right(); ++x) {
+                if (!inner.contains(x, y)) {
+                    best = std::max(best, test::contrast(focused.pixelColor(x, y), unfocused.pixelColor(x, y)));
+                }
+            }
+        }
+        return best;
+    }
+
+    // Walks the open sheet's controls by Tab from the focused one, `count` of them, and expects a
+    // ring round each.
+    void expectRingsOnTheWay(int count)
+    {
+        for (int step = 0; step < count; ++step) {
+            QQuickItem* focused = window.activeFocusItem();
+            ASSERT_TRUE(focused);
+            EXPECT_GE(ringContrast(focused), 3.0) << focusedName(window).toStdString() << " shows no ring";
+            pressKey(window, Qt::Key_Tab);
+        }
+    }
+
     void pick(const QString& text)
     {
         wizard.setSearchText(text);
@@ -954,6 +993,14 @@ TEST_F(BlockerPagesTest, EachSheetWorksByKeys)
         "Start time minute > Start time AM > Start time PM > End time hour > End time minute > End time AM > "
         "End time PM > Cancel > OK > Monday > Tuesday > Wednesday");
     EXPECT_EQ(walk(3, true), "Wednesday > Tuesday > Monday > OK");
+    pressKey(window, Qt::Key_Tab);
+    ASSERT_EQ(focusedName(window), QStringLiteral("Monday"));
+    expectRingsOnTheWay(17);
+    EXPECT_EQ(focusedName(window), QStringLiteral("Monday")) << "round the sheet";
+    QTest::keyClick(&window, Qt::Key_Backtab, Qt::ShiftModifier);
+    drainEvents();
+    ASSERT_EQ(focusedName(window), QStringLiteral("OK"));
+    save(QStringLiteral("day-time-sheet-ok-focus"));
     // Return on OK with no day: the alert, which holds the focus; Escape closes it alone.
     DayTimePickerModel& picker = *controller->dayTimePicker();
     picker.selectedDays = {};
@@ -978,6 +1025,7 @@ TEST_F(BlockerPagesTest, EachSheetWorksByKeys)
     controller->chooseTrigger(Wizard::TriggerRyleType::stayTooLong);
     ASSERT_TRUE(openedPopup("durationSheet"));
     EXPECT_EQ(walk(4), "Hour > Minute > Cancel > OK > Hour");
+    expectRingsOnTheWay(4);
     pressKey(window, Qt::Key_Escape);
     EXPECT_FALSE(wizard.isDurationPickerPresented());
     controller->chooseTrigger(Wizard::TriggerRyleType::stayTooLong);
@@ -991,6 +1039,7 @@ TEST_F(BlockerPagesTest, EachSheetWorksByKeys)
     controller->chooseTrigger(Wizard::TriggerRyleType::accessManyTimes);
     ASSERT_TRUE(openedPopup("numberOfTimesSheet"));
     EXPECT_EQ(walk(3), "Number of times > Cancel > OK > Number of times");
+    expectRingsOnTheWay(3);
     pressKey(window, Qt::Key_Escape);
     EXPECT_FALSE(wizard.isNumberOfTimesPickerPresented());
 }
