@@ -602,6 +602,25 @@ TEST_F(BlockerPagesTest, BackAfterTheDayTimeSheetReturnsToTheOptionThatOpenedIt)
     EXPECT_TRUE(window.activeFocusItem()->property("visualFocus").toBool()) << "drawn: the keyboard went back";
 }
 
+// Return in the field with one suggestion showing takes it, as the highlighted one would be.
+TEST_F(BlockerPagesTest, ReturnTakesTheOnlySuggestionShowing)
+{
+    ASSERT_TRUE(activate(window));
+    controller->addRule();
+    controller->ruleTypeNext();
+    drainEvents();
+    QQuickItem* field = top("entryField");
+    ASSERT_TRUE(field && field->isAncestorOf(window.activeFocusItem())) << "the field has the focus";
+    test::typeText(window, QStringLiteral("news"));
+    scheduler.advance(Wizard::searchDebounce);
+    ASSERT_TRUE(openedPopup("suggestionPopup"));
+    ASSERT_EQ(wizard.suggestionItems().size(), 1u);
+    pressKey(window, Qt::Key_Return);
+    ASSERT_EQ(wizard.selectedItems().size(), 1u) << "Return took the suggestion";
+    EXPECT_EQ(wizard.selectedItems()[0].websiteURL, "news.com");
+    EXPECT_TRUE(top("appWebsitesPickerView")) << "and stayed on the page";
+}
+
 // Return in the keyword field takes the typed keyword; with the field empty it goes on.
 TEST_F(BlockerPagesTest, ReturnInTheKeywordFieldTakesTheKeywordThenGoesOn)
 {
