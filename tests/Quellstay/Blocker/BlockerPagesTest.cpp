@@ -621,6 +621,50 @@ TEST_F(BlockerPagesTest, ReturnTakesTheOnlySuggestionShowing)
     EXPECT_TRUE(top("appWebsitesPickerView")) << "and stayed on the page";
 }
 
+// A rule added from the wizard at the end of a long list shows whole, clear of the floating "Add
+// rule", as the list comes back.
+TEST_F(BlockerPagesTest, ARuleJustAddedShowsWholeClearOfAddRule)
+{
+    std::vector<std::string> rules;
+    for (int rule = 1; rule <= 11; ++rule) {
+        const std::string id = "r" + std::to_string(rule);
+        rules.push_back(switchedRuleJson(id, id + ".com", R"([")" + id + R"(.com"])"));
+    }
+    serveRefresh(kBothActive, rules);
+    await(blockerStore.fetchConfig());
+    click(top("tile1"));
+    QQuickItem* addRule = top("addRuleButton");
+    ASSERT_TRUE(addRule && top("ruleRow10"));
+
+    controller->addRule();
+    controller->ruleTypeNext();
+    pick(QStringLiteral("new.org"));
+    controller->pickerForward();
+    controller->whenNext();
+    const std::string added = switchedRuleJson("r12", "new.org", R"(["new.org"])");
+    service.respond("POST", kAdd, { 201, "[" + added + "]" });
+    service.respond("PATCH", "/trigger-blocker/custom/appsAndWebsites/r12/t-r12", { 200, "" });
+    service.respond("PATCH", statusPath("appsAndWebsites", "r12", "w-r12"), { 200, "" });
+    rules.push_back(added);
+    serveRefresh(kBothActive, rules);
+    await(controller->saveCustomTriggers());
+    ASSERT_EQ(flow.depth(), 1);
+
+    const QRectF button = addRule->mapRectToScene(QRectF(0, 0, addRule->width(), addRule->height()));
+    QQuickItem* row = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+        drainEvents();
+        row = top("ruleRow11");
+        if (!row || !row->isVisible()) {
+            return false;
+        }
+        const QRectF whole = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+        return test::shownSceneRect(row) == whole && !whole.intersects(button);
+    })) << "the new row stands under \"Add rule\" or out of view";
+    EXPECT_TRUE(viewModel->addedRuleIds().isEmpty()) << "shown once";
+    save(QStringLiteral("main-custom-added"));
+}
+
 // Return in the keyword field takes the typed keyword; with the field empty it goes on.
 TEST_F(BlockerPagesTest, ReturnInTheKeywordFieldTakesTheKeywordThenGoesOn)
 {

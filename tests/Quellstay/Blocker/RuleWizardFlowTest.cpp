@@ -131,6 +131,8 @@ TEST_F(RuleWizardFlowTest, AKeywordRuleIsSavedOnceEverywhereAndTheStackIsCutBack
     const auto body = bodyOf("POST", kCustomWords);
     EXPECT_EQ(body["words"][0]["name"], "gamble");
     EXPECT_EQ(kinds(flow), std::vector<PageKind> { PageKind::blockerMainPage });
+    EXPECT_EQ(viewModel->addedRuleIds(), QStringList { QStringLiteral("w-e-1") })
+        << "the new word, for the list to show; not the one it had";
     EXPECT_FALSE(wizard.isLoading());
 }
 
@@ -171,6 +173,7 @@ TEST_F(RuleWizardFlowTest, AnApplicationAndWebsiteRuleWithAScheduleAndALimitIsSa
     EXPECT_EQ(body["openAppMaxAttempts"], 3);
     EXPECT_EQ(body["timeIntervals"][0]["days"], nlohmann::json::array({ "monday", "friday" }));
     EXPECT_EQ(kinds(flow), std::vector<PageKind> { PageKind::blockerMainPage });
+    EXPECT_EQ(viewModel->addedRuleIds(), QStringList { QStringLiteral("r9") }) << "the new rule, for the list to show";
 }
 
 TEST_F(RuleWizardFlowTest, AWindowChosenBeforeAlwaysIsNotSent)
