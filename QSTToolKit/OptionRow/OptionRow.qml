@@ -6,9 +6,12 @@ import QSTToolKit
 
 // One choice of a list of mutually exclusive options: an icon, a title with an optional
 // subtitle, and a radio mark. A click, Space or Return emits clicked(); the caller keeps the
-// selection and passes isSelected in. Assistive technology knows it as a radio button, checked
-// while selected. A frame shows while it has the keyboard's focus. The list places its own
-// dividers: showDivider changes nothing here. Disabled, its icon and mark turn gray4.
+// selection and passes isSelected in. As in a group of radio buttons, Up and Down move the focus
+// to the option row above or below among its siblings (those shown and enabled; other items in
+// between are passed over) and choose it: that row emits clicked(). At the first or the last row
+// the arrow does nothing. Assistive technology knows it as a radio button, checked while
+// selected. A frame shows while it has the keyboard's focus. The list places its own dividers:
+// showDivider changes nothing here. Disabled, its icon and mark turn gray4.
 Item {
     id: row
 
@@ -20,6 +23,31 @@ Item {
     property bool showDivider: false
 
     signal clicked()
+
+    // Gives this row the keyboard's focus, as an arrow does, and chooses it.
+    function choose() {
+        button.forceActiveFocus(Qt.TabFocusReason)
+        row.clicked()
+    }
+
+    // The option row `step` rows on among the shown and enabled ones beside it; none at the end.
+    function neighbour(step: int): Item {
+        const rows = []
+        const siblings = row.parent ? row.parent.children : []
+        for (let i = 0; i < siblings.length; ++i) {
+            const sibling = siblings[i] as OptionRow
+            if (sibling !== null && sibling.visible && sibling.enabled)
+                rows.push(sibling)
+        }
+        const at = rows.indexOf(row)
+        return at >= 0 && at + step >= 0 && at + step < rows.length ? rows[at + step] : null
+    }
+
+    function arrow(step: int) {
+        const next = row.neighbour(step) as OptionRow
+        if (next !== null)
+            next.choose()
+    }
 
     implicitWidth: button.implicitWidth + 32
     implicitHeight: button.implicitHeight
@@ -44,6 +72,8 @@ Item {
         onClicked: row.clicked()
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
+        Keys.onUpPressed: row.arrow(-1)
+        Keys.onDownPressed: row.arrow(1)
 
         Accessible.role: Accessible.RadioButton
         Accessible.onPressAction: if (enabled) clicked()

@@ -48,9 +48,10 @@ Rectangle {
     }
 
     // Brings the stack to the flow's path: pops what was cut, pushes what was added. The page left
-    // keeps the control that had the focus; the page shown takes the focus: on its first control
-    // when it is new, back on the one it kept when it is returned to. The focus shows its ring when
-    // the keyboard had it (a focused control with its ring, or a text field).
+    // keeps the control that had the focus (or, when a sheet of the page has it, the control that
+    // had it before the sheet); the page shown takes the focus: on its first control when it is
+    // new, back on the one it kept when it is returned to. The focus shows its ring when the
+    // keyboard had it (a focused control with its ring, or a text field).
     function sync() {
         const before = root.Window.activeFocusItem
         const control = before as T.Control
@@ -58,6 +59,8 @@ Rectangle {
         const left = stack.currentItem as BlockerPage
         if (left && before && root.holds(left, before))
             left.lastFocused = before
+        else if (left)
+            left.lastFocused = left.recentFocus
         const depthBefore = stack.depth
         while (stack.depth > flow.depth)
             stack.pop(StackView.Immediate)

@@ -18,6 +18,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include <utility>
 
@@ -534,13 +535,19 @@ QCoro::Task<void> BlockTabViewModel::addCustomTriggers(std::vector<AppOrWebsiteS
     }
     // The store appends each rule it has created: those are saved, whatever failed after them.
     std::vector<std::string> saved;
+    QStringList added;
     for (std::size_t i = known; i < store.customTriggers().size(); ++i) {
         saved.push_back(store.customTriggers()[i].trigger.triggers.name);
+        added.append(QString::fromStdString(store.customTriggers()[i].id));
     }
     // A failure part-way leaves rules on the service: the lists and the engine must show them.
     co_await store.fetchConfig(&change);
     if (!self) {
         co_return;
+    }
+    if (!added.isEmpty()) {
+        addedRuleIds_ = std::move(added);
+        emit addedRuleIdsChanged();
     }
     if (failure) {
         std::string message = describe(failure);
@@ -577,6 +584,11 @@ QCoro::Task<void> BlockTabViewModel::addCustomKeywordsTriggers(
     const QPointer<BlockTabViewModel> self(this);
     InFlight inFlight(this);
     BlockerConfigStore& store = blockerConfigStore_;
+    // The words that the reload brings and these do not hold are the ones added.
+    std::unordered_set<std::string> known;
+    for (const CustomTriggerWordDataModel& word : store.customTriggerWords()) {
+        known.insert(word.trigger.id);
+    }
     std::exception_ptr failure;
     try {
         // Changes no list of the store: the reload below is the one change.
@@ -589,9 +601,27 @@ QCoro::Task<void> BlockTabViewModel::addCustomKeywordsTriggers(
     if (!self) {
         co_return;
     }
+    QStringList added;
+    for (const CustomTriggerWordDataModel& word : store.customTriggerWords()) {
+        if (!known.contains(word.trigger.id)) {
+            added.append(QString::fromStdString(word.trigger.id));
+        }
+    }
+    if (!added.isEmpty()) {
+        addedRuleIds_ = std::move(added);
+        emit addedRuleIdsChanged();
+    }
     if (failure) {
         QST_LOG_ERROR("🚫 Failed to create custom trigger: {}", describe(failure));
         publishFailure(failure);
+    }
+}
+
+void BlockTabViewModel::addedRulesShown()
+{
+    if (!addedRuleIds_.isEmpty()) {
+        addedRuleIds_.clear();
+        emit addedRuleIdsChanged();
     }
 }
 

@@ -16,6 +16,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -87,6 +88,9 @@ class BlockTabViewModel : public QObject {
     // empty when none waits.
     Q_PROPERTY(QString blockAdultPendingText READ blockAdultPendingText NOTIFY pendingChangesChanged)
     Q_PROPERTY(QString monitorAdultPendingText READ monitorAdultPendingText NOTIFY pendingChangesChanged)
+    // The rules and words that the last add created (their ids), until the custom rules page has
+    // brought their rows into view; empty when none waits to be shown.
+    Q_PROPERTY(QStringList addedRuleIds READ addedRuleIds NOTIFY addedRuleIdsChanged)
 
 public:
     static constexpr std::string_view deleteCustomWordWarning = "[deleteCustomWord] Safewall config isn't available.";
@@ -132,6 +136,10 @@ public:
     // Creates the keywords, watched in `appTriggers` (everywhere when empty); as above.
     QCoro::Task<void> addCustomKeywordsTriggers(
         std::vector<AppOrWebsiteSuggestionItem> keywordsTriggers, std::vector<AppOrWebsiteSuggestionItem> appTriggers);
+
+    const QStringList& addedRuleIds() const { return addedRuleIds_; }
+    // The custom rules page has brought the added rows into view.
+    Q_INVOKABLE void addedRulesShown();
 
     // Hands the edit of a rule to the gate: the rule then covers every website and application
     // of `newTriggerData`, in their order, with the given condition, time frame, limits and
@@ -194,6 +202,7 @@ signals:
     void isLoadingChanged();
     void configurationKnownChanged();
     void pendingChangesChanged();
+    void addedRuleIdsChanged();
 
 private:
     enum class Switch { blocker, monitor };
@@ -250,6 +259,7 @@ private:
     bool isActivatingMonitor_ = false;
     std::unique_ptr<SafeWallPendingChange> pendingBlocking_;
     std::unique_ptr<SafeWallPendingChange> pendingMonitoring_;
+    QStringList addedRuleIds_;
 };
 
 } // namespace qst

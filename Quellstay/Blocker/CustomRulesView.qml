@@ -18,6 +18,36 @@ Item {
     readonly property int ruleCount: (page.tabViewModel.customAppOrWebsiteTriggers as RuleRowListModel).count
     readonly property int wordCount: (page.tabViewModel.customWordsTriggers as RuleRowListModel).count
 
+    // The rows of the rules that the wizard just added are brought into view, clear of the
+    // floating "Add rule", at the first frame that shows the page laid out with them (the wizard
+    // adds them while it covers the page).
+    readonly property bool revealsAdded: page.visible && page.showsRules
+                                         && page.tabViewModel.addedRuleIds.length > 0
+    onRevealsAddedChanged: {
+        if (page.revealsAdded && page.Window.window)
+            page.Window.window.update()
+    }
+    Connections {
+        target: page.Window.window
+        enabled: page.revealsAdded
+        function onAfterAnimating() { page.revealAdded() }
+    }
+    function revealAdded() {
+        const ids = page.tabViewModel.addedRuleIds
+        const added = []
+        for (let i = 0; i < rulesColumn.children.length; ++i) {
+            const entry = rulesColumn.children[i] as RuleListEntry
+            if (entry !== null && ids.indexOf(entry.ruleId) >= 0)
+                added.push(entry)
+        }
+        page.tabViewModel.addedRulesShown()
+        // The last one whole, and the first one whole when they do not all fit.
+        if (added.length > 0) {
+            reveal.show(added[added.length - 1])
+            reveal.show(added[0])
+        }
+    }
+
     component Divider: Item {
         width: parent ? parent.width : 0
         height: 1
@@ -60,6 +90,7 @@ Item {
 
             // A row that Tab comes to scrolls into view, clear of the floating "Add rule".
             TKRevealFocus {
+                id: reveal
                 flickable: scroll.contentItem as Flickable
                 bottomMargin: 72
             }
@@ -73,14 +104,8 @@ Item {
 
                 Repeater {
                     model: page.tabViewModel.customAppOrWebsiteTriggers
-                    delegate: Column {
+                    delegate: RuleListEntry {
                         id: ruleEntry
-                        required property int index
-                        required property var row
-                        required property string ruleId
-                        required property string ruleName
-                        width: parent.width
-                        spacing: 1
 
                         CustomRuleTriggerItemView {
                             objectName: "ruleRow" + ruleEntry.index
@@ -102,13 +127,8 @@ Item {
 
                 Repeater {
                     model: page.tabViewModel.customWordsTriggers
-                    delegate: Column {
+                    delegate: RuleListEntry {
                         id: wordEntry
-                        required property int index
-                        required property var row
-                        required property string ruleName
-                        width: parent.width
-                        spacing: 1
 
                         CustomTriggerWordItemView {
                             objectName: "wordRow" + wordEntry.index

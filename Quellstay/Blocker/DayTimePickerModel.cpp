@@ -2,8 +2,12 @@
 
 #include "Quellstay/SafeWall/SafeWallMessages.h"
 
+#include "QSTShared/Log.h"
+
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
+#include <utility>
 
 namespace qst {
 namespace {
@@ -12,6 +16,21 @@ int minutesSinceMidnight(int hour, int minute, bool isPM)
 {
     const int hour24 = isPM ? (hour == 12 ? 12 : hour + 12) : (hour == 12 ? 0 : hour);
     return hour24 * 60 + minute;
+}
+
+// `value` brought into first..last, then moved `by` round that range.
+int stepRound(int value, int by, int first, int last)
+{
+    const long long size = last - first + 1;
+    const long long from = std::clamp(value, first, last) - first;
+    return first + int((((from + by) % size) + size) % size);
+}
+
+// The 12-hour hour and whether it is PM, of the 24-hour `hour` (0 is 12 AM, 12 is 12 PM).
+std::pair<int, bool> twelveHour(int hour)
+{
+    const int twelve = hour % 12;
+    return { twelve == 0 ? 12 : twelve, hour >= 12 };
 }
 
 // The fixed date with the picked clock time, read as UTC.
@@ -28,17 +47,64 @@ DayTimePickerModel::DayTimePickerModel(QObject* parent) : QObject(parent)
 {
 }
 
-void DayTimePickerModel::reset()
+void DayTimePickerModel::open(const std::optional<TriggerTimeInterval>& window)
 {
     selectedDays = {};
-    startHour = 0;
+    startHour = 12;
     startMinute = 0;
     startIsPM = false;
-    endHour = 0;
+    endHour = 12;
     endMinute = 0;
     endIsPM = false;
+    if (window) {
+        for (const std::string& name : window->days) {
+            if (const auto number = TriggerTimeInterval::weekdayNumber(name)) {
+                // Sunday is 1, Saturday 7; the sheet starts its week on Monday.
+                selectedDays[std::size_t((*number + 5) % 7)] = true;
+            } else {
+                QST_LOG_WARNING("A time window's day \"{}\" is not a weekday; the sheet leaves it out.", name);
+            }
+        }
+        const auto readTime = [](const std::optional<QDateTime>& moment, int& hour, int& minute, bool& isPM) {
+            if (!moment) {
+                return false;
+            }
+            const QTime time = moment->toUTC().time();
+            std::tie(hour, isPM) = twelveHour(time.hour());
+            minute = time.minute();
+            return true;
+        };
+        if (!readTime(window->startDate(), startHour, startMinute, startIsPM)) {
+            QST_LOG_WARNING("A time window's start \"{}\" cannot be read; the sheet starts it at 12:00 AM.",
+                window->startingAtTime);
+        }
+        if (!readTime(window->endDate(), endHour, endMinute, endIsPM)) {
+            QST_LOG_WARNING(
+                "A time window's end \"{}\" cannot be read; the sheet starts it at 12:00 AM.", window->untilTime);
+        }
+    }
     error_.dismiss();
     emit changed();
+}
+
+void DayTimePickerModel::reset()
+{
+    open(std::nullopt);
+}
+
+int DayTimePickerModel::enteredHour(int typed) const
+{
+    return typed == 0 ? 12 : typed;
+}
+
+int DayTimePickerModel::steppedHour(int hour, int by) const
+{
+    return stepRound(enteredHour(hour), by, 1, 12);
+}
+
+int DayTimePickerModel::steppedMinute(int minute, int by) const
+{
+    return stepRound(minute, by, 0, 59);
 }
 
 void DayTimePickerModel::toggleDay(int day)

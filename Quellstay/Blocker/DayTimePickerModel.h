@@ -13,9 +13,11 @@
 
 namespace qst {
 
-// The day-and-time sheet: weekdays and a start and an end time in 12-hour form. OK checks the
-// entries in a fixed order (days, start hour, end hour, start minute, end minute, identical
-// times; an end before the start crosses midnight) and builds the time window. Main thread only.
+// The day-and-time sheet: weekdays and a start and an end time in 12-hour form, where midnight
+// reads 12 AM and noon 12 PM. It opens on the window last accepted (none: no day, both times
+// 12:00 AM), so that edits left with Cancel never come back. OK checks the entries in a fixed
+// order (days, start hour, end hour, start minute, end minute, identical times; an end before the
+// start crosses midnight) and builds the time window. Main thread only.
 class DayTimePickerModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -42,15 +44,27 @@ public:
     explicit DayTimePickerModel(QObject* parent = nullptr);
 
     std::array<bool, 7> selectedDays {};
-    int startHour = 0;
+    int startHour = 12;
     int startMinute = 0;
     bool startIsPM = false;
-    int endHour = 0;
+    int endHour = 12;
     int endMinute = 0;
     bool endIsPM = false;
 
-    // Back to no day and every time at 0, with no error shown; announced as one change.
+    // The entries of `window` (its days, and its times read in UTC on the 12-hour clock), or the
+    // starting ones without a window; no error shown; announced as one change. A day or a time
+    // that cannot be read starts as when there is no window.
+    void open(const std::optional<TriggerTimeInterval>& window);
+    // Back to no day and both times 12:00 AM, with no error shown; announced as one change.
     void reset();
+
+    // The keys of the hour and minute boxes. An hour box reads the 12-hour clock: typed 0 is 12
+    // (12 AM is midnight), and Up and Down go round 1..12 (12, then 1) without touching AM/PM.
+    // Minutes go round 0..59 without touching the hour. A value outside its range steps from the
+    // nearest end of it.
+    Q_INVOKABLE int enteredHour(int typed) const;
+    Q_INVOKABLE int steppedHour(int hour, int by) const;
+    Q_INVOKABLE int steppedMinute(int minute, int by) const;
 
     Q_INVOKABLE void toggleDay(int day);
     Q_INVOKABLE bool isDaySelected(int day) const;

@@ -34,6 +34,16 @@ void DurationPickerModel::setMinute(int value)
     emit changed();
 }
 
+int DurationPickerModel::steppedHour(int hour, int by) const
+{
+    return int(std::clamp<long long>((long long)std::clamp(hour, 0, maxHours) + by, 0, maxHours));
+}
+
+int DurationPickerModel::steppedMinute(int minute, int by) const
+{
+    return int((((long long)std::clamp(minute, 0, 59) + by) % 60 + 60) % 60);
+}
+
 void DurationPickerModel::open()
 {
     const int total = std::max(0, wizard_.totalMinutesAllowed());

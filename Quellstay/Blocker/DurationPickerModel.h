@@ -40,6 +40,11 @@ public:
     ErrorAlertPresenter* errorAlert() { return &error_; }
     const std::optional<LocalizedAlertError>& error() const { return error_.error(); }
 
+    // Up and Down in the boxes: the hours step within 0..maxHours, the minutes go round 0..59
+    // without touching the hours. A value outside its range steps from the nearest end of it.
+    Q_INVOKABLE int steppedHour(int hour, int by) const;
+    Q_INVOKABLE int steppedMinute(int minute, int by) const;
+
     // Starts from the wizard's total.
     Q_INVOKABLE void open();
     // Writes the total into the wizard and closes the sheet; false, with the error, when refused.

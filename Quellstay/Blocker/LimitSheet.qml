@@ -45,26 +45,14 @@ Popup {
         Row {
             anchors.right: parent.right
             spacing: 16
-            Button {
+            SheetButton {
                 objectName: "sheetCancel"
                 text: "Cancel"
-                flat: true
-                palette.buttonText: TKColor.purple6
-                font: TKFont.interMedium14
-                Accessible.role: Accessible.Button
-                Accessible.name: text
-                Accessible.onPressAction: if (enabled) clicked()
                 onClicked: sheet.picker.cancel()
             }
-            Button {
+            SheetButton {
                 objectName: "sheetOk"
                 text: "OK"
-                flat: true
-                palette.buttonText: TKColor.purple6
-                font: TKFont.interMedium14
-                Accessible.role: Accessible.Button
-                Accessible.name: text
-                Accessible.onPressAction: if (enabled) clicked()
                 onClicked: sheet.picker.accept()
             }
         }

@@ -3,6 +3,9 @@
 #include "Quellstay/Blocker/AddCustomRuleViewModel.h"
 #include "Quellstay/SafeWall/SafeWallMessages.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace qst {
 
 NumberOfTimesPickerModel::NumberOfTimesPickerModel(AddCustomRuleViewModel& wizard, QObject* parent)
@@ -16,6 +19,11 @@ void NumberOfTimesPickerModel::setValue(int value)
         value_ = value;
         emit valueChanged();
     }
+}
+
+int NumberOfTimesPickerModel::stepped(int value, int by) const
+{
+    return int(std::clamp<long long>((long long)value + by, 1, std::numeric_limits<int>::max()));
 }
 
 void NumberOfTimesPickerModel::open()

@@ -32,6 +32,9 @@ public:
     ErrorAlertPresenter* errorAlert() { return &error_; }
     const std::optional<LocalizedAlertError>& error() const { return error_.error(); }
 
+    // Up and Down in the box: one more or one fewer, never below 1.
+    Q_INVOKABLE int stepped(int value, int by) const;
+
     Q_INVOKABLE void open();
     Q_INVOKABLE bool accept();
     Q_INVOKABLE void cancel();

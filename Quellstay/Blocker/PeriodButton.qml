@@ -60,6 +60,11 @@ T.RadioButton {
             context.stroke()
         }
     }
+    // The half with the keyboard's focus lies over the other, so that its ring shows whole.
+    z: visualFocus ? 1 : 0
+    TKFocusRing {
+        radius: 5
+    }
     contentItem: Text {
         text: period.label
         horizontalAlignment: Text.AlignHCenter

@@ -89,6 +89,8 @@ void RuleWizardController::chooseWhenToBlock(AddCustomRuleViewModel::WhenToBlock
     if (!wizard_.isDayTimePickerPresented()) {
         whenBeforeSheet_ = wizard_.whenToBlockType();
         windowBeforeSheet_ = wizard_.triggerTimeInterval();
+        // The sheet shows the window last accepted, not what was left in it with Cancel.
+        dayTimePicker_.open(windowBeforeSheet_);
     }
     wizard_.setWhenToBlockType(type);
     wizard_.setIsDayTimePickerPresented(true);

@@ -57,8 +57,9 @@ public:
     // day-and-time sheet.
     Q_INVOKABLE void chooseWhenToBlock(qst::AddCustomRuleViewModel::WhenToBlockType type);
     Q_INVOKABLE void whenNext();
-    // The day-and-time sheet: OK stores the window and goes on; Cancel leaves the choice and the
-    // window as they were before the sheet opened.
+    // The day-and-time sheet opens on the window last accepted (the rule's, when one is edited).
+    // OK stores the window and goes on; Cancel leaves the choice and the window as they were
+    // before the sheet opened, and the sheet opens on that window again.
     Q_INVOKABLE void acceptDayTime();
     Q_INVOKABLE void cancelDayTime();
     // The trigger condition page's rows: the limited conditions open their sheet.

@@ -5,8 +5,8 @@ import Quellstay.Blocker
 
 // An entry field with its suggestions in a popup anchored under it (an outside click closes the
 // popup and is consumed), and the chosen items as chips in a flow under it. From the field, Down
-// and Up walk the suggestions and Return takes the highlighted one; with none highlighted, Return
-// emits submitted().
+// and Up walk the suggestions and Return takes the highlighted one, or the only one showing;
+// otherwise Return emits submitted().
 Column {
     id: picker
     property alias text: field.text
@@ -56,7 +56,8 @@ Column {
                 picker.suggestionList.highlightPrevious()
         }
         onAccepted: {
-            const row = popup.visible && picker.suggestionList ? picker.suggestionList.highlightedRow : -1
+            const list = popup.visible ? picker.suggestionList : null
+            const row = !list ? -1 : list.highlightedRow >= 0 ? list.highlightedRow : list.count === 1 ? 0 : -1
             if (row >= 0) {
                 popup.close()
                 picker.suggestionChosen(row)

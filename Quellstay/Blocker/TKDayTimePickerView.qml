@@ -41,6 +41,11 @@ Popup {
                 fieldWidth: 96
                 value: sheet.picker[time.prefix + "Hour"]
                 onEdited: v => sheet.picker[time.prefix + "Hour"] = v
+                onStepped: by => sheet.picker[time.prefix + "Hour"]
+                                 = sheet.picker.steppedHour(sheet.picker[time.prefix + "Hour"], by)
+                // Typed 0 reads 12 (12 AM is midnight).
+                onEntryFinished: sheet.picker[time.prefix + "Hour"]
+                                 = sheet.picker.enteredHour(sheet.picker[time.prefix + "Hour"])
             }
             Text {
                 text: ":"
@@ -57,6 +62,8 @@ Popup {
                 fieldWidth: 96
                 value: sheet.picker[time.prefix + "Minute"]
                 onEdited: v => sheet.picker[time.prefix + "Minute"] = v
+                onStepped: by => sheet.picker[time.prefix + "Minute"]
+                                 = sheet.picker.steppedMinute(sheet.picker[time.prefix + "Minute"], by)
             }
             // AM over PM, joined into one switch (their shared edge one line), centred beside the
             // fields and 8 higher.
@@ -132,6 +139,7 @@ Popup {
                     Accessible.onPressAction: if (enabled) clicked()
                     Accessible.onToggleAction: if (enabled) clicked()
                     onClicked: sheet.picker.toggleDay(index)
+                    TKFocusRing {}
                 }
             }
         }
@@ -140,24 +148,14 @@ Popup {
         Row {
             anchors.right: parent.right
             spacing: 16
-            Button {
+            SheetButton {
                 objectName: "dayTimeCancel"
-                text: "Cancel"; flat: true
-                palette.buttonText: TKColor.purple6
-                font: TKFont.interMedium14
-                Accessible.role: Accessible.Button
-                Accessible.name: text
-                Accessible.onPressAction: if (enabled) clicked()
+                text: "Cancel"
                 onClicked: sheet.controller.cancelDayTime()
             }
-            Button {
+            SheetButton {
                 objectName: "dayTimeOk"
-                text: "OK"; flat: true
-                palette.buttonText: TKColor.purple6
-                font: TKFont.interMedium14
-                Accessible.role: Accessible.Button
-                Accessible.name: text
-                Accessible.onPressAction: if (enabled) clicked()
+                text: "OK"
                 onClicked: sheet.controller.acceptDayTime()
             }
         }

@@ -16,6 +16,7 @@ LimitSheet {
             // qmllint disable unqualified
             value: durationSheet.picker.hour
             onEdited: v => durationSheet.picker.hour = v
+            onStepped: by => durationSheet.picker.hour = durationSheet.picker.steppedHour(durationSheet.picker.hour, by)
         }
         Text {
             text: ":"
@@ -29,8 +30,10 @@ LimitSheet {
             label: "Minute"
             digits: 2
             value: durationSheet.picker.minute
-            // qmllint enable unqualified
             onEdited: v => durationSheet.picker.minute = v
+            onStepped: by => durationSheet.picker.minute
+                             = durationSheet.picker.steppedMinute(durationSheet.picker.minute, by)
+            // qmllint enable unqualified
         }
     }
 }

@@ -15,7 +15,8 @@ LimitSheet {
         // objects by id, which Qt 6.4's qmllint calls unqualified; a bound component cannot be made there.
         // qmllint disable unqualified
         value: numberOfTimesSheet.picker.value
-        // qmllint enable unqualified
         onEdited: v => numberOfTimesSheet.picker.value = v
+        onStepped: by => numberOfTimesSheet.picker.value = numberOfTimesSheet.picker.stepped(numberOfTimesSheet.picker.value, by)
+        // qmllint enable unqualified
     }
 }

@@ -4,7 +4,9 @@ import QSTToolKit
 
 // One large numeric entry of the pickers with its label under it. It shows `value` and hands
 // every edit back through edited(); the owner's model checks the value, so any whole number may
-// be typed (an empty field reads as 0).
+// be typed (an empty field reads as 0). Up and Down ask the owner to step the value (stepped());
+// entryFinished() tells it that the typing is done (Return, Enter, or the focus left), before
+// the field shows the value again. A ring shows round it while the keyboard's focus is in it.
 Column {
     id: timeField
     property string label
@@ -18,6 +20,8 @@ Column {
     readonly property alias input: input
 
     signal edited(int value)
+    signal stepped(int by)
+    signal entryFinished()
 
     function shown(number: int): string {
         return number >= 0 ? number.toString().padStart(timeField.digits, "0") : number.toString()
@@ -57,11 +61,25 @@ Column {
             const parsed = parseInt(text, 10)
             timeField.edited(isNaN(parsed) ? 0 : parsed)
         }
+        Keys.onUpPressed: timeField.stepped(1)
+        Keys.onDownPressed: timeField.stepped(-1)
         // Leaving the field shows the model's value again (an empty field shows 0).
-        onEditingFinished: text = timeField.shown(timeField.value)
+        onEditingFinished: {
+            timeField.entryFinished()
+            text = timeField.shown(timeField.value)
+        }
         Component.onCompleted: text = timeField.shown(timeField.value)
         Accessible.role: Accessible.EditableText
         Accessible.name: timeField.accessibleName !== "" ? timeField.accessibleName : timeField.label
+
+        // A field is no control with visualFocus: the reason it has the focus tells the keyboard's
+        // focus (Tab, Shift+Tab, a shortcut) from a click's, which the caret alone shows.
+        TKFocusRing {
+            shown: input.activeFocus && (input.focusReason === Qt.TabFocusReason
+                                         || input.focusReason === Qt.BacktabFocusReason
+                                         || input.focusReason === Qt.ShortcutFocusReason)
+            radius: 8
+        }
     }
     Text {
         text: timeField.label

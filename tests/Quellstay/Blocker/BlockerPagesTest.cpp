@@ -194,6 +194,45 @@ protected:
         drainEvents();
     }
 
+    // How the ring round the focused `item` stands out: in the 4 points just outside its box (not
+    // inside it, where a caret shows or a caption may change colour), the greatest contrast between
+    // the window with the keyboard's focus on it and the window with no focus on it.
+    double ringContrast(QQuickItem* item)
+    {
+        const QImage focused = window.grabWindow();
+        item->setFocus(false);
+        const QImage unfocused = window.grabWindow();
+        item->forceActiveFocus(Qt::TabFocusReason);
+        if (focused.isNull() || focused.size() != unfocused.size()) {
+            return 0;
+        }
+        const qreal ratio = qreal(focused.width()) / window.width();
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        const QRect inner = QRectF(box.topLeft() * ratio, box.size() * ratio).toAlignedRect();
+        const QRect outer = inner.adjusted(-4 * ratio, -4 * ratio, 4 * ratio, 4 * ratio) & focused.rect();
+        double best = 1;
+        for (int y = outer.top(); y <= outer.bottom(); ++y) {
+            for (int x = outer.left(); x <= outer.right(); ++x) {
+                if (!inner.contains(x, y)) {
+                    best = std::max(best, test::contrast(focused.pixelColor(x, y), unfocused.pixelColor(x, y)));
+                }
+            }
+        }
+        return best;
+    }
+
+    // Walks the open sheet's controls by Tab from the focused one, `count` of them, and expects a
+    // ring round each.
+    void expectRingsOnTheWay(int count)
+    {
+        for (int step = 0; step < count; ++step) {
+            QQuickItem* focused = window.activeFocusItem();
+            ASSERT_TRUE(focused);
+            EXPECT_GE(ringContrast(focused), 3.0) << focusedName(window).toStdString() << " shows no ring";
+            pressKey(window, Qt::Key_Tab);
+        }
+    }
+
     void pick(const QString& text)
     {
         wizard.setSearchText(text);
@@ -405,8 +444,8 @@ TEST_F(BlockerPagesTest, TheLastRowOfALongListScrollsClearOfAddRuleAndItsSwitche
 
 // Keys on the wizard: a page opened takes the focus on its first control (with its ring when
 // the keyboard opened it, without after a click), Back comes back to the control it left from,
-// and Up and Down walk the options without choosing.
-TEST_F(BlockerPagesTest, APageTakesTheFocusOnItsFirstControlAndArrowsWalkTheOptions)
+// and Up and Down move between the options and choose, as between radio buttons.
+TEST_F(BlockerPagesTest, APageTakesTheFocusOnItsFirstControlAndArrowsChooseTheOptions)
 {
     ASSERT_TRUE(activate(window));
     click(top("tile1"));
@@ -420,11 +459,14 @@ TEST_F(BlockerPagesTest, APageTakesTheFocusOnItsFirstControlAndArrowsWalkTheOpti
 
     pressKey(window, Qt::Key_Down);
     EXPECT_EQ(focusedName(window), QStringLiteral("Keywords"));
+    EXPECT_EQ(wizard.addCustomRuleType(), Wizard::CustomRuleType::keywords) << "the arrow chooses";
     pressKey(window, Qt::Key_Down);
     EXPECT_EQ(focusedName(window), QStringLiteral("Keywords")) << "the last option stays";
-    EXPECT_EQ(wizard.addCustomRuleType(), Wizard::CustomRuleType::appOrWebsites) << "walking chooses nothing";
+    EXPECT_EQ(wizard.addCustomRuleType(), Wizard::CustomRuleType::keywords);
     pressKey(window, Qt::Key_Up);
     EXPECT_EQ(focusedName(window), QStringLiteral("Websites or Apps"));
+    EXPECT_EQ(wizard.addCustomRuleType(), Wizard::CustomRuleType::appOrWebsites);
+    EXPECT_TRUE(window.activeFocusItem()->property("visualFocus").toBool()) << "moved by keys: its ring shows";
 
     // Next by keys: the picker's field takes the focus; its Back returns to "Next".
     pressKey(window, Qt::Key_Tab);
@@ -450,8 +492,177 @@ TEST_F(BlockerPagesTest, APageTakesTheFocusOnItsFirstControlAndArrowsWalkTheOpti
     EXPECT_EQ(focusedName(window), QStringLiteral("Always"));
     EXPECT_FALSE(window.activeFocusItem()->property("visualFocus").toBool());
     pressKey(window, Qt::Key_Down);
-    EXPECT_EQ(focusedName(window), QStringLiteral("During certain times"));
-    EXPECT_FALSE(wizard.isDayTimePickerPresented()) << "walking opens no sheet";
+    EXPECT_EQ(wizard.whenToBlockType(), Wizard::WhenToBlockType::certainTimes);
+    EXPECT_TRUE(wizard.isDayTimePickerPresented()) << "chosen by the arrow, as by a click: its sheet opens";
+    ASSERT_TRUE(openedPopup("dayTimeSheet"));
+    pressKey(window, Qt::Key_Escape);
+    EXPECT_EQ(wizard.whenToBlockType(), Wizard::WhenToBlockType::always);
+    EXPECT_EQ(focusedName(window), QStringLiteral("During certain times")) << "back on the row that opened it";
+    pressKey(window, Qt::Key_Up);
+    EXPECT_EQ(focusedName(window), QStringLiteral("Always"));
+    EXPECT_FALSE(wizard.isDayTimePickerPresented());
+}
+
+// The day-and-time sheet by keys alone: its hour boxes read the 12-hour clock (midnight is
+// 12 AM, typed 0 reads 12), Up and Down step the boxes, and Return in a box is OK.
+TEST_F(BlockerPagesTest, TheDayTimeSheetReadsTheTwelveHourClockByKeys)
+{
+    ASSERT_TRUE(activate(window));
+    controller->addRule();
+    controller->ruleTypeNext();
+    pick(QStringLiteral("news.org"));
+    controller->pickerForward();
+    drainEvents();
+    ASSERT_TRUE(top("whenBlockView"));
+    in("alwaysOption", "optionButton")->forceActiveFocus(Qt::TabFocusReason);
+    pressKey(window, Qt::Key_Down);
+    ASSERT_TRUE(openedPopup("dayTimeSheet"));
+    const auto shows = [&](const char* box) {
+        QQuickItem* field = top(box);
+        QQuickItem* input = field ? QmlScene::findItem(field, QStringLiteral("input")) : nullptr;
+        return input ? input->property("text").toString().toStdString() : std::string("none");
+    };
+    EXPECT_EQ(shows("startHour"), "12") << "midnight reads 12 AM";
+    EXPECT_EQ(shows("endHour"), "12");
+    EXPECT_TRUE(top("startAM")->property("checked").toBool());
+
+    ASSERT_EQ(focusedName(window), QStringLiteral("Monday"));
+    pressKey(window, Qt::Key_Space);
+    for (int press = 0; press < 7; ++press) {
+        pressKey(window, Qt::Key_Tab);
+    }
+    ASSERT_EQ(focusedName(window), QStringLiteral("Start time hour"));
+    save(QStringLiteral("day-time-sheet-hour-focus"));
+    QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&window, Qt::Key_0);
+    pressKey(window, Qt::Key_Tab);
+    EXPECT_EQ(shows("startHour"), "12") << "typed 0 reads 12";
+    EXPECT_EQ(controller->dayTimePicker()->startHour, 12);
+    pressKey(window, Qt::Key_Down);
+    EXPECT_EQ(shows("startMinute"), "59") << "Down in a minute box";
+    pressKey(window, Qt::Key_Up);
+    EXPECT_EQ(shows("startMinute"), "00");
+    QTest::keyClick(&window, Qt::Key_Backtab, Qt::ShiftModifier);
+    drainEvents();
+    ASSERT_EQ(focusedName(window), QStringLiteral("Start time hour"));
+    std::vector<std::string> hours;
+    for (const Qt::Key key : { Qt::Key_Up, Qt::Key_Up, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up }) {
+        pressKey(window, key);
+        hours.push_back(shows("startHour"));
+    }
+    EXPECT_EQ(hours, (std::vector<std::string> { "1", "2", "1", "12", "11", "12" }));
+    pressKey(window, Qt::Key_Up);
+    EXPECT_TRUE(top("startAM")->property("checked").toBool()) << "the arrows leave AM and PM alone";
+
+    // Return in the box: OK, 1:00 AM to 12:00 AM.
+    pressKey(window, Qt::Key_Return);
+    EXPECT_FALSE(wizard.isDayTimePickerPresented());
+    ASSERT_TRUE(wizard.hasTriggerTimeInterval());
+    EXPECT_EQ(wizard.triggerTimeInterval()->startingAtTime, "2025-12-12T01:00:00.000Z");
+    EXPECT_EQ(wizard.triggerTimeInterval()->untilTime, "2025-12-12T00:00:00.000Z");
+    EXPECT_TRUE(top("ruleTriggerSelectionView"));
+}
+
+// Back from the trigger condition page, reached through the day-and-time sheet's OK, returns the
+// focus to the option that opened the sheet.
+TEST_F(BlockerPagesTest, BackAfterTheDayTimeSheetReturnsToTheOptionThatOpenedIt)
+{
+    ASSERT_TRUE(activate(window));
+    controller->addRule();
+    controller->ruleTypeNext();
+    pick(QStringLiteral("news.org"));
+    controller->pickerForward();
+    drainEvents();
+    ASSERT_TRUE(top("whenBlockView"));
+    in("alwaysOption", "optionButton")->forceActiveFocus(Qt::TabFocusReason);
+    pressKey(window, Qt::Key_Tab);
+    ASSERT_EQ(focusedName(window), QStringLiteral("During certain times"));
+    pressKey(window, Qt::Key_Space);
+    ASSERT_TRUE(openedPopup("dayTimeSheet"));
+    DayTimePickerModel& picker = *controller->dayTimePicker();
+    picker.toggleDay(0);
+    picker.startHour = 9;
+    picker.endHour = 5;
+    emit picker.changed();
+    QTest::keyClick(&window, Qt::Key_Backtab, Qt::ShiftModifier);
+    drainEvents();
+    ASSERT_EQ(focusedName(window), QStringLiteral("OK"));
+    pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(top("ruleTriggerSelectionView"));
+    drainEvents();
+    EXPECT_EQ(focusedName(window), QStringLiteral("Access them"));
+
+    QTest::keyClick(&window, Qt::Key_Backtab, Qt::ShiftModifier);
+    drainEvents();
+    ASSERT_EQ(focusedName(window), QStringLiteral("Back"));
+    pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(top("whenBlockView"));
+    drainEvents();
+    EXPECT_EQ(focusedName(window), QStringLiteral("During certain times")) << "back on the option it came from";
+    EXPECT_TRUE(window.activeFocusItem()->property("visualFocus").toBool()) << "drawn: the keyboard went back";
+}
+
+// Return in the field with one suggestion showing takes it, as the highlighted one would be.
+TEST_F(BlockerPagesTest, ReturnTakesTheOnlySuggestionShowing)
+{
+    ASSERT_TRUE(activate(window));
+    controller->addRule();
+    controller->ruleTypeNext();
+    drainEvents();
+    QQuickItem* field = top("entryField");
+    ASSERT_TRUE(field && field->isAncestorOf(window.activeFocusItem())) << "the field has the focus";
+    test::typeText(window, QStringLiteral("news"));
+    scheduler.advance(Wizard::searchDebounce);
+    ASSERT_TRUE(openedPopup("suggestionPopup"));
+    ASSERT_EQ(wizard.suggestionItems().size(), 1u);
+    pressKey(window, Qt::Key_Return);
+    ASSERT_EQ(wizard.selectedItems().size(), 1u) << "Return took the suggestion";
+    EXPECT_EQ(wizard.selectedItems()[0].websiteURL, "news.com");
+    EXPECT_TRUE(top("appWebsitesPickerView")) << "and stayed on the page";
+}
+
+// A rule added from the wizard at the end of a long list shows whole, clear of the floating "Add
+// rule", as the list comes back.
+TEST_F(BlockerPagesTest, ARuleJustAddedShowsWholeClearOfAddRule)
+{
+    std::vector<std::string> rules;
+    for (int rule = 1; rule <= 11; ++rule) {
+        const std::string id = "r" + std::to_string(rule);
+        rules.push_back(switchedRuleJson(id, id + ".com", R"([")" + id + R"(.com"])"));
+    }
+    serveRefresh(kBothActive, rules);
+    await(blockerStore.fetchConfig());
+    click(top("tile1"));
+    QQuickItem* addRule = top("addRuleButton");
+    ASSERT_TRUE(addRule && top("ruleRow10"));
+
+    controller->addRule();
+    controller->ruleTypeNext();
+    pick(QStringLiteral("new.org"));
+    controller->pickerForward();
+    controller->whenNext();
+    const std::string added = switchedRuleJson("r12", "new.org", R"(["new.org"])");
+    service.respond("POST", kAdd, { 201, "[" + added + "]" });
+    service.respond("PATCH", "/trigger-blocker/custom/appsAndWebsites/r12/t-r12", { 200, "" });
+    service.respond("PATCH", statusPath("appsAndWebsites", "r12", "w-r12"), { 200, "" });
+    rules.push_back(added);
+    serveRefresh(kBothActive, rules);
+    await(controller->saveCustomTriggers());
+    ASSERT_EQ(flow.depth(), 1);
+
+    const QRectF button = addRule->mapRectToScene(QRectF(0, 0, addRule->width(), addRule->height()));
+    QQuickItem* row = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+        drainEvents();
+        row = top("ruleRow11");
+        if (!row || !row->isVisible()) {
+            return false;
+        }
+        const QRectF whole = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+        return test::shownSceneRect(row) == whole && !whole.intersects(button);
+    })) << "the new row stands under \"Add rule\" or out of view";
+    EXPECT_TRUE(viewModel->addedRuleIds().isEmpty()) << "shown once";
+    save(QStringLiteral("main-custom-added"));
 }
 
 // Return in the keyword field takes the typed keyword; with the field empty it goes on.
@@ -845,6 +1056,14 @@ TEST_F(BlockerPagesTest, EachSheetWorksByKeys)
         "Start time minute > Start time AM > Start time PM > End time hour > End time minute > End time AM > "
         "End time PM > Cancel > OK > Monday > Tuesday > Wednesday");
     EXPECT_EQ(walk(3, true), "Wednesday > Tuesday > Monday > OK");
+    pressKey(window, Qt::Key_Tab);
+    ASSERT_EQ(focusedName(window), QStringLiteral("Monday"));
+    expectRingsOnTheWay(17);
+    EXPECT_EQ(focusedName(window), QStringLiteral("Monday")) << "round the sheet";
+    QTest::keyClick(&window, Qt::Key_Backtab, Qt::ShiftModifier);
+    drainEvents();
+    ASSERT_EQ(focusedName(window), QStringLiteral("OK"));
+    save(QStringLiteral("day-time-sheet-ok-focus"));
     // Return on OK with no day: the alert, which holds the focus; Escape closes it alone.
     DayTimePickerModel& picker = *controller->dayTimePicker();
     picker.selectedDays = {};
@@ -869,6 +1088,7 @@ TEST_F(BlockerPagesTest, EachSheetWorksByKeys)
     controller->chooseTrigger(Wizard::TriggerRyleType::stayTooLong);
     ASSERT_TRUE(openedPopup("durationSheet"));
     EXPECT_EQ(walk(4), "Hour > Minute > Cancel > OK > Hour");
+    expectRingsOnTheWay(4);
     pressKey(window, Qt::Key_Escape);
     EXPECT_FALSE(wizard.isDurationPickerPresented());
     controller->chooseTrigger(Wizard::TriggerRyleType::stayTooLong);
@@ -882,6 +1102,7 @@ TEST_F(BlockerPagesTest, EachSheetWorksByKeys)
     controller->chooseTrigger(Wizard::TriggerRyleType::accessManyTimes);
     ASSERT_TRUE(openedPopup("numberOfTimesSheet"));
     EXPECT_EQ(walk(3), "Number of times > Cancel > OK > Number of times");
+    expectRingsOnTheWay(3);
     pressKey(window, Qt::Key_Escape);
     EXPECT_FALSE(wizard.isNumberOfTimesPickerPresented());
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <tuple>
 #include <variant>
 
@@ -96,6 +98,71 @@ TEST(DayTimePickerModelTest, ATwiceTappedDayIsOffAndLabelsAreDistinct)
     EXPECT_EQ(picker.dayLabel(6), QStringLiteral("S"));
 }
 
+// The sheet opens on an accepted window as it was entered: the clock times read on the 12-hour
+// clock (midnight 12 AM, noon 12 PM), so that OK unchanged gives the same window again.
+TEST(DayTimePickerModelTest, OpenedOnAWindowItShowsItsEntriesAndOkGivesItBack)
+{
+    const std::vector<Entry> entries {
+        { { 0, 2, 4 }, 9, 30, true, 6, 0, false },
+        { { 1 }, 12, 0, false, 12, 0, true },
+        { { 0, 1, 2, 3, 4, 5, 6 }, 12, 15, true, 1, 5, true },
+        { { 6 }, 12, 45, false, 11, 59, true },
+    };
+    for (const Entry& entry : entries) {
+        DayTimePickerModel entered;
+        fillIn(entered, entry);
+        const auto window = entered.accept();
+        ASSERT_TRUE(window);
+        SCOPED_TRACE(window->startingAtTime + " " + window->untilTime);
+
+        DayTimePickerModel picker;
+        fillIn(picker, { { 3 }, 7, 7, true, 8, 8, true }); // edits left in the sheet
+        picker.open(window);
+        for (int day = 0; day < 7; ++day) {
+            EXPECT_EQ(picker.isDaySelected(day), std::count(entry.days.begin(), entry.days.end(), day) == 1) << day;
+        }
+        EXPECT_EQ(std::tie(picker.startHour, picker.startMinute, picker.startIsPM, picker.endHour, picker.endMinute,
+                      picker.endIsPM),
+            std::tie(
+                entry.startHour, entry.startMinute, entry.startIsPM, entry.endHour, entry.endMinute, entry.endIsPM));
+        EXPECT_EQ(picker.accept(), window);
+    }
+}
+
+// What the service holds: weekday names in any case, an offset time read in UTC; what cannot be
+// read starts as the sheet does without a window.
+TEST(DayTimePickerModelTest, AStoredWindowOpensAsTheServiceWroteIt)
+{
+    DayTimePickerModel picker;
+    picker.open(TriggerTimeInterval { { "monday", "SUNDAY", "someday" }, "2025-12-12T01:30:00.000+02:00", "noon" });
+    EXPECT_TRUE(picker.isDaySelected(0));
+    EXPECT_TRUE(picker.isDaySelected(6));
+    EXPECT_EQ(std::count_if(picker.selectedDays.begin(), picker.selectedDays.end(), [](bool on) { return on; }), 2);
+    EXPECT_EQ(std::tie(picker.startHour, picker.startMinute, picker.startIsPM), std::make_tuple(11, 30, true))
+        << "01:30 at +02:00 is 23:30 UTC";
+    EXPECT_EQ(std::tie(picker.endHour, picker.endMinute, picker.endIsPM), std::make_tuple(12, 0, false));
+}
+
+// The hour boxes read the 12-hour clock, whose midnight is 12 AM: typed 0 is 12, and the arrows
+// go round 1..12; the minutes go round 0..59. Neither touches AM/PM.
+TEST(DayTimePickerModelTest, TheBoxesStepRoundTheTwelveHourClock)
+{
+    DayTimePickerModel picker;
+    EXPECT_EQ(picker.enteredHour(0), 12);
+    EXPECT_EQ(picker.enteredHour(7), 7);
+    EXPECT_EQ(picker.enteredHour(13), 13) << "refused on OK, not changed";
+    const std::vector<std::tuple<int, int, int>> hours { { 12, 1, 1 }, { 1, -1, 12 }, { 11, 1, 12 }, { 12, -1, 11 },
+        { 0, 1, 1 }, { 0, -1, 11 }, { 13, 1, 1 }, { -4, -1, 12 } };
+    for (const auto& [hour, by, stepped] : hours) {
+        EXPECT_EQ(picker.steppedHour(hour, by), stepped) << hour << " by " << by;
+    }
+    const std::vector<std::tuple<int, int, int>> minutes { { 59, 1, 0 }, { 0, -1, 59 }, { 30, 1, 31 }, { 75, 1, 0 },
+        { -5, -1, 59 } };
+    for (const auto& [minute, by, stepped] : minutes) {
+        EXPECT_EQ(picker.steppedMinute(minute, by), stepped) << minute << " by " << by;
+    }
+}
+
 TEST(DayTimePickerModelTest, ResetClearsEveryEntryAndTheAlertInOneChange)
 {
     DayTimePickerModel picker;
@@ -114,7 +181,13 @@ TEST(DayTimePickerModelTest, ResetClearsEveryEntryAndTheAlertInOneChange)
     }
     EXPECT_EQ(std::tie(picker.startHour, picker.startMinute, picker.startIsPM, picker.endHour, picker.endMinute,
                   picker.endIsPM),
-        std::make_tuple(0, 0, false, 0, 0, false));
+        std::make_tuple(12, 0, false, 12, 0, false))
+        << "both times at 12:00 AM, midnight on the 12-hour clock";
+    picker.toggleDay(0);
+    const auto result = picker.makeTriggerTimeInterval();
+    ASSERT_TRUE(std::holds_alternative<std::string_view>(result));
+    EXPECT_EQ(std::get<std::string_view>(result), DayTimePickerModel::identicalTimesMessage)
+        << "the starting hours are hours of the 12-hour clock";
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <tuple>
+
 namespace qst {
 namespace {
 
@@ -80,6 +83,26 @@ TEST_F(LimitPickersTest, TheNumberSheetRefusesBelowOneAndCancelRestores)
     times.setValue(7);
     EXPECT_TRUE(times.accept());
     EXPECT_EQ(wizard.openAppMaxAttempts(), 7);
+}
+
+// Up and Down in the sheets' boxes: the hours and the count stay within what OK takes, the
+// minutes go round the hour, and no step runs past the ends of an int.
+TEST_F(LimitPickersTest, TheArrowsStepEachBoxWithinItsRange)
+{
+    const std::vector<std::tuple<int, int, int>> hours { { 0, 1, 1 }, { 0, -1, 0 }, { 5, -1, 4 },
+        { DurationPickerModel::maxHours, 1, DurationPickerModel::maxHours }, { -7, 1, 1 } };
+    for (const auto& [hour, by, stepped] : hours) {
+        EXPECT_EQ(duration.steppedHour(hour, by), stepped) << hour << " by " << by;
+    }
+    const std::vector<std::tuple<int, int, int>> minutes { { 59, 1, 0 }, { 0, -1, 59 }, { 75, -1, 58 } };
+    for (const auto& [minute, by, stepped] : minutes) {
+        EXPECT_EQ(duration.steppedMinute(minute, by), stepped) << minute << " by " << by;
+    }
+    const std::vector<std::tuple<int, int, int>> counts { { 1, -1, 1 }, { 1, 1, 2 }, { -3, 1, 1 },
+        { std::numeric_limits<int>::max(), 1, std::numeric_limits<int>::max() } };
+    for (const auto& [count, by, stepped] : counts) {
+        EXPECT_EQ(times.stepped(count, by), stepped) << count << " by " << by;
+    }
 }
 
 } // namespace

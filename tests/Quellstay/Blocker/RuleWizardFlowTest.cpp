@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace qst {
 namespace {
 
@@ -129,6 +131,8 @@ TEST_F(RuleWizardFlowTest, AKeywordRuleIsSavedOnceEverywhereAndTheStackIsCutBack
     const auto body = bodyOf("POST", kCustomWords);
     EXPECT_EQ(body["words"][0]["name"], "gamble");
     EXPECT_EQ(kinds(flow), std::vector<PageKind> { PageKind::blockerMainPage });
+    EXPECT_EQ(viewModel->addedRuleIds(), QStringList { QStringLiteral("w-e-1") })
+        << "the new word, for the list to show; not the one it had";
     EXPECT_FALSE(wizard.isLoading());
 }
 
@@ -169,6 +173,7 @@ TEST_F(RuleWizardFlowTest, AnApplicationAndWebsiteRuleWithAScheduleAndALimitIsSa
     EXPECT_EQ(body["openAppMaxAttempts"], 3);
     EXPECT_EQ(body["timeIntervals"][0]["days"], nlohmann::json::array({ "monday", "friday" }));
     EXPECT_EQ(kinds(flow), std::vector<PageKind> { PageKind::blockerMainPage });
+    EXPECT_EQ(viewModel->addedRuleIds(), QStringList { QStringLiteral("r9") }) << "the new rule, for the list to show";
 }
 
 TEST_F(RuleWizardFlowTest, AWindowChosenBeforeAlwaysIsNotSent)
@@ -192,30 +197,33 @@ TEST_F(RuleWizardFlowTest, AWindowChosenBeforeAlwaysIsNotSent)
     EXPECT_EQ(flow.depth(), 1) << "a failed add also returns to the main page";
 }
 
-TEST_F(RuleWizardFlowTest, TheDayTimeSheetStoresItsWindowOnOkAndCancelKeepsTheChoiceBefore)
+TEST_F(RuleWizardFlowTest, TheDayTimeSheetStoresItsWindowOnOkAndCancelPutsItBackToTheLastAccepted)
 {
     controller->addRule();
     controller->ruleTypeNext();
     pick(QStringLiteral("news.org"));
     controller->pickerForward();
-    // Cancelled with nothing chosen before: "Always" stays chosen, with no window.
+    DayTimePickerModel& picker = *controller->dayTimePicker();
+    // Cancelled with nothing chosen before: "Always" stays chosen, with no window, and the sheet
+    // opened again starts afresh.
     controller->chooseWhenToBlock(Wizard::WhenToBlockType::certainTimes);
     EXPECT_EQ(wizard.whenToBlockType(), Wizard::WhenToBlockType::certainTimes) << "chosen while the sheet shows";
-    controller->dayTimePicker()->toggleDay(1);
+    picker.toggleDay(1);
+    picker.startHour = 9;
     controller->cancelDayTime();
     EXPECT_EQ(wizard.whenToBlockType(), Wizard::WhenToBlockType::always);
     EXPECT_FALSE(wizard.hasTriggerTimeInterval());
     EXPECT_FALSE(wizard.isDayTimePickerPresented());
-    controller->dayTimePicker()->toggleDay(1); // the sheet keeps its entries: the day is taken off
 
     controller->chooseWhenToBlock(Wizard::WhenToBlockType::certainTimes);
     EXPECT_TRUE(wizard.isDayTimePickerPresented());
+    EXPECT_FALSE(picker.isDaySelected(1)) << "the cancelled day is gone";
+    EXPECT_EQ(picker.startHour, 12) << "the cancelled hour is gone";
 
     controller->acceptDayTime();
-    EXPECT_TRUE(controller->dayTimePicker()->error()) << "no day picked";
+    EXPECT_TRUE(picker.error()) << "no day picked";
     EXPECT_EQ(flow.depth(), 4);
 
-    DayTimePickerModel& picker = *controller->dayTimePicker();
     picker.toggleDay(0);
     picker.startHour = 9;
     picker.endHour = 5;
@@ -226,15 +234,49 @@ TEST_F(RuleWizardFlowTest, TheDayTimeSheetStoresItsWindowOnOkAndCancelKeepsTheCh
     EXPECT_FALSE(wizard.isDayTimePickerPresented());
     EXPECT_EQ(flow.path().back().kind, PageKind::triggerRuleTypePage);
 
-    // Opened again over the window and cancelled: the window and its choice stay.
+    // Opened again over the window, edited and cancelled: the window and its choice stay, the
+    // sheet opened once more shows that window, and its OK keeps it.
     flow.pop();
     const TriggerTimeInterval window = *wizard.triggerTimeInterval();
     controller->chooseWhenToBlock(Wizard::WhenToBlockType::certainTimes);
+    picker.toggleDay(0);
+    picker.toggleDay(6);
+    picker.startHour = 11;
+    picker.endIsPM = false;
     controller->cancelDayTime();
     EXPECT_EQ(wizard.whenToBlockType(), Wizard::WhenToBlockType::certainTimes);
     ASSERT_TRUE(wizard.hasTriggerTimeInterval());
     EXPECT_EQ(*wizard.triggerTimeInterval(), window);
     EXPECT_FALSE(wizard.isDayTimePickerPresented());
+
+    controller->chooseWhenToBlock(Wizard::WhenToBlockType::certainTimes);
+    EXPECT_TRUE(picker.isDaySelected(0));
+    EXPECT_FALSE(picker.isDaySelected(6));
+    EXPECT_EQ(std::tie(picker.startHour, picker.endHour, picker.endIsPM), std::make_tuple(9, 5, true));
+    controller->acceptDayTime();
+    ASSERT_TRUE(wizard.hasTriggerTimeInterval());
+    EXPECT_EQ(*wizard.triggerTimeInterval(), window) << "OK sends the window accepted, not the cancelled edits";
+}
+
+TEST_F(RuleWizardFlowTest, AnEditedRulesSheetOpensOnTheRulesWindow)
+{
+    const std::string rule = R"({"_id":"r1","trigger":{"_id":"w-r1","blocking":"","blockerData":"b",)"
+                             R"("trigger":{"_id":"t-r1","name":"social.com","appNames":[],)"
+                             R"("siteUrls":["social.com"],"siteUrlAliases":[],"appNameAliases":[]}},"howLong":0,)"
+                             R"("situation":"openApps","timeframe":"duringCertainTime","timeIntervals":)"
+                             R"([{"days":["friday","monday"],"startingAtTime":"2025-12-12T00:00:00.000Z",)"
+                             R"("untilTime":"2025-12-12T06:30:00.000Z"}]})";
+    fill(kBothActive, { rule });
+    controller->editRule(QStringLiteral("r1"));
+    controller->pickerForward();
+    controller->chooseWhenToBlock(Wizard::WhenToBlockType::certainTimes);
+    DayTimePickerModel& picker = *controller->dayTimePicker();
+    for (int day = 0; day < 7; ++day) {
+        EXPECT_EQ(picker.isDaySelected(day), day == 0 || day == 4) << day;
+    }
+    EXPECT_EQ(std::tie(picker.startHour, picker.startMinute, picker.startIsPM), std::make_tuple(12, 0, false))
+        << "midnight reads 12 AM";
+    EXPECT_EQ(std::tie(picker.endHour, picker.endMinute, picker.endIsPM), std::make_tuple(6, 30, false));
 }
 
 TEST_F(RuleWizardFlowTest, ALogOutEndsAHalfMadeRuleAndTheNextSessionStartsAfresh)
@@ -259,7 +301,7 @@ TEST_F(RuleWizardFlowTest, ALogOutEndsAHalfMadeRuleAndTheNextSessionStartsAfresh
     EXPECT_EQ(wizard.whenToBlockType(), Wizard::WhenToBlockType::always);
     EXPECT_FALSE(wizard.isDayTimePickerPresented());
     EXPECT_FALSE(controller->dayTimePicker()->isDaySelected(2));
-    EXPECT_EQ(controller->dayTimePicker()->startHour, 0);
+    EXPECT_EQ(controller->dayTimePicker()->startHour, 12);
 }
 
 TEST_F(RuleWizardFlowTest, ALimitBelowOneIsRefusedAndThePageStays)

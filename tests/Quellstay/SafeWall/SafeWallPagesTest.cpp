@@ -954,6 +954,23 @@ TEST_F(SafeWallSettingsPageTest, TheModesAreRadioButtonsThatTellWhichIsChosen)
     // A click on the chosen one leaves it chosen.
     ASSERT_TRUE(click(QStringLiteral("fortressRow")));
     EXPECT_EQ(told("fortressRow"), "Fortress Mode radio checked");
+
+    // Up and Down move to the other mode and choose it; at the last one Down stays.
+    ASSERT_TRUE(test::activate(window));
+    QQuickItem* fortress
+        = test::QmlScene::findItem(find(QStringLiteral("fortressRow")), QStringLiteral("optionButton"));
+    ASSERT_TRUE(fortress);
+    fortress->forceActiveFocus(Qt::TabFocusReason);
+    test::pressKey(window, Qt::Key_Down);
+    EXPECT_EQ(test::focusedName(window), QStringLiteral("Guarded Mode"));
+    EXPECT_EQ(told("guardedRow"), "Guarded Mode radio checked");
+    EXPECT_FALSE(settings->isFortressSelected());
+    test::pressKey(window, Qt::Key_Down);
+    EXPECT_EQ(test::focusedName(window), QStringLiteral("Guarded Mode"));
+    test::pressKey(window, Qt::Key_Up);
+    EXPECT_EQ(test::focusedName(window), QStringLiteral("Fortress Mode"));
+    EXPECT_EQ(told("fortressRow"), "Fortress Mode radio checked");
+    EXPECT_TRUE(settings->isFortressSelected());
 }
 
 TEST_F(SafeWallSettingsPageTest, WithoutPartnersOnlyTheWaitIsOffered)

@@ -149,8 +149,8 @@ TEST_F(KeyboardScenario, SignsInAddsAnApplicationRuleAndStartsAndCancelsASafeWal
     type(QStringLiteral("E2E Pad"));
     ASSERT_TRUE(driver->waitFor(QStringLiteral("list item"), QStringLiteral("E2E Pad")).has_value())
         << failureContext();
-    // Down to the suggestion, Return takes it; Return again goes on with "Next".
-    key({ QStringLiteral("Down"), QStringLiteral("Return") });
+    // Return takes the one suggestion showing; Return again goes on with "Next".
+    key(QStringLiteral("Return"));
     ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Remove E2E Pad")).has_value())
         << "no chip for the application" << failureContext();
     key(QStringLiteral("Return"));
