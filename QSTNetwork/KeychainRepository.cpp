@@ -454,11 +454,8 @@ bool KeychainRepository::writeDeviceIdFile(const std::string& deviceId) const
     if (deviceIdFile_.isEmpty()) {
         return false;
     }
-    const QFileInfo info(deviceIdFile_);
-    if (!PrivateFolder::make(info.absolutePath())) {
-        return false;
-    }
-    // Owner only; a write that fails (a full disk) reports so and leaves no empty file behind, which
+    // Owner only, its folder made where missing (and followed where it is a link to the user's
+    // own); a write that fails (a full disk) reports why and leaves no empty file behind, which
     // would make this machine a new device at the next launch.
     if (const DurableFile::Result failure = DurableFile::replace(deviceIdFile_, QByteArray::fromStdString(deviceId))) {
         QST_LOG_ERROR("🔑 {}", failure->message);
