@@ -1,16 +1,15 @@
 #include "QSTNetwork/KeychainRepository.h"
 
+#include "QSTShared/DataFolder.h"
 #include "QSTShared/DurableFile.h"
 #include "QSTShared/Log.h"
 #include "QSTShared/PrivateFolder.h"
 #include "QSTShared/SecretRedactor.h"
-#include "QSTShared/SharedStrings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QStringDecoder>
 
 namespace qst {
@@ -48,10 +47,8 @@ std::optional<std::string> utf8Text(const QByteArray& bytes)
 
 QString KeychainRepository::defaultDeviceIdFile()
 {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString folder = QString::fromUtf8(
-        SharedStrings::appFolderName.data(), static_cast<qsizetype>(SharedStrings::appFolderName.size()));
-    return data + QLatin1Char('/') + folder + QStringLiteral("/deviceId");
+    const QString folder = DataFolder::path();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/deviceId");
 }
 
 KeychainRepository::KeychainRepository(
