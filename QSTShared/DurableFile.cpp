@@ -86,7 +86,8 @@ NewFiles& newFiles()
     return files;
 }
 
-int sweepLocked(const QString& path)
+// Removes what writes cut short left beside the file at `path`; under the lock of newFiles().
+void sweep(const QString& path)
 {
     const QFileInfo target(path);
     const QDir folder = target.absoluteDir();
@@ -111,16 +112,9 @@ int sweepLocked(const QString& path)
     if (removed > 0) {
         QST_LOG_INFO("Removed {} files that writes cut short left beside {}", removed, path);
     }
-    return removed;
 }
 
 } // namespace
-
-int DurableFile::sweep(const QString& path)
-{
-    const std::lock_guard lock(newFiles().mutex);
-    return sweepLocked(path);
-}
 
 DurableFile::Result DurableFile::writeAll(int fd, QByteArrayView bytes, const QString& path)
 {
@@ -177,7 +171,7 @@ DurableFile::Result DurableFile::replace(const QString& path, QByteArrayView byt
     QByteArray key;
     {
         const std::lock_guard lock(newFiles().mutex);
-        sweepLocked(path);
+        sweep(path);
         fd = ::mkostemp(name.data(), O_CLOEXEC);
         if (fd < 0) {
             return failure(errno, "Could not make a new file beside", path);

@@ -28,12 +28,9 @@ public:
     // failure before the rename leaves the file at `path` as it was and removes the new file. A
     // failure of the folder's sync comes after the rename: the file then holds `bytes`, but a power
     // cut may still bring the old one back; the failure says so. What writes cut short by a kill or
-    // a power cut left beside the file (its new files, never renamed) is removed first.
+    // a power cut left beside the file is removed first: regular files of the user's named
+    // "<name>.XXXXXX" (six letters or digits), except those that a write of this process is making.
     static Result replace(const QString& path, QByteArrayView bytes);
-    // Removes what writes cut short left beside the file at `path`: regular files of the user's
-    // named "<name>.XXXXXX" (six letters or digits), except those that a write of this process is
-    // making. The number removed.
-    static int sweep(const QString& path);
 
     // Writes all of `bytes` to the open file `fd` (of `path`, which the failure names).
     static Result writeAll(int fd, QByteArrayView bytes, const QString& path);
