@@ -1,16 +1,15 @@
 #include "QSTNetwork/KeychainRepository.h"
 
+#include "QSTShared/DataFolder.h"
 #include "QSTShared/DurableFile.h"
 #include "QSTShared/Log.h"
 #include "QSTShared/PrivateFolder.h"
 #include "QSTShared/SecretRedactor.h"
-#include "QSTShared/SharedStrings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QStringDecoder>
 
 namespace qst {
@@ -48,10 +47,8 @@ std::optional<std::string> utf8Text(const QByteArray& bytes)
 
 QString KeychainRepository::defaultDeviceIdFile()
 {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString folder = QString::fromUtf8(
-        SharedStrings::appFolderName.data(), static_cast<qsizetype>(SharedStrings::appFolderName.size()));
-    return data + QLatin1Char('/') + folder + QStringLiteral("/deviceId");
+    const QString folder = DataFolder::path();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/deviceId");
 }
 
 KeychainRepository::KeychainRepository(
@@ -454,11 +451,8 @@ bool KeychainRepository::writeDeviceIdFile(const std::string& deviceId) const
     if (deviceIdFile_.isEmpty()) {
         return false;
     }
-    const QFileInfo info(deviceIdFile_);
-    if (!PrivateFolder::make(info.absolutePath())) {
-        return false;
-    }
-    // Owner only; a write that fails (a full disk) reports so and leaves no empty file behind, which
+    // Owner only, its folder made where missing (and followed where it is a link to the user's
+    // own); a write that fails (a full disk) reports why and leaves no empty file behind, which
     // would make this machine a new device at the next launch.
     if (const DurableFile::Result failure = DurableFile::replace(deviceIdFile_, QByteArray::fromStdString(deviceId))) {
         QST_LOG_ERROR("🔑 {}", failure->message);

@@ -1,12 +1,17 @@
 #include "QSTShared/DurableFile.h"
 
+#include "QSTShared/Log.h"
 #include "QSTShared/PrivateFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -42,6 +47,71 @@ DurableFile::Result syncDescriptor(int fd, const QString& path)
         }
     }
     return std::nullopt;
+}
+
+// The suffix that mkstemp() replaces: six letters or digits.
+constexpr qsizetype kUniqueLength = 6;
+
+bool isLetterOrDigit(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Whether `entry` is a name that a write of the file `name` gives its new file.
+bool isNewFileOf(const QByteArray& entry, const QByteArray& name)
+{
+    if (entry.size() != name.size() + 1 + kUniqueLength || !entry.startsWith(name) || entry[name.size()] != '.') {
+        return false;
+    }
+    const QByteArray unique = entry.right(kUniqueLength);
+    return std::all_of(unique.begin(), unique.end(), isLetterOrDigit);
+}
+
+// One form of a file's path, whichever form it was named in.
+QByteArray keyOf(const QString& file)
+{
+    return QFile::encodeName(QDir::cleanPath(QFileInfo(file).absoluteFilePath()));
+}
+
+// The new files that writes of this process are making (keyOf), so that a sweep beside the same
+// file (another thread's write) leaves them alone. Made and swept under the lock.
+struct NewFiles {
+    std::mutex mutex;
+    std::set<QByteArray> making;
+};
+
+NewFiles& newFiles()
+{
+    static NewFiles files;
+    return files;
+}
+
+// Removes what writes cut short left beside the file at `path`; under the lock of newFiles().
+void sweep(const QString& path)
+{
+    const QFileInfo target(path);
+    const QDir folder = target.absoluteDir();
+    const QByteArray name = QFile::encodeName(target.fileName());
+    int removed = 0;
+    // Regular files only: a link or a folder of that name is not what a write left.
+    for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        const QByteArray encoded = QFile::encodeName(entry);
+        if (!isNewFileOf(encoded, name)) {
+            continue;
+        }
+        const QByteArray file = QFile::encodeName(folder.filePath(entry));
+        struct stat status { };
+        if (newFiles().making.contains(keyOf(folder.filePath(entry))) || ::lstat(file.constData(), &status) != 0
+            || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
+            continue;
+        }
+        if (::unlink(file.constData()) == 0) {
+            ++removed;
+        }
+    }
+    if (removed > 0) {
+        QST_LOG_INFO("Removed {} files that writes cut short left beside {}", removed, path);
+    }
 }
 
 } // namespace
@@ -92,15 +162,22 @@ DurableFile::Result DurableFile::syncFolder(const QString& folder)
 DurableFile::Result DurableFile::replace(const QString& path, QByteArrayView bytes)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    errno = 0;
-    if (!PrivateFolder::make(folder)) {
-        return failure(errno != 0 ? errno : EIO, "Could not make the folder", folder);
+    if (const std::optional<PrivateFolder::Problem> problem = PrivateFolder::prepare(folder)) {
+        return Failure { problem->error, problem->message };
     }
     // mkstemp makes the file owner only (0600), from the first byte on.
     QByteArray name = QFile::encodeName(path) + ".XXXXXX";
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return failure(errno, "Could not make a new file beside", path);
+    int fd = -1;
+    QByteArray key;
+    {
+        const std::lock_guard lock(newFiles().mutex);
+        sweep(path);
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) {
+            return failure(errno, "Could not make a new file beside", path);
+        }
+        key = keyOf(QFile::decodeName(name));
+        newFiles().making.insert(key);
     }
     const QString temporary = QFile::decodeName(name);
     Result result = writeAll(fd, bytes, temporary);
@@ -115,9 +192,19 @@ DurableFile::Result DurableFile::replace(const QString& path, QByteArrayView byt
     }
     if (result) {
         ::unlink(name.constData());
+    }
+    {
+        const std::lock_guard lock(newFiles().mutex);
+        newFiles().making.erase(key);
+    }
+    if (result) {
         return result;
     }
-    return syncFolder(folder);
+    if (Result synced = syncFolder(folder)) {
+        synced->message += QStringLiteral("; %1 holds the new bytes, which a power cut may still undo").arg(path);
+        return synced;
+    }
+    return std::nullopt;
 }
 
 DurableFile::Result DurableFile::remove(const QStringList& paths, const QString& folder)

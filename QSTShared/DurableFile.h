@@ -24,8 +24,12 @@ public:
     using Result = std::optional<Failure>;
 
     // Replaces the file at `path` with `bytes`, readable by its owner only: written whole into a
-    // new file beside it, synced, renamed over it, and the folder synced. When this fails the
-    // file at `path` is as it was and the new file is gone.
+    // new file beside it ("<name>.XXXXXX"), synced, renamed over it, and the folder synced. A
+    // failure before the rename leaves the file at `path` as it was and removes the new file. A
+    // failure of the folder's sync comes after the rename: the file then holds `bytes`, but a power
+    // cut may still bring the old one back; the failure says so. What writes cut short by a kill or
+    // a power cut left beside the file is removed first: regular files of the user's named
+    // "<name>.XXXXXX" (six letters or digits), except those that a write of this process is making.
     static Result replace(const QString& path, QByteArrayView bytes);
 
     // Writes all of `bytes` to the open file `fd` (of `path`, which the failure names).

@@ -1,8 +1,8 @@
 #include "QSTShared/LogFileManager.h"
 
-#include "QSTShared/SharedStrings.h"
+#include "QSTShared/DataFolder.h"
 
-#include <QStandardPaths>
+#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -71,8 +71,11 @@ LogFileManager::LogFileManager(std::filesystem::path folder) : folder_(std::move
 
 std::filesystem::path LogFileManager::defaultLogsDirectory()
 {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return std::filesystem::path(data.toStdString()) / std::string(SharedStrings::appFolderName) / "Logs";
+    const QString data = DataFolder::path();
+    if (data.isEmpty()) {
+        return {};
+    }
+    return std::filesystem::path(QFile::encodeName(data).toStdString()) / "Logs";
 }
 
 std::size_t LogFileManager::maximumNumberOfLogFiles() const

@@ -2,8 +2,15 @@
 
 #include "QSTShared/Log.h"
 
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qst {
 
@@ -16,7 +23,7 @@ constexpr fs::perms kFileMode = fs::perms::owner_read | fs::perms::owner_write;
 
 fs::path toPath(const QString& path)
 {
-    return fs::path(path.toStdString());
+    return fs::path(QFile::encodeName(path).toStdString());
 }
 
 // Sets the mode of a folder or regular file when it differs; links and other kinds are left alone.
@@ -42,20 +49,60 @@ void restrict(const fs::path& path, const fs::file_status& status)
 
 } // namespace
 
-bool PrivateFolder::make(const QString& folder)
+std::optional<PrivateFolder::Problem> PrivateFolder::prepare(const QString& folder)
 {
     if (folder.isEmpty()) {
-        return false;
+        return Problem { ENOENT, QStringLiteral("No folder was named") };
     }
-    const fs::path path = toPath(folder);
+    const QByteArray name = QFile::encodeName(folder);
+    const auto failed = [&folder](int error, const char* what) {
+        return Problem { error,
+            QStringLiteral("%1 %2: %3")
+                .arg(QString::fromLatin1(what), folder, QString::fromLocal8Bit(std::strerror(error))) };
+    };
+    const auto refused = [&folder](int error, const char* what) {
+        return Problem { error, QStringLiteral("%1 %2").arg(folder, QString::fromLatin1(what)) };
+    };
+    struct stat found { };
+    if (::lstat(name.constData(), &found) != 0) {
+        if (errno != ENOENT) {
+            return failed(errno, "Could not look at the folder");
+        }
+        std::error_code error;
+        fs::create_directories(toPath(folder), error);
+        if (error) {
+            return failed(error.value(), "Could not make the folder");
+        }
+        if (::lstat(name.constData(), &found) != 0) {
+            return failed(errno, "Could not look at the folder");
+        }
+    }
+    if (S_ISLNK(found.st_mode)) {
+        // The folder that the link names, as the user set it up: used, never changed.
+        struct stat target { };
+        if (::stat(name.constData(), &target) != 0) {
+            return failed(errno, "Could not follow the link");
+        }
+        if (!S_ISDIR(target.st_mode)) {
+            return refused(ENOTDIR, "is a link to something other than a folder");
+        }
+        if (target.st_uid != ::geteuid()) {
+            return refused(EACCES, "is a link to a folder of another user");
+        }
+        return std::nullopt;
+    }
+    if (!S_ISDIR(found.st_mode)) {
+        return refused(ENOTDIR, "is not a folder");
+    }
+    if (found.st_uid != ::geteuid()) {
+        return refused(EACCES, "is a folder of another user");
+    }
     std::error_code error;
-    fs::create_directories(path, error);
-    const fs::file_status status = fs::symlink_status(path, error);
-    if (error || !fs::is_directory(status)) {
-        return false;
+    const fs::file_status status = fs::symlink_status(toPath(folder), error);
+    if (!error) {
+        restrict(toPath(folder), status);
     }
-    restrict(path, status);
-    return true;
+    return std::nullopt;
 }
 
 void PrivateFolder::secure(const QString& folder)

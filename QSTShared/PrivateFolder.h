@@ -2,19 +2,38 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace qst {
 
 // Keeps the application's folders private to the user: folders 0700, files 0600. What the
 // application keeps there (logs, the usage history, preferences, the device identifier) tells
 // what the user does and avoids.
+//
+// A folder of the application may be a symbolic link to a folder elsewhere (a dotfiles manager, a
+// folder moved to another disk): the link is followed when the folder it names is the user's own.
+// That folder is used as it is found: the user chose it, and it may hold more than what the
+// application keeps there, so its mode and what else it holds are left alone.
 class PrivateFolder {
 public:
-    // Makes `folder` where missing (with its parents) and sets it to 0700. False when it cannot be
-    // made.
-    static bool make(const QString& folder);
+    // Why a folder cannot be used: the system's error number and a sentence that names the folder
+    // and the cause.
+    struct Problem {
+        int error = 0;
+        QString message;
+    };
+
+    // Makes `folder` where missing (with its parents) and sets it to 0700, or sets a folder found
+    // there to 0700. A symbolic link there is followed: the folder it names is used, unchanged.
+    // None when the folder can be used; otherwise why not: nothing named, something else than a
+    // folder there (a file, a link to a file or to nothing), or a folder of another user.
+    static std::optional<Problem> prepare(const QString& folder);
+    // Whether prepare() found the folder usable.
+    static bool make(const QString& folder) { return !prepare(folder); }
 
     // Sets `folder` and every folder below it to 0700 and every file below it to 0600. Symbolic
-    // links are left alone and not followed. Nothing happens when the folder does not exist.
+    // links are left alone and not followed, `folder` itself too. Nothing happens when the folder
+    // does not exist.
     static void secure(const QString& folder);
 
     // Sets the file at `path` to 0600 when it exists and is no symbolic link. False when that

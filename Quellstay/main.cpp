@@ -7,10 +7,10 @@
 #include "QSTPlatform/linux/LinuxUserNotificationCenter.h"
 #include "QSTPlatform/linux/UnixSignalWatcher.h"
 #include "QSTShared/AllocatorSettings.h"
+#include "QSTShared/DataFolder.h"
 #include "QSTShared/Log.h"
 #include "QSTShared/LogHub.h"
 #include "QSTShared/RollingFileSink.h"
-#include "QSTShared/SharedStrings.h"
 #include "QSTShared/SystemLogSink.h"
 #include "QSTToolKit/PushRouter.h"
 #include "Quellstay/Shell/AppDelegate.h"
@@ -50,10 +50,7 @@ int main(int argc, char** argv)
     // One application per data folder: a second start asks the first for its window and ends, or
     // ends at once where the first runs in another session, before it touches the log, the usage
     // history, the report queue or the keyring.
-    const QString folderName = QString::fromUtf8(
-        SharedStrings::appFolderName.data(), static_cast<qsizetype>(SharedStrings::appFolderName.size()));
-    const QString dataFolder
-        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') + folderName;
+    const QString dataFolder = DataFolder::path();
     SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), dataFolder);
     switch (instance.claim()) {
     case SingleInstance::Claim::primary:

@@ -8,6 +8,7 @@
 #include "QSTPlatform/SplashPlayer.h"
 #include "QSTRepository/Account/AuthenticationRepository.h"
 #include "QSTRepository/Account/PushMessagingClientProtocol.h"
+#include "QSTShared/DataFolder.h"
 #include "QSTShared/Log.h"
 #include "QSTShared/LogHub.h"
 #include "QSTShared/PrivateFolder.h"
@@ -82,8 +83,7 @@ void AppDelegate::applicationDidFinishLaunching()
     // Before the first log file is made in it.
     const QString folder = QString::fromUtf8(
         SharedStrings::appFolderName.data(), static_cast<qsizetype>(SharedStrings::appFolderName.size()));
-    securePrivateFolders(
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') + folder,
+    securePrivateFolders(DataFolder::path(),
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + folder);
     setupLogging();
     platform_.hostedServices.configure();

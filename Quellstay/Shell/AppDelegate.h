@@ -95,7 +95,8 @@ public:
     void applicationDidFinishLaunching();
     void setupLogging();
     // Makes the data folder where missing, and sets both folders and everything in them to be
-    // the user's alone (folders 0700, files 0600).
+    // the user's alone (folders 0700, files 0600). A folder that is a link to a folder of the
+    // user's elsewhere is used as it is found (PrivateFolder).
     static void securePrivateFolders(const QString& dataFolder, const QString& configFolder);
 
     void didRegisterForRemoteNotifications(const QByteArray& deviceToken);

@@ -6,6 +6,7 @@
 #include "QSTShared/LogHub.h"
 
 #include "Async.h"
+#include "FileSizeLimit.h"
 #include "InMemoryKeychainItemStore.h"
 #include "SmallDisk.h"
 
@@ -28,6 +29,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
+
+#include <optional>
 
 namespace qst {
 namespace {
@@ -414,16 +417,20 @@ TEST_F(UnavailableKeychainTest, TheDeviceIdFallsBackToAFileAndStaysTheSame)
 }
 
 // On a full disk the device id is not kept, and says so: no empty file is left that a later launch
-// would read as damaged and replace with a new device.
+// would read as damaged and replace with a new device. The new file is made, and its bytes are
+// refused: a writer that took a refused write for done would leave an empty file.
 TEST_F(UnavailableKeychainTest, ADeviceIdThatAFullDiskCannotKeepLeavesNoFileBehind)
 {
     test::SmallDisk disk(64 * 1024);
-    if (const auto reason = disk.unavailable()) {
-        GTEST_SKIP() << *reason;
+    // Without the right to mount a small disk, no file may grow instead.
+    std::optional<test::FileSizeLimit> noRoom;
+    const QString file = disk.unavailable() ? deviceIdFile() : disk.filePath(QStringLiteral("Quellstay/deviceId"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    if (disk.unavailable()) {
+        noRoom.emplace(0);
+    } else {
+        disk.fill();
     }
-    const QString file = disk.filePath(QStringLiteral("Quellstay/deviceId"));
-    ASSERT_TRUE(QDir().mkpath(disk.filePath(QStringLiteral("Quellstay"))));
-    disk.fill();
     KeychainRepository(std::make_shared<test::InMemoryKeychainItemStore>(memory), "group", file)
         .saveDeviceId("0c6a3f2e-8f7b-4a44-9d3e-5b2f1a9c7d10");
     EXPECT_FALSE(QFile::exists(file));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +77,69 @@ TEST(PrivateFolder, MakesMissingFoldersPrivateAndLeavesWhatIsMissingAlone)
     EXPECT_FALSE(QFile::exists(dir.filePath("absent")));
     EXPECT_FALSE(PrivateFolder::secureFile(dir.filePath("absent.ini")));
     EXPECT_FALSE(PrivateFolder::make(QString()));
+}
+
+// A folder of the application may be a link (a dotfiles manager, a folder moved to another disk):
+// it is followed to a folder of the user's, which is used as it is, never changed; anything else
+// in the folder's place is refused, and the refusal says why.
+TEST(PrivateFolder, FollowsALinkToTheUsersOwnFolderAndRefusesAnythingElseSayingWhy)
+{
+    QTemporaryDir dir;
+    const QString own = dir.filePath("disk2/Quellstay");
+    ASSERT_TRUE(QDir().mkpath(own));
+    ::chmod(own.toLocal8Bit().constData(), 0750);
+    make(own + "/notes.txt", 0644);
+    const QString file = dir.filePath("file");
+    make(file, 0600);
+    const QString others = dir.filePath("others");
+    ASSERT_TRUE(QDir().mkpath(others));
+    // Only root can give a folder away.
+    const bool othersExist = ::chown(others.toLocal8Bit().constData(), 65534, 65534) == 0;
+
+    struct Case {
+        const char* name;
+        QString target; // what the link names; empty: `path` itself stands in the folder's place
+        QString path;
+        int error;
+        const char* says;
+        bool needsOthers = false;
+    };
+    const Case cases[] = {
+        { "a link to the user's own folder", own, {}, 0, "" },
+        { "a link to another user's folder", others, {}, EACCES, "is a link to a folder of another user", true },
+        { "a link to a file", file, {}, ENOTDIR, "is a link to something other than a folder" },
+        { "a link to nothing", dir.filePath("missing"), {}, ENOENT, "No such file or directory" },
+        { "a file", {}, file, ENOTDIR, "is not a folder" },
+        { "another user's folder", {}, others, EACCES, "is a folder of another user", true },
+    };
+    int links = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsOthers && !othersExist) {
+            continue;
+        }
+        QString path = c.path;
+        if (!c.target.isEmpty()) {
+            path = dir.filePath(QStringLiteral("link-%1").arg(++links));
+            ASSERT_EQ(::symlink(c.target.toLocal8Bit().constData(), path.toLocal8Bit().constData()), 0);
+        }
+        const auto problem = PrivateFolder::prepare(path);
+        EXPECT_EQ(PrivateFolder::make(path), !problem);
+        if (c.error == 0) {
+            EXPECT_FALSE(problem) << problem->message.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->error, c.error);
+        EXPECT_TRUE(problem->message.contains(path)) << problem->message.toStdString();
+        EXPECT_TRUE(problem->message.contains(QString::fromLatin1(c.says))) << problem->message.toStdString();
+    }
+
+    // The folder that the link names is the user's choice, and holds more than ours: neither it nor
+    // what it holds changes, whichever way the application secures its folders.
+    PrivateFolder::secure(dir.filePath("link-1"));
+    EXPECT_EQ(mode(own), 0750u);
+    EXPECT_EQ(mode(own + "/notes.txt"), 0644u);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 //   if (const auto reason = disk.unavailable()) GTEST_SKIP() << *reason;
 //   disk.fill();  // nothing more can be written
 //   disk.free();  // room again
+//   disk.setReadOnly(true);  // every write refused
 
 #include <QByteArray>
 #include <QDir>
@@ -77,6 +78,14 @@ public:
 
     // Gives the room back.
     void free() { QFile::remove(fillerPath()); }
+
+    // Makes every write and every new file fail (EROFS), or lets them work again. False when the
+    // disk could not be switched.
+    bool setReadOnly(bool readOnly)
+    {
+        const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
+        return mounted_ && ::mount("tmpfs", QFile::encodeName(path_).constData(), "tmpfs", flags, nullptr) == 0;
+    }
 
 private:
     QString fillerPath() const { return filePath(QStringLiteral(".filler")); }

@@ -479,6 +479,33 @@ TEST_F(UsageHistory, AFailedSaveIsLoggedAndKeepsTheHistory)
     EXPECT_EQ(store.openAttemptsCount(kApp, std::nullopt, kRule), 1);
 }
 
+// The quit comes right after a save on the writer's thread failed, before its outcome reached the
+// main thread: the quit's save still writes the history, and the store's end does once it can.
+TEST_F(UsageHistory, AQuitRightAfterAFailedSaveStillWritesTheHistory)
+{
+    // The data folder cannot be made: a file stands in its way.
+    const QString blocked = dir.filePath(QStringLiteral("blocked"));
+    QFile blocker(blocked);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    test::LogCapture log;
+    auto store = std::make_unique<Store>(blocked + QStringLiteral("/Quellstay"), clock);
+    // Saved at once, on the writer's thread: it fails.
+    store->trackOpenAttempt(kApp, std::nullopt, kStart, kRule);
+
+    store->saveAtShutdown();
+    const auto lines = log.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with("error|The usage history could not be saved before quitting: ");
+    }));
+
+    ASSERT_TRUE(QFile::remove(blocked));
+    store.reset();
+    QFile file(blocked + QStringLiteral("/Quellstay/buckets.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Store::decode(file.readAll()).size(), 1u);
+}
+
 // A full disk: the file keeps the history it had (never emptied), the log says so once for all the
 // saves that fail, and the first save after room came back writes the whole history.
 TEST_F(UsageHistory, ASaveOnAFullDiskLeavesTheFileAsItWasAndIsLoggedOnce)

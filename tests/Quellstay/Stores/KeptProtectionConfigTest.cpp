@@ -1,5 +1,6 @@
 #include "Quellstay/Stores/KeptProtectionConfig.h"
 
+#include "FileSizeLimit.h"
 #include "SmallDisk.h"
 #include "StoresTestSupport.h"
 
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace qst {
 namespace {
@@ -122,14 +124,14 @@ TEST_F(KeptProtectionConfigTest, WhatIsSavedLoadsAgainWholeAndOnlyItsOwnerCanRea
 }
 
 // On a full disk a save fails and says so, and the configuration kept before stays whole: the next
-// launch without the service still protects with it.
+// launch without the service still protects with it. The new file is made, and its bytes are
+// refused: a writer that took a refused write for done would put an empty file in its place.
 TEST_F(KeptProtectionConfigTest, ASaveOnAFullDiskFailsAndLeavesTheLastConfigurationWhole)
 {
     test::SmallDisk disk(256 * 1024);
-    if (const auto reason = disk.unavailable()) {
-        GTEST_SKIP() << *reason;
-    }
-    const QString onDisk = disk.filePath(QStringLiteral("Quellstay"));
+    // Without the right to mount a small disk, no file may grow instead.
+    std::optional<test::FileSizeLimit> noRoom;
+    const QString onDisk = disk.unavailable() ? folder : disk.filePath(QStringLiteral("Quellstay"));
     KeptProtectionConfig small(onDisk);
     const KeptProtectionConfig::Snapshot saved = snapshotOfAnAccount();
     ASSERT_TRUE(small.save(saved));
@@ -138,7 +140,11 @@ TEST_F(KeptProtectionConfigTest, ASaveOnAFullDiskFailsAndLeavesTheLastConfigurat
     const QByteArray before = file.readAll();
     file.close();
 
-    disk.fill();
+    if (disk.unavailable()) {
+        noRoom.emplace(0);
+    } else {
+        disk.fill();
+    }
     // A small file as well as a large one: a small one is only buffered until the file is closed.
     EXPECT_FALSE(small.save(KeptProtectionConfig::Snapshot {}));
     EXPECT_FALSE(small.save(snapshotWithManyWords()));
@@ -149,6 +155,7 @@ TEST_F(KeptProtectionConfigTest, ASaveOnAFullDiskFailsAndLeavesTheLastConfigurat
     EXPECT_EQ(
         QDir(onDisk).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("protection-config.json") });
 
+    noRoom.reset();
     disk.free();
     const auto loaded = KeptProtectionConfig(onDisk).load();
     ASSERT_TRUE(loaded.has_value());

@@ -104,6 +104,19 @@ TEST_F(DataLock, AKilledInstanceDoesNotKeepTheNextStartOut)
     next.setEnvironmentValue(QStringLiteral("XDG_DATA_HOME"), crashed.dataHome());
     ASSERT_TRUE(next.start(service.baseUrl()));
     ASSERT_TRUE(waitForWelcome(next)) << "no welcome window; stderr:\n" << next.errorOutput().toStdString();
+
+    // And it holds the data folder as the killed one did: a start from another session ends.
+    QTemporaryDir otherRuntime;
+    ASSERT_TRUE(otherRuntime.isValid());
+    QuellstayProcess other { QStringLiteral(QST_APP_BINARY) };
+    other.setEnvironmentValue(QStringLiteral("XDG_DATA_HOME"), crashed.dataHome());
+    other.setEnvironmentValue(QStringLiteral("XDG_RUNTIME_DIR"), otherRuntime.path());
+    ASSERT_TRUE(other.start(service.baseUrl()));
+    const bool ended = other.process().waitForFinished(30'000 + QuellstayProcess::kLeakCheckAllowanceMs);
+    EXPECT_TRUE(ended) << "a start from another session runs beside the next one";
+    EXPECT_EQ(other.process().exitCode(), 1);
+    EXPECT_TRUE(other.errorOutput().contains(QStringLiteral("in another session")))
+        << other.errorOutput().toStdString();
     EXPECT_TRUE(next.terminate(2000).has_value()) << "still running 2 s after SIGTERM";
 }
 
