@@ -49,11 +49,6 @@ bool readTheSwitchAgain()
     return connection && QMetaObject::invokeMethod(connection, "serviceRegistered", Qt::DirectConnection);
 }
 #else
-QObject* launcherConnection()
-{
-    return nullptr;
-}
-
 bool readTheSwitchAgain()
 {
     return false;
@@ -64,14 +59,14 @@ bool readTheSwitchAgain()
 
 AccessibilityBusJoin::AccessibilityBusJoin(QDBusConnection bus, QObject* parent) : QObject(parent)
 {
-    if (!bus.isConnected() || !launcherConnection()) {
+    if (!bus.isConnected()) {
         return;
     }
     // By the launcher's well-known name: a launcher that starts (or starts again) later is heard too.
-    following_ = bus.connect(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"), this,
-        SLOT(statusChanged(QString, QVariantMap, QStringList)));
-    if (!following_) {
+    // Qt's bridge is looked for only once the switch turns.
+    if (!bus.connect(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"), this,
+            SLOT(statusChanged(QString, QVariantMap, QStringList)))) {
         QST_LOG_WARNING("The accessibility bus's switch can't be followed: {}", bus.lastError().message());
     }
 }
@@ -82,7 +77,7 @@ void AccessibilityBusJoin::statusChanged(const QString& interface, const QVarian
         return;
     }
     if (!readTheSwitchAgain()) {
-        QST_LOG_WARNING("The accessibility bus was switched, but this application's interface can't follow it");
+        QST_LOG_INFO("The accessibility bus was switched; this platform's interface does not follow it");
     }
 }
 

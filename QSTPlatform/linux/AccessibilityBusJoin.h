@@ -20,15 +20,8 @@ class AccessibilityBusJoin : public QObject {
 public:
     explicit AccessibilityBusJoin(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
 
-    // Whether the switch's changes are heard and Qt's bridge is told of them (false without a
-    // session bus, or on a platform without Qt's AT-SPI bridge, as the offscreen one).
-    bool isFollowing() const { return following_; }
-
 private slots:
     void statusChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
-
-private:
-    bool following_ = false;
 };
 
 } // namespace qst

@@ -183,6 +183,8 @@ TEST_F(ScreenReader, ReadsTheMainWindowAndTheYouTabAsTheirControlsAskFromTheHead
     EXPECT_TRUE(driver->find(QStringLiteral("popup menu"), QStringLiteral("Wait times"))) << failureContext();
     EXPECT_EQ(faultsShowing().join(u'\n').toStdString(), "");
     ASSERT_TRUE(driver->press(*threeHours)) << driver->lastError().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return announced(*threeHours, QStringLiteral("checked"), 1); }, 20s))
+        << "no checked state heard from the wait chosen";
     ASSERT_TRUE(waitUntil([&] { return !driver->find(QStringLiteral("menu item"), QStringLiteral("3 hours")); }))
         << failureContext();
 
