@@ -28,6 +28,8 @@ namespace {
 // The dynamic property of a control's Accessible attached object that keeps the role its QML asked
 // for, where that is not the role of the control's template (see keepAskedRole).
 constexpr const char* kAskedRole = "qstAskedRole";
+// The dynamic property that marks an attached object whose role is kept.
+constexpr const char* kRoleKept = "qstRoleKept";
 
 // Whether `item` is one of Qt Quick's controls (a button, a pane, a page, a popup's item, ...).
 bool isControl(const QQuickItem* item)
@@ -56,10 +58,10 @@ void keepAskedRole(QQuickItem* item, QQuickAccessibleAttached* attached)
 {
     // (QQuickAccessibleAttached hides QObject's setProperty behind a static one of its own.)
     QObject* kept = attached;
-    if (kept->property("qstRoleKept").toBool()) {
+    if (kept->property(kRoleKept).toBool()) {
         return;
     }
-    kept->setProperty("qstRoleKept", true);
+    kept->setProperty(kRoleKept, true);
     const auto keep = [item, attached, kept] {
         const QAccessible::Role role = attached->role();
         if (role != QAccessible::NoRole && role != QQuickItemPrivate::get(item)->accessibleRole()) {
@@ -130,9 +132,9 @@ void passOn(QAccessibleEvent* event)
 }
 
 // Every update Qt Quick sends while accessibility is on. An Accessible attached object announces
-// itself as it is made, before its QML's values are set: its role is kept from then on. A change of the selected state,
-// which the bridge to the bus passes over as a state change, is also sent as a selection event, which the bridge tells
-// the bus as the selected state's change.
+// itself as it is made, before its QML's values are set: its role is kept from then on. A change of
+// the selected state, which the bridge to the bus passes over as a state change, is also sent as a
+// selection event, which the bridge tells the bus as the selected state's change.
 void onAccessibilityUpdate(QAccessibleEvent* event)
 {
     if (event->type() == QAccessible::ObjectCreated) {
@@ -173,16 +175,13 @@ bool takesFocus(const QQuickItem* item)
 }
 
 // Whether `item`'s element is the one that holds the window's focus: the item with the focus, or
-// its nearest ancestor that has an element. The scopes around it have the focus too, but none of
-// them is the focused element.
+// else its nearest ancestor with accessible properties of its own, the one Qt Quick announces the
+// focus of. The scopes around it have the focus too, but none of them is the focused element.
 bool holdsTheFocus(const QQuickItem* item)
 {
     const QQuickWindow* window = item->window();
-    const QQuickItem* focused = window ? window->activeFocusItem() : nullptr;
-    while (focused && !QQuickItemPrivate::get(focused)->isAccessible) {
-        focused = focused->parentItem();
-    }
-    return focused == item;
+    QQuickItem* focused = window ? window->activeFocusItem() : nullptr;
+    return focused && QQuickAccessibleAttached::findAccessible(focused) == item;
 }
 
 // Whether positions go to the bus in the screen's pixels while Qt reports them device-
