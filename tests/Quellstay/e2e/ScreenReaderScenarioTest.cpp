@@ -67,8 +67,8 @@ protected:
     }
 
     // What a screen reader is told wrong of what shows now, one line each: an action listed twice,
-    // a scroll bar that offers to take the focus, a dialog without a name, an element that says it
-    // has the focus while an element inside it has it, or more than one focused element.
+    // a scroll bar that offers to take the focus, a dialog without a name, more than one element
+    // that says it has the focus (a pane around the focused control, say).
     QStringList faultsShowing()
     {
         static const QStringList withActions { QStringLiteral("push button"), QStringLiteral("page tab"),
@@ -107,7 +107,7 @@ protected:
         return faults;
     }
 
-    // Whether the element at `path` announced its state `state` turning to `value`.
+    // Whether `element` announced its state `state` turning to `value` on the bus.
     bool announced(const Element& element, const QString& state, int value)
     {
         const auto heard = events.eventsFrom(element.service);
