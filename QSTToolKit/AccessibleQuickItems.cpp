@@ -5,8 +5,12 @@
 #include "QSTToolKit/OwnedAccessible.h"
 #include "QSTToolKit/PopupItems.h"
 
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
 #include <QtQuick/private/qaccessiblequickitem_p.h>
 #include <QtQuick/private/qaccessiblequickview_p.h>
+#include <QtQuick/private/qquickaccessibleattached_p.h>
 #include <QtQuick/private/qquickitem_p.h>
 
 #include <QAccessible>
@@ -20,6 +24,165 @@
 namespace qst {
 
 namespace {
+
+// The dynamic property of a control's Accessible attached object that keeps the role its QML asked
+// for, where that is not the role of the control's template (see keepAskedRole).
+constexpr const char* kAskedRole = "qstAskedRole";
+// The dynamic property that marks an attached object whose role is kept.
+constexpr const char* kRoleKept = "qstRoleKept";
+
+// Whether `item` is one of Qt Quick's controls (a button, a pane, a page, a popup's item, ...).
+bool isControl(const QQuickItem* item)
+{
+    return item && item->inherits("QQuickControl");
+}
+
+QAccessible::Role askedRole(const QQuickItem* item)
+{
+    if (!isControl(item)) {
+        return QAccessible::NoRole;
+    }
+    const QQuickAccessibleAttached* attached = QQuickAccessibleAttached::attachedProperties(item);
+    const QVariant asked = attached ? attached->property(kAskedRole) : QVariant();
+    return asked.isValid() ? QAccessible::Role(asked.toInt()) : QAccessible::NoRole;
+}
+
+// Qt 6.4's controls forget the role their QML asks for: as the control completes with accessibility
+// on, or as accessibility comes on later, the control sets its template's own role (a push button
+// for any button) over it, and Qt's element reads the template's role whatever the attached object
+// holds. Each role the control's QML sets other than the template's is kept as it is set: from the
+// making of the attached object on while accessibility is on (Qt announces it then), and for the
+// items made while it was off, from the moment it comes on, before the controls hear of it. A later
+// change to the template's own role is taken for Qt's and does not count.
+void keepAskedRole(QQuickItem* item, QQuickAccessibleAttached* attached)
+{
+    // (QQuickAccessibleAttached hides QObject's setProperty behind a static one of its own.)
+    QObject* kept = attached;
+    if (kept->property(kRoleKept).toBool()) {
+        return;
+    }
+    kept->setProperty(kRoleKept, true);
+    const auto keep = [item, attached, kept] {
+        const QAccessible::Role role = attached->role();
+        if (role != QAccessible::NoRole && role != QQuickItemPrivate::get(item)->accessibleRole()) {
+            kept->setProperty(kAskedRole, int(role));
+        }
+    };
+    keep();
+    QObject::connect(attached, &QQuickAccessibleAttached::roleChanged, attached, keep);
+}
+
+// An attached object announced as it is made, from its constructor: it is already its item's child.
+void keepAskedRoleOfNew(QObject* object)
+{
+    auto* item = qobject_cast<QQuickItem*>(object);
+    if (!isControl(item)) {
+        return;
+    }
+    for (QObject* child : item->children()) {
+        if (auto* attached = qobject_cast<QQuickAccessibleAttached*>(child)) {
+            keepAskedRole(item, attached);
+            return;
+        }
+    }
+}
+
+void keepAskedRolesBelow(QQuickItem* item)
+{
+    if (isControl(item)) {
+        if (QQuickAccessibleAttached* attached = QQuickAccessibleAttached::attachedProperties(item)) {
+            keepAskedRole(item, attached);
+        }
+    }
+    for (QQuickItem* child : item->childItems()) {
+        keepAskedRolesBelow(child);
+    }
+}
+
+// Hears accessibility come on before the controls do (it is installed before any control is made).
+class ActivationWatch final : public QAccessible::ActivationObserver {
+public:
+    void accessibilityActiveChanged(bool active) override
+    {
+        if (!active) {
+            return;
+        }
+        for (QWindow* window : QGuiApplication::allWindows()) {
+            if (auto* quickWindow = qobject_cast<QQuickWindow*>(window)) {
+                keepAskedRolesBelow(quickWindow->contentItem());
+            }
+        }
+    }
+};
+
+// Where Qt Quick's updates would have gone without this handler: an earlier handler, else the
+// platform's bridge to assistive technology.
+QAccessible::UpdateHandler earlierUpdateHandler = nullptr;
+
+void passOn(QAccessibleEvent* event)
+{
+    if (earlierUpdateHandler) {
+        earlierUpdateHandler(event);
+        return;
+    }
+    QPlatformIntegration* integration = QGuiApplicationPrivate::platformIntegration();
+    if (QPlatformAccessibility* bridge = integration ? integration->accessibility() : nullptr) {
+        bridge->notifyAccessibilityUpdate(event);
+    }
+}
+
+// Every update Qt Quick sends while accessibility is on. An Accessible attached object announces
+// itself as it is made, before its QML's values are set: its role is kept from then on. A change of
+// the selected state, which the bridge to the bus passes over as a state change, is also sent as a
+// selection event, which the bridge tells the bus as the selected state's change.
+void onAccessibilityUpdate(QAccessibleEvent* event)
+{
+    if (event->type() == QAccessible::ObjectCreated) {
+        keepAskedRoleOfNew(event->object());
+    }
+    passOn(event);
+    if (event->type() == QAccessible::StateChanged
+        && static_cast<QAccessibleStateChangeEvent*>(event)->changedStates().selected) {
+        if (QObject* source = event->object()) {
+            QAccessibleEvent selection(source, QAccessible::Selection);
+            QAccessible::updateAccessibility(&selection);
+        }
+    }
+}
+
+// Whether `element` is the element of a popup that has no title: a drop-down list or a list of
+// suggestions, a part of its window rather than a dialog. It stands in no tree: its elements are
+// told as its window's own.
+bool isPassedOver(const QAccessibleInterface* element)
+{
+    const QObject* popup = element ? popupOf(qobject_cast<const QQuickItem*>(element->object())) : nullptr;
+    return popup && popup->property("title").toString().isEmpty();
+}
+
+bool isTextRole(QAccessible::Role role)
+{
+    return role == QAccessible::EditableText || role == QAccessible::StaticText;
+}
+
+// Whether `item` takes the keyboard's focus: by Tab, or (a control) by a click.
+bool takesFocus(const QQuickItem* item)
+{
+    if (item->activeFocusOnTab()) {
+        return true;
+    }
+    const QVariant policy = item->property("focusPolicy");
+    return policy.isValid() && (policy.toInt() & Qt::ClickFocus) == Qt::ClickFocus;
+}
+
+// Whether `item`'s element is the one that holds the window's focus: the item with the focus, or
+// else its nearest ancestor with accessible properties of its own, the one Qt Quick announces the
+// focus of. The scopes around it have the focus too, but none of them is the focused element.
+bool holdsTheFocus(const QQuickItem* item)
+{
+    const QQuickWindow* window = item->window();
+    QQuickItem* focused = window ? window->activeFocusItem() : nullptr;
+    return focused && QQuickAccessibleAttached::findAccessible(focused) == item;
+}
 
 // Whether positions go to the bus in the screen's pixels while Qt reports them device-
 // independent: on X11 (and the offscreen platform that stands for it in tests) one pixel of the
@@ -44,10 +207,27 @@ public:
         return qt_->relations(match);
     }
     QAccessibleInterface* focusChild() const override { return mine(qt_->focusChild()); }
-    QAccessibleInterface* parent() const override { return qt_->parent(); }
-    QAccessibleInterface* child(int index) const override { return qt_->child(index); }
-    int childCount() const override { return qt_->childCount(); }
-    int indexOfChild(const QAccessibleInterface* child) const override { return qt_->indexOfChild(child); }
+
+    QAccessibleInterface* parent() const override
+    {
+        QAccessibleInterface* above = qt_->parent();
+        while (above && isPassedOver(above)) {
+            above = above->parent();
+        }
+        return above;
+    }
+
+    // A window's children: the elements of a popup without a title stand in its place. (Popups lie
+    // on the window's overlay: the window's element is the only one that has them as children.)
+    QAccessibleInterface* child(int index) const override
+    {
+        return holdsPopups() ? children().value(index) : qt_->child(index);
+    }
+    int childCount() const override { return holdsPopups() ? int(children().size()) : qt_->childCount(); }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return holdsPopups() ? int(children().indexOf(child)) : qt_->indexOfChild(child);
+    }
     void setText(QAccessible::Text t, const QString& text) override { qt_->setText(t, text); }
     QColor foregroundColor() const override { return qt_->foregroundColor(); }
     QColor backgroundColor() const override { return qt_->backgroundColor(); }
@@ -61,7 +241,15 @@ public:
         return qt_->text(t);
     }
 
-    QAccessible::Role role() const override { return isTitledPopup() ? QAccessible::Dialog : qt_->role(); }
+    // The role the item asks for; Qt's where it asks for none.
+    QAccessible::Role role() const override
+    {
+        if (isTitledPopup()) {
+            return QAccessible::Dialog;
+        }
+        const QAccessible::Role asked = askedRole(item());
+        return asked != QAccessible::NoRole ? asked : qt_->role();
+    }
 
     QAccessible::State state() const override
     {
@@ -72,6 +260,12 @@ public:
             }
             if (isTitledPopup()) {
                 state.modal = true;
+            }
+            // Focused: the one element that has the focus, not the panes around it. Focusable:
+            // what takes the focus (the texts stay so, as Qt tells them, for reading by focus).
+            state.focused = holdsTheFocus(quickItem);
+            if (state.focusable && !takesFocus(quickItem) && !isTextRole(role())) {
+                state.focusable = false;
             }
         }
         return state;
@@ -104,8 +298,20 @@ public:
         return qt_->interface_cast(type);
     }
 
-    // Behind a modal popup, an element (told as not enabled) keeps its actions, which do nothing.
-    QStringList actionNames() const override { return qt_->actionInterface()->actionNames(); }
+    // Each action once (Qt lists a button's press for its role and again for its QML), and the
+    // focus only for what takes it. Behind a modal popup, an element (told as not enabled) keeps
+    // its actions, which do nothing.
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        const bool focusable = state().focusable;
+        for (const QString& name : qt_->actionInterface()->actionNames()) {
+            if (!names.contains(name) && (focusable || name != QAccessibleActionInterface::setFocusAction())) {
+                names << name;
+            }
+        }
+        return names;
+    }
     QString localizedActionName(const QString& name) const override
     {
         return qt_->actionInterface()->localizedActionName(name);
@@ -116,7 +322,7 @@ public:
     }
     void doAction(const QString& name) override
     {
-        if (!isBehind()) {
+        if (!isBehind() && actionNames().contains(name)) {
             qt_->actionInterface()->doAction(name);
         }
     }
@@ -159,6 +365,26 @@ private:
     QAccessibleTextInterface* qtText() const { return qt_->textInterface(); }
 
     QQuickItem* item() const { return qobject_cast<QQuickItem*>(qt_->object()); }
+
+    bool holdsPopups() const { return qobject_cast<const QQuickWindow*>(qt_->object()) != nullptr; }
+
+    QList<QAccessibleInterface*> children() const
+    {
+        QList<QAccessibleInterface*> found;
+        const int count = qt_->childCount();
+        for (int index = 0; index < count; ++index) {
+            QAccessibleInterface* child = qt_->child(index);
+            if (!isPassedOver(child)) {
+                found << child;
+                continue;
+            }
+            for (int inner = 0; inner < child->childCount(); ++inner) {
+                found << child->child(inner);
+            }
+        }
+        found.removeAll(nullptr);
+        return found;
+    }
 
     QAccessibleInterface* mine(QAccessibleInterface* element) const
     {
@@ -288,6 +514,10 @@ void AccessibleQuickItems::install()
         installed = true;
         // Asked before the factories installed earlier, Qt Quick's among them.
         QAccessible::installFactory(&makeElement);
+        earlierUpdateHandler = QAccessible::installUpdateHandler(&onAccessibilityUpdate);
+        // Kept for the life of the process, as Qt keeps the observers.
+        static auto* activation = new ActivationWatch;
+        QAccessible::installActivationObserver(activation);
     }
 }
 

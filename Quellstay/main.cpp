@@ -1,5 +1,6 @@
 // The Quellstay application: a tray icon, a splash, and the windows of the start-up flow.
 
+#include "QSTPlatform/linux/AccessibilityBusJoin.h"
 #include "QSTPlatform/linux/DownloadPageUpdater.h"
 #include "QSTPlatform/linux/JsonHostedServicesClient.h"
 #include "QSTPlatform/linux/LinuxDeviceModelName.h"
@@ -75,6 +76,10 @@ int main(int argc, char** argv)
         QST_LOG_INFO("Signal {} received: quitting", signalNumber);
         QCoreApplication::quit();
     });
+
+    // The interface is on the accessibility bus while its switch is on, even when the switch is
+    // turned on after the start (by "Grant permission", say).
+    AccessibilityBusJoin accessibilityBus;
 
     // Made when a window opens and let go when the last one closes: in the tray, no QML runs.
     SharedQmlEngine engines([](QQmlEngine& engine) { setUpQmlEngine(engine); });

@@ -47,14 +47,6 @@ Item {
         function onClosed() { header.closed() }
     }
 
-    Item {
-        id: contentArea
-        objectName: "windowHeaderContent"
-        y: header.isOverlay ? 0 : barStack.height
-        width: header.width
-        height: header.height - y
-    }
-
     Column {
         id: barStack
         objectName: "windowHeaderBarStack"
@@ -191,5 +183,14 @@ Item {
             height: 1
             color: TKColor.lightGray2
         }
+    }
+
+    // After the bar, which is read (and walked by Tab) first; the bar lies above it all the same.
+    Item {
+        id: contentArea
+        objectName: "windowHeaderContent"
+        y: header.isOverlay ? 0 : barStack.height
+        width: header.width
+        height: header.height - y
     }
 }

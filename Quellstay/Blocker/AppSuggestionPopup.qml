@@ -41,6 +41,8 @@ Popup {
     }
     contentItem: ListView {
         implicitHeight: Math.min(contentHeight, 200)
+        Accessible.role: Accessible.List
+        Accessible.name: qsTr("Suggestions")
         model: popup.suggestionItems
         clip: true
         // Keeps the highlighted row in view.

@@ -62,6 +62,8 @@ Popup {
                 + "\u201D\n\n(You will need to pass your Safe Wall)"
             font: TKFont.interRegular14
             color: TKColor.gray6
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         RowLayout {
             Layout.fillWidth: true

@@ -43,8 +43,6 @@ Column {
                 picker.textEdited(text)
             popup.visible = text.length > 0 && picker.suggestions !== undefined
         }
-        Accessible.role: Accessible.EditableText
-        Accessible.name: picker.header !== "" ? picker.header : picker.placeholder
         Keys.onDownPressed: event => {
             if (picker.suggestionList && picker.suggestionList.count > 0) {
                 popup.visible = true

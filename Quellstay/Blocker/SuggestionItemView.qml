@@ -21,6 +21,9 @@ ItemDelegate {
     leftPadding: 8
     Accessible.role: Accessible.ListItem
     Accessible.name: suggestion.name
+    // The row the keyboard has come to: the field keeps the focus, the row is the selected one.
+    Accessible.selectable: true
+    Accessible.selected: suggestion.highlighted
     Accessible.onPressAction: if (enabled) clicked()
     background: Rectangle {
         radius: 5

@@ -123,9 +123,6 @@ Item {
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16
                     Layout.topMargin: 4
-                    Accessible.role: Accessible.ComboBox
-                    Accessible.name: "Time"
-                    Accessible.description: text
                     onClicked: waitTimes.visible ? waitTimes.close() : waitTimes.open()
 
                     WaitTimeSelectionPopup {

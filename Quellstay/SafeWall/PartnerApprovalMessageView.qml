@@ -60,8 +60,6 @@ Rectangle {
             Layout.fillWidth: true
             Layout.topMargin: 12
             Layout.bottomMargin: 8
-            Accessible.role: Accessible.EditableText
-            Accessible.name: page.strings.messagePlaceholder
         }
 
         Item { Layout.fillHeight: true }

@@ -68,7 +68,8 @@ Rectangle {
                 visible: partnerList.contentHeight > partnerList.height
             }
             Accessible.role: Accessible.List
-            Accessible.name: page.strings.requestApprovalTitle
+            // Not the page's title, which names the sheet around it.
+            Accessible.name: qsTr("Accountability partners")
 
             // The list makes its rows anew on each choice: a choice made from the keyboard leaves
             // the focus on the chosen row, once that row is in the list.

@@ -15,6 +15,13 @@ T.AbstractButton {
     signal itemSelected()
 
     hoverEnabled: true
+    // Checked while it is the wait set now, so that the control itself tells assistive technology
+    // its checked state (it overrides what the attached Accessible says); the choice stays the
+    // model's.
+    checkable: true
+    checked: item.isCurrent
+    // A click toggles the mark: the model's choice decides it again.
+    onToggled: checked = Qt.binding(() => item.isCurrent)
     padding: 4
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
@@ -22,9 +29,8 @@ T.AbstractButton {
 
     Accessible.role: Accessible.MenuItem
     Accessible.onPressAction: if (enabled) clicked()
+    Accessible.onToggleAction: if (enabled) clicked()
     Accessible.name: item.text
-    Accessible.checkable: true
-    Accessible.checked: item.isCurrent
 
     background: Rectangle {
         radius: 5

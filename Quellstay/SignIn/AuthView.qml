@@ -25,6 +25,16 @@ Item {
         clip: true
         color: TKColor.gray1
 
+        // First, so that it is read (and walked by Tab) first; it lies over the content.
+        TKWindowHeader {
+            z: 1
+            anchors.fill: parent
+            mode: TKWindowHeader.Mode.Overlay
+            color: TKColor.purple5
+            displayLogo: true
+            background: "transparent"
+        }
+
         Image {
             anchors.fill: parent
             source: "qrc:/Resources/images/background-shielded.png"
@@ -281,14 +291,6 @@ Item {
                 scale: 2
                 color: TKColor.gray3
             }
-        }
-
-        TKWindowHeader {
-            anchors.fill: parent
-            mode: TKWindowHeader.Mode.Overlay
-            color: TKColor.purple5
-            displayLogo: true
-            background: "transparent"
         }
     }
 

@@ -21,6 +21,17 @@ Item {
         clip: true
         color: TKColor.gray1
 
+        // First, so that it is read (and walked by Tab) first; it lies over the content.
+        TKWindowHeader {
+            z: 1
+            anchors.fill: parent
+            mode: TKWindowHeader.Mode.Overlay
+            color: TKColor.purple5
+            displayLogo: true
+            background: "transparent"
+            onClosed: root.viewModel.windowClosed()
+        }
+
         Image {
             anchors.fill: parent
             source: "qrc:/Resources/images/background-shielded.png"
@@ -133,15 +144,6 @@ Item {
                 Accessible.name: text
                 onClicked: root.viewModel.buttonTapped()
             }
-        }
-
-        TKWindowHeader {
-            anchors.fill: parent
-            mode: TKWindowHeader.Mode.Overlay
-            color: TKColor.purple5
-            displayLogo: true
-            background: "transparent"
-            onClosed: root.viewModel.windowClosed()
         }
     }
 }

@@ -24,6 +24,17 @@ Item {
         clip: true
         color: "transparent"
 
+        // First, so that it is read (and walked by Tab) first; it lies over the content.
+        TKWindowHeader {
+            z: 1
+            anchors.fill: parent
+            mode: TKWindowHeader.Mode.Overlay
+            // The buttons lie over the light picture of the right half.
+            color: TKColor.purple6
+            displayLogo: false
+            background: "transparent"
+        }
+
         Row {
             anchors.fill: parent
 
@@ -125,15 +136,6 @@ Item {
                 fillMode: Image.Stretch
                 Accessible.ignored: true
             }
-        }
-
-        TKWindowHeader {
-            anchors.fill: parent
-            mode: TKWindowHeader.Mode.Overlay
-            // The buttons lie over the light picture of the right half.
-            color: TKColor.purple6
-            displayLogo: false
-            background: "transparent"
         }
     }
 }

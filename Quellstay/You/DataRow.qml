@@ -1,7 +1,8 @@
 import QtQuick
 import QSTToolKit
 
-// One headed paragraph of the data-use page: the title over its description, which wraps.
+// One headed paragraph of the data-use page: the title over its description, which wraps. A
+// screen reader reads it as an entry of the page's list named by its title, holding its description.
 Column {
     id: paragraph
     required property string title
@@ -11,7 +12,7 @@ Column {
     rightPadding: 24
     bottomPadding: 12
     spacing: 6
-    Accessible.role: Accessible.StaticText
+    Accessible.role: Accessible.ListItem
     Accessible.name: paragraph.title
 
     Text {
@@ -26,5 +27,7 @@ Column {
         font: TKFont.interRegular14
         color: TKColor.gray5
         wrapMode: Text.WordWrap
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 }

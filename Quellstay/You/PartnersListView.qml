@@ -114,6 +114,8 @@ Item {
                     font: TKFont.interMedium16
                     color: TKColor.gray5
                     elide: Text.ElideRight
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
             }
         }

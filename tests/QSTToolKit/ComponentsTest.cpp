@@ -394,6 +394,163 @@ TEST_F(Components, EachItemAndWindowHasOneElementThatGoesWithIt)
     EXPECT_EQ(elementsInCacheOf(button), 0);
 }
 
+// Accessibility on for the test (as a screen reader turns it on) and back off after it.
+class AccessibilityOn {
+public:
+    AccessibilityOn() { QAccessible::setActive(true); }
+    ~AccessibilityOn() { QAccessible::setActive(false); }
+    AccessibilityOn(const AccessibilityOn&) = delete;
+    AccessibilityOn& operator=(const AccessibilityOn&) = delete;
+};
+
+QAccessibleInterface* elementOf(const QObject* object)
+{
+    return QAccessible::queryAccessibleInterface(const_cast<QObject*>(object));
+}
+
+// A control tells the role its QML asks for after accessibility comes on, as the control resets its
+// role then (as it does when it completes with accessibility on: the scenario tests see that road
+// over the bus); a control that asks for none tells its template's own.
+TEST_F(Components, ControlsTellTheRoleTheirQmlAsksForOnceAccessibilityComesOn)
+{
+    QQuickItem* root = load(R"(
+        import QtQuick.Templates as T
+        Column {
+            T.AbstractButton { objectName: "tab"; Accessible.role: Accessible.PageTab; Accessible.name: "Partner" }
+            T.AbstractButton { objectName: "link"; Accessible.role: Accessible.Link; Accessible.name: "Web site" }
+            T.AbstractButton { objectName: "entry"; checkable: true; Accessible.role: Accessible.MenuItem }
+            T.AbstractButton { objectName: "plain"; Accessible.name: "Save" }
+            T.AbstractButton { objectName: "check"; checkable: true; Accessible.name: "Blocker" }
+        })");
+    ASSERT_TRUE(root);
+    AccessibilityOn on;
+    const std::pair<const char*, QAccessible::Role> expected[]
+        = { { "tab", QAccessible::PageTab }, { "link", QAccessible::Link }, { "entry", QAccessible::MenuItem },
+              { "plain", QAccessible::Button }, { "check", QAccessible::CheckBox } };
+    for (const auto& [name, role] : expected) {
+        QAccessibleInterface* element = elementOf(scene.find(QString::fromLatin1(name)));
+        ASSERT_TRUE(element) << name;
+        EXPECT_EQ(element->role(), role) << name;
+    }
+}
+
+// Each action is listed once (Qt lists a button's press for its role and again for its QML), and
+// the focus is offered only by what takes it: a scroll bar, which never takes the keyboard's focus,
+// is not focusable and has no focus action.
+TEST_F(Components, EachActionIsListedOnceAndOnlyWhatTakesTheFocusOffersIt)
+{
+    QQuickItem* root = load(R"(
+        import QtQuick.Templates as T
+        Row {
+            T.AbstractButton {
+                objectName: "button"; width: 80; height: 30
+                Accessible.role: Accessible.Button
+                Accessible.name: "Save"
+                Accessible.onPressAction: clicked()
+            }
+            T.ScrollBar { objectName: "bar"; width: 10; height: 100; orientation: Qt.Vertical; size: 0.5 }
+        })");
+    ASSERT_TRUE(root);
+    AccessibilityOn on;
+    QAccessibleInterface* button = elementOf(scene.find("button"));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->actionInterface()->actionNames(),
+        QStringList({ QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::setFocusAction() }));
+    EXPECT_TRUE(button->state().focusable);
+
+    QQuickItem* barItem = scene.find("bar");
+    QAccessibleInterface* bar = elementOf(barItem);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->role(), QAccessible::ScrollBar);
+    EXPECT_FALSE(bar->state().focusable);
+    EXPECT_EQ(bar->actionInterface()->actionNames(),
+        QStringList({ QAccessibleActionInterface::increaseAction(), QAccessibleActionInterface::decreaseAction() }));
+    bar->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    EXPECT_FALSE(barItem->hasActiveFocus());
+}
+
+// The focused element is the one that holds the focus, not the panes around it; where the item
+// that holds it has no element, its nearest pane that has one is focused.
+TEST_F(Components, OnlyTheElementThatHoldsTheFocusIsFocused)
+{
+    AccessibilityOn on;
+    QQuickItem* root = load(R"(
+        import QtQuick.Templates as T
+        FocusScope {
+            objectName: "pane"; width: 300; height: 200
+            Accessible.role: Accessible.Pane
+            Accessible.name: "Settings"
+            FocusScope {
+                objectName: "innerScope"; width: 300; height: 100
+                Accessible.role: Accessible.Pane
+                T.AbstractButton { objectName: "button"; width: 80; height: 30; Accessible.name: "Save" }
+            }
+            Item { objectName: "plain"; y: 120; width: 10; height: 10 }
+        })");
+    ASSERT_TRUE(root);
+    scene.window.requestActivate();
+    const auto focusedNames = [&] {
+        std::vector<QAccessibleInterface*> all;
+        collectAccessible(elementOf(&scene.window), all);
+        QStringList focused;
+        for (QAccessibleInterface* element : all) {
+            if (element->state().focused && element->object() != &scene.window) {
+                focused << element->object()->objectName();
+            }
+        }
+        return focused.join(QLatin1Char(','));
+    };
+    scene.find("button")->forceActiveFocus();
+    ASSERT_TRUE(scene.find("innerScope")->hasActiveFocus());
+    EXPECT_EQ(focusedNames().toStdString(), "button");
+    scene.find("plain")->forceActiveFocus();
+    EXPECT_EQ(focusedNames().toStdString(), "pane");
+}
+
+// A popup without a title (a drop-down list, a list of suggestions) is a part of its window, not a
+// dialog: what it holds is told as the window's own. A popup with a title is a dialog named by it.
+TEST_F(Components, APopupWithoutATitleLeavesWhatItHoldsToItsWindow)
+{
+    QQuickItem* root = load(R"(
+        import QtQuick.Templates as T
+        Item {
+            width: 400; height: 300
+            T.Popup {
+                objectName: "suggestionsPopup"
+                modal: true; visible: true; width: 200; height: 100
+                contentItem: ListView {
+                    objectName: "suggestions"
+                    Accessible.role: Accessible.List
+                    Accessible.name: "Suggestions"
+                }
+            }
+            T.Popup {
+                objectName: "sheet"
+                property string title: "Are you sure?"
+                modal: true; visible: true; y: 150; width: 200; height: 100
+                contentItem: Item { }
+            }
+        })");
+    ASSERT_TRUE(root);
+    AccessibilityOn on;
+    QAccessibleInterface* window = elementOf(&scene.window);
+    QAccessibleInterface* list = elementOf(scene.find("suggestions"));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->parent(), window);
+    EXPECT_GE(window->indexOfChild(list), 0);
+    EXPECT_EQ(window->child(window->indexOfChild(list)), list);
+
+    std::vector<QAccessibleInterface*> all;
+    collectAccessible(window, all);
+    QStringList dialogs;
+    for (QAccessibleInterface* element : all) {
+        if (element->role() == QAccessible::Dialog) {
+            dialogs << element->text(QAccessible::Name);
+        }
+    }
+    EXPECT_EQ(dialogs, QStringList { QStringLiteral("Are you sure?") });
+}
+
 TEST_F(Components, SecureFieldGivesAssistiveTechnologyOnlyWhatIsSeenAndTakesItsTyping)
 {
     QQuickItem* field = load(R"(

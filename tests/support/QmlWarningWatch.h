@@ -36,15 +36,18 @@ public:
     {
         current() = this;
         previousMessages_ = qInstallMessageHandler(&QmlWarningWatch::onMessage);
-        // A bridge to assistive technology looks at every event; here the watch does it.
+        // A bridge to assistive technology looks at every event; here the watch does it. Its
+        // handler is installed once and stays, so that one installed after it (the toolkit's),
+        // which passes the events on to it, is never cut off; it looks only while a watch lives.
         wasActive_ = QAccessible::isActive();
-        previousUpdates_ = QAccessible::installUpdateHandler(&QmlWarningWatch::onAccessibilityEvent);
+        static const QAccessible::UpdateHandler earlier
+            = QAccessible::installUpdateHandler(&QmlWarningWatch::onAccessibilityEvent);
+        earlierUpdates() = earlier;
         QAccessible::setActive(true);
     }
 
     ~QmlWarningWatch()
     {
-        QAccessible::installUpdateHandler(previousUpdates_);
         QAccessible::setActive(wasActive_);
         qInstallMessageHandler(previousMessages_);
         current() = nullptr;
@@ -63,6 +66,13 @@ private:
     {
         static QmlWarningWatch* watch = nullptr;
         return watch;
+    }
+
+    // The handler installed before the watch's; none: Qt's own way to the platform's bridge.
+    static QAccessible::UpdateHandler& earlierUpdates()
+    {
+        static QAccessible::UpdateHandler handler = nullptr;
+        return handler;
     }
 
     static void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -93,13 +103,17 @@ private:
                                          source ? QString::fromLatin1(source->metaObject()->className()) : QString());
             }
         }
-        if (watch && watch->previousUpdates_) {
-            watch->previousUpdates_(event);
+        if (earlierUpdates()) {
+            earlierUpdates()(event);
+            return;
         }
+        // Sent again without any handler, so that it takes Qt's own way.
+        const QAccessible::UpdateHandler installed = QAccessible::installUpdateHandler(nullptr);
+        QAccessible::updateAccessibility(event);
+        QAccessible::installUpdateHandler(installed);
     }
 
     QtMessageHandler previousMessages_ = nullptr;
-    QAccessible::UpdateHandler previousUpdates_ = nullptr;
     bool wasActive_ = false;
     QStringList found_;
 };

@@ -1135,9 +1135,8 @@ TEST_F(BlockerPagesTest, TheSuggestionsLeaveOnlyTheirFieldInReachAndTheDeleteDia
     top("entryField")->setProperty("text", QStringLiteral("news"));
     QQuickItem* suggestions = openedPopup("suggestionPopup");
     ASSERT_TRUE(suggestions);
-    // The field (and its input, both named by its caption) alone.
-    EXPECT_EQ(reachableOutside(window, suggestions).join(QStringLiteral(", ")).toStdString(),
-        "Apps or Website (2a), Apps or Website (2a)")
+    // The field's input, named by its caption, alone.
+    EXPECT_EQ(reachableOutside(window, suggestions).join(QStringLiteral(", ")).toStdString(), "Apps or Website (2a)")
         << "typing goes on; the chips and Next behind wait";
     press(QmlScene::findItem(suggestions, QStringLiteral("suggestion0")), "a suggestion");
     EXPECT_EQ(wizard.selectedItems().size(), 2u);

@@ -81,8 +81,8 @@ protected:
     // You > Quellstay > Logout: the gate opens.
     void askToLogOut()
     {
-        press(kButton, QStringLiteral("You"));
-        press(kButton, QStringLiteral("Quellstay"));
+        press(kTab, QStringLiteral("You"));
+        press(kTab, QStringLiteral("Quellstay"));
         press(kButton, QStringLiteral("Logout"));
     }
 
@@ -138,11 +138,11 @@ TEST_F(LogOutScenario, ARuleHalfMadeBeforeALogOutIsGoneAtTheNextSignIn)
     press(kButton, QStringLiteral("Sign in"));
     signInThroughTheForm(QString::fromLatin1(dev::DevServiceOptions::kDefaultPassword.data()));
     ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
-    press(kButton, QStringLiteral("Block & Monitor"));
-    ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Custom")).has_value()) << failureContext();
+    press(kTab, QStringLiteral("Block & Monitor"));
+    ASSERT_TRUE(driver->waitFor(kTab, QStringLiteral("Custom")).has_value()) << failureContext();
     EXPECT_FALSE(driver->find(QStringLiteral("text"), keywordField).has_value())
         << "the last session's wizard is still open" << failureContext();
-    press(kButton, QStringLiteral("Custom"));
+    press(kTab, QStringLiteral("Custom"));
     press(kButton, QStringLiteral("Add rule"));
     std::optional<AtSpiUiDriver::Element> keywords;
     waitUntil([&] { return (keywords = driver->find(kRadio, QStringLiteral("Keywords"))).has_value(); });

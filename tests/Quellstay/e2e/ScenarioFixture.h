@@ -37,6 +37,8 @@ protected:
     inline static const QString kWelcomeTitle = QStringLiteral("Welcome to Quellstay");
     inline static const QString kSplashTitle = QStringLiteral("Quellstay is starting");
     inline static const QString kButton = QStringLiteral("push button");
+    // A tab of a tab bar: the main window's, the "You" tab's, the "Block & Monitor" tab's sections.
+    inline static const QString kTab = QStringLiteral("page tab");
     // A choice among several (the rule's kind, when it applies, the partner to ask).
     inline static const QString kRadio = QStringLiteral("radio button");
 
@@ -273,8 +275,8 @@ protected:
     // "Websites or Apps") chosen, on its next page.
     void openTheRuleWizard(const QString& kind)
     {
-        press(kButton, QStringLiteral("Block & Monitor"));
-        press(kButton, QStringLiteral("Custom"));
+        press(kTab, QStringLiteral("Block & Monitor"));
+        press(kTab, QStringLiteral("Custom"));
         press(kButton, QStringLiteral("Add rule"));
         press(kRadio, kind);
         press(kButton, QStringLiteral("Next"));

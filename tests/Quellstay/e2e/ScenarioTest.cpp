@@ -351,8 +351,8 @@ TEST_F(Scenario, AnApprovedLogOutSignsOutOnceAndTheNextSignInStays)
 {
     setSafeWall("partnerApprove", 0);
     ASSERT_NO_FATAL_FAILURE(launchSignedIn());
-    press(kButton, QStringLiteral("You"));
-    press(kButton, QStringLiteral("Quellstay"));
+    press(kTab, QStringLiteral("You"));
+    press(kTab, QStringLiteral("Quellstay"));
     press(kButton, QStringLiteral("Logout"));
     askThePartner(QStringLiteral("Taking a break"));
     ASSERT_EQ(requestsTo("POST", "/requests/logOutFromApp").size(), 1u) << failureContext();
@@ -385,8 +385,8 @@ TEST_F(Scenario, ASignInAfterALogOutWithAccessibilityOffLeadsToThePermissionsPag
     ASSERT_TRUE(driver->waitFor(heading, protectedTitle).has_value()) << failureContext();
 
     // Logged out through the partner's approval; then Accessibility is switched off.
-    press(kButton, QStringLiteral("You"));
-    press(kButton, QStringLiteral("Quellstay"));
+    press(kTab, QStringLiteral("You"));
+    press(kTab, QStringLiteral("Quellstay"));
     press(kButton, QStringLiteral("Logout"));
     askThePartner(QStringLiteral("Taking a break"));
     decideTheOnlyWaitingRequest(true);
@@ -410,7 +410,7 @@ TEST_F(Scenario, ASignInAfterALogOutWithAccessibilityOffLeadsToThePermissionsPag
     ASSERT_TRUE(waitUntil([&] { return AccessibilityBusSwitch::get() == true; })) << failureContext();
     press(kButton, QStringLiteral("All Set"));
     ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
-    press(kButton, QStringLiteral("Home"));
+    press(kTab, QStringLiteral("Home"));
     EXPECT_TRUE(driver->waitFor(heading, protectedTitle).has_value()) << failureContext();
     EXPECT_GT(observationStarts(), startsBefore) << failureContext();
 }
@@ -464,8 +464,8 @@ TEST_F(Scenario, ADeviceIsRemovedFromDeviceManagementThroughThePartnersApproval)
 {
     setSafeWall("partnerApprove", 0);
     ASSERT_NO_FATAL_FAILURE(launchSignedIn());
-    press(kButton, QStringLiteral("You"));
-    press(kButton, QStringLiteral("Quellstay"));
+    press(kTab, QStringLiteral("You"));
+    press(kTab, QStringLiteral("Quellstay"));
     press(kButton, QStringLiteral("Manage Devices"));
     const QString phone = QStringLiteral("Remove iPhone15,2");
     press(kButton, phone);

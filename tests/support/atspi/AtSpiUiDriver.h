@@ -16,6 +16,7 @@
 #include <QDBusVariant>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -106,25 +107,10 @@ public:
     // Runs the element's press action ("Press", else its first action), as a click would.
     bool press(const Element& element)
     {
-        const QDBusMessage names = call(element, atspi::actionInterface, QStringLiteral("GetActions"));
-        int index = 0;
-        if (names.type() == QDBusMessage::ReplyMessage && !names.arguments().isEmpty()) {
-            const QDBusArgument list = names.arguments().constFirst().value<QDBusArgument>();
-            int position = 0;
-            list.beginArray();
-            while (!list.atEnd()) {
-                QString actionName;
-                QString description;
-                QString keyBinding;
-                list.beginStructure();
-                list >> actionName >> description >> keyBinding;
-                list.endStructure();
-                if (actionName == QLatin1String("Press") || actionName == QLatin1String("press")) {
-                    index = position;
-                }
-                ++position;
-            }
-            list.endArray();
+        const QStringList names = actions(element);
+        int index = int(names.indexOf(QStringLiteral("Press")));
+        if (index < 0) {
+            index = std::max(0, int(names.indexOf(QStringLiteral("press"))));
         }
         const QDBusMessage reply = call(element, atspi::actionInterface, QStringLiteral("DoAction"), { index });
         lastError_ = reply.errorMessage();
@@ -140,6 +126,29 @@ public:
         lastError_ = reply.errorMessage();
         return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
             && reply.arguments().constFirst().toBool();
+    }
+
+    // The names of the element's actions, in the order the bus lists them.
+    QStringList actions(const Element& element)
+    {
+        QStringList names;
+        const QDBusMessage reply = call(element, atspi::actionInterface, QStringLiteral("GetActions"));
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            return names;
+        }
+        const QDBusArgument list = reply.arguments().constFirst().value<QDBusArgument>();
+        list.beginArray();
+        while (!list.atEnd()) {
+            QString name;
+            QString description;
+            QString keyBinding;
+            list.beginStructure();
+            list >> name >> description >> keyBinding;
+            list.endStructure();
+            names << name;
+        }
+        list.endArray();
+        return names;
     }
 
     // What the bus said of the last press or typing that failed.

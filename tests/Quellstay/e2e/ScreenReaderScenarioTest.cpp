@@ -1,0 +1,318 @@
+// What a screen reader is told of the application, read over the accessibility bus as it reads it:
+// the tree of each page (roles, names, states, actions, reading order) and the events a change
+// sends. The application is the real binary, driven over the bus; a key is sent as a keyboard
+// sends it where a person would press one (xdotool).
+
+#include "atspi/AtSpiEventRecorder.h"
+#include "ScenarioFixture.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace qst::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Element = AtSpiUiDriver::Element;
+
+class ScreenReader : public Scenario {
+protected:
+    void SetUp() override
+    {
+        Scenario::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        ASSERT_TRUE(AccessibilityBusSwitch::set(true));
+        QString error;
+        ASSERT_TRUE(events.listen(error)) << error.toStdString();
+    }
+
+    // The showing elements of the application, in reading order (the tree's, depth first).
+    std::vector<Element> showing()
+    {
+        std::vector<Element> found;
+        for (const Element& element : driver->elements()) {
+            if (element.showing()) {
+                found.push_back(element);
+            }
+        }
+        return found;
+    }
+
+    // Where the first showing element with `role` and `name` stands in reading order; -1 if none.
+    static int positionOf(const std::vector<Element>& elements, const QString& role, const QString& name)
+    {
+        for (std::size_t index = 0; index < elements.size(); ++index) {
+            if (elements[index].role == role && elements[index].name == name) {
+                return int(index);
+            }
+        }
+        return -1;
+    }
+
+    // Whether the elements with these roles and names come in this order, each found.
+    static bool inReadingOrder(
+        const std::vector<Element>& elements, const std::vector<std::pair<QString, QString>>& order)
+    {
+        int last = -1;
+        for (const auto& [role, name] : order) {
+            const int at = positionOf(elements, role, name);
+            if (at <= last) {
+                return false;
+            }
+            last = at;
+        }
+        return true;
+    }
+
+    // What a screen reader is told wrong of what shows now, one line each: an action listed twice,
+    // a scroll bar that offers to take the focus, a dialog without a name, more than one element
+    // that says it has the focus (a pane around the focused control, say).
+    QStringList faultsShowing()
+    {
+        static const QStringList withActions { QStringLiteral("push button"), QStringLiteral("page tab"),
+            QStringLiteral("link"), QStringLiteral("menu item"), QStringLiteral("radio button"),
+            QStringLiteral("check box"), QStringLiteral("combo box"), QStringLiteral("list item"),
+            QStringLiteral("scroll bar") };
+        QStringList faults;
+        const std::vector<Element> elements = showing();
+        std::vector<const Element*> focused;
+        for (std::size_t index = 0; index < elements.size(); ++index) {
+            const Element& element = elements[index];
+            const QString what = element.role + QStringLiteral(" \"") + element.name + u'"';
+            if (withActions.contains(element.role)) {
+                const QStringList actions = driver->actions(element);
+                if (QSet<QString>(actions.begin(), actions.end()).size() != actions.size()) {
+                    faults << what + QStringLiteral(" lists ") + actions.join(u',');
+                }
+            }
+            if (element.role == QLatin1String("scroll bar") && atspi::hasState(element.states, atspi::stateFocusable)) {
+                faults << what + QStringLiteral(" is focusable");
+            }
+            if (element.role == QLatin1String("dialog") && element.name.isEmpty()) {
+                faults << what + QStringLiteral(" has no name");
+            }
+            if (atspi::hasState(element.states, atspi::stateFocused)) {
+                focused.push_back(&element);
+            }
+        }
+        if (focused.size() > 1) {
+            QStringList names;
+            for (const Element* element : focused) {
+                names << element->role + QStringLiteral(" \"") + element->name + u'"';
+            }
+            faults << QStringLiteral("focused: ") + names.join(QStringLiteral(", "));
+        }
+        return faults;
+    }
+
+    // Whether `element` announced its state `state` turning to `value` on the bus.
+    bool announced(const Element& element, const QString& state, int value)
+    {
+        const auto heard = events.eventsFrom(element.service);
+        return std::any_of(heard.begin(), heard.end(), [&](const AtSpiEventRecorder::Event& event) {
+            return event.path == element.path && event.member == QLatin1String("StateChanged") && event.kind == state
+                && event.detail1 == value;
+        });
+    }
+
+    // Presses `keys` ("Down", "Escape") on the window titled `title`, as a keyboard does.
+    void key(const QString& title, const QString& keys)
+    {
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto window = app.windowTitled(probe, title);
+                return window && probe.activeWindow() == *window;
+            },
+            kWindowBound, appRunning))
+            << "the window \"" << title.toStdString() << "\" never took the focus" << failureContext();
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), { QStringLiteral("key"), keys });
+        ASSERT_TRUE(xdotool.waitForFinished(20'000) && xdotool.exitCode() == 0) << keys.toStdString();
+    }
+
+    AtSpiEventRecorder events;
+};
+
+// The main window is read from its header down; its tabs are page tabs; the You tab's pages read
+// whole: the primary partner, the link to the web site, the wait times with the one set checked,
+// each paragraph of the data use. Every control lists each action once, the one focused element
+// alone says it has the focus, and no scroll bar offers to take it.
+TEST_F(ScreenReader, ReadsTheMainWindowAndTheYouTabAsTheirControlsAskFromTheHeaderDown)
+{
+    setSafeWall("timePassed", 60);
+    launchSignedIn();
+    const QString close = QStringLiteral("Close window");
+    ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Turn off Blocker")).has_value()) << failureContext();
+    std::vector<Element> elements = showing();
+    EXPECT_TRUE(inReadingOrder(elements,
+        { { kButton, QStringLiteral("Refresh") }, { kButton, QStringLiteral("Minimize") }, { kButton, close },
+            { kButton, QStringLiteral("Turn off Blocker") }, { kTab, QStringLiteral("Home") },
+            { kTab, QStringLiteral("You") } }))
+        << "the header first, then the tab, then the tab bar" << failureContext();
+    const auto home = driver->find(kTab, QStringLiteral("Home"));
+    ASSERT_TRUE(home) << failureContext();
+    EXPECT_TRUE(atspi::hasState(home->states, atspi::stateSelected));
+    EXPECT_EQ(faultsShowing().join(u'\n').toStdString(), "");
+
+    // The partners: the primary one by name, and the web site as a link.
+    press(kTab, QStringLiteral("You"));
+    ASSERT_TRUE(driver->waitFor(QStringLiteral("heading"), QStringLiteral("Primary")).has_value()) << failureContext();
+    EXPECT_TRUE(driver->find(QStringLiteral("label"), QStringLiteral("Pat Partner")))
+        << "the primary partner's name is not read" << failureContext();
+    EXPECT_TRUE(
+        driver->find(QStringLiteral("link"), QStringLiteral("Get the Quellstay app to edit your partner settings.")))
+        << failureContext();
+    EXPECT_EQ(faultsShowing().join(u'\n').toStdString(), "");
+
+    // The Safe Wall: its tab says it is selected, and says so on the bus; the wait times are a menu
+    // whose entry set now is checked.
+    const auto safeWall = driver->waitFor(kTab, QStringLiteral("Safe Wall"));
+    ASSERT_TRUE(safeWall) << failureContext();
+    ASSERT_TRUE(driver->press(*safeWall)) << driver->lastError().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return announced(*safeWall, QStringLiteral("selected"), 1); }, 20s))
+        << "no selected state heard from the Safe Wall tab";
+    press(QStringLiteral("combo box"), QStringLiteral("Time"));
+    const auto hour = driver->waitFor(QStringLiteral("menu item"), QStringLiteral("1 hour"));
+    ASSERT_TRUE(hour) << failureContext();
+    EXPECT_TRUE(atspi::hasState(hour->states, atspi::stateChecked)) << "the wait set now is not checked";
+    const auto threeHours = driver->find(QStringLiteral("menu item"), QStringLiteral("3 hours"));
+    ASSERT_TRUE(threeHours) << failureContext();
+    EXPECT_FALSE(atspi::hasState(threeHours->states, atspi::stateChecked));
+    EXPECT_TRUE(driver->find(QStringLiteral("popup menu"), QStringLiteral("Wait times"))) << failureContext();
+    EXPECT_EQ(faultsShowing().join(u'\n').toStdString(), "");
+    ASSERT_TRUE(driver->press(*threeHours)) << driver->lastError().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return announced(*threeHours, QStringLiteral("checked"), 1); }, 20s))
+        << "no checked state heard from the wait chosen";
+    ASSERT_TRUE(waitUntil([&] { return !driver->find(QStringLiteral("menu item"), QStringLiteral("3 hours")); }))
+        << failureContext();
+
+    // The data use: every paragraph's text, under the header and the page's back arrow.
+    press(kTab, QStringLiteral("Quellstay"));
+    press(kButton, QStringLiteral("Data Use"));
+    ASSERT_TRUE(driver->waitFor(QStringLiteral("list"), QStringLiteral("Data Use")).has_value()) << failureContext();
+    elements = showing();
+    // The first paragraph: its title, then its text.
+    const int why = positionOf(elements, QStringLiteral("list item"), QStringLiteral("Why Statement"));
+    EXPECT_GE(why, 0) << failureContext();
+    if (why >= 0 && std::size_t(why + 1) < elements.size()) {
+        EXPECT_EQ(elements[why + 1].role.toStdString(), "label");
+        EXPECT_TRUE(elements[why + 1].name.startsWith(QStringLiteral("We’ll periodically remind you")))
+            << elements[why + 1].name.toStdString();
+    }
+    EXPECT_TRUE(inReadingOrder(elements,
+        { { kButton, close }, { kButton, QStringLiteral("Back") },
+            { QStringLiteral("list"), QStringLiteral("Data Use") }, { kTab, QStringLiteral("Home") } }))
+        << failureContext();
+    EXPECT_EQ(faultsShowing().join(u'\n').toStdString(), "");
+}
+
+// On the rule wizard the suggestion that Down comes to is selected, in a named list, and the bus
+// hears it; the field is named once. The custom rules read without a focusable scroll bar; the
+// question before a deletion reads whole; on the partner approval pages the partners' list has a
+// name of its own and the reason field is one element.
+TEST_F(ScreenReader, HearsTheSuggestionDownComesToAndReadsTheDeletionAndTheApprovalPages)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps)";
+    }
+    ruleForThePad();
+    setSafeWall("partnerApprove", 60);
+    launchSignedIn();
+    press(kTab, QStringLiteral("Block & Monitor"));
+    press(kTab, QStringLiteral("Custom"));
+    ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("E2E Pad")).has_value()) << failureContext();
+    EXPECT_EQ(faultsShowing().join(u'\n').toStdString(), "");
+
+    // Down from the field to the suggestion.
+    press(kButton, QStringLiteral("Add rule"));
+    press(kRadio, QStringLiteral("Websites or Apps"));
+    press(kButton, QStringLiteral("Next"));
+    typeInto(QStringLiteral("text"), QStringLiteral("Apps or Website"), QStringLiteral("E2E Pad"));
+    auto suggestion = driver->waitFor(QStringLiteral("list item"), QStringLiteral("E2E Pad"));
+    ASSERT_TRUE(suggestion) << failureContext();
+    EXPECT_FALSE(atspi::hasState(suggestion->states, atspi::stateSelected));
+    ASSERT_NO_FATAL_FAILURE(key(kMainTitle, QStringLiteral("Down")));
+    EXPECT_TRUE(waitUntil([&] { return announced(*suggestion, QStringLiteral("selected"), 1); }, 20s))
+        << "no selected state heard from the suggestion" << failureContext();
+    suggestion = driver->find(QStringLiteral("list item"), QStringLiteral("E2E Pad"));
+    ASSERT_TRUE(suggestion) << failureContext();
+    EXPECT_TRUE(atspi::hasState(suggestion->states, atspi::stateSelected));
+    std::vector<Element> elements = showing();
+    EXPECT_TRUE(inReadingOrder(elements,
+        { { QStringLiteral("list"), QStringLiteral("Suggestions") },
+            { QStringLiteral("list item"), QStringLiteral("E2E Pad") } }))
+        << failureContext();
+    EXPECT_EQ(std::count_if(elements.begin(), elements.end(),
+                  [](const Element& element) { return element.name == QLatin1String("Apps or Website"); }),
+        1)
+        << failureContext();
+    EXPECT_EQ(faultsShowing().join(u'\n').toStdString(), "");
+    // Return takes it.
+    ASSERT_NO_FATAL_FAILURE(key(kMainTitle, QStringLiteral("Return")));
+    ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Remove E2E Pad")).has_value()) << failureContext();
+    EXPECT_FALSE(driver->find(QStringLiteral("list"), QStringLiteral("Suggestions"))) << failureContext();
+
+    // The question before the pad's rule goes, then the partner's approval.
+    press(kButton, QStringLiteral("Back"));
+    press(kButton, QStringLiteral("Back"));
+    press(kButton, QStringLiteral("E2E Pad"));
+    press(kButton, QStringLiteral("Delete E2E Pad"));
+    ASSERT_TRUE(driver->waitFor(QStringLiteral("dialog"), QStringLiteral("Are you sure?")).has_value())
+        << failureContext();
+    EXPECT_TRUE(driver->find(QStringLiteral("label"),
+        QStringLiteral(
+            "Monitor and Blocker will stop working for “E2E Pad”\n\n(You will need to pass your Safe Wall)")))
+        << failureContext();
+    EXPECT_EQ(faultsShowing().join(u'\n').toStdString(), "");
+    press(kButton, QStringLiteral("Delete"));
+    const QString sheet = QStringLiteral("Partner approval required");
+    ASSERT_TRUE(driver->waitFor(QStringLiteral("dialog"), sheet).has_value()) << failureContext();
+    EXPECT_TRUE(inReadingOrder(showing(),
+        { { QStringLiteral("dialog"), sheet }, { QStringLiteral("list"), QStringLiteral("Accountability partners") },
+            { kRadio, QStringLiteral("Pat Partner") } }))
+        << failureContext();
+    press(kRadio, QStringLiteral("Pat Partner"));
+    press(kButton, QStringLiteral("Continue"));
+    const QString reason = QStringLiteral("Write the reason for your request");
+    ASSERT_TRUE(driver->waitFor(QStringLiteral("text"), reason).has_value()) << failureContext();
+    elements = showing();
+    EXPECT_EQ(
+        std::count_if(elements.begin(), elements.end(), [&](const Element& element) { return element.name == reason; }),
+        1)
+        << failureContext();
+    EXPECT_EQ(faultsShowing().join(u'\n').toStdString(), "");
+    press(kButton, QStringLiteral("Cancel"));
+    EXPECT_TRUE(waitUntil([&] { return !driver->find(QStringLiteral("dialog"), sheet); })) << failureContext();
+}
+
+// An application started while the desktop's accessibility bus is off joins it once the bus is
+// switched on, as a screen reader that starts switches it (or the permissions page's "Grant
+// permission"): its open window, and those it opens later, are read and pressed over the bus.
+class LateAccessibility : public Scenario { };
+
+TEST_F(LateAccessibility, TheApplicationJoinsTheBusWhenItIsSwitchedOnAfterTheStart)
+{
+    ASSERT_TRUE(AccessibilityBusSwitch::set(false));
+    storeDemoSession();
+    ASSERT_TRUE(app.start(baseUrl()));
+    driver = std::make_unique<AtSpiUiDriver>(app.pid());
+    // With the bus off, the Accessibility permission is missing: the permissions window opens.
+    const QString permissions = QStringLiteral("Quellstay permissions");
+    ASSERT_TRUE(waitUntil([&] { return windowShown(permissions); }, kWindowBound, appRunning)) << failureContext();
+    if (!driver->elements().empty()) {
+        GTEST_SKIP() << "the application is on the bus while its switch is off: this desktop hands every "
+                        "application the bus's address at start (the X root window's AT_SPI_BUS)";
+    }
+
+    ASSERT_TRUE(AccessibilityBusSwitch::set(true));
+    ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("All Set"), kWindowBound, permissions).has_value())
+        << "the application did not join the bus" << failureContext();
+    press(kButton, QStringLiteral("All Set"));
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
+    EXPECT_TRUE(driver->waitFor(kTab, QStringLiteral("Home"), 60s, kMainTitle).has_value()) << failureContext();
+}
+
+} // namespace
+} // namespace qst::test
