@@ -78,6 +78,7 @@ Item {
                         textFont: TKFont.interMedium14
                         rightIcon: TKImage.url("arrow.right")
                         rightIconForegroundColor: TKColor.gray1
+                        overDarkGround: true
                         Layout.preferredWidth: 191
                         Layout.preferredHeight: 40
                         Layout.alignment: Qt.AlignHCenter
@@ -110,6 +111,7 @@ Item {
 
                         TKFocusRing {
                             radius: 4
+                            overDarkGround: true
                         }
                     }
                 }
