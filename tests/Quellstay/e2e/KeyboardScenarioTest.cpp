@@ -180,13 +180,15 @@ TEST_F(KeyboardScenario, SignsInAddsAnApplicationRuleAndStartsAndCancelsASafeWal
     key(QStringLiteral("Return"));
     ASSERT_TRUE(waitUntil([&] { return !driver->find(kButton, QStringLiteral("Continue in background")); }))
         << "the countdown stayed" << failureContext();
-    // Cancelled: the Blocker stays on, and the next "Turn off Blocker" asks for a new wait.
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Turn off Blocker")));
+    // Cancelled: the focus is back on what opened the sheet, the Blocker stays on, and the next
+    // "Turn off Blocker" asks for a new wait.
+    ASSERT_TRUE(focusIsOn(QStringLiteral("Turn off Blocker"))) << "the focus did not come back" << failureContext();
     key(QStringLiteral("Return"));
     EXPECT_TRUE(driver->waitFor(kButton, QStringLiteral("Start Countdown")).has_value()) << failureContext();
     key(QStringLiteral("Escape"));
     EXPECT_TRUE(waitUntil([&] { return !driver->find(kButton, QStringLiteral("Start Countdown")); }))
         << "Escape left the gate open" << failureContext();
+    EXPECT_TRUE(focusIsOn(QStringLiteral("Turn off Blocker"))) << "the focus did not come back" << failureContext();
     EXPECT_TRUE(requestsTo("PATCH", switchOff).empty()) << "switched off although the wait was cancelled";
 }
 
