@@ -103,6 +103,19 @@ Item {
     }
     // The offset drawn: `offset`, or further out where the ring would come nearer the content.
     readonly property real drawnOffset: Math.max(offset, lineWidth + contentGap - contentClearance)
+    // The corners of the outer line: round as the control's at the ring's distance, but no
+    // rounder than keeps the content as clear at the corners (where a text's box reaches) as
+    // along the sides.
+    readonly property real lineRadius: {
+        if (ring.radius <= 0)
+            return 0
+        const round = ring.radius + ring.drawnOffset
+        const clear = ring.contentClearance + ring.drawnOffset - ring.lineWidth
+        if (!isFinite(clear))
+            return Math.max(0, round)
+        const innerEdge = (Math.SQRT2 * clear - ring.contentGap) / (Math.SQRT2 - 1)
+        return Math.max(0, Math.min(round, innerEdge + ring.lineWidth))
+    }
 
     objectName: "focusRing"
     visible: shown
@@ -117,7 +130,7 @@ Item {
         objectName: "focusRingLine"
         anchors.fill: parent
         color: "transparent"
-        radius: ring.radius > 0 ? Math.max(0, ring.radius + ring.drawnOffset) : 0
+        radius: ring.lineRadius
         border.width: 2
         border.color: ring.color
     }
@@ -125,7 +138,7 @@ Item {
         anchors.fill: parent
         anchors.margins: 2
         color: "transparent"
-        radius: ring.radius > 0 ? Math.max(0, ring.radius + ring.drawnOffset - 2) : 0
+        radius: Math.max(0, ring.lineRadius - 2)
         border.width: 1
         border.color: ring.innerColor
     }

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
+#include <numbers>
 #include <utility>
 
 namespace qst::test {
@@ -124,11 +125,12 @@ struct RingPicture {
     // Whether the ring is drawn along each of its four sides (a part cut away by what holds the
     // control leaves a side bare).
     bool allRound = false;
-    // The share of the ring's pixels that stand out at 3:1 or more from what they cover.
+    // How much of the ring stands out at 3:1 or more from what it covers, against a line 2 points
+    // wide along it (1: as much as that line; as the contrast of a focus mark is measured).
     double standingOut = 0;
     QString describe() const
     {
-        return QStringLiteral("gap to the text %1 px, %2, %3 % standing out at 3:1")
+        return QStringLiteral("gap to the text %1 px, %2, %3 % of a 2-point line standing out at 3:1")
             .arg(gapToText)
             .arg(allRound ? QStringLiteral("drawn all round") : QStringLiteral("cut"))
             .arg(qRound(standingOut * 100));
@@ -173,7 +175,7 @@ inline RingPicture ringPicture(QQuickWindow& window, QQuickItem* item)
         & focused.rect();
     const auto differs = [](const QColor& a, const QColor& b) {
         return std::max({ std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue()) })
-            > 24;
+            > 8;
     };
     QList<QPoint> ringPixels;
     QList<QPoint> textPixels;
@@ -194,14 +196,38 @@ inline RingPicture ringPicture(QQuickWindow& window, QQuickItem* item)
     if (ringPixels.isEmpty()) {
         return picture;
     }
-    picture.standingOut = double(standing) / ringPixels.size();
-    // The nearest ring pixel to any text pixel, counted in whole pixels in either direction.
-    const QSet<std::pair<int, int>> ringSet = [&] {
-        QSet<std::pair<int, int>> set;
-        for (const QPoint& point : ringPixels) {
-            set.insert({ point.x(), point.y() });
+    // A line 2 points wide along the ring's box, its corners rounded as the ring's.
+    const QQuickItem* line = [ring] {
+        for (QQuickItem* child : ring->childItems()) {
+            if (child->objectName() == QStringLiteral("focusRingLine")) {
+                return static_cast<const QQuickItem*>(child);
+            }
         }
-        return set;
+        return static_cast<const QQuickItem*>(ring);
+    }();
+    const qreal corner = std::min(line->property("radius").toReal(), std::min(ringBox.width(), ringBox.height()) / 2);
+    const qreal perimeter = 2 * (ringBox.width() + ringBox.height()) - (8 - 2 * std::numbers::pi) * corner;
+    picture.standingOut = standing / (2 * ratio * perimeter * ratio);
+    // The nearest ring pixel to any text pixel, counted in whole pixels in either direction. A
+    // lone changed pixel (a speck of a corner's smoothing) is no part of the line.
+    const QSet<std::pair<int, int>> ringSet = [&] {
+        QSet<std::pair<int, int>> all;
+        for (const QPoint& point : ringPixels) {
+            all.insert({ point.x(), point.y() });
+        }
+        QSet<std::pair<int, int>> lined;
+        for (const auto& [x, y] : std::as_const(all)) {
+            int beside = 0;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    beside += (dx != 0 || dy != 0) && all.contains({ x + dx, y + dy }) ? 1 : 0;
+                }
+            }
+            if (beside >= 2) {
+                lined.insert({ x, y });
+            }
+        }
+        return lined;
     }();
     for (const QPoint& text : textPixels) {
         for (int reach = 0; reach <= picture.gapToText; ++reach) {
@@ -242,7 +268,7 @@ inline RingPicture ringPicture(QQuickWindow& window, QQuickItem* item)
 }
 
 // Expects the focus ring of `item` to be drawn whole and 2 pixels clear of the control's text;
-// with `standingOut`, most of it (more than a line of its width) at 3:1 from what it covers.
+// with `standingOut`, as much of it as a line 2 points wide at 3:1 from what it covers.
 inline void expectClearRing(QQuickWindow& window, QQuickItem* item, bool standingOut = true)
 {
     ASSERT_TRUE(item);
@@ -252,7 +278,7 @@ inline void expectClearRing(QQuickWindow& window, QQuickItem* item, bool standin
     EXPECT_GE(ring.gapToText, 2) << focusLabel(item).toStdString() << ": the ring touches the text; " << seen;
     EXPECT_TRUE(ring.allRound) << focusLabel(item).toStdString() << ": the ring is cut; " << seen;
     if (standingOut) {
-        EXPECT_GE(ring.standingOut, 0.6) << focusLabel(item).toStdString() << ": the ring is faint; " << seen;
+        EXPECT_GE(ring.standingOut, 0.75) << focusLabel(item).toStdString() << ": the ring is faint; " << seen;
     }
 }
 
