@@ -40,6 +40,25 @@ bool isModifier(int key)
 }
 
 constexpr qsizetype kFocusHistory = 8;
+// How many controls on either side of a place are remembered as its neighbours.
+constexpr int kNeighbours = 4;
+// The property by which a part of a page says that it hides only for a while.
+constexpr const char* kKeepsFocusWhileHidden = "keepsFocusWhileHidden";
+
+// A control: an item that Tab reaches.
+bool isControl(const QQuickItem* item)
+{
+    return item && item->activeFocusOnTab();
+}
+
+// What assistive technology calls the item, with its role: how a control made anew for the same
+// thing is known again.
+QString nameOf(QQuickItem* item)
+{
+    QAccessibleInterface* element = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    const QString name = element ? element->text(QAccessible::Name) : QString();
+    return name.isEmpty() ? QString() : QString::number(int(element->role())) + QLatin1Char(':') + name;
+}
 
 } // namespace
 
@@ -74,6 +93,12 @@ ModalGuard::ModalGuard(QQuickWindow* window) : QObject(window), window_(window)
     connect(window_, &QQuickWindow::activeFocusItemChanged, this, &ModalGuard::keepFocusInside, Qt::QueuedConnection);
     // Where the focus was, at once: a popup may take it as it opens, before the guard looks.
     connect(window_, &QQuickWindow::activeFocusItemChanged, this, &ModalGuard::noteFocus);
+    // A control waited for is looked for again at each frame: what shows again is drawn anew.
+    connect(window_, &QQuickWindow::afterAnimating, this, [this] {
+        if (lost_) {
+            askToReturnLost();
+        }
+    });
     // Whether the keyboard or a pointer acts last, seen by the application before any filter of
     // the window's: the overlay's filter, installed with the first popup, takes a press inside a
     // modal popup for itself.
@@ -87,10 +112,20 @@ bool ModalGuard::eventFilter(QObject* watched, QEvent* event)
     if (watched != window_) {
         return false;
     }
+    const auto acting = [this] {
+        // The person acts: a control waited for is waited for no more, and the neighbours of the
+        // focused control are taken as they are now, before the input changes them.
+        lost_.reset();
+        if (QQuickItem* focused = window_->contentItem() ? window_->activeFocusItem() : nullptr;
+            focused && focused == current_.item) {
+            current_ = placeOf(focused);
+        }
+    };
     switch (event->type()) {
     case QEvent::KeyPress:
         if (!isModifier(static_cast<QKeyEvent*>(event)->key())) {
             lastInput_ = Input::Key;
+            acting();
         }
         break;
     case QEvent::MouseButtonPress:
@@ -98,6 +133,7 @@ bool ModalGuard::eventFilter(QObject* watched, QEvent* event)
     case QEvent::TouchBegin:
     case QEvent::TabletPress:
         lastInput_ = Input::Pointer;
+        acting();
         // A click takes the ring off the control that has the focus, whether the click gives the
         // focus to another control or not (a control pressed while it has the focus keeps the
         // reason it had).
@@ -114,13 +150,241 @@ bool ModalGuard::eventFilter(QObject* watched, QEvent* event)
 void ModalGuard::noteFocus()
 {
     // Nothing while the window goes: its items may no longer be asked anything.
-    QQuickItem* focused = window_->contentItem() ? window_->activeFocusItem() : nullptr;
-    if (!focused) {
+    if (!window_->contentItem()) {
         return;
     }
-    focusHistory_.append({ focused, focusReasonOf(focused) });
-    if (focusHistory_.size() > kFocusHistory) {
-        focusHistory_.removeFirst();
+    QQuickItem* focused = window_->activeFocusItem();
+    if (isControl(focused)) {
+        if (focused != current_.item) {
+            current_ = placeOf(focused);
+            follow(focused);
+        } else {
+            current_.reason = focusReasonOf(focused);
+        }
+        focusHistory_.append(current_);
+        if (focusHistory_.size() > kFocusHistory) {
+            focusHistory_.removeFirst();
+        }
+        return;
+    }
+    // The control left the focus and nothing took it in its place: once the event loop comes
+    // back it is known whether it went (deleted, hidden, disabled, out of the window) or was only
+    // left.
+    if (current_.item && current_.item != focused) {
+        suspect_ = current_;
+        QMetaObject::invokeMethod(this, &ModalGuard::checkLoss, Qt::QueuedConnection);
+    }
+}
+
+void ModalGuard::follow(QQuickItem* control)
+{
+    disconnect(hiding_);
+    // A control that hides keeps the focus (Qt Quick moves it only from one that is disabled or
+    // taken out): keys would act on what is not seen. Looked at as one that went.
+    hiding_ = connect(control, &QQuickItem::visibleChanged, this, [this, control] {
+        if (!control->isVisible() && control->hasActiveFocus() && current_.item == control) {
+            suspect_ = current_;
+            QMetaObject::invokeMethod(this, &ModalGuard::checkLoss, Qt::QueuedConnection);
+        }
+    });
+}
+
+ModalGuard::Place ModalGuard::placeOf(QQuickItem* item) const
+{
+    Place place;
+    place.item = item;
+    if (!item) {
+        return place;
+    }
+    place.reason = focusReasonOf(item);
+    place.name = nameOf(item);
+    QQuickItem* content = window_->contentItem();
+    for (QQuickItem* holder = item->parentItem(); holder && holder != content && holder != overlay_;
+         holder = holder->parentItem()) {
+        place.holders.append(holder);
+    }
+    if (isControl(item)) {
+        for (const bool forward : { true, false }) {
+            QStringList& names = forward ? place.after : place.before;
+            QQuickItem* next = item;
+            for (int step = 0; step < kNeighbours; ++step) {
+                next = next->nextItemInFocusChain(forward);
+                if (!next || next == item) {
+                    break;
+                }
+                names.append(nameOf(next));
+            }
+        }
+    }
+    return place;
+}
+
+bool ModalGuard::liesInside(const Place& place, const QQuickItem* top) const
+{
+    // The control, else the innermost of what held it that is still in the window.
+    if (place.item && place.item->window() == window_) {
+        return liesWithin(place.item, top);
+    }
+    for (const QPointer<QQuickItem>& holder : place.holders) {
+        if (holder && holder->window() == window_) {
+            return liesWithin(holder, top);
+        }
+    }
+    return false;
+}
+
+bool ModalGuard::isUsable(const QQuickItem* item) const
+{
+    return item && item->window() == window_ && item->isVisible() && item->isEnabled() && !isBehind(item);
+}
+
+ModalGuard::Found ModalGuard::find(const Place& place) const
+{
+    // The control itself, then what held it, innermost first: the first of them still in the
+    // window decides.
+    QList<QQuickItem*> levels { place.item.data() };
+    for (const QPointer<QQuickItem>& holder : place.holders) {
+        levels.append(holder.data());
+    }
+    for (QQuickItem* level : std::as_const(levels)) {
+        if (!level || level->window() != window_) {
+            continue;
+        }
+        if (!level->isVisible()) {
+            // Hidden with a part of the page that shows again: wait for it. Otherwise it is gone,
+            // and what holds it is looked at.
+            for (QQuickItem* hidden = level; hidden && !hidden->isVisible(); hidden = hidden->parentItem()) {
+                if (hidden->property(kKeepsFocusWhileHidden).toBool()) {
+                    return { Found::Kind::Later, nullptr };
+                }
+            }
+            continue;
+        }
+        if (level == place.item) {
+            if (isUsable(level)) {
+                return { Found::Kind::Control, level };
+            }
+            // Disabled: what holds it is looked at.
+            continue;
+        }
+        if (QQuickItem* control = standIn(level, place)) {
+            return { Found::Kind::Control, control };
+        }
+    }
+    return { Found::Kind::Nothing, nullptr };
+}
+
+QQuickItem* ModalGuard::standIn(QQuickItem* holder, const Place& place) const
+{
+    // The usable controls that `holder` holds, by name.
+    QHash<QString, QQuickItem*> controls;
+    QList<QQuickItem*> pending { holder };
+    while (!pending.isEmpty()) {
+        QQuickItem* item = pending.takeLast();
+        for (QQuickItem* child : item->childItems()) {
+            if (!child->isVisible()) {
+                continue;
+            }
+            if (isControl(child) && isUsable(child)) {
+                const QString name = nameOf(child);
+                if (!name.isEmpty() && !controls.contains(name)) {
+                    controls.insert(name, child);
+                }
+            }
+            pending.append(child);
+        }
+    }
+    if (controls.isEmpty()) {
+        return nullptr;
+    }
+    // The control with its name (made anew for the same thing), else the nearest neighbour: the
+    // one after it first, as what takes the place of a control removed from a list.
+    if (!place.name.isEmpty()) {
+        if (QQuickItem* same = controls.value(place.name)) {
+            return same;
+        }
+    }
+    for (qsizetype distance = 0; distance < std::max(place.after.size(), place.before.size()); ++distance) {
+        for (const QStringList* side : { &place.after, &place.before }) {
+            if (distance < side->size() && !side->at(distance).isEmpty()) {
+                if (QQuickItem* near = controls.value(side->at(distance))) {
+                    return near;
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+void ModalGuard::checkLoss()
+{
+    std::optional<Place> suspect = std::exchange(suspect_, std::nullopt);
+    if (!suspect || !window_->contentItem() || (topmost_ && !liesInside(*suspect, topmost_))) {
+        return;
+    }
+    // Still there: it was only left.
+    if (const QQuickItem* item = suspect->item; item && isUsable(item)) {
+        return;
+    }
+    if (QQuickItem* focused = window_->activeFocusItem(); isControl(focused) && isUsable(focused)) {
+        // What made it anew gave the focus to the control in its place (a list gives it to its
+        // current row): with the reason it had, so that its ring shows where it showed.
+        if (find(*suspect).control == focused) {
+            focus(focused, suspect->reason);
+        }
+        return;
+    }
+    // Inside a popup, the popup keeps the focus among its own controls.
+    if (topmost_) {
+        return;
+    }
+    lost_ = std::move(suspect);
+    current_ = {};
+    // Hidden, it keeps the focus no longer: no key acts on it while it is not seen.
+    if (QQuickItem* item = lost_->item; item && item->hasActiveFocus()) {
+        item->setFocus(false);
+    }
+    returnLost();
+}
+
+void ModalGuard::askToReturnLost()
+{
+    if (!returnAsked_) {
+        returnAsked_ = true;
+        QMetaObject::invokeMethod(this, &ModalGuard::returnLost, Qt::QueuedConnection);
+    }
+}
+
+void ModalGuard::returnLost()
+{
+    returnAsked_ = false;
+    if (!lost_ || !window_->contentItem()) {
+        return;
+    }
+    // A popup came over it: the popup has the focus, and gives it back where it took it from.
+    if (topmost_) {
+        lost_.reset();
+        return;
+    }
+    const Found found = find(*lost_);
+    if (found.kind == Found::Kind::Later) {
+        return;
+    }
+    const Place lost = *std::exchange(lost_, std::nullopt);
+    QQuickItem* focused = window_->activeFocusItem();
+    // Nothing to return to, or another control took the focus meanwhile.
+    if (found.kind == Found::Kind::Nothing || (isControl(focused) && isUsable(focused) && focused != found.control)) {
+        return;
+    }
+    focus(found.control, lost.reason);
+}
+
+void ModalGuard::focus(QQuickItem* control, Qt::FocusReason reason)
+{
+    if (!control->hasActiveFocus()) {
+        control->forceActiveFocus(reason);
+    } else if (control->property("focusReason").isValid()) {
+        control->setProperty("focusReason", int(reason));
     }
 }
 
@@ -129,28 +393,21 @@ ModalGuard::FocusBefore ModalGuard::focusBeforeOpening(const QQuickItem* top)
     FocusBefore before;
     before.order = ++opened_;
     QQuickItem* focused = window_->activeFocusItem();
-    if (focused && !liesWithin(focused, top)) {
+    if (isControl(focused) && !liesWithin(focused, top)) {
         // Still where it was: its reason is the one it came with.
-        before.item = focused;
-        before.reason = focusReasonOf(focused);
-    } else {
-        // The popup took it as it opened: from the last item outside it that had it.
-        for (auto it = focusHistory_.crbegin(); it != focusHistory_.crend(); ++it) {
-            if (it->first && !liesWithin(it->first, top)) {
-                before.item = it->first;
-                before.reason = it->second;
-                break;
-            }
-        }
-        if (!before.item) {
-            before.item = focused;
-            before.reason = focused ? focusReasonOf(focused) : Qt::OtherFocusReason;
+        before.place = placeOf(focused);
+        return before;
+    }
+    // The popup took it as it opened, or its control went as the popup opened: the last control
+    // outside the popup that had it.
+    for (auto it = focusHistory_.crbegin(); it != focusHistory_.crend(); ++it) {
+        if ((it->item || !it->holders.isEmpty()) && !liesInside(*it, top)) {
+            before.place = *it;
+            return before;
         }
     }
-    QQuickItem* content = window_->contentItem();
-    for (QQuickItem* holder = before.item ? before.item->parentItem() : nullptr;
-         holder && holder != content && holder != overlay_; holder = holder->parentItem()) {
-        before.holders.append(holder);
+    if (focused && !liesWithin(focused, top)) {
+        before.place = placeOf(focused);
     }
     return before;
 }
@@ -160,7 +417,7 @@ Qt::FocusReason ModalGuard::enteringReason() const
     return lastInput_ == Input::Pointer ? Qt::PopupFocusReason : Qt::TabFocusReason;
 }
 
-Qt::FocusReason ModalGuard::returningReason(const FocusBefore& before) const
+Qt::FocusReason ModalGuard::returningReason(const Place& before) const
 {
     switch (lastInput_) {
     case Input::Pointer:
@@ -317,6 +574,10 @@ void ModalGuard::update()
     }
     QQuickItem* previous = topmost_;
     topmost_ = top;
+    if (top) {
+        // The popup takes the focus, and gives it back where it took it from.
+        lost_.reset();
+    }
     // A popup that completes what is typed into a field leaves that field usable.
     auto* usable = top && top->parent() ? top->parent()->property("usableBehind").value<QQuickItem*>() : nullptr;
     usable_ = usable && usable->window() == window_ ? usable : nullptr;
@@ -338,7 +599,7 @@ void ModalGuard::giveFocus(QQuickItem* top, const FocusBefore* before)
     if (usable_) {
         return;
     }
-    if (before && before->item && before->item != top && liesWithin(before->item, top)) {
+    if (before && before->place.item && before->place.item != top && liesWithin(before->place.item, top)) {
         giveBack(top, *before);
         return;
     }
@@ -347,10 +608,33 @@ void ModalGuard::giveFocus(QQuickItem* top, const FocusBefore* before)
 
 void ModalGuard::giveBack(QQuickItem* top, const FocusBefore& before)
 {
+    const Place& place = before.place;
+    if (!top) {
+        // A control that the page gave the focus to meanwhile (a page shown as the popup closed)
+        // keeps it.
+        if (QQuickItem* focused = window_->activeFocusItem(); isControl(focused) && isUsable(focused)
+            && !(overlay_ && liesWithin(focused, overlay_)) && focused != place.item) {
+            return;
+        }
+        const Found found = find(place);
+        if (found.kind == Found::Kind::Control) {
+            if (!found.control->hasActiveFocus()) {
+                found.control->forceActiveFocus(returningReason(place));
+            }
+            return;
+        }
+        if (found.kind == Found::Kind::Later) {
+            // Its part of the page shows again later: it has the focus then.
+            lost_ = place;
+            lost_->reason = returningReason(place);
+            askToReturnLost();
+            return;
+        }
+    }
     // The control itself, else the nearest of what held it that still shows (its page).
-    QQuickItem* target = before.item && before.item->isVisible() ? before.item.data() : nullptr;
-    for (qsizetype i = 0; !target && i < before.holders.size(); ++i) {
-        if (QQuickItem* holder = before.holders.at(i); holder && holder->isVisible()) {
+    QQuickItem* target = place.item && place.item->isVisible() ? place.item.data() : nullptr;
+    for (qsizetype i = 0; !target && i < place.holders.size(); ++i) {
+        if (QQuickItem* holder = place.holders.at(i); holder && holder->isVisible()) {
             target = holder;
         }
     }
@@ -360,7 +644,7 @@ void ModalGuard::giveBack(QQuickItem* top, const FocusBefore& before)
         }
         return;
     }
-    target->forceActiveFocus(target == before.item ? returningReason(before) : Qt::OtherFocusReason);
+    target->forceActiveFocus(target == place.item ? returningReason(place) : Qt::OtherFocusReason);
 }
 
 void ModalGuard::keepFocusInside()

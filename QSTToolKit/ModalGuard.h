@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QSet>
+#include <QStringList>
 
+#include <optional>
 #include <utility>
 
 class QQuickWindow;
@@ -28,9 +30,18 @@ namespace qst {
 // The focus it moves shows its ring as the keyboard's does when the keyboard moved it: a popup
 // opened by a key gives its first control the focus as Tab does, one opened by a click as a
 // popup does (no ring), and so on the way back. When several popups close at once, the focus goes
-// back to what the first of them to open took it from (the page, if that control is gone). A
-// click anywhere in the window takes the ring off the control that keeps the focus, as desktop
-// toolkits do: the ring is the keyboard's.
+// back to what the first of them to open took it from. A click anywhere in the window takes the
+// ring off the control that keeps the focus, as desktop toolkits do: the ring is the keyboard's.
+//
+// The focus stays where the keys left it when its control goes. A control that went while a
+// popup showed, or that goes with nothing else given the focus (its row made anew, hidden,
+// disabled), is found again: the control itself when it shows again, else the one in its place
+// with its name (the same rule's switch in the rows made anew), else its nearest neighbour in the
+// order of Tab among those that held it (the next device's button once a device is removed). It
+// takes the focus with the reason it had, so its ring shows again where it showed. A part of a
+// page that hides only for a while (rules that reload) says so in a property
+// `keepsFocusWhileHidden: true`: the focus of a control inside it waits for it to show again,
+// until a key is pressed or the pointer pressed, or another control takes the focus.
 //
 //   ModalGuard::install(window);   // once per window; later calls do nothing
 class ModalGuard : public QObject {
@@ -48,6 +59,9 @@ public:
     // Whether `item` lies behind the popup on top (out of reach until it closes).
     bool isBehind(const QQuickItem* item) const;
 
+    // Whether the last thing the person did in the window was a key press (not a pointer's).
+    bool keysActedLast() const { return lastInput_ == Input::Key; }
+
 signals:
     // The popup on top changed: what lies behind it changed with it.
     void topmostChanged();
@@ -55,23 +69,49 @@ signals:
 private:
     explicit ModalGuard(QQuickWindow* window);
 
-    // What had the focus before a popup, to give it back: the control and why it had the focus,
-    // the items that held it (to fall back on when it is gone), and when the popup opened.
-    struct FocusBefore {
+    // Where a control stood, to find it again, or what stands in its place, once it went: the
+    // control and why it had the focus, what it is called, the items that held it (innermost
+    // first), and the names of the controls that Tab reached after it and before it, nearest first.
+    struct Place {
         QPointer<QQuickItem> item;
         Qt::FocusReason reason = Qt::OtherFocusReason;
+        QString name;
         QList<QPointer<QQuickItem>> holders;
+        QStringList after;
+        QStringList before;
+    };
+    // What had the focus before a popup, to give it back, and when the popup opened.
+    struct FocusBefore {
+        Place place;
         quint64 order = 0;
+    };
+    // What a place leads to now: a control, or a wait while its part of the page is hidden for a
+    // while, or nothing.
+    struct Found {
+        enum class Kind { Control, Later, Nothing };
+        Kind kind = Kind::Nothing;
+        QQuickItem* control = nullptr;
     };
     // What last moved the focus: a key, a pointer, or nothing seen yet.
     enum class Input { None, Key, Pointer };
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void noteFocus();
+    void follow(QQuickItem* control);
+    Place placeOf(QQuickItem* item) const;
+    bool liesInside(const Place& place, const QQuickItem* top) const;
+    Found find(const Place& place) const;
+    QQuickItem* standIn(QQuickItem* holder, const Place& place) const;
+    bool isUsable(const QQuickItem* item) const;
     FocusBefore focusBeforeOpening(const QQuickItem* top);
     Qt::FocusReason enteringReason() const;
-    Qt::FocusReason returningReason(const FocusBefore& before) const;
+    Qt::FocusReason returningReason(const Place& before) const;
     void giveBack(QQuickItem* top, const FocusBefore& before);
+    void checkLoss();
+    void returnLost();
+    void askToReturnLost();
+    // Gives `control` the focus for `reason`; one that has it already takes the reason.
+    static void focus(QQuickItem* control, Qt::FocusReason reason);
 
     void watchContent();
     void watchPopups();
@@ -101,9 +141,18 @@ private:
     // Those of popup items that went without closing, given back at the next update.
     QList<FocusBefore> gone_;
     quint64 opened_ = 0;
-    // The last items that took the focus, newest last, with their reasons then: what a popup that
-    // took the focus itself as it opened took it from.
-    QList<std::pair<QPointer<QQuickItem>, Qt::FocusReason>> focusHistory_;
+    // The places of the last controls that took the focus, newest last: what a popup that took the
+    // focus itself as it opened took it from.
+    QList<Place> focusHistory_;
+    // The control that has the focus, or had it last, and the watch on its hiding.
+    Place current_;
+    QMetaObject::Connection hiding_;
+    // A control that left the focus with nothing else given it: looked at once the event loop
+    // comes back, when it has gone for good or only moved.
+    std::optional<Place> suspect_;
+    // A control gone with the focus, waiting to be found again.
+    std::optional<Place> lost_;
+    bool returnAsked_ = false;
     Input lastInput_ = Input::None;
 };
 

@@ -1,5 +1,7 @@
 #include "QSTToolKit/SheetKeys.h"
 
+#include "QSTToolKit/ModalGuard.h"
+
 #include <QQuickItem>
 
 namespace qst {
@@ -10,6 +12,12 @@ bool SheetKeys::pressFocused(QQuickItem* item) const
         return false;
     }
     return QMetaObject::invokeMethod(item, "clicked");
+}
+
+bool SheetKeys::keysActedLast(QQuickItem* item) const
+{
+    const ModalGuard* guard = item ? ModalGuard::of(item->window()) : nullptr;
+    return guard && guard->keysActedLast();
 }
 
 } // namespace qst

@@ -31,6 +31,8 @@ T.Button {
     property color strokeColor: TKColor.gray4
     property font textFont: TKFont.interMedium14
     property int buttonState: TKRoundedButton.State.Normal
+    // Shown on a dark ground: its focus ring light.
+    property bool overDarkGround: false
 
     readonly property bool isDisabled: buttonState === TKRoundedButton.State.Disabled || !enabled
 
@@ -137,5 +139,6 @@ T.Button {
     TKFocusRing {
         shown: control.visualFocus
         radius: Math.min(control.cornerRadius, control.height / 2)
+        overDarkGround: control.overDarkGround
     }
 }

@@ -59,8 +59,11 @@ Item {
                         }
                     }
 
+                    // Inside its frame: the button starts at the page's edge, which cuts what
+                    // lies beyond it.
                     TKFocusRing {
                         radius: 8
+                        offset: -3
                     }
                 }
 

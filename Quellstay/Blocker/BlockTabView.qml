@@ -50,12 +50,14 @@ Rectangle {
     // Brings the stack to the flow's path: pops what was cut, pushes what was added. The page left
     // keeps the control that had the focus (or, when a sheet of the page has it, the control that
     // had it before the sheet); the page shown takes the focus: on its first control when it is
-    // new, back on the one it kept when it is returned to. The focus shows its ring when the
+    // new, back on the one it kept when it is returned to. The focus shows its ring when a key
+    // moved on (also from a sheet that closed as it did, leaving no control focused) or the
     // keyboard had it (a focused control with its ring, or a text field).
     function sync() {
         const before = root.Window.activeFocusItem
         const control = before as T.Control
-        const keyboard = (control !== null && control.visualFocus) || (before as TextInput) !== null
+        const keyboard = SheetKeys.keysActedLast(root) || (control !== null && control.visualFocus)
+            || (before as TextInput) !== null
         const left = stack.currentItem as BlockerPage
         if (left && before && root.holds(left, before))
             left.lastFocused = before

@@ -68,6 +68,9 @@ Item {
 
     ColumnLayout {
         visible: page.showsRules
+        // Hidden while the rules reload, then shown as new rows: the switch that had the focus has
+        // it again then (ModalGuard).
+        readonly property bool keepsFocusWhileHidden: true
         anchors.fill: parent
         spacing: 0
 
@@ -149,6 +152,7 @@ Item {
     TKRoundedButton {
         objectName: "addRuleButton"
         visible: page.showsRules
+        readonly property bool keepsFocusWhileHidden: true
         anchors { right: parent.right; bottom: parent.bottom; rightMargin: 8; bottomMargin: 24 }
         width: 180
         height: 40

@@ -47,6 +47,9 @@ Item {
     }
     ColumnLayout {
         visible: page.showsRules
+        // Hidden while the rules reload: the switch that had the focus has it again then
+        // (ModalGuard).
+        readonly property bool keepsFocusWhileHidden: true
         anchors { left: parent.left; right: parent.right; top: parent.top }
         spacing: 8
 

@@ -105,8 +105,10 @@ Item {
                 }
             }
 
+            // Inside the band: the card clips what lies outside its edges.
             TKFocusRing {
-                radius: 12
+                radius: 10
+                offset: -3
             }
         }
 

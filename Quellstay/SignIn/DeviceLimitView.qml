@@ -47,8 +47,10 @@ Rectangle {
             background: Item { }
             onClicked: notice.viewModel.isDeviceLimitViewPresented = false
 
+            // Inside its frame: it sits at the top edge of the sheet, which cuts what lies above.
             TKFocusRing {
                 radius: 6
+                offset: -3
             }
         }
 

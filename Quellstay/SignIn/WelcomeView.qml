@@ -89,6 +89,7 @@ Item {
                         textFont: TKFont.interMedium14
                         rightIcon: TKImage.url("arrow.right")
                         rightIconForegroundColor: TKColor.gray1
+                        overDarkGround: true
                         Layout.preferredWidth: 191
                         Layout.preferredHeight: 40
                         Layout.alignment: Qt.AlignHCenter
@@ -121,6 +122,7 @@ Item {
 
                         TKFocusRing {
                             radius: 4
+                            overDarkGround: true
                         }
                     }
                 }

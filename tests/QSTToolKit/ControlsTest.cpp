@@ -348,6 +348,24 @@ TEST_F(Controls, FocusedControlsShowTheirRingForTheKeyboardOnly)
               contentItem: Text { text: parent.text; font: TKFont.interRegular16 }
               TKFocusRing { radius: 5; offset: -1 } })",
             "control", false },
+        // A link whose text reaches its edges, and a tab whose title is as wide as it: the ring
+        // keeps clear of the text all the same.
+        { "link", R"(T.AbstractButton {
+              objectName: "control"; text: "Forgot password"
+              implicitWidth: implicitContentWidth; implicitHeight: implicitContentHeight
+              contentItem: Text { text: parent.text; font: TKFont.interMedium14; color: TKColor.purple6 }
+              TKFocusRing { radius: 4 } })",
+            "control", false },
+        { "tab", R"(T.AbstractButton {
+              objectName: "control"; text: "Block & Monitor"
+              implicitWidth: Math.max(64, implicitContentWidth); implicitHeight: implicitContentHeight
+              contentItem: Column {
+                  spacing: 4
+                  Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 64; height: 32; radius: 16; color: TKColor.backgroundMedium }
+                  Text { anchors.horizontalCenter: parent.horizontalCenter; text: "Block & Monitor"; font: TKFont.interMedium12 }
+              }
+              TKFocusRing { radius: 8 } })",
+            "control", false },
         { "round button", R"(T.AbstractButton {
               objectName: "control"; width: 40; height: 40
               background: Rectangle { radius: 20; color: TKColor.purple6 }
@@ -391,6 +409,9 @@ TEST_F(Controls, FocusedControlsShowTheirRingForTheKeyboardOnly)
         ASSERT_EQ(local.window.activeFocusItem(), control);
         EXPECT_TRUE(focusMarkShown(holder)) << "no ring after Tab";
         EXPECT_GE(test::focusMarkContrast(local.window, control), 3.0);
+        if (test::focusRingOf(control)) {
+            test::expectClearRing(local.window, control);
+        }
 
         if (QQuickItem* ring = test::QmlScene::findItem(control, QStringLiteral("focusRing"))) {
             // Drawn (partly) inside the control, its inner edge (inside its 3 points of lines) stays a

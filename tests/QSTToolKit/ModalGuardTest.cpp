@@ -538,5 +538,113 @@ INSTANTIATE_TEST_SUITE_P(Ways, ABindingBehindTheSheet,
     ::testing::Values(BoundCase { "TurnsTrue", false, true }, BoundCase { "TurnsFalse", true, false }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A page with a row of buttons made by a Repeater from `names` (remade whenever the names are
+// set), inside a part that hides while `loading` and says that it keeps the focus meanwhile, and a
+// sheet whose "OK" closes it.
+constexpr const char* kPageWithARowMadeAnew = R"(
+    import QtQuick
+    import QtQuick.Templates as T
+    import QSTToolKit
+    Item {
+        id: page
+        width: 480; height: 360
+        property var names: ["One", "Two", "Three"]
+        property bool loading: false
+        function openSheet() { sheet.open() }
+        TKRoundedButton { objectName: "before"; x: 10; y: 10; width: 80; height: 40; text: "Before" }
+        Row {
+            objectName: "row"
+            readonly property bool keepsFocusWhileHidden: true
+            visible: !page.loading
+            x: 10; y: 80; spacing: 10
+            Repeater {
+                model: page.names
+                TKRoundedButton {
+                    required property string modelData
+                    width: 80; height: 40
+                    text: modelData
+                    Accessible.role: Accessible.Button
+                    Accessible.name: text
+                }
+            }
+        }
+        T.Popup {
+            id: sheet
+            objectName: "sheet"
+            parent: T.Overlay.overlay
+            x: 150; y: 200; width: 120; height: 60
+            modal: true
+            closePolicy: T.Popup.NoAutoClose
+            contentItem: TKRoundedButton {
+                text: "OK"
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                onClicked: sheet.close()
+            }
+        }
+    })";
+
+// A control that goes comes back drawn where the keys left it: the control made anew for the
+// same thing, else its nearest neighbour (the next, else the one before), when it went with the
+// focus, while it hid for a while, or while a sheet showed.
+TEST_F(ModalGuardTest, TheFocusOfAControlThatGoesComesBackToWhatStandsInItsPlace)
+{
+    struct Case {
+        const char* name;
+        QStringList names; // the row's names afterwards
+        bool whileLoading;
+        bool whileASheetShows;
+        const char* focused; // afterwards
+    };
+    const QStringList three { "One", "Two", "Three" };
+    const Case cases[] = {
+        { "made anew", three, false, false, "Two" },
+        { "made anew while hidden", three, true, false, "Two" },
+        { "removed", { "One", "Three" }, false, false, "Three" },
+        { "removed while hidden", { "One", "Three" }, true, false, "Three" },
+        { "removed with those after it", { "One" }, false, false, "One" },
+        { "made anew while a sheet showed", three, false, true, "Two" },
+        { "removed while a sheet showed", { "One", "Three" }, false, true, "Three" },
+    };
+    QQuickItem* root = scene.load(kPageWithARowMadeAnew);
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(test::activate(scene.window));
+    const auto buttonNamed = [&](const QString& name) -> QQuickItem* {
+        for (QQuickItem* button : scene.find(QStringLiteral("row"))->childItems()) {
+            if (button->property("text").toString() == name) {
+                return button;
+            }
+        }
+        return nullptr;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root->setProperty("names", three);
+        test::drainEvents();
+        // Tab brings the focus to "Two".
+        buttonNamed(QStringLiteral("One"))->forceActiveFocus(Qt::TabFocusReason);
+        test::pressKey(scene.window, Qt::Key_Tab);
+        ASSERT_EQ(test::focusedName(scene.window), QStringLiteral("Two"));
+        if (c.whileASheetShows) {
+            QMetaObject::invokeMethod(root, "openSheet");
+            ASSERT_TRUE(test::waitUntil([&] { return test::focusedName(scene.window) == QStringLiteral("OK"); }));
+        }
+        root->setProperty("loading", c.whileLoading);
+        root->setProperty("names", c.names);
+        test::drainEvents();
+        if (c.whileLoading) {
+            EXPECT_FALSE(scene.window.activeFocusItem() && scene.window.activeFocusItem()->activeFocusOnTab())
+                << "no control hidden or gone keeps the focus: " << test::focusedName(scene.window).toStdString();
+            root->setProperty("loading", false);
+        }
+        if (c.whileASheetShows) {
+            test::pressKey(scene.window, Qt::Key_Return);
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return test::focusedName(scene.window) == QString::fromLatin1(c.focused); }))
+            << test::focusedName(scene.window).toStdString();
+        EXPECT_TRUE(guardRingShown(scene.window.activeFocusItem())) << "drawn, as the keys left it";
+    }
+}
+
 } // namespace
 } // namespace qst

@@ -11,6 +11,8 @@
 #include "Quellstay/Blocker/BlockerTabNavigationFlow.h"
 #include "Quellstay/Blocker/ProtectionSwitchOff.h"
 #include "Quellstay/Blocker/RuleWizardController.h"
+#include "Quellstay/Main/GateSheetModels.h"
+#include "Quellstay/SafeWall/BlockActionNavigationFlow.h"
 #include "Quellstay/Shell/QmlEngineSetup.h"
 #include "Quellstay/Stores/AppsInfoStore.h"
 
@@ -1220,6 +1222,237 @@ TEST_F(BlockerPagesWaitingTest, NoPageClaimsARulesStateUntilTheConfigurationIsKn
     click(top("tile0"));
     EXPECT_TRUE(shown("adultRuleRow"));
     EXPECT_TRUE(shown("blockSwitch"));
+}
+
+// The tab with the Safe Wall's gate sheet over it, as the main window shows it: a change that
+// must pass the gate opens the real sheet, new models for each filing.
+class BlockerSheetTest : public BlockerPagesTest {
+protected:
+    BlockActionNavigationFlow& gateFlow = SafeWallTest::flow;
+    GateSheetModels gateModels { gateFlow, store, *waits, clock, SafeWallTest::scheduler };
+    std::unique_ptr<QQuickItem> sheetHost;
+
+    void SetUp() override
+    {
+        BlockerPagesTest::SetUp();
+        viewModel->navigateToSafeWall = gateFlow.gateHandler();
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            import Quellstay.Main
+            import Quellstay.SafeWall
+            Item {
+                id: host
+                required property BlockActionNavigationFlow gateFlow
+                required property GateSheetModels models
+                Loader {
+                    active: host.gateFlow.isPresented
+                    sourceComponent: BlockActionHostView {
+                        flow: host.gateFlow
+                        timerViewModel: host.models.timerViewModel
+                        partnerApprovalViewModel: host.models.partnerApprovalViewModel
+                    }
+                }
+            })",
+            QUrl(QStringLiteral("qrc:/tests/GateSheetHost.qml")));
+        sheetHost.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties({
+            { QStringLiteral("gateFlow"), QVariant::fromValue(&gateFlow) },
+            { QStringLiteral("models"), QVariant::fromValue(&gateModels) },
+        })));
+        ASSERT_TRUE(sheetHost) << component.errorString().toStdString();
+        sheetHost->setParentItem(window.contentItem());
+        ASSERT_TRUE(activate(window));
+    }
+
+    void TearDown() override
+    {
+        sheetHost.reset();
+        BlockerPagesTest::TearDown();
+    }
+
+    // Whether the control with the focus shows its ring (a field shows its caret instead).
+    bool ringShown() const
+    {
+        QQuickItem* focused = window.activeFocusItem();
+        QQuickItem* ring = focused ? focusRingOf(focused) : nullptr;
+        return focused && (!ring || ring->isVisible());
+    }
+
+    // Waits until the control named `name` has the focus with its ring drawn; the name of where
+    // the focus is otherwise.
+    std::string focusAfterwards(const QString& name)
+    {
+        waitUntil([&] { return focusedName(window) == name && ringShown(); });
+        return (focusedName(window) + (ringShown() ? QString() : QStringLiteral(" (no ring)"))).toStdString();
+    }
+};
+
+// Space on a rule's switch turns it on at once: the rules hide while they reload and come back
+// as new rows, and the focus comes back with them to the switch, drawn, so that the next Tab goes
+// on from there.
+TEST_F(BlockerSheetTest, ASwitchTurnedOnBySpaceKeepsTheFocusAsTheRulesReload)
+{
+    struct Case {
+        const char* name;
+        const char* tile;
+        const char* row;
+        const char* control;
+        QString focused;
+        QString next;
+        std::string path;
+        // The configuration before: the standard rule off, or every protection on.
+        bool standardOff;
+    };
+    const std::string standardOff = R"({"user":"u-1","defaultBlockers":{"words":{"monitoring":""}}})";
+    const std::string newsOff = switchedRuleJson("r3", "news.com", R"(["news.com"])", R"("blockerData":"b",)");
+    const std::string wordOff
+        = customWordsDocument("cw-1", { customWordJson("d-1", "casino", R"("blockerData":"b",)") });
+    const Case cases[] = {
+        { "standard rule", "tile0", "adultRuleRow", "blockSwitch", QStringLiteral("Blocker: Adult Websites & Apps"),
+            QStringLiteral("Monitor: Adult Websites & Apps"), "/trigger-blocker/default/trigger/words", true },
+        { "custom rule", "tile1", "ruleRow1", "blockSwitch", QStringLiteral("Blocker: news.com"),
+            QStringLiteral("Monitor: news.com"), statusPath("appsAndWebsites", "r3", "t-r3"), false },
+        { "keyword", "tile1", "wordRow0", "blockSwitch", QStringLiteral("Blocker: casino"),
+            QStringLiteral("Monitor: casino"), statusPath("words", "cw-1", "d-1"), false },
+    };
+    const std::string social = switchedRuleJson("r1", "social.com", R"(["social.com"])");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        serveRefresh(c.standardOff ? standardOff : kBothActive, { social, newsOff }, wordOff);
+        await(blockerStore.fetchConfig());
+        click(top(c.tile));
+        QQuickItem* toggle = in(c.row, c.control);
+        ASSERT_TRUE(toggle && !toggle->property("checked").toBool());
+        toggle->forceActiveFocus(Qt::TabFocusReason);
+        ASSERT_EQ(focusedName(window).toStdString(), c.focused.toStdString());
+
+        // The service takes the change; its configuration then has it on.
+        service.respond("PATCH", c.path, { 200, "" });
+        serveRefresh(kBothActive,
+            { social, switchedRuleJson("r3", "news.com", R"(["news.com"])", R"("blocking":"","blockerData":"b",)") },
+            customWordsDocument("cw-1", { customWordJson("d-1", "casino", R"("blocking":"","blockerData":"b",)") }));
+        pressKey(window, Qt::Key_Space);
+        waitForIdle();
+        EXPECT_EQ(focusAfterwards(c.focused), c.focused.toStdString());
+        ASSERT_TRUE(window.activeFocusItem());
+        EXPECT_TRUE(window.activeFocusItem()->property("checked").toBool()) << "the switch shows the change";
+        pressKey(window, Qt::Key_Tab);
+        EXPECT_EQ(focusedName(window).toStdString(), c.next.toStdString()) << "Tab goes on from the switch";
+    }
+}
+
+// A rule's switch turned off by keys passes the gate's sheet; whichever way the sheet's road
+// ends, the focus is back on the switch that opened it (its row made anew meanwhile), drawn. The
+// focus is named after each step.
+TEST_F(BlockerSheetTest, EachRoadThroughTheSheetEndsWithTheFocusOnTheSwitchThatOpenedIt)
+{
+    using Step = std::function<void()>;
+    struct Road {
+        const char* name;
+        bool approval;
+        // Each step, then the name of the control that has the focus after it.
+        std::vector<std::pair<Step, QString>> steps;
+    };
+    const QString blockSocial = QStringLiteral("Blocker: social.com");
+    const std::string path = statusPath("appsAndWebsites", "r1", "t-r1");
+    const auto key = [&](Qt::Key pressed) { return [&, pressed] { pressKey(window, pressed); }; };
+    const auto waitPasses = [&] {
+        SafeWallTest::scheduler.advance(std::chrono::minutes(61));
+        drainEvents();
+        waitForIdle();
+    };
+    const Road roads[] = {
+        { "the wait runs out on the countdown", false,
+            { { key(Qt::Key_Return), QStringLiteral("Continue in background") }, { waitPasses, blockSocial } } },
+        { "the wait goes on in the background", false,
+            { { key(Qt::Key_Return), QStringLiteral("Continue in background") }, { key(Qt::Key_Return), blockSocial },
+                { waitPasses, blockSocial } } },
+        { "Escape on the wait page", false, { { key(Qt::Key_Escape), blockSocial } } },
+        { "the partner's approval, ended with Okay", true,
+            { { key(Qt::Key_Space), QStringLiteral("Ann Lee") }, { key(Qt::Key_Tab), QStringLiteral("Bo Stone") },
+                { key(Qt::Key_Tab), QStringLiteral("Continue") },
+                { key(Qt::Key_Return), QStringLiteral("Write the reason for your request") },
+                { [&] { typeText(window, QStringLiteral("work")); },
+                    QStringLiteral("Write the reason for your request") },
+                { key(Qt::Key_Tab), QStringLiteral("Confirm") },
+                { [&] {
+                     pressKey(window, Qt::Key_Return);
+                     waitUntil([&] { return gateFlow.currentPage() == QStringLiteral("approvalMessageSent"); });
+                     drainEvents();
+                 },
+                    QStringLiteral("Okay") },
+                { key(Qt::Key_Return), blockSocial } } },
+    };
+    click(top("tile1"));
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        if (road.approval) {
+            loadStore(SafeWallConfig("sw-1", SafeWallConfig::UnlockRule::partnerApprove, 0, "p-1"),
+                { partnerJson("p-1", "Ann Lee"), partnerJson("p-2", "Bo Stone") });
+        } else {
+            loadStore(waitConfig(60));
+        }
+        fill(kBothActive,
+            { switchedRuleJson("r1", "social.com", R"(["social.com"])"),
+                switchedRuleJson("r2", "news.com", R"(["news.com"])") });
+        drainEvents();
+        QQuickItem* toggle = in("ruleRow0", "blockSwitch");
+        ASSERT_TRUE(toggle && toggle->property("checked").toBool());
+        toggle->forceActiveFocus(Qt::TabFocusReason);
+        // The service takes the change; its configuration then has it off.
+        service.respond("PATCH", path, { 200, "" });
+        serveRefresh(kBothActive,
+            { switchedRuleJson("r1", "social.com", R"(["social.com"])", R"("blockerData":"b","monitoring":"",)"),
+                switchedRuleJson("r2", "news.com", R"(["news.com"])") });
+
+        pressKey(window, Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return gateFlow.isPresented(); }));
+        const QString first = road.approval ? QStringLiteral("Ann Lee") : QStringLiteral("Start Countdown");
+        EXPECT_EQ(focusAfterwards(first), first.toStdString()) << "the sheet's first control";
+        for (const auto& [step, focused] : road.steps) {
+            step();
+            EXPECT_EQ(focusAfterwards(focused), focused.toStdString());
+        }
+        EXPECT_FALSE(gateFlow.isPresented());
+        pressKey(window, Qt::Key_Tab);
+        EXPECT_EQ(focusedName(window).toStdString(), "Monitor: social.com") << "Tab goes on from the switch";
+    }
+}
+
+// Return on the day-and-time sheet's OK takes the times and goes on to the condition page, whose
+// first control takes the focus drawn, as a page opened by keys does.
+TEST_F(BlockerPagesTest, ReturnOnTheDayAndTimeSheetsOKOpensTheConditionPageWithItsFocusDrawn)
+{
+    ASSERT_TRUE(activate(window));
+    controller->addRule();
+    controller->ruleTypeNext();
+    pick(QStringLiteral("news.org"));
+    controller->pickerForward();
+    ASSERT_TRUE(top("whenBlockView"));
+    QQuickItem* certainTimes = in("certainTimesOption", "optionButton");
+    ASSERT_TRUE(certainTimes);
+    certainTimes->forceActiveFocus(Qt::TabFocusReason);
+    pressKey(window, Qt::Key_Space);
+    ASSERT_TRUE(openedPopup("dayTimeSheet"));
+    ASSERT_EQ(focusedName(window), QStringLiteral("Monday"));
+    // Mondays from 9 to 5.
+    DayTimePickerModel& picker = *controller->dayTimePicker();
+    picker.selectedDays = {};
+    picker.selectedDays[0] = true;
+    picker.startHour = 9;
+    picker.endHour = 5;
+    picker.endIsPM = true;
+    emit picker.changed();
+    QTest::keyClick(&window, Qt::Key_Backtab, Qt::ShiftModifier);
+    drainEvents();
+    ASSERT_EQ(focusedName(window), QStringLiteral("OK"));
+    pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return shown("ruleTriggerSelectionView") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return !popup("dayTimeSheet")->property("visible").toBool(); }));
+    drainEvents();
+    EXPECT_EQ(focusedName(window).toStdString(), "Access them");
+    ASSERT_TRUE(window.activeFocusItem());
+    EXPECT_TRUE(window.activeFocusItem()->property("visualFocus").toBool()) << "reached by keys: its ring shows";
 }
 
 } // namespace

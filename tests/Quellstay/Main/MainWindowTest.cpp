@@ -16,6 +16,7 @@
 #include "FakeKeychainRepository.h"
 #include "FakePushMessagingClient.h"
 #include "FocusChain.h"
+#include "KeyboardWalk.h"
 #include "ManualScheduler.h"
 #include "OffscreenByDefault.h"
 #include "QmlWarningWatch.h"
@@ -667,6 +668,91 @@ TEST_F(MainWindow, TabsLevelsAndDecisionCardsAsAReviewerSeesThem)
         ASSERT_TRUE(waitUntil([&] { return !content->sync().isSyncing(); }));
     }
     EXPECT_EQ(logouts, 0);
+}
+
+// Whether the control with the focus in `window` shows its ring.
+bool ringShown(QQuickWindow& window)
+{
+    QQuickItem* focused = window.activeFocusItem();
+    QQuickItem* ring = focused ? focusRingOf(focused) : nullptr;
+    return ring && ring->isVisible();
+}
+
+// Waits until the control named `name` has the focus with its ring drawn, on screen with a size;
+// where the focus is otherwise.
+std::string focusAfterwards(QQuickWindow& window, const QString& name)
+{
+    const auto there = [&] {
+        QQuickItem* focused = window.activeFocusItem();
+        return focusedName(window) == name && ringShown(window) && focused->isVisible() && focused->width() > 0
+            && focused->height() > 0;
+    };
+    waitUntil(there);
+    if (there()) {
+        return name.toStdString();
+    }
+    QQuickItem* focused = window.activeFocusItem();
+    return focusedName(window).toStdString() + (ringShown(window) ? "" : " (no ring)")
+        + (focused && focused->isVisible() && focused->width() > 0 && focused->height() > 0 ? "" : " (not shown)");
+}
+
+// What the keys close leaves the focus on a control that shows, drawn: the countdown that the
+// Blocker card's "Turns off in …" opened, cancelled (the line goes with the wait: the control
+// before it has the focus), and the banner and the warning closed by their own close buttons
+// (the nearest control beside them has it).
+TEST_F(MainWindow, WhatTheKeysCloseLeavesTheFocusOnTheNearestControl)
+{
+    ManualClock clock(std::chrono::system_clock::time_point(std::chrono::hours(24 * 365 * 50)));
+    SafeWallActionCatalog catalog;
+    SafeWallWaitService waits { preferences, catalog, clock, scheduler };
+    ASSERT_NO_FATAL_FAILURE(showWithWaits(waits, clock));
+    TKWindow& window = *host->window();
+    ASSERT_TRUE(activate(window));
+    HomeTabViewModel& home = content->homeTabViewModel();
+    blockerStore.setBlockerConfig(std::nullopt);
+    home.setSettings(Settings(S::active, {}), Settings(S::active, {}));
+    const QUuid id = QUuid::createUuid();
+    ASSERT_TRUE(waits.start(
+        id, []() -> QCoro::Task<void> { co_return; }, ProtectionSwitchOff::record(true),
+        clock.now() + std::chrono::minutes(42)));
+    drainEvents();
+
+    {
+        SCOPED_TRACE("the card's countdown");
+        QQuickItem* pending = shown(QStringLiteral("pendingChangeButton"));
+        ASSERT_NE(pending, nullptr);
+        pending->forceActiveFocus(Qt::TabFocusReason);
+        pressKey(window, Qt::Key_Return);
+        ASSERT_TRUE(gateFlow.isPresented());
+        EXPECT_EQ(focusAfterwards(window, QStringLiteral("Continue in background")), "Continue in background");
+        pressKey(window, Qt::Key_Tab);
+        EXPECT_EQ(focusAfterwards(window, QStringLiteral("Cancel")), "Cancel");
+        pressKey(window, Qt::Key_Return);
+        EXPECT_FALSE(gateFlow.isPresented());
+        EXPECT_EQ(focusAfterwards(window, QStringLiteral("Turn off Blocker")), "Turn off Blocker");
+    }
+    {
+        SCOPED_TRACE("the banner");
+        content->banner().setData(TKBannerData {
+            std::string(RefreshFailureBanner::kTitle), RefreshFailureBanner::kNoAnswerText, BannerType::error });
+        ASSERT_TRUE(waitUntil([&] { return find<QQuickItem>("bannerSlot")->opacity() == 1.0; }));
+        find<QQuickItem>("bannerCloseButton")->forceActiveFocus(Qt::TabFocusReason);
+        pressKey(window, Qt::Key_Return);
+        EXPECT_FALSE(content->banner().data().has_value());
+        ASSERT_TRUE(waitUntil([&] { return !find<QQuickItem>("bannerSlot")->isVisible(); }));
+        EXPECT_EQ(focusAfterwards(window, QStringLiteral("You")), "You");
+    }
+    {
+        SCOPED_TRACE("the warning");
+        content->warnings().add(TKBannerData { std::nullopt, "Something to act on.", BannerType::warning });
+        drainEvents();
+        QQuickItem* close = shown(QStringLiteral("warningCloseButton"));
+        ASSERT_NE(close, nullptr);
+        close->forceActiveFocus(Qt::TabFocusReason);
+        pressKey(window, Qt::Key_Return);
+        EXPECT_FALSE(content->warnings().current());
+        EXPECT_EQ(focusAfterwards(window, QStringLiteral("Blocker, Active, collapse")), "Blocker, Active, collapse");
+    }
 }
 
 } // namespace

@@ -916,6 +916,12 @@ TEST_F(SafeWallSettingsPageTest, TheWaitTimeListWorksByKeys)
     const QString entry0 = text(QStringLiteral("waitTimeItem0"));
     const QString entry1 = text(QStringLiteral("waitTimeItem1"));
     ASSERT_EQ(test::focusedName(window), entry0) << "the list opens on its first entry";
+    // Each entry's ring, whole and clear of its words ("1 hour" among them).
+    for (int entry = 0; find(QStringLiteral("waitTimeItem%1").arg(entry)); ++entry) {
+        SCOPED_TRACE(text(QStringLiteral("waitTimeItem%1").arg(entry)).toStdString());
+        test::expectClearRing(window, find(QStringLiteral("waitTimeItem%1").arg(entry)));
+    }
+    find(QStringLiteral("waitTimeItem0"))->forceActiveFocus(Qt::TabFocusReason);
     test::pressKey(window, Qt::Key_Down);
     EXPECT_EQ(test::focusedName(window), entry1) << "Down moves within the list";
     test::pressKey(window, Qt::Key_Up);

@@ -160,6 +160,11 @@ TEST_F(SignInPages, TheWelcomePageShowsItsButtonsOnTheDarkHalf)
     ASSERT_NE(signIn, nullptr);
     // The main action reads as one that can be pressed: its edge stands out from the panel.
     EXPECT_GE(test::edgeContrast(signIn, image), 3.0);
+    // The keyboard's focus on either button stands out from the dark panel, as a line of its own.
+    for (const char* name : { "signInButton", "createAccountButton" }) {
+        SCOPED_TRACE(name);
+        test::expectClearRing(*host.window(), findItem(root, QString::fromLatin1(name)));
+    }
     QMetaObject::invokeMethod(signIn, "clicked");
     QCoreApplication::processEvents();
     EXPECT_TRUE(tapped);

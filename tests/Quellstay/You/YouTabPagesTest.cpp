@@ -398,5 +398,127 @@ TEST_F(YouTabPagesTest, TheOpenWaitListIsAllThatIsInReachAndItsEntriesPressThrou
         << "the field behind the closed list took no press";
 }
 
+// The tab with the Safe Wall's gate sheet over it, as the main window shows it.
+class YouTabSheetTest : public YouTabPagesTest {
+protected:
+    std::unique_ptr<QQuickItem> sheetHost;
+
+    void SetUp() override
+    {
+        YouTabPagesTest::SetUp();
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            import Quellstay.Main
+            import Quellstay.SafeWall
+            Item {
+                id: host
+                required property BlockActionNavigationFlow gateFlow
+                required property GateSheetModels models
+                Loader {
+                    active: host.gateFlow.isPresented
+                    sourceComponent: BlockActionHostView {
+                        flow: host.gateFlow
+                        timerViewModel: host.models.timerViewModel
+                        partnerApprovalViewModel: host.models.partnerApprovalViewModel
+                    }
+                }
+            })",
+            QUrl(QStringLiteral("qrc:/tests/GateSheetHost.qml")));
+        sheetHost.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties({
+            { QStringLiteral("gateFlow"), QVariant::fromValue(&flow) },
+            { QStringLiteral("models"), QVariant::fromValue(&gate) },
+        })));
+        ASSERT_TRUE(sheetHost) << component.errorString().toStdString();
+        sheetHost->setParentItem(window.contentItem());
+        ASSERT_TRUE(test::activate(window));
+    }
+
+    void TearDown() override
+    {
+        sheetHost.reset();
+        YouTabPagesTest::TearDown();
+    }
+
+    // Waits until the control named `name` has the focus with its ring drawn; where the focus is
+    // otherwise.
+    std::string focusAfterwards(const QString& name)
+    {
+        const auto ringShown = [&] {
+            QQuickItem* focused = window.activeFocusItem();
+            QQuickItem* ring = focused ? test::focusRingOf(focused) : nullptr;
+            return ring && ring->isVisible();
+        };
+        test::waitUntil([&] { return test::focusedName(window) == name && ringShown(); });
+        return (test::focusedName(window) + (ringShown() ? QString() : QStringLiteral(" (no ring)"))).toStdString();
+    }
+};
+
+// A device removed by keys through the sheet: its row goes once the list has loaded again, and
+// the focus goes to the nearest device's button (the next one, or the one before the last), drawn,
+// whether the sheet was still open or had been sent to the background.
+TEST_F(YouTabSheetTest, ARemovedDeviceLeavesTheFocusOnTheNearestDevice)
+{
+    struct Case {
+        const char* name;
+        const char* removed;
+        std::string deviceId;
+        std::vector<std::string> left;
+        bool inBackground;
+        const char* focused;
+    };
+    const std::string mac = test::deviceJson("rec-1", "d-1", "active", "macos", "MacBook Air");
+    const std::string pixel = test::deviceJson("rec-2", "d-2", "active", "android", "Pixel 8");
+    const std::string surface = test::deviceJson("rec-3", "d-3", "inactive", "windows", "Surface Laptop");
+    const Case cases[] = {
+        { "a middle one, the wait run out on the sheet", "Remove Pixel 8", "d-2", { mac, surface }, false,
+            "Remove Surface Laptop" },
+        { "the last one, the wait gone to the background", "Remove Surface Laptop", "d-3", { mac, pixel }, true,
+            "Remove Pixel 8" },
+    };
+    click("tile2");
+    click("manageDevicesRow");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.respond("GET", "/v1/devices/list/own", { 200, test::listJson({ mac, pixel, surface }) });
+        test::await(devicesStore.reload());
+        test::drainEvents();
+        // The shown button named `name`, in the item tree.
+        const std::function<QQuickItem*(QQuickItem*, const QString&)> button
+            = [&](QQuickItem* from, const QString& name) -> QQuickItem* {
+            for (QQuickItem* child : from->childItems()) {
+                if (child->objectName() == QStringLiteral("deleteDeviceButton") && child->isVisible()
+                    && test::focusLabel(child) == name) {
+                    return child;
+                }
+                if (QQuickItem* found = button(child, name)) {
+                    return found;
+                }
+            }
+            return nullptr;
+        };
+        QQuickItem* remove = nullptr;
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return (remove = button(window.contentItem(), QString::fromLatin1(c.removed))) != nullptr; }));
+        remove->forceActiveFocus(Qt::TabFocusReason);
+        service.respond("DELETE", "/v1/devices/" + c.deviceId, { 200, "{}" });
+        service.respond("GET", "/v1/devices/list/own", { 200, test::listJson(c.left) });
+
+        test::pressKey(window, Qt::Key_Return);
+        ASSERT_TRUE(flow.isPresented());
+        EXPECT_EQ(focusAfterwards(QStringLiteral("Start Countdown")), "Start Countdown");
+        test::pressKey(window, Qt::Key_Return);
+        EXPECT_EQ(focusAfterwards(QStringLiteral("Continue in background")), "Continue in background");
+        if (c.inBackground) {
+            test::pressKey(window, Qt::Key_Return);
+            EXPECT_EQ(focusAfterwards(QString::fromLatin1(c.removed)), c.removed) << "back on what opened the sheet";
+        }
+        scheduler.advance(std::chrono::minutes(61));
+        ASSERT_TRUE(test::waitUntil([&] { return !flow.isPresented() && !devices.isLoading(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return find("deviceList")->property("count").toInt() == 2; }));
+        EXPECT_EQ(focusAfterwards(QString::fromLatin1(c.focused)), c.focused);
+    }
+}
+
 } // namespace
 } // namespace qst

@@ -176,17 +176,33 @@ TEST_F(KeyboardScenario, SignsInAddsAnApplicationRuleAndStartsAndCancelsASafeWal
     ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Start Countdown"), 10));
     key(QStringLiteral("Return"));
     ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Continue in background")).has_value()) << failureContext();
+    // In the background: the focus is back on what opened the sheet, and the wait shows on the
+    // card, the next control.
+    ASSERT_TRUE(focusIsOn(QStringLiteral("Continue in background"))) << failureContext();
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(focusIsOn(QStringLiteral("Turn off Blocker"))) << "the focus did not come back" << failureContext();
+    key(QStringLiteral("Tab"));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto now = focused();
+        return now && now->name.startsWith(QStringLiteral("Turns off in"));
+    })) << "the wait is not on the card"
+        << failureContext();
+    // Its countdown again, cancelled there: the wait's line goes, and the focus with it to the
+    // control before it.
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Continue in background")).has_value()) << failureContext();
     ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Cancel"), 10));
     key(QStringLiteral("Return"));
     ASSERT_TRUE(waitUntil([&] { return !driver->find(kButton, QStringLiteral("Continue in background")); }))
         << "the countdown stayed" << failureContext();
     // Cancelled: the Blocker stays on, and the next "Turn off Blocker" asks for a new wait.
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Turn off Blocker")));
+    ASSERT_TRUE(focusIsOn(QStringLiteral("Turn off Blocker"))) << "the focus went nowhere" << failureContext();
     key(QStringLiteral("Return"));
     EXPECT_TRUE(driver->waitFor(kButton, QStringLiteral("Start Countdown")).has_value()) << failureContext();
     key(QStringLiteral("Escape"));
     EXPECT_TRUE(waitUntil([&] { return !driver->find(kButton, QStringLiteral("Start Countdown")); }))
         << "Escape left the gate open" << failureContext();
+    EXPECT_TRUE(focusIsOn(QStringLiteral("Turn off Blocker"))) << "the focus did not come back" << failureContext();
     EXPECT_TRUE(requestsTo("PATCH", switchOff).empty()) << "switched off although the wait was cancelled";
 }
 
