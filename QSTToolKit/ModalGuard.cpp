@@ -46,7 +46,7 @@ constexpr int kNeighbours = 4;
 constexpr const char* kKeepsFocusWhileHidden = "keepsFocusWhileHidden";
 
 // A control: an item that Tab reaches.
-bool isControl(const QQuickItem* item)
+bool isTabStop(const QQuickItem* item)
 {
     return item && item->activeFocusOnTab();
 }
@@ -154,7 +154,7 @@ void ModalGuard::noteFocus()
         return;
     }
     QQuickItem* focused = window_->activeFocusItem();
-    if (isControl(focused)) {
+    if (isTabStop(focused)) {
         if (focused != current_.item) {
             current_ = placeOf(focused);
             follow(focused);
@@ -203,7 +203,7 @@ ModalGuard::Place ModalGuard::placeOf(QQuickItem* item) const
          holder = holder->parentItem()) {
         place.holders.append(holder);
     }
-    if (isControl(item)) {
+    if (isTabStop(item)) {
         for (const bool forward : { true, false }) {
             QStringList& names = forward ? place.after : place.before;
             QQuickItem* next = item;
@@ -285,7 +285,7 @@ QQuickItem* ModalGuard::standIn(QQuickItem* holder, const Place& place) const
             if (!child->isVisible()) {
                 continue;
             }
-            if (isControl(child) && isUsable(child)) {
+            if (isTabStop(child) && isUsable(child)) {
                 const QString name = nameOf(child);
                 if (!name.isEmpty() && !controls.contains(name)) {
                     controls.insert(name, child);
@@ -326,7 +326,7 @@ void ModalGuard::checkLoss()
     if (const QQuickItem* item = suspect->item; item && isUsable(item)) {
         return;
     }
-    if (QQuickItem* focused = window_->activeFocusItem(); isControl(focused) && isUsable(focused)) {
+    if (QQuickItem* focused = window_->activeFocusItem(); isTabStop(focused) && isUsable(focused)) {
         // What made it anew gave the focus to the control in its place (a list gives it to its
         // current row): with the reason it had, so that its ring shows where it showed.
         if (find(*suspect).control == focused) {
@@ -373,7 +373,7 @@ void ModalGuard::returnLost()
     const Place lost = *std::exchange(lost_, std::nullopt);
     QQuickItem* focused = window_->activeFocusItem();
     // Nothing to return to, or another control took the focus meanwhile.
-    if (found.kind == Found::Kind::Nothing || (isControl(focused) && isUsable(focused) && focused != found.control)) {
+    if (found.kind == Found::Kind::Nothing || (isTabStop(focused) && isUsable(focused) && focused != found.control)) {
         return;
     }
     focus(found.control, lost.reason);
@@ -393,7 +393,7 @@ ModalGuard::FocusBefore ModalGuard::focusBeforeOpening(const QQuickItem* top)
     FocusBefore before;
     before.order = ++opened_;
     QQuickItem* focused = window_->activeFocusItem();
-    if (isControl(focused) && !liesWithin(focused, top)) {
+    if (isTabStop(focused) && !liesWithin(focused, top)) {
         // Still where it was: its reason is the one it came with.
         before.place = placeOf(focused);
         return before;
@@ -612,7 +612,7 @@ void ModalGuard::giveBack(QQuickItem* top, const FocusBefore& before)
     if (!top) {
         // A control that the page gave the focus to meanwhile (a page shown as the popup closed)
         // keeps it.
-        if (QQuickItem* focused = window_->activeFocusItem(); isControl(focused) && isUsable(focused)
+        if (QQuickItem* focused = window_->activeFocusItem(); isTabStop(focused) && isUsable(focused)
             && !(overlay_ && liesWithin(focused, overlay_)) && focused != place.item) {
             return;
         }
