@@ -253,6 +253,8 @@ Item {
 
                     TKRoundedButton {
                         objectName: "googleButton"
+                        // Over the dark lower part of the page: a light ring.
+                        overDarkGround: true
                         text: "Continue with Google"
                         foregroundColor: TKColor.purple6
                         backgroundColor: TKColor.backgroundLight

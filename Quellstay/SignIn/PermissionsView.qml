@@ -130,6 +130,8 @@ Item {
 
             TKRoundedButton {
                 objectName: "permissionsButton"
+                // Over the dark lower part of the page: a light ring.
+                overDarkGround: true
                 text: root.viewModel.buttonTitle
                 foregroundColor: TKColor.gray1
                 backgroundColor: TKColor.purple6

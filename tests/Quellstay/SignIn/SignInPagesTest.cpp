@@ -205,6 +205,8 @@ TEST_F(SignInPages, TheSignInFormStartsInTheEmailFieldAndShowsItsStates)
     ASSERT_TRUE(prompt && signUp);
     EXPECT_NEAR(sceneBaseline(prompt), sceneBaseline(signUp), 1.0);
     EXPECT_GT(findItem(root, QStringLiteral("signUpButton"))->height(), 0.0) << "the link can be pressed";
+    // "Continue with Google" stands over the dark lower part of the page: its ring stands out there.
+    test::expectClearRing(*window, findItem(root, QStringLiteral("googleButton")));
 
     // "Login" with empty fields: the alert, over the form.
     QQuickItem* login = findItem(window->rootObject(), QStringLiteral("loginButton"));
@@ -336,6 +338,8 @@ TEST_F(SignInPages, ThePermissionsPageFollowsTheManager)
     QQuickItem* button = findItem(host.window()->rootObject(), QStringLiteral("permissionsButton"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->property("text").toString(), QStringLiteral("Grant permission"));
+    // The button stands over the dark lower part of the page: its ring stands out there.
+    test::expectClearRing(*host.window(), button);
     // The browsers' card says what holds on this desktop: read over the accessibility bus,
     // never controlled.
     QQuickItem* browsers = findItem(host.window()->rootObject(), QStringLiteral("automationCard"));
