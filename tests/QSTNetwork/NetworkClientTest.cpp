@@ -299,6 +299,48 @@ TEST_F(NetworkClientTest, AnswerMapping)
     }
 }
 
+// The refusal of a request for want of a valid session is decided here, once: an error body that
+// says 401, or a 401 without one to a request that carried the token. It is announced with the
+// session of the token the request carried (0 for none), before the caller hears the error, and
+// the error says so.
+TEST_F(NetworkClientTest, AnUnauthorizedAnswerIsAnnouncedWithTheSessionOfTheRequestBeforeTheCallerHearsIt)
+{
+    const std::string errorBody = R"({"method":"GET","timestamp":"t","statusCode":401,"message":"Expired"})";
+    QSignalSpy unauthorized(&UserUnauthorizedNotifier::instance(), &UserUnauthorizedNotifier::userUnauthorized);
+    const auto refusal = [&](const FakeService::Response& answer, bool authorized) {
+        unauthorized.clear();
+        service.respond("GET", "/answer", answer);
+        try {
+            send("GET", "/answer", std::nullopt, authorized);
+        } catch (const SessionError& error) {
+            // Heard before the caller's handling, not some time after it.
+            return std::make_tuple(error.isUnauthorized(),
+                unauthorized.count() == 1 ? unauthorized[0][0].toULongLong() : std::optional<quint64>());
+        }
+        return std::make_tuple(false, std::optional<quint64>());
+    };
+    EXPECT_EQ(client.authSession(), 0u);
+    EXPECT_EQ(refusal({ 401, errorBody }, true), std::make_tuple(true, std::optional<quint64>(0)));
+    EXPECT_EQ(refusal({ 401, "" }, true), std::make_tuple(false, std::optional<quint64>()));
+
+    client.setAuthToken("tok-1");
+    const std::uint64_t first = client.authSession();
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(refusal({ 401, errorBody }, true), std::make_tuple(true, std::optional<quint64>(first)));
+    EXPECT_EQ(refusal({ 401, "" }, true), std::make_tuple(true, std::optional<quint64>(first)));
+    EXPECT_EQ(refusal({ 200, errorBody }, true), std::make_tuple(true, std::optional<quint64>(first)));
+    // Without the token the bare status is only an error; with it a 403 is no refusal of the session.
+    EXPECT_EQ(refusal({ 401, "" }, false), std::make_tuple(false, std::optional<quint64>()));
+    EXPECT_EQ(refusal({ 403, "" }, true), std::make_tuple(false, std::optional<quint64>()));
+
+    // Each token is a session of its own, never the same twice; log-out leaves none.
+    client.setAuthToken("tok-1");
+    EXPECT_NE(client.authSession(), first);
+    EXPECT_EQ(refusal({ 401, "" }, true), std::make_tuple(true, std::optional<quint64>(client.authSession())));
+    client.clearAuthToken();
+    EXPECT_EQ(client.authSession(), 0u);
+}
+
 TEST_F(NetworkClientTest, AFailedCallSaysWhichStatusTheServiceAnsweredWith)
 {
     const std::vector<std::tuple<const char*, int, const char*, int>> cases {
