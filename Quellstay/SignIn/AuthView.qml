@@ -78,19 +78,29 @@ Item {
                     Accessible.role: Accessible.Heading
                     Accessible.name: text
                 }
-                Text {
-                    objectName: "refusalText"
-                    visible: text !== ""
-                    text: root.viewModel?.refusalText ?? ""
-                    font: TKFont.interRegular14
-                    color: TKColor.gray6
-                    wrapMode: Text.Wrap
-                    horizontalAlignment: Text.AlignHCenter
+                // On a light ground of its own: the picture behind the panel darkens downwards.
+                Rectangle {
+                    visible: refusalText.text !== ""
+                    implicitWidth: 300
+                    implicitHeight: refusalText.implicitHeight + 16
+                    radius: 8
+                    color: TKColor.gray1
                     Layout.alignment: Qt.AlignHCenter
-                    Layout.maximumWidth: 300
-                    Layout.preferredWidth: 300
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
+
+                    Text {
+                        id: refusalText
+                        objectName: "refusalText"
+                        anchors.fill: parent
+                        anchors.margins: 8
+                        text: root.viewModel?.refusalText ?? ""
+                        font: TKFont.interRegular14
+                        color: TKColor.gray6
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
                 }
                 // The sentence and its link share one baseline. After a refusal the form is for the
                 // refused account only: a new one is no way on.
