@@ -48,6 +48,23 @@ protected:
         return test::await(client.del(url, std::move(body), authorized, withDeviceId));
     }
 
+    // Sends a GET to `path` and, where the caller catches the error, says whether the error was a
+    // refusal of the session and which session `spy` had heard announced by then, if one.
+    QCoro::Task<std::tuple<bool, std::optional<quint64>>> announcedWhenCaught(
+        std::string path, bool authorized, QSignalSpy* spy)
+    {
+        try {
+            co_await client.get(service.url(path), authorized, false);
+        } catch (const SessionError& error) {
+            std::optional<quint64> heard;
+            if (spy->count() == 1) {
+                heard = spy->at(0).at(0).toULongLong();
+            }
+            co_return std::make_tuple(error.isUnauthorized(), heard);
+        }
+        co_return std::make_tuple(false, std::optional<quint64>());
+    }
+
     std::string failureMessage(const std::string& path)
     {
         try {
@@ -310,14 +327,8 @@ TEST_F(NetworkClientTest, AnUnauthorizedAnswerIsAnnouncedWithTheSessionOfTheRequ
     const auto refusal = [&](const FakeService::Response& answer, bool authorized) {
         unauthorized.clear();
         service.respond("GET", "/answer", answer);
-        try {
-            send("GET", "/answer", std::nullopt, authorized);
-        } catch (const SessionError& error) {
-            // Heard before the caller's handling, not some time after it.
-            return std::make_tuple(error.isUnauthorized(),
-                unauthorized.count() == 1 ? unauthorized[0][0].toULongLong() : std::optional<quint64>());
-        }
-        return std::make_tuple(false, std::optional<quint64>());
+        // Heard before the caller's handling, not some time after it.
+        return test::await(announcedWhenCaught("/answer", authorized, &unauthorized));
     };
     EXPECT_EQ(client.authSession(), 0u);
     EXPECT_EQ(refusal({ 401, errorBody }, true), std::make_tuple(true, std::optional<quint64>(0)));

@@ -36,14 +36,19 @@ protected:
     // Sends a GET, with the token when `authorized`; true when it failed as refused.
     bool refusedWhenSent(const std::string& path, bool authorized)
     {
+        return test::await(sendAndCatch(path, authorized));
+    }
+
+    QCoro::Task<bool> sendAndCatch(std::string path, bool authorized)
+    {
         try {
-            test::await(client.get(url(path), authorized, false));
+            co_await client.get(url(path), authorized, false);
         } catch (const SessionError& error) {
-            // The state is there when the caller hears the error.
+            // The state is there where the caller catches the error.
             seenByCaller = session.isRefused();
-            return error.isUnauthorized();
+            co_return error.isUnauthorized();
         }
-        return false;
+        co_return false;
     }
 
     test::FakeService service; // before the client: its connections close before the server stops
