@@ -26,6 +26,12 @@ namespace {
 
 std::atomic<ApiEnv> currentApiEnv { ApiEnv::prod };
 
+// The sessions of every client in the process: each token set starts a new one.
+std::atomic<std::uint64_t> lastAuthSession { 0 };
+
+// Where a request keeps the session of the token it carries.
+constexpr auto kSessionAttribute = static_cast<QNetworkRequest::Attribute>(QNetworkRequest::User + 1);
+
 // The body of a request that must reach the service at most once: it can be read once and never
 // rewound. When a connection drops before the answer, Qt's HTTP layer rewinds the body to send the
 // request again; this one refuses, and the request fails instead.
@@ -252,6 +258,7 @@ void NetworkClient::setAuthToken(std::string token)
         SecretRedactor::forgetSecret(*authToken_);
     }
     authToken_ = std::move(token);
+    authSession_ = ++lastAuthSession;
 }
 
 void NetworkClient::clearAuthToken()
@@ -261,6 +268,13 @@ void NetworkClient::clearAuthToken()
         SecretRedactor::forgetSecret(*authToken_);
     }
     authToken_.reset();
+    authSession_ = 0;
+}
+
+std::uint64_t NetworkClient::authSession() const
+{
+    const std::lock_guard lock(mutex_);
+    return authSession_;
 }
 
 void NetworkClient::setDeviceId(std::string deviceId)
@@ -293,14 +307,18 @@ QNetworkRequest NetworkClient::baseRequest(const QUrl& url, bool authorized, boo
     request.setRawHeader(isGet ? "x-client-version" : "client-version", version);
 
     std::optional<std::string> token;
+    std::uint64_t session = 0;
     std::string deviceId;
     {
         const std::lock_guard lock(mutex_);
         token = authToken_;
+        session = authSession_;
         deviceId = deviceId_;
     }
     if (authorized && token) {
         request.setRawHeader("Authorization", "Bearer " + QByteArray::fromStdString(*token));
+        // A refusal of this request is a refusal of this session, whatever the client holds by then.
+        request.setAttribute(kSessionAttribute, QVariant::fromValue<quint64>(session));
     }
     if (withDeviceId) {
         // Sent also when empty: a null QByteArray would remove the header instead.
@@ -464,22 +482,27 @@ QCoro::Task<QByteArray> NetworkClient::perform(PreparedRequest prepared)
     bytes += reply->readAll();
 
     const std::optional<QuellstayError> errorBody = errorBodyOf(bytes);
+    const quint64 session = prepared.request.attribute(kSessionAttribute).value<quint64>();
 
+    // The one place that decides whether the service refused a request for want of a valid
+    // session: an error body that says 401, or a 401 without one to a request that carried the
+    // token. It is announced (before the caller hears the error), and the error says so.
+    const bool unauthorized = errorBody ? errorBody->statusCode == 401 : statusCode == 401 && session != 0;
+    if (unauthorized) {
+        UserUnauthorizedNotifier::instance().post(session);
+    }
     if (!errorBody) {
         if (statusCode >= 200 && statusCode <= 299) {
             co_return bytes;
         }
         throw SessionError::serverError(
-            "Oops something happened(status code: " + std::to_string(statusCode) + ")", statusCode);
-    }
-    if (errorBody->statusCode == 401) {
-        UserUnauthorizedNotifier::instance().post();
+            "Oops something happened(status code: " + std::to_string(statusCode) + ")", statusCode, unauthorized);
     }
     // An error body in a 2xx answer: the status it names, where it names one, says what went wrong.
     const bool namesItsOwn = statusCode >= 200 && statusCode <= 299 && errorBody->statusCode
         && *errorBody->statusCode >= 100 && *errorBody->statusCode <= 599;
     throw SessionError::serverError(errorBody->message.value_or("Oops something happened"),
-        namesItsOwn ? static_cast<int>(*errorBody->statusCode) : statusCode);
+        namesItsOwn ? static_cast<int>(*errorBody->statusCode) : statusCode, unauthorized);
 }
 
 } // namespace qst

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -69,6 +70,7 @@ public:
 
     void setAuthToken(std::string token) override;
     void clearAuthToken() override;
+    std::uint64_t authSession() const override;
     void setDeviceId(std::string deviceId) override;
     std::string getDeviceId() const override;
     void cancelAll() override;
@@ -96,6 +98,8 @@ private:
 
     mutable std::mutex mutex_;
     std::optional<std::string> authToken_;
+    // The session of authToken_; 0 without one.
+    std::uint64_t authSession_ = 0;
     std::string deviceId_;
 };
 

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QUrl>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -33,6 +34,10 @@ public:
     virtual void setAuthToken(std::string token) = 0;
     // Forgets the access token, so that later requests go out without one (log-out).
     virtual void clearAuthToken() = 0;
+    // The session of the access token held now: a number that each setAuthToken makes anew, never
+    // the same twice in the process; 0 without a token. The "userUnauthorized" notification names
+    // the session of the request that the service refused.
+    virtual std::uint64_t authSession() const { return 0; }
     virtual void setDeviceId(std::string deviceId) = 0;
     virtual std::string getDeviceId() const = 0;
 

@@ -16,9 +16,11 @@ class SessionError : public std::runtime_error, public LocalizedError {
 public:
     enum class Kind { serverError, genericError };
 
-    static SessionError serverError(std::string message, std::optional<int> statusCode = std::nullopt)
+    // `unauthorized`: the service refused the request for want of a valid session (401).
+    static SessionError serverError(
+        std::string message, std::optional<int> statusCode = std::nullopt, bool unauthorized = false)
     {
-        return { Kind::serverError, std::move(message), statusCode };
+        return { Kind::serverError, std::move(message), statusCode, unauthorized };
     }
     static SessionError genericError(std::string message) { return { Kind::genericError, std::move(message) }; }
 
@@ -27,18 +29,27 @@ public:
     // The status of the service's answer: the HTTP status, or, when that is 2xx and the error body
     // names a status of its own, that one. None for an error that no answer brought.
     std::optional<int> statusCode() const noexcept { return statusCode_; }
+    // Whether the service refused the call for want of a valid session, as the network client
+    // decides it (and announces it with the "userUnauthorized" notification).
+    bool isUnauthorized() const noexcept { return unauthorized_; }
 
     std::optional<std::string> errorDescription() const override { return message_; }
 
 private:
-    SessionError(Kind kind, std::string message, std::optional<int> statusCode = std::nullopt)
-        : std::runtime_error(message), kind_(kind), message_(std::move(message)), statusCode_(statusCode)
+    SessionError(
+        Kind kind, std::string message, std::optional<int> statusCode = std::nullopt, bool unauthorized = false)
+        : std::runtime_error(message),
+          kind_(kind),
+          message_(std::move(message)),
+          statusCode_(statusCode),
+          unauthorized_(unauthorized)
     {
     }
 
     Kind kind_;
     std::string message_;
     std::optional<int> statusCode_;
+    bool unauthorized_ = false;
 };
 
 } // namespace qst

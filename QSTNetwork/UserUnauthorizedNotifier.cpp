@@ -17,10 +17,14 @@ UserUnauthorizedNotifier& UserUnauthorizedNotifier::instance()
     return *notifier;
 }
 
-void UserUnauthorizedNotifier::post()
+void UserUnauthorizedNotifier::post(quint64 session)
 {
+    if (QThread::currentThread() == thread()) {
+        emit userUnauthorized(session);
+        return;
+    }
     QMetaObject::invokeMethod(
-        this, [this] { emit userUnauthorized(); }, Qt::QueuedConnection);
+        this, [this, session] { emit userUnauthorized(session); }, Qt::QueuedConnection);
 }
 
 } // namespace qst

@@ -4,19 +4,24 @@
 
 namespace qst {
 
-// The process-wide "userUnauthorized" notification: posted on the main thread, some time after a
-// service call whose error body carried status code 401 has failed.
+// The process-wide "userUnauthorized" notification: posted when the service answers a request
+// with status code 401 (see NetworkClient), on the main thread. It names the session of the access
+// token that the request carried (NetworkClientProtocol::authSession), 0 when it carried none, so
+// that an observer can tell a refusal of the current session from the answer to a request of an
+// earlier one, or to one made without a session (a sign-in with a wrong password).
 class UserUnauthorizedNotifier : public QObject {
     Q_OBJECT
 
 public:
     static UserUnauthorizedNotifier& instance();
 
-    // Emits userUnauthorized() later, from the event loop of the main thread.
-    void post();
+    // Emits userUnauthorized(session): at once when called on the notifier's thread (the main
+    // thread), so that the state it sets is there when the failing call's caller handles the error;
+    // later, from the main thread's event loop, when called on another thread.
+    void post(quint64 session);
 
 signals:
-    void userUnauthorized();
+    void userUnauthorized(quint64 session);
 
 private:
     UserUnauthorizedNotifier() = default;

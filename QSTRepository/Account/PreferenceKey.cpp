@@ -31,6 +31,8 @@ std::string_view preferenceKeyRawValue(PreferenceKey key)
         return "onboardingCompleted";
     case PreferenceKey::safeWallPendingWaits:
         return "safeWallPendingWaits";
+    case PreferenceKey::signedInAccount:
+        return "signedInAccount";
     }
     return {};
 }

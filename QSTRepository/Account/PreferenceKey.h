@@ -23,10 +23,13 @@ enum class PreferenceKey {
     onboardingCompleted,
     // The Safe Wall waits that have started and not yet run (Quellstay/SafeWall/PendingWait).
     safeWallPendingWaits,
+    // The account of the signed-in session, as the service last confirmed it
+    // (Quellstay/Common/SessionState).
+    signedInAccount,
 };
 
 // Every key, in case order.
-inline constexpr std::array<PreferenceKey, 13> kAllPreferenceKeys {
+inline constexpr std::array<PreferenceKey, 14> kAllPreferenceKeys {
     PreferenceKey::firstLaunch,
     PreferenceKey::screenTimeAppSelection,
     PreferenceKey::thresholdReached,
@@ -40,6 +43,7 @@ inline constexpr std::array<PreferenceKey, 13> kAllPreferenceKeys {
     PreferenceKey::lastHandledEvent,
     PreferenceKey::onboardingCompleted,
     PreferenceKey::safeWallPendingWaits,
+    PreferenceKey::signedInAccount,
 };
 
 std::string_view preferenceKeyRawValue(PreferenceKey key);

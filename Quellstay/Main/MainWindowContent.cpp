@@ -31,7 +31,9 @@ MainWindowContent::MainWindowContent(Dependencies dependencies)
       // A refresh that the person asked for and that did not come through says so.
       sync_(BlockerDataSync::Steps { [this] { return dependencies_.blockerStore.refreshConfig(); },
           [this] { return dependencies_.safeWallConfigStore.fetchConfig(); },
-          [this](const std::exception& error) { banner_.setData(RefreshFailureBanner::forFailure(error)); } }),
+          [this](const std::exception& error) {
+              banner_.setData(RefreshFailureBanner::forFailure(error, dependencies_.blockerStore.isSessionRefused()));
+          } }),
       poller_(
           restrictRequestsOf(dependencies_.userRepository),
           [this](std::vector<RestrictRequest> decided) { mainTabBarViewModel_.enqueueDecisions(decided); },

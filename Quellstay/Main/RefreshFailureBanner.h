@@ -17,14 +17,16 @@ struct RefreshFailureBanner {
     // Followed by the service's message.
     static constexpr const char* kErrorAnswerPrefix = "Quellstay’s service answered with an error: ";
     static constexpr const char* kErrorAnswerSuffix = ". Quellstay asks again by itself.";
-    // The service refuses the sign-in (401): asking again with it gets the same answer.
+    // The service refuses the session: asking again with it gets the same answer.
     static constexpr const char* kRefusedText
         = "Quellstay’s service refused your sign-in. Protection goes on with what Quellstay has; sign in again "
           "from the home tab.";
 
-    // A failure to reach the service (no connection, a time-out) says that it did not answer; a
-    // refused sign-in says so; any other answer that the service sent gives its message.
-    static TKBannerData forFailure(const std::exception& error);
+    // While the service refuses the session (`sessionRefused`, the session state's), that is what
+    // the banner says, whatever the refresh met; otherwise a failure to reach the service (no
+    // connection, a time-out) says that it did not answer, and any other answer that the service
+    // sent gives its message.
+    static TKBannerData forFailure(const std::exception& error, bool sessionRefused);
 };
 
 } // namespace qst

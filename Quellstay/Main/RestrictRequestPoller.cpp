@@ -1,6 +1,7 @@
 #include "Quellstay/Main/RestrictRequestPoller.h"
 
 #include "QSTShared/Log.h"
+#include "Quellstay/Common/SessionState.h"
 
 #include <QPointer>
 
@@ -45,9 +46,29 @@ void RestrictRequestPoller::stop()
     nextPoll_ = 0;
 }
 
+void RestrictRequestPoller::setSessionState(SessionState* session)
+{
+    if (sessionState_) {
+        disconnect(sessionState_, nullptr, this, nullptr);
+    }
+    sessionState_ = session;
+    if (sessionState_) {
+        connect(sessionState_, &SessionState::refusedChanged, this, [this](bool refused) {
+            // The decisions made while the session was refused are looked for at once.
+            if (!refused) {
+                pollNow();
+            }
+        });
+    }
+}
+
 void RestrictRequestPoller::pollNow()
 {
     if (!polling_) {
+        return;
+    }
+    if (sessionState_ && sessionState_->isRefused()) {
+        QST_LOG_DEBUG("The partners' decisions are not polled while the service refuses the session");
         return;
     }
     if (inFlight_) {

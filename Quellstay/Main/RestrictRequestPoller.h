@@ -18,13 +18,17 @@
 
 namespace qst {
 
+class SessionState;
+
 // Where no push service reaches the device, partners' decisions come by polling: while a session
 // exists the user's restrict requests are fetched every kInterval (and on demand, with each
 // refresh of the main window, and as soon as a change that passed the Safe Wall has been sent), and
 // the requests whose decision is new since the previous poll go,
 // as fetched, to the decision queue of the main window: the one fetch serves the card. The first
 // poll of a session only takes note of the decisions already made. A failed poll is logged once
-// per run of failures, and again when polling works once more. Log-out stops the polling.
+// per run of failures, and again when polling works once more. While the service refuses the
+// session (setSessionState) nothing is polled, on the tick or on demand; once it takes the session
+// again, a poll runs at once. Log-out stops the polling.
 // Main thread only.
 class RestrictRequestPoller : public QObject, public SessionScopedState {
     Q_OBJECT
@@ -48,6 +52,8 @@ public:
     // A poll now, while polling. One runs at a time: asked for while one is under way, the next
     // follows it, so that what the service has taken since that one was sent is seen.
     void pollNow();
+    // The state of the session whose refusal holds the polls (not owned; none: never held).
+    void setSessionState(SessionState* session);
 
     // Log-out.
     void clearSessionState() override { stop(); }
@@ -59,6 +65,7 @@ private:
     RestrictRequestSource restrictRequests_;
     DecisionSink decided_;
     Scheduler& scheduler_;
+    SessionState* sessionState_ = nullptr;
     bool polling_ = false;
     bool inFlight_ = false;
     // A poll was asked for while one was under way.

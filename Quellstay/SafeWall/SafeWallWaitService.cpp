@@ -6,6 +6,7 @@
 #include "QSTRepository/Account/PreferencesRepositoryProtocol.h"
 #include "QSTShared/LocalizedError.h"
 #include "QSTShared/Log.h"
+#include "Quellstay/Common/SessionState.h"
 
 #include <QPointer>
 
@@ -229,10 +230,63 @@ void SafeWallWaitService::restore()
         QST_LOG_INFO("Safe Wall wait {} ({}) taken up: {}.", record.id, record.action.kind,
             due ? "its deadline has passed" : "waiting on");
         emit stateChanged(id, State::waiting);
-        if (due) {
+        if (due && isSessionRefused()) {
+            QST_LOG_WARNING("Safe Wall wait {} waits for the service to take the session again.", record.id);
+        } else if (due) {
             runNow(id);
         } else {
             arm(id);
+        }
+    }
+}
+
+void SafeWallWaitService::setSessionState(SessionState* session)
+{
+    if (session_) {
+        disconnect(session_, nullptr, this, nullptr);
+    }
+    session_ = session;
+    if (session_) {
+        connect(session_, &SessionState::refusedChanged, this, [this](bool refused) {
+            if (!refused) {
+                runHeldWaits();
+            }
+        });
+    }
+}
+
+bool SafeWallWaitService::isSessionRefused() const
+{
+    return session_ && session_->isRefused();
+}
+
+bool SafeWallWaitService::isHeldForRefusedSession(const QUuid& id) const
+{
+    return isSessionRefused() && isDueAndHeld(id);
+}
+
+bool SafeWallWaitService::isDueAndHeld(const QUuid& id) const
+{
+    // A waiting wait has a timer until it is due; due, it runs at once unless it is held.
+    const auto found = waits_.find(id);
+    return found != waits_.end() && found->second.state == State::waiting && found->second.timer == 0
+        && clock_.now() >= found->second.deadline;
+}
+
+void SafeWallWaitService::runHeldWaits()
+{
+    std::vector<std::pair<Clock::TimePoint, QUuid>> held;
+    for (const auto& [id, wait] : waits_) {
+        if (isDueAndHeld(id)) {
+            held.emplace_back(wait.deadline, id);
+        }
+    }
+    std::stable_sort(
+        held.begin(), held.end(), [](const auto& left, const auto& right) { return left.first < right.first; });
+    for (const auto& [deadline, id] : held) {
+        // An earlier action's end may have changed what waits.
+        if (!isSessionRefused() && isDueAndHeld(id)) {
+            runNow(id);
         }
     }
 }
@@ -293,6 +347,13 @@ void SafeWallWaitService::onTimer(const QUuid& id)
     found->second.timer = 0;
     if (clock_.now() < found->second.deadline) {
         arm(id);
+        return;
+    }
+    if (isSessionRefused()) {
+        // Sent now, it would go with a session that the service refuses: it runs once the session
+        // is taken again.
+        QST_LOG_WARNING(
+            "Safe Wall wait {} has passed; it waits for the service to take the session again.", idText(id));
         return;
     }
     runNow(id);

@@ -20,6 +20,7 @@ namespace qst {
 
 class PreferencesRepositoryProtocol;
 class SafeWallActionCatalog;
+class SessionState;
 
 // The Safe Wall waits that have started: each guarded action waits here, under the identifier
 // the gate filed it with, until its deadline has passed, and then runs once. The wait goes on
@@ -34,6 +35,10 @@ class SafeWallActionCatalog;
 // Each action runs at most once successfully: a wait is removed from the store before its action
 // starts, a running action is never started again, and a succeeded one never runs again. A
 // failed action may be run again by hand (runIfDue), its deadline having passed.
+//
+// While the service refuses the session (setSessionState), a wait whose deadline passes does not
+// run by itself: it goes on waiting (and stays kept) until the session is taken again, and then
+// runs at once, earliest deadline first. Running one by hand still tries.
 //
 // Main thread only; the preferences, the catalog, the clock and the scheduler must outlive it.
 class SafeWallWaitService : public QObject {
@@ -71,6 +76,12 @@ public:
     // Cancels every wait and empties the store (log-out).
     void cancelAll();
 
+    // The state of the session whose refusal holds the waits that are due (not owned; none:
+    // never held).
+    void setSessionState(SessionState* session);
+    // Whether the wait's deadline has passed and it waits for the service to take the session again.
+    bool isHeldForRefusedSession(const QUuid& id) const;
+
     // Takes up the waits kept by an earlier run: each is run now when its deadline has passed
     // (earliest deadline first) and waits again otherwise. A kept wait that cannot be read or
     // whose kind is not registered is logged and dropped. Waits already known are left alone.
@@ -101,6 +112,10 @@ private:
 
     void arm(const QUuid& id);
     void onTimer(const QUuid& id);
+    bool isSessionRefused() const;
+    bool isDueAndHeld(const QUuid& id) const;
+    // Runs the waits held for a refused session, earliest deadline first.
+    void runHeldWaits();
     void runNow(const QUuid& id);
     QCoro::Task<void> execute(QUuid id, SafeWallCoordinator::Mode::TimerAction action);
     void finish(const QUuid& id, std::optional<QString> failure);
@@ -114,6 +129,7 @@ private:
     const SafeWallActionCatalog& catalog_;
     const Clock& clock_;
     Scheduler& scheduler_;
+    SessionState* session_ = nullptr;
     std::map<QUuid, Wait> waits_;
 };
 

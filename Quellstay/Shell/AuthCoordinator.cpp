@@ -1,5 +1,6 @@
 #include "Quellstay/Shell/AuthCoordinator.h"
 
+#include "Quellstay/Common/SessionState.h"
 #include "Quellstay/SignIn/AuthViewModel.h"
 
 #include <QTimer>
@@ -57,6 +58,13 @@ void AuthCoordinator::showSignIn()
     };
     auto made = std::make_unique<AuthViewModel>(
         authRepository_, activityRepository_, keychainRepository_, google_, std::move(success), openUrl_);
+    if (session_ && session_->isRefused()) {
+        std::optional<QString> email;
+        if (const std::optional<SessionAccount> account = session_->account()) {
+            email = QString::fromStdString(account->email);
+        }
+        made->setRefusedSession(std::move(email));
+    }
     if (viewModel_) {
         retire(std::move(viewModel_));
     }

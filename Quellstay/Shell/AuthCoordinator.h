@@ -17,10 +17,13 @@ class AuthViewModel;
 class AuthenticationRepositoryProtocol;
 class GoogleSignInClient;
 class KeychainRepositoryProtocol;
+class SessionState;
 
 // Owner of the one window (720 x 480) in which a signed-out user meets the application: the
 // welcome page or the sign-in form. Every showSignIn() makes a fresh sign-in view model; when a
 // sign-in succeeds the window is closed and userDidAuthorize() runs with the user's first name.
+// While the service refuses the session (setSessionState), the form says so and signs in only the
+// refused account (its address filled in).
 // A form that was replaced while its sign-in ran keeps its view model until that sign-in ends,
 // and its success still closes the window and reports the user. Main thread only.
 class AuthCoordinator {
@@ -42,6 +45,8 @@ public:
     void showSignIn();
     // Closes the window and lets it go; nothing without one.
     void closeWindow();
+    // The state of the session that the form follows (not owned; none: never refused).
+    void setSessionState(SessionState* session) { session_ = session; }
 
     const UserDidAuthorize& userDidAuthorize() const { return userDidAuthorize_; }
     WindowHost& window() { return *window_; }
@@ -64,6 +69,7 @@ private:
     ActiveViewRecorder setActiveView_;
     GoogleSignInClient* google_;
     UrlOpener openUrl_;
+    SessionState* session_ = nullptr;
     std::unique_ptr<AuthViewModel> viewModel_;
     std::vector<std::unique_ptr<AuthViewModel>> retired_;
     // Callbacks handed out hold this weakly: they do nothing once the coordinator is gone.

@@ -66,10 +66,12 @@ class YouTabModels;
 // window and the tray icon and runs the launch checks: the installed-applications scan, the
 // Automation check and the restore of a stored session. With a session the user is refreshed and
 // routed by onboarding progress: a user at "OnboardingProgress.home" gets the protection data
-// and the main coordinator's window; everyone else, and a session the service refuses, gets the
-// welcome window. A service that cannot be reached keeps the session and the splash, with one
-// line saying so, and is asked again after 2 s, then after twice as long each time, up to 60 s.
-// The flow never ends without a window on screen.
+// and the main coordinator's window; everyone else gets the welcome window. A session that the
+// service refuses gets the sign-in window, which says so, while the kept protection goes on (the
+// refusal is the session state's, which every road that sends with the session follows). A service
+// that cannot be reached keeps the session and the splash, with one line saying so, and is asked
+// again after 2 s, then after twice as long each time, up to 60 s. The flow never ends without a
+// window on screen.
 //
 // Protection does not wait for the service: with a stored session, observation starts from the
 // protection configuration that the last refresh kept on disk as soon as it is read (off the main
@@ -118,6 +120,7 @@ public:
     // The services, built and owned by one StartupServices; each call routes to it.
     StartupServices& services() { return *services_; }
     NetworkClientProtocol& networkClient() { return services_->networkClient(); }
+    SessionState& sessionState() { return services_->sessionState(); }
     KeychainRepositoryProtocol& keychainRepository() { return services_->keychainRepository(); }
     UserRepositoryProtocol& userRepository() { return services_->userRepository(); }
     AuthenticationRepositoryProtocol& authenticationRepository() { return services_->authenticationRepository(); }
@@ -220,6 +223,9 @@ private:
     void openMainWindow();
     void showBanner(TKBannerData data);
     void showWelcomeAfterSplash();
+    // The service refuses the stored session: the sign-in window says so, in place of the
+    // splash and of a main window opened from the kept configuration.
+    void showSignInAfterRefusal();
     void scheduleRetry(std::function<void()> attempt);
     void cancelRetry();
     void startFlowTask();

@@ -36,6 +36,7 @@ class SafeWallConfigStore;
 class SafeWallRepositoryProtocol;
 class SafeWallWaitService;
 class SessionScopedState;
+class SessionState;
 class StartupFactory;
 class TriggerBlocksRepositoryProtocol;
 class UserRepositoryProtocol;
@@ -68,6 +69,9 @@ public:
     StartupServices& operator=(const StartupServices&) = delete;
 
     NetworkClientProtocol& networkClient() { return *networkClient_; }
+    // Whether the service refuses the session, and whose it is: made with the network client, and
+    // followed by everything that sends with the session by itself.
+    SessionState& sessionState() { return *sessionState_; }
     KeychainRepositoryProtocol& keychainRepository();
     UserRepositoryProtocol& userRepository();
     AuthenticationRepositoryProtocol& authenticationRepository();
@@ -120,6 +124,7 @@ private:
     Scheduler& scheduler_;
     Hooks hooks_;
     std::unique_ptr<NetworkClientProtocol> networkClient_;
+    std::unique_ptr<SessionState> sessionState_;
     std::unique_ptr<KeychainRepositoryProtocol> keychainRepository_;
     std::unique_ptr<UserRepositoryProtocol> userRepository_;
     std::unique_ptr<AuthenticationRepositoryProtocol> authenticationRepository_;

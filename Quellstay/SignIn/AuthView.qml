@@ -74,16 +74,48 @@ Item {
                     Accessible.role: Accessible.Graphic
                     Accessible.name: "Quellstay"
                 }
+                // After the service refused the session, the heading says so, and a line what to do.
                 Text {
-                    text: "Sign in to your account"
-                    font: TKFont.poppinsSemiBold24
+                    objectName: "signInHeading"
+                    readonly property bool refused: (root.viewModel?.refusalTitle ?? "") !== ""
+                    text: refused ? root.viewModel.refusalTitle : "Sign in to your account"
+                    font: refused ? TKFont.poppinsSemiBold20 : TKFont.poppinsSemiBold24
                     color: TKColor.purple6
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
                     Layout.alignment: Qt.AlignHCenter
+                    Layout.maximumWidth: 300
                     Accessible.role: Accessible.Heading
                     Accessible.name: text
                 }
-                // The sentence and its link share one baseline.
+                // On a light ground of its own: the picture behind the panel darkens downwards.
+                Rectangle {
+                    visible: refusalText.text !== ""
+                    implicitWidth: 300
+                    implicitHeight: refusalText.implicitHeight + 16
+                    radius: 8
+                    color: TKColor.gray1
+                    Layout.alignment: Qt.AlignHCenter
+
+                    Text {
+                        id: refusalText
+                        objectName: "refusalText"
+                        anchors.fill: parent
+                        anchors.margins: 8
+                        text: root.viewModel?.refusalText ?? ""
+                        font: TKFont.interRegular14
+                        color: TKColor.gray6
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+                // The sentence and its link share one baseline. After a refusal the form is for the
+                // refused account only: a new one is no way on.
                 RowLayout {
+                    visible: (root.viewModel?.refusalTitle ?? "") === ""
                     Layout.alignment: Qt.AlignHCenter
                     spacing: 6
                     Text {
@@ -138,6 +170,8 @@ Item {
                     BorderedTextField {
                         id: email
                         objectName: "emailField"
+                        // The refused account's address, when the form is for it.
+                        text: root.viewModel?.prefilledEmail ?? ""
                         header: "Email"
                         textFont: TKFont.interRegular16
                         textColor: TKColor.purple6
@@ -331,5 +365,6 @@ Item {
         buttonTitle: "OK"
     }
 
-    Component.onCompleted: email.takeFocus()
+    // With the address filled in, the password is what is left to type.
+    Component.onCompleted: (email.text === "" ? email : password).takeFocus()
 }

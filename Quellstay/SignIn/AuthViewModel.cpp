@@ -84,6 +84,48 @@ QString AuthViewModel::contactUsText() const
     return text(strings_.contactUsText);
 }
 
+QString AuthViewModel::refusalTitle() const
+{
+    return refusedSession_ ? QString::fromUtf8(kRefusalTitle) : QString();
+}
+
+QString AuthViewModel::refusalText() const
+{
+    if (!refusedSession_) {
+        return {};
+    }
+    QString text = QString::fromUtf8(kRefusalTextStart);
+    if (refusedEmail_) {
+        text += QStringLiteral(" as ") + *refusedEmail_;
+    }
+    return text + QStringLiteral(".");
+}
+
+QString AuthViewModel::prefilledEmail() const
+{
+    return refusedEmail_.value_or(QString());
+}
+
+void AuthViewModel::setRefusedSession(std::optional<QString> accountEmail)
+{
+    refusedSession_ = true;
+    refusedEmail_ = std::move(accountEmail);
+    if (refusedEmail_ && refusedEmail_->isEmpty()) {
+        refusedEmail_.reset();
+    }
+    emit refusalChanged();
+}
+
+void AuthViewModel::requireRefusedAccount(const QString& email) const
+{
+    // The service knows an account by its address, whatever its case.
+    if (!refusedEmail_ || email.trimmed().compare(*refusedEmail_, Qt::CaseInsensitive) == 0) {
+        return;
+    }
+    QST_LOG_WARNING("A sign-in as another account than the one whose session the service refused was not sent");
+    throw SessionError::genericError(QString::fromUtf8(kOtherAccountText).arg(*refusedEmail_).toStdString());
+}
+
 void AuthViewModel::setViewState(ViewState state)
 {
     viewState_ = state;
@@ -132,6 +174,12 @@ QCoro::Task<void> AuthViewModel::signIn(QString email, QString password)
     }
     if (password.isEmpty()) {
         fail(std::make_exception_ptr(SessionError::genericError(kMissingPassword)));
+        co_return;
+    }
+    try {
+        requireRefusedAccount(email);
+    } catch (...) {
+        fail(std::current_exception());
         co_return;
     }
     setViewState(ViewState::loading);
@@ -198,6 +246,8 @@ QCoro::Task<User> AuthViewModel::googleSignIn()
     if (!self || !google || google->email.empty() || google->userId.empty() || google->idToken.empty()) {
         throw SessionError::serverError(kGoogleSignInFailed);
     }
+    // Before anything goes to the service.
+    requireRefusedAccount(QString::fromStdString(google->email));
     // The service expects the identifier in "password"; the ID token beside it is what it can
     // verify, so it goes with every Google request.
     const bool isNew = co_await authRepository_.checkUniqueEmail(google->email);

@@ -12,6 +12,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,10 @@ class AuthViewModel : public QObject {
     Q_PROPERTY(QString deviceLimitBody READ deviceLimitBody CONSTANT)
     Q_PROPERTY(QString needHelpText READ needHelpText CONSTANT)
     Q_PROPERTY(QString contactUsText READ contactUsText CONSTANT)
+    // After the service refused the session: why the form is shown, and the address it is for.
+    Q_PROPERTY(QString refusalTitle READ refusalTitle NOTIFY refusalChanged)
+    Q_PROPERTY(QString refusalText READ refusalText NOTIFY refusalChanged)
+    Q_PROPERTY(QString prefilledEmail READ prefilledEmail NOTIFY refusalChanged)
 
 public:
     enum class ViewState { normal, loading };
@@ -56,6 +61,16 @@ public:
     static constexpr const char* kGoogleSignInFailed = "Google sign in failed";
     // The alert's text for an error that says nothing of itself.
     static constexpr const char* kGenericFailure = "Oops something happened";
+    // Over the form after the service refused the session. The apostrophe is U+2019.
+    static constexpr const char* kRefusalTitle = "Quellstay’s service refused your sign-in";
+    // Followed by " as " and the account's address, when it is known, and a full stop.
+    static constexpr const char* kRefusalTextStart
+        = "Protection goes on with the settings Quellstay has. Sign in again to go on";
+    // The alert for another account while the refused one holds the protection; %1 is its address.
+    static constexpr const char* kOtherAccountText
+        = "Quellstay still holds the protection, the reports and the Safe Wall waits of %1. Sign in again as %1. To "
+          "use another account, sign in as %1 and log out first (the You tab, then Logout): the log-out passes your "
+          "Safe Wall.";
 
     // The repositories and `google` must outlive the view model; `google` may be null (Google
     // sign-in then fails with a message).
@@ -74,6 +89,16 @@ public:
     QString deviceLimitBody() const;
     QString needHelpText() const;
     QString contactUsText() const;
+    QString refusalTitle() const;
+    QString refusalText() const;
+    QString prefilledEmail() const;
+
+    // The service refused the session of `account` (none: its account is not known): the form says
+    // so, offers the account's address, and signs in no other account, so that nothing the refused
+    // account holds (its reports, its Safe Wall waits) goes to another. Nothing is sent for another
+    // address.
+    void setRefusedSession(std::optional<QString> accountEmail);
+    bool isForRefusedSession() const { return refusedSession_; }
 
     // Signs in with the texts as typed (nothing is trimmed). Never fails.
     QCoro::Task<void> signIn(QString email, QString password);
@@ -91,12 +116,15 @@ public:
 signals:
     void viewStateChanged();
     void isDeviceLimitViewPresentedChanged();
+    void refusalChanged();
 
 private:
     QCoro::Task<User> googleSignIn();
     void setViewState(ViewState state);
     // Ends a failed sign-in: the notice for the device limit, else an alert; logged either way.
     void fail(std::exception_ptr error);
+    // Fails with the alert for another account when `email` is not the refused account's.
+    void requireRefusedAccount(const QString& email) const;
 
     AuthenticationRepositoryProtocol& authRepository_;
     ActivityRepositoryProtocol& activityRepository_;
@@ -108,6 +136,9 @@ private:
     ErrorAlertPresenter errorAlert_;
     ViewState viewState_ = ViewState::normal;
     bool deviceLimitPresented_ = false;
+    bool refusedSession_ = false;
+    // The refused account's address, when known.
+    std::optional<QString> refusedEmail_;
 };
 
 } // namespace qst

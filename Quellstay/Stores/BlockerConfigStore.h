@@ -33,6 +33,8 @@
 
 namespace qst {
 
+class SessionState;
+
 // The account's protection configuration as last fetched from the service: the blocker
 // configuration, the custom rules, the default trigger words, the safe words, the custom trigger
 // words and the interventions; with the operations that change protection on the service and
@@ -55,11 +57,12 @@ namespace qst {
 // known of it: isConfigurationKnown says so, so that no screen takes the empty store for protection
 // switched off. With a retry scheduler, a refresh whose configuration fetch failed or got no answer
 // is tried again by itself, 2 s later, then twice as long after each failure, up to a minute,
-// until the configuration arrives (RetryBackoff). A fetch that the service refuses for the session
-// (401) is an answer, not a failure to reach it: asking again with the same sign-in gets the same
-// answer, so no retry waits; isSessionRefused says so until a fetch gets the configuration (after a
-// new sign-in, or a refresh that the person asks for) or a reset. What the store holds stays: a
-// refused session switches no protection off.
+// until the configuration arrives (RetryBackoff). While the service refuses the session (the
+// session state's, isSessionRefused), asking again with the same sign-in gets the same answer: no
+// retry waits, and a refresh stops at the first step that finds the session refused, so that a
+// refresh that the person asks for tries the configuration once (and, when it comes after all, the
+// service takes the session again). What the store holds stays: a refused session switches no
+// protection off.
 class BlockerConfigStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isLoading READ isLoading WRITE setIsLoading NOTIFY isLoadingChanged)
@@ -143,9 +146,11 @@ public:
     // Whether a configuration (or the service's word that there is none) has been assigned since
     // the store was made or last reset: fetched, restored from the kept file, or set.
     bool isConfigurationKnown() const { return configurationKnown_; }
-    // Whether the last configuration fetch to end was refused for the session (401) and none has
-    // got the configuration since. No retry waits meanwhile.
-    bool isSessionRefused() const { return sessionRefused_; }
+    // Whether the service refuses the session (the session state's; false without one). No retry
+    // waits meanwhile.
+    bool isSessionRefused() const;
+    // The state of the session whose refusal holds the store's fetches (not owned; none: never refused).
+    void setSessionState(SessionState* session);
 
     // Where the retries of a failed configuration fetch wait (not owned; none: no retry).
     void setRetryScheduler(Scheduler* scheduler);
@@ -289,7 +294,7 @@ private:
     void markAssigned(Change& change);
 
     void assignBlockerConfig(std::optional<TriggerBlockerConfig> blockerConfig, bool known);
-    void setSessionRefused(bool refused);
+    void sessionRefusalChanged(bool refused);
     void scheduleRetry();
     void cancelRetry();
 
@@ -319,7 +324,7 @@ private:
     std::optional<TriggerBlockerConfig> blockerConfig_;
     bool configurationKnown_ = false;
     std::exception_ptr configFailure_;
-    bool sessionRefused_ = false;
+    SessionState* session_ = nullptr;
     Scheduler* retryScheduler_ = nullptr;
     Scheduler::Token retryToken_ = 0;
     RetryBackoff retryBackoff_;

@@ -48,6 +48,23 @@ protected:
         return test::await(client.del(url, std::move(body), authorized, withDeviceId));
     }
 
+    // Sends a GET to `path` and, where the caller catches the error, says whether the error was a
+    // refusal of the session and which session `spy` had heard announced by then, if one.
+    QCoro::Task<std::tuple<bool, std::optional<quint64>>> announcedWhenCaught(
+        std::string path, bool authorized, QSignalSpy* spy)
+    {
+        try {
+            co_await client.get(service.url(path), authorized, false);
+        } catch (const SessionError& error) {
+            std::optional<quint64> heard;
+            if (spy->count() == 1) {
+                heard = spy->at(0).at(0).toULongLong();
+            }
+            co_return std::make_tuple(error.isUnauthorized(), heard);
+        }
+        co_return std::make_tuple(false, std::optional<quint64>());
+    }
+
     std::string failureMessage(const std::string& path)
     {
         try {
@@ -297,6 +314,42 @@ TEST_F(NetworkClientTest, AnswerMapping)
         test::drainEvents();
         EXPECT_EQ(unauthorized.count(), c.notifies ? 1 : 0);
     }
+}
+
+// The refusal of a request for want of a valid session is decided here, once: an error body that
+// says 401, or a 401 without one to a request that carried the token. It is announced with the
+// session of the token the request carried (0 for none), before the caller hears the error, and
+// the error says so.
+TEST_F(NetworkClientTest, AnUnauthorizedAnswerIsAnnouncedWithTheSessionOfTheRequestBeforeTheCallerHearsIt)
+{
+    const std::string errorBody = R"({"method":"GET","timestamp":"t","statusCode":401,"message":"Expired"})";
+    QSignalSpy unauthorized(&UserUnauthorizedNotifier::instance(), &UserUnauthorizedNotifier::userUnauthorized);
+    const auto refusal = [&](const FakeService::Response& answer, bool authorized) {
+        unauthorized.clear();
+        service.respond("GET", "/answer", answer);
+        // Heard before the caller's handling, not some time after it.
+        return test::await(announcedWhenCaught("/answer", authorized, &unauthorized));
+    };
+    EXPECT_EQ(client.authSession(), 0u);
+    EXPECT_EQ(refusal({ 401, errorBody }, true), std::make_tuple(true, std::optional<quint64>(0)));
+    EXPECT_EQ(refusal({ 401, "" }, true), std::make_tuple(false, std::optional<quint64>()));
+
+    client.setAuthToken("tok-1");
+    const std::uint64_t first = client.authSession();
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(refusal({ 401, errorBody }, true), std::make_tuple(true, std::optional<quint64>(first)));
+    EXPECT_EQ(refusal({ 401, "" }, true), std::make_tuple(true, std::optional<quint64>(first)));
+    EXPECT_EQ(refusal({ 200, errorBody }, true), std::make_tuple(true, std::optional<quint64>(first)));
+    // Without the token the bare status is only an error; with it a 403 is no refusal of the session.
+    EXPECT_EQ(refusal({ 401, "" }, false), std::make_tuple(false, std::optional<quint64>()));
+    EXPECT_EQ(refusal({ 403, "" }, true), std::make_tuple(false, std::optional<quint64>()));
+
+    // Each token is a session of its own, never the same twice; log-out leaves none.
+    client.setAuthToken("tok-1");
+    EXPECT_NE(client.authSession(), first);
+    EXPECT_EQ(refusal({ 401, "" }, true), std::make_tuple(true, std::optional<quint64>(client.authSession())));
+    client.clearAuthToken();
+    EXPECT_EQ(client.authSession(), 0u);
 }
 
 TEST_F(NetworkClientTest, AFailedCallSaysWhichStatusTheServiceAnsweredWith)

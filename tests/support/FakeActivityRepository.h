@@ -9,6 +9,7 @@
 
 #include "QSTNetwork/SessionError.h"
 #include "QSTNetwork/URLError.h"
+#include "QSTNetwork/UserUnauthorizedNotifier.h"
 #include "QSTRepository/Protection/ActivityRepositoryProtocol.h"
 
 #include <QCoro/QCoroTask>
@@ -48,6 +49,8 @@ public:
     bool slow = false;
     std::set<std::size_t> failingCalls;
     std::map<std::size_t, int> failingStatus;
+    // The session that a 401 refuses, announced as the network client announces it (0: none).
+    std::uint64_t session = 0;
 
     // Record.
     std::vector<Call> calls;
@@ -138,8 +141,13 @@ private:
             throw URLError(URLError::Code::cannotConnectToHost, "Connection refused");
         }
         if (status != failingStatus.end()) {
+            if (status->second == 401 && session != 0) {
+                UserUnauthorizedNotifier::instance().post(session);
+            }
+            // As the network client says it: a 401 refuses the session.
             throw SessionError::serverError(
-                "Oops something happened(status code: " + std::to_string(status->second) + ")", status->second);
+                "Oops something happened(status code: " + std::to_string(status->second) + ")", status->second,
+                status->second == 401);
         }
         if (failingCalls.count(index) != 0) {
             throw SessionError::serverError("Oops something happened(status code: 503)", 503);

@@ -3,8 +3,10 @@
 
 #include "Quellstay/Main/HomeTabViewModel.h"
 
+#include "QSTRepository/Account/PreferencesRepository.h"
 #include "QSTRepository/Protection/BlockerRepository.h"
 #include "QSTRepository/Protection/TriggerBlocksRepository.h"
+#include "Quellstay/Common/SessionState.h"
 #include "Quellstay/Stores/BlockerConfigStore.h"
 
 #include "tests/Quellstay/Stores/StoresTestSupport.h"
@@ -12,6 +14,7 @@
 #include "ManualScheduler.h"
 
 #include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -124,8 +127,15 @@ TEST_F(HomeTabStoreTest, AConfigurationThatDoesNotComeKeepsTheTabLoadingUntilARe
 TEST_F(HomeTabStoreTest, ARefusedSessionIsSaidWithTheWayToSignInAgainWhileWhatProtectsStays)
 {
     ManualScheduler scheduler;
+    QTemporaryDir folder;
+    PreferencesRepository preferences(folder.filePath(QStringLiteral("preferences.ini")));
+    SessionState session(client, preferences);
     store.setRetryScheduler(&scheduler);
-    const auto detach = qScopeGuard([&] { store.setRetryScheduler(nullptr); });
+    store.setSessionState(&session);
+    const auto detach = qScopeGuard([&] {
+        store.setRetryScheduler(nullptr);
+        store.setSessionState(nullptr);
+    });
     int signIns = 0;
     HomeTabViewModel home(&store, {});
     home.setSignInAgainAction([&] { ++signIns; });
@@ -150,6 +160,8 @@ TEST_F(HomeTabStoreTest, ARefusedSessionIsSaidWithTheWayToSignInAgainWhileWhatPr
     EXPECT_FALSE(home.blockerCard()->showsRetry());
 
     // After a new sign-in the configuration comes, and the tab shows it.
+    client.setAuthToken("tok-2");
+    session.clear();
     service.respond("GET", "/trigger-blocker/configs", { 200, protectedConfig });
     await(store.fetchConfig());
     EXPECT_EQ(home.level(), Level::protectedLevel);
@@ -172,8 +184,10 @@ TEST_F(HomeTabStoreTest, ARefusedSessionIsSaidWithTheWayToSignInAgainWhileWhatPr
     EXPECT_EQ(home.level(), Level::refused);
     EXPECT_EQ(home.blockerCard()->status(), Card::stopped);
 
-    // A log-out forgets the refusal: the next session's tab waits for its own configuration.
+    // A log-out ends the session and its refusal: the next session's tab waits for its own
+    // configuration.
     store.reset();
+    session.clear();
     EXPECT_EQ(home.level(), Level::loading);
     EXPECT_TRUE(home.showsSpinner());
 }

@@ -31,6 +31,7 @@
 #include "QSTToolKit/PushRouter.h"
 #include "Quellstay/Blocker/ProtectionSwitchOff.h"
 #include "Quellstay/Common/PermissionStore.h"
+#include "Quellstay/Common/SessionState.h"
 #include "Quellstay/SafeWall/BlockActionNavigationFlow.h"
 #include "Quellstay/SafeWall/ConfigureSafeWallViewModel.h"
 #include "Quellstay/SafeWall/SafeWallActionCatalog.h"
@@ -44,6 +45,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <functional>
@@ -492,6 +494,9 @@ TEST_F(MainWindow, AWarningToActOnStaysUntilClosedAndNoLaterBannerReplacesIt)
 TEST_F(MainWindow, ARefusedSessionShowsOnTheHomeTabWithTheWayToSignInAgain)
 {
     int signIns = 0;
+    SessionState sessionState(network, preferences);
+    blockerStore.setSessionState(&sessionState);
+    const auto detach = qScopeGuard([&] { blockerStore.setSessionState(nullptr); });
     content->homeTabViewModel().setSignInAgainAction([&] { ++signIns; });
     coordinator->showMainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(host->window()));

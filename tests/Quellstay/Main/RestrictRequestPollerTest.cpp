@@ -16,6 +16,7 @@
 #include "QSTNetwork/SessionError.h"
 #include "QSTRepository/Protection/SafeWallApprovalRequest.h"
 #include "QSTToolKit/PushRouter.h"
+#include "Quellstay/Common/SessionState.h"
 #include "Quellstay/Main/RestrictRequestCardTexts.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,37 @@ TEST_F(DecisionPoll, APollAskedForWhileOneIsUnderWayFollowsIt)
     ASSERT_TRUE(waitUntil([&] { return polls() == 2 && !poller.isFetching(); }));
     drainEvents();
     EXPECT_EQ(polls(), 2u) << "one more, not one for each request";
+}
+
+// While the service refuses the session nothing is polled, neither on the tick nor when asked for
+// (the header's refresh); once it takes the session again (a new sign-in), a poll runs at once.
+TEST_F(DecisionPoll, NothingIsPolledWhileTheSessionIsRefusedAndAPollRunsOnceItIsTakenAgain)
+{
+    SessionState state(session.network, session.preferences);
+    poller.setSessionState(&state);
+    service.server().clearRequests();
+    poller.start();
+    ASSERT_TRUE(waitUntil([&] { return polls() == 1 && !poller.isFetching(); }));
+
+    // The service no longer knows the session: the next poll is refused, and that is the last.
+    session.network.setAuthToken("revoked-on-another-device");
+    nextPoll(2);
+    ASSERT_TRUE(state.isRefused());
+    for (int tick = 0; tick < 3; ++tick) {
+        scheduler.advance(RestrictRequestPoller::kInterval);
+        EXPECT_FALSE(poller.isFetching());
+    }
+    poller.pollNow();
+    EXPECT_FALSE(poller.isFetching());
+    drainEvents();
+    EXPECT_EQ(polls(), 2u);
+    EXPECT_TRUE(poller.isPolling());
+
+    // Signed in again: the decisions made meanwhile are looked for at once.
+    session.signIn();
+    state.clear();
+    ASSERT_TRUE(waitUntil([&] { return polls() == 3 && !poller.isFetching(); }));
+    nextPoll(4);
 }
 
 TEST(DecisionPollLog, ARunOfFailuresIsLoggedOnceAndTheRecoveryOnce)

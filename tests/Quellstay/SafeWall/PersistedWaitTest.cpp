@@ -1,6 +1,7 @@
 // A wait that outlives the process: filed and started, kept in the preferences store, and taken
 // up by the next run, which runs it once when its deadline has passed and resumes it otherwise.
 
+#include "Quellstay/Common/SessionState.h"
 #include "Quellstay/SafeWall/SafeWallSettingsChange.h"
 #include "Quellstay/SafeWall/TimerViewModel.h"
 
@@ -83,6 +84,44 @@ TEST_F(PersistedWaitTest, AfterTheDeadlineTheNextStartRunsTheActionOnce)
     startTheNextProcess();
     test::drainEvents();
     EXPECT_EQ(updates(), 1u) << "it never runs again";
+}
+
+// A wait that passes while the service refuses the session does not go with that session: it goes
+// on waiting, kept for the next start (which holds it too), and runs once, at once, when the
+// session is taken again.
+TEST_F(PersistedWaitTest, AWaitThatPassesWhileTheSessionIsRefusedRunsOnceTheSessionIsTakenAgain)
+{
+    SessionState session(client, preferences);
+    waits->setSessionState(&session);
+    const QUuid id = fileAndStart();
+    session.unauthorized(client.authSession());
+    ASSERT_TRUE(session.isRefused());
+
+    scheduler.advance(7h);
+    test::drainEvents();
+    EXPECT_EQ(updates(), 0u);
+    EXPECT_EQ(waits->state(id), State::waiting);
+    EXPECT_TRUE(waits->isHeldForRefusedSession(id));
+    EXPECT_EQ(waits->keptWaits().size(), 1u) << "kept for the next start";
+
+    endTheProcess();
+    waits = makeWaits();
+    waits->setSessionState(&session);
+    waits->restore();
+    test::drainEvents();
+    EXPECT_EQ(updates(), 0u);
+    EXPECT_TRUE(waits->isHeldForRefusedSession(id));
+
+    // A new sign-in: it runs now, once.
+    client.setAuthToken("tok-2");
+    session.clear();
+    ASSERT_TRUE(test::waitUntil([&] { return waits->state(id) == State::succeeded; }));
+    EXPECT_EQ(updates(), 1u);
+    EXPECT_TRUE(waits->keptWaits().empty());
+    session.unauthorized(client.authSession());
+    session.clear();
+    test::drainEvents();
+    EXPECT_EQ(updates(), 1u);
 }
 
 TEST_F(PersistedWaitTest, BeforeTheDeadlineTheCountdownResumes)

@@ -326,6 +326,7 @@ public:
         journal_.push_back("network clearAuthToken");
         real.clearAuthToken();
     }
+    std::uint64_t authSession() const override { return real.authSession(); }
     void setDeviceId(std::string deviceId) override { real.setDeviceId(std::move(deviceId)); }
     std::string getDeviceId() const override { return real.getDeviceId(); }
     void cancelAll() override { real.cancelAll(); }

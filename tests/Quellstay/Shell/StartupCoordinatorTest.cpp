@@ -10,15 +10,18 @@
 #include "Quellstay/Blocker/BlockTabViewModel.h"
 #include "Quellstay/Blocker/RuleWizardController.h"
 #include "Quellstay/Common/PlaceholderViewFactory.h"
+#include "Quellstay/Common/SessionState.h"
 #include "Quellstay/Engine/GlobalWordsBlockerService.h"
 #include "Quellstay/Engine/QSTActivityService.h"
 #include "Quellstay/Main/HomeTabViewModel.h"
 #include "Quellstay/Main/MainWindowContent.h"
 #include "Quellstay/Main/RefreshFailureBanner.h"
+#include "Quellstay/Main/RestrictRequestPoller.h"
 #include "Quellstay/Shell/AuthCoordinator.h"
 #include "Quellstay/Shell/MainCoordinator.h"
 #include "Quellstay/Shell/QmlEngineSetup.h"
 #include "Quellstay/Shell/SplashViewModel.h"
+#include "Quellstay/SignIn/AuthViewModel.h"
 #include "Quellstay/Stores/BlockerConfigStore.h"
 #include "Quellstay/Stores/KeptProtectionConfig.h"
 #include "Quellstay/Stores/SafeWallConfigStore.h"
@@ -214,7 +217,7 @@ TEST_P(Routing, OpensTheWindowOfTheSituation)
 INSTANTIATE_TEST_SUITE_P(StartupCoordinator, Routing,
     ::testing::Values(Route { "no stored session", false, 200, "OnboardingProgress.home", true, true, false, kWelcome,
                           QSTActiveView::welcomeView },
-        Route { "session refused", true, 401, "", true, true, false, kWelcome, QSTActiveView::welcomeView },
+        Route { "session refused", true, 401, "", true, true, false, kSignIn, QSTActiveView::authView },
         Route { "service error", true, 500, "", true, true, false, kWelcome, QSTActiveView::welcomeView },
         Route { "home, permissions granted", true, 200, "OnboardingProgress.home", true, true, false, kMain,
             QSTActiveView::mainView },
@@ -284,11 +287,11 @@ TEST_F(StartupFlow, AConfigurationRefusedForTheSessionIsSaidAndASignInAgainBring
 
     coordinator->start(nullptr);
     ASSERT_TRUE(waitForWindows({ kMain }));
-    ASSERT_TRUE(
-        test::waitUntil([&] { return requested("GET", "/intervention") && !coordinator->isRefreshingBehindWindow(); }));
     BlockerConfigStore& store = coordinator->blockerConfigStore();
+    ASSERT_TRUE(test::waitUntil([&] { return store.isSessionRefused() && !coordinator->isRefreshingBehindWindow(); }));
     HomeTabViewModel& home = coordinator->mainWindowContent().homeTabViewModel();
-    EXPECT_TRUE(store.isSessionRefused());
+    // The refresh went no further than the request that met the refusal.
+    EXPECT_FALSE(requested("GET", "/trigger-blocks/user-trigger-blocks"));
     EXPECT_EQ(home.level(), HomeTabViewModel::Level::refused);
     EXPECT_FALSE(home.showsSpinner());
     EXPECT_FALSE(store.isRetryScheduled());
@@ -308,6 +311,92 @@ TEST_F(StartupFlow, AConfigurationRefusedForTheSessionIsSaidAndASignInAgainBring
     ASSERT_TRUE(test::waitUntil([&] { return store.isConfigurationKnown() && !store.isLoading(); }));
     EXPECT_FALSE(store.isSessionRefused());
     EXPECT_NE(home.level(), HomeTabViewModel::Level::refused);
+    EXPECT_EQ(openWindows(), std::vector<std::string> { kMain });
+}
+
+// The service revokes the session while the application runs, and its configuration fails on its
+// own. The first refused request, whichever it is (here the decisions' poll), says so on the home
+// tab at once; from then on nothing goes with the session by itself (the poll's ticks, the engine's
+// reports, which are kept, the configuration's retries) while what protects goes on. "Sign in
+// again" offers the refused account and signs in no other; signed in again as it, what waited goes
+// at once, each report once.
+TEST_F(StartupFlow, ARevokedSessionSendsNothingByItselfUntilItsAccountSignsInAgain)
+{
+    startSignedIn();
+    HomeTabViewModel& home = coordinator->mainWindowContent().homeTabViewModel();
+    BlockerConfigStore& store = coordinator->blockerConfigStore();
+    RestrictRequestPoller& poller = coordinator->mainWindowContent().poller();
+    QSTActivityService& reports = coordinator->globalWordsBlockerService().globalWindowObserver().activityService();
+    ASSERT_TRUE(test::waitUntil([&] { return requested("GET", "/requests") && !poller.isFetching(); }));
+
+    const test::FakeService::Response refused { 401, errorBody("Unauthorized", 401) };
+    service.setHandler([refused](const test::FakeService::Request&) { return refused; });
+    for (const char* path : { "/user/info", "/trigger-blocks/user-trigger-blocks", "/partner-notification" }) {
+        service.respond("GET", path, refused);
+    }
+    service.respond("GET", "/trigger-blocker/configs", { 500, errorBody("Internal server error", 500) });
+    service.clearRequests();
+
+    scheduler.advance(RestrictRequestPoller::kInterval);
+    ASSERT_TRUE(test::waitUntil([&] { return home.level() == HomeTabViewModel::Level::refused; }));
+    EXPECT_TRUE(home.showsSignInAgain());
+    EXPECT_TRUE(isObserving()) << "what protects goes on";
+    EXPECT_EQ(factory.keychainItems.accessToken, std::optional<std::string>("tok-abc")) << "nobody signed out";
+
+    // Nothing goes by itself any more: reports are kept, the poll's ticks and a retry of the
+    // configuration send nothing, however long it waits.
+    for (const char* rule : { "r-1", "r-2" }) {
+        QSTActivityService::Activity report;
+        report.situation = SituationEnum::openApps;
+        report.triggerId = rule;
+        reports.addActivity(report);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return reports.queue().isKept(reports.queue().entries().back().sequence); }));
+    reports.processNext();
+    EXPECT_FALSE(reports.isProcessing());
+    for (int tick = 0; tick < 3; ++tick) {
+        scheduler.advance(RestrictRequestPoller::kInterval);
+        EXPECT_FALSE(poller.isFetching());
+    }
+    EXPECT_FALSE(store.isRetryScheduled());
+    test::drainEvents();
+    EXPECT_EQ(service.requestCount(), 1u) << "only the poll that met the refusal";
+
+    // "Sign in again": the form is for the refused account; another one is told how to go on.
+    home.signInAgain();
+    AuthViewModel* form = coordinator->authCoordinator().authViewModel();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->prefilledEmail(), QStringLiteral("jane@example.org"));
+    EXPECT_EQ(form->refusalTitle().toStdString(), AuthViewModel::kRefusalTitle);
+    test::await(form->signIn(QStringLiteral("john@example.org"), QStringLiteral("secret")));
+    EXPECT_EQ(form->errorAlert()->title(),
+        QString::fromUtf8(AuthViewModel::kOtherAccountText).arg(QStringLiteral("jane@example.org")));
+    test::drainEvents();
+    EXPECT_EQ(service.requestCount(), 1u) << "nothing of another account is sent";
+    EXPECT_EQ(reports.pendingActivities().size(), 2u);
+    EXPECT_EQ(home.level(), HomeTabViewModel::Level::refused);
+
+    // Signed in again as the refused account: the session is taken, and what waited goes at once.
+    form->errorAlert()->dismiss();
+    service.setHandler([](const test::FakeService::Request&) { return test::FakeService::Response { 200, "{}" }; });
+    service.respond("POST", "/user/sign-in",
+        { 201,
+            R"({"token":{"_id":"tok-new","created":"2024-05-01T10:00:00.000Z","isActive":true,"user":"u-1",
+            "validToDate":"2025-05-01T10:00:00.000Z"},"user":)"
+                + test::startupUserJson() + "}" });
+    serveUser();
+    service.respond("GET", "/trigger-blocks/user-trigger-blocks", { 200, "[]" });
+    service.respond("GET", "/partner-notification", { 200, "[]" });
+    service.respond("GET", "/trigger-blocker/configs", { 200, kConfigs });
+    test::await(form->signIn(QStringLiteral("Jane@example.org"), QStringLiteral("secret")));
+    ASSERT_TRUE(test::waitUntil([&] { return reports.pendingActivities().empty() && !reports.isProcessing(); }));
+    const auto sent = requestsTo("POST", "/v1/trigger-statistics/OpenApps");
+    ASSERT_EQ(sent.size(), 2u) << "each report once";
+    for (const auto& request : sent) {
+        EXPECT_EQ(request.header("authorization"), std::optional<std::string>("Bearer tok-new"));
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return home.level() != HomeTabViewModel::Level::refused; }));
+    EXPECT_TRUE(test::waitUntil([&] { return requested("GET", "/requests"); })) << "the poll resumes";
     EXPECT_EQ(openWindows(), std::vector<std::string> { kMain });
 }
 
@@ -397,7 +486,7 @@ TEST_F(StartupFlow, ARefusedSessionIsLoggedAndKept)
     storeSession();
     service.respond("GET", "/user/info", { 401, errorBody("Unauthorized", 401) });
     coordinator->start(nullptr);
-    ASSERT_TRUE(waitForWindows({ kWelcome }));
+    ASSERT_TRUE(waitForWindows({ kSignIn }));
     EXPECT_TRUE(log.contains("error|Failed to refresh user data during startup: Unauthorized"));
     EXPECT_EQ(factory.keychainItems.accessToken, "tok-abc");
 }
@@ -856,17 +945,28 @@ TEST_F(OfflineProtection, AProtectionRefreshWithoutAnAnswerIsABannerOverWhatTheW
     EXPECT_FALSE(coordinator->isRetryScheduled());
 }
 
-TEST_F(OfflineProtection, ASessionTheServiceRefusesClosesTheWindowOpenedFromTheKeptConfiguration)
+// A session refused while the application was closed: the sign-in window says so in place of the
+// window opened from the kept configuration, with the address of the account that the last run
+// knew, and the kept protection goes on.
+TEST_F(OfflineProtection, ASessionRefusedAtLaunchIsSaidOnTheSignInWindowWhileTheKeptProtectionGoesOn)
 {
     ASSERT_NO_FATAL_FAILURE(keepConfiguration());
     storeSession();
+    factory.preferencesStore.set(SessionAccount { "u-1", "jane@example.org" }, PreferenceKey::signedInAccount);
     test::HeldAnswer held(service, { 401, errorBody("Unauthorized", 401) }); // "/user/info" waits
     coordinator->start(nullptr);
     ASSERT_TRUE(waitForWindows({ kMain }));
     held.release();
-    ASSERT_TRUE(waitForWindows({ kWelcome }));
-    EXPECT_EQ(coordinator->activeView(), QSTActiveView::welcomeView);
+    ASSERT_TRUE(waitForWindows({ kSignIn }));
+    EXPECT_EQ(coordinator->activeView(), QSTActiveView::authView);
     EXPECT_NE(std::find(journal.begin(), journal.end(), "show " + kMain), journal.end());
+    AuthViewModel* form = coordinator->authCoordinator().authViewModel();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->refusalTitle().toStdString(), AuthViewModel::kRefusalTitle);
+    EXPECT_EQ(form->prefilledEmail(), QStringLiteral("jane@example.org"));
+    EXPECT_TRUE(isObserving());
+    EXPECT_EQ(observedRuleIds(), std::vector<std::string> { "kept-1" });
+    EXPECT_EQ(factory.keychainItems.accessToken, std::optional<std::string>("tok-abc")) << "nobody signed out";
 }
 
 TEST_F(OfflineProtection, AnUnreadableKeyringIsNoSignOutAndIsReadAgainInTheBackground)

@@ -297,6 +297,49 @@ TEST_F(AuthViewModelTest, GoogleSignsInAKnownAddressAndItsFailuresFollowTheSameR
     EXPECT_EQ(signedIn.size(), 1u);
 }
 
+// After the service refused the session, the form says so and offers the refused account; another
+// account is told how to go on, and nothing of it is sent, by e-mail or by Google. The refused
+// account signs in whatever the case of its address.
+TEST_F(AuthViewModelTest, AfterARefusalTheFormOffersTheRefusedAccountAndSignsInNoOther)
+{
+    EXPECT_EQ(model.refusalTitle(), QString());
+    model.setRefusedSession(QStringLiteral("jane@example.org"));
+    EXPECT_EQ(model.refusalTitle().toStdString(), AuthViewModel::kRefusalTitle);
+    EXPECT_EQ(
+        model.refusalText().toStdString(), std::string(AuthViewModel::kRefusalTextStart) + " as jane@example.org.");
+    EXPECT_EQ(model.prefilledEmail(), QStringLiteral("jane@example.org"));
+    const std::string otherAccount
+        = QString::fromUtf8(AuthViewModel::kOtherAccountText).arg(QStringLiteral("jane@example.org")).toStdString();
+
+    test::await(model.signIn(QStringLiteral("john@example.org"), QStringLiteral("secret")));
+    EXPECT_EQ(alertTitle(), otherAccount);
+    EXPECT_FALSE(model.isLoading());
+    model.errorAlert()->dismiss();
+    GoogleUser john = googleUser();
+    john.email = "john@example.org";
+    google.user = john;
+    test::await(model.signInWithGoogle());
+    EXPECT_EQ(alertTitle(), otherAccount);
+    EXPECT_FALSE(model.isLoading());
+    EXPECT_EQ(service.requestCount(), 0u) << "nothing of another account is sent";
+    EXPECT_TRUE(signedIn.empty());
+
+    service.respond("POST", "/user/sign-in", { 200, test::userResponseJson("Jane") });
+    test::await(model.signIn(QStringLiteral("Jane@Example.org"), QStringLiteral("secret")));
+    EXPECT_EQ(signedIn, std::vector<std::string> { "Jane" });
+    EXPECT_EQ(keychain.accessToken, std::optional<std::string>("tok-123"));
+
+    // When the refused account is not known, the form says what happened and takes any account.
+    AuthViewModel unknown(
+        auth, activity, keychain, &google, [](const std::string&) {}, opener());
+    unknown.setRefusedSession(std::nullopt);
+    EXPECT_EQ(unknown.refusalText().toStdString(), std::string(AuthViewModel::kRefusalTextStart) + ".");
+    EXPECT_EQ(unknown.prefilledEmail(), QString());
+    test::await(unknown.signIn(QStringLiteral("john@example.org"), QStringLiteral("secret")));
+    EXPECT_FALSE(unknown.errorAlert()->isPresented());
+    EXPECT_EQ(requestsTo("/user/sign-in").size(), 2u);
+}
+
 TEST_F(AuthViewModelTest, WithoutAGoogleClientTheButtonSaysSo)
 {
     AuthViewModel bare(auth, activity, keychain, nullptr, [](const std::string&) {});

@@ -261,6 +261,50 @@ TEST_F(SignInPages, TheSignInFormStartsInTheEmailFieldAndShowsItsStates)
     test::drainEvents();
 }
 
+// After the service refused the session the form says so over the welcome panel, with the refused
+// account's address filled in and the caret in the password field; every text reads clearly and
+// nothing overlaps.
+TEST_F(SignInPages, AfterARefusalTheFormSaysSoWithTheAddressFilledIn)
+{
+    AuthViewModel model(
+        auth, activity, keychain, nullptr, [](const std::string&) {}, opener());
+    model.setRefusedSession(QStringLiteral("jane@example.org"));
+    const QImage image = render(views.signInPage(model), QStringLiteral("sign-in-refused.png"));
+    TKWindow* window = host.window();
+    QQuickItem* root = window->rootObject();
+    EXPECT_EQ(test::illegibleTexts(root, image).join(QStringLiteral(", ")).toStdString(), "");
+
+    QQuickItem* heading = findItem(root, QStringLiteral("signInHeading"));
+    QQuickItem* text = findItem(root, QStringLiteral("refusalText"));
+    QQuickItem* prompt = findItem(root, QStringLiteral("signUpPrompt"));
+    QQuickItem* email = findItem(root, QStringLiteral("emailField"));
+    QQuickItem* password = findItem(root, QStringLiteral("passwordField"));
+    ASSERT_TRUE(heading && text && prompt && email && password);
+    EXPECT_EQ(heading->property("text").toString().toStdString(), AuthViewModel::kRefusalTitle);
+    EXPECT_EQ(accessibleName(heading).toStdString(), AuthViewModel::kRefusalTitle);
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_EQ(accessibleName(text), model.refusalText());
+    EXPECT_FALSE(sceneRect(heading).intersects(sceneRect(text)));
+    EXPECT_FALSE(prompt->isVisible()) << "a new account is no way on";
+    EXPECT_LE(sceneRect(text).right(), 360.0) << "the notice stays in the welcome panel";
+    EXPECT_EQ(email->property("text").toString(), QStringLiteral("jane@example.org"));
+    ASSERT_NE(window->activeFocusItem(), nullptr);
+    EXPECT_TRUE(password->isAncestorOf(window->activeFocusItem())) << "the caret starts in the password field";
+
+    // Without a refusal nothing of it shows.
+    AuthViewModel plain(
+        auth, activity, keychain, nullptr, [](const std::string&) {}, opener());
+    render(views.signInPage(plain), QStringLiteral("sign-in-plain.png"));
+    QQuickItem* plainRoot = host.window()->rootObject();
+    EXPECT_FALSE(findItem(plainRoot, QStringLiteral("refusalText"))->isVisible());
+    EXPECT_TRUE(findItem(plainRoot, QStringLiteral("signUpPrompt"))->isVisible());
+    EXPECT_EQ(findItem(plainRoot, QStringLiteral("signInHeading"))->property("text").toString(),
+        QStringLiteral("Sign in to your account"));
+    EXPECT_EQ(findItem(plainRoot, QStringLiteral("emailField"))->property("text").toString(), QString());
+    host.close();
+    test::drainEvents();
+}
+
 // The alert and the device-limit notice by keyboard alone, and as assistive technology is told
 // of them: each takes the focus as it opens, keeps it inside, closes with Escape and gives the
 // focus back; each is a dialog named by its title over a form that is not enabled.

@@ -7,8 +7,10 @@
 #include "StoresTestSupport.h"
 
 #include "QSTNetwork/SessionError.h"
+#include "QSTRepository/Account/PreferencesRepository.h"
 #include "QSTRepository/Protection/BlockerRepository.h"
 #include "QSTRepository/Protection/TriggerBlocksRepository.h"
+#include "Quellstay/Common/SessionState.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -326,63 +328,98 @@ TEST_F(BlockerConfigStoreTest, ARefreshOfTheLastSessionNeitherSkipsNorEndsTheRet
     EXPECT_EQ(store.blockingSettings()->status, Status::active);
 }
 
-// The service refusing the session is an answer: it is said, the store keeps what protects, and
-// nothing asks again with the same sign-in until a fetch is asked for.
+// The service refusing the session is an answer, whichever step of a refresh meets it: it is said,
+// the store keeps what protects, the refresh goes no further, and nothing asks again with the same
+// sign-in by itself. A refresh that the person asks for tries the configuration once; when that
+// goes through after all, the service takes the session again.
 TEST_F(BlockerConfigStoreTest, ARefusedSessionIsSaidKeepsWhatProtectsAndIsNotAskedAgainByItself)
 {
     using std::chrono::milliseconds;
+    QTemporaryDir folder;
+    PreferencesRepository preferences(folder.filePath(QStringLiteral("preferences.ini")));
+    SessionState session(client, preferences);
+    store.setSessionState(&session);
     test::ManualScheduler scheduler;
     store.setRetryScheduler(&scheduler);
-    const auto detach = qScopeGuard([&] { store.setRetryScheduler(nullptr); });
+    const auto detach = qScopeGuard([&] {
+        store.setRetryScheduler(nullptr);
+        store.setSessionState(nullptr);
+    });
     fillStore();
     QSignalSpy refusedChanges(&store, &BlockerConfigStore::sessionRefusedChanged);
     const std::string unauthorized
         = R"({"statusCode":401,"message":"Unauthorized","method":"GET","timestamp":"2026-12-14T10:00:00.000Z"})";
     const struct {
         const char* name;
+        std::string path;
         test::FakeService::Response answer;
     } refusals[] = {
-        { "an error body", { 401, unauthorized } },
-        { "a bare status", { 401, "" } },
-        { "an error body in a 200 answer", { 200, unauthorized } },
+        { "an error body", kConfigs, { 401, unauthorized } },
+        { "a bare status", kConfigs, { 401, "" } },
+        { "an error body in a 200 answer", kConfigs, { 200, unauthorized } },
+        // The configuration fails on its own (the service is in trouble); the next step is refused.
+        { "the rules refused after a failed configuration", kRules, { 401, unauthorized } },
     };
     for (const auto& refusal : refusals) {
-        // A network failure first: a retry waits, and the refusal that it meets ends the chain.
+        SCOPED_TRACE(refusal.name);
+        // A network failure first: a retry waits.
+        serveRefresh();
         service.respond("GET", kConfigs, failure(503));
         test::await(store.fetchConfig());
-        ASSERT_TRUE(store.isRetryScheduled()) << refusal.name;
-        EXPECT_FALSE(store.isSessionRefused()) << refusal.name << ": a service out of reach refuses nothing";
-        service.respond("GET", kConfigs, refusal.answer);
+        ASSERT_TRUE(store.isRetryScheduled());
+        EXPECT_FALSE(store.isSessionRefused()) << "a service in trouble refuses nothing";
+
+        // The retry meets the refusal: the refresh ends at that step, and no retry waits.
+        service.respond("GET", refusal.path, refusal.answer);
+        service.clearRequests();
         scheduler.advance(scheduler.pendingDelays().front());
-        ASSERT_TRUE(test::waitUntil([&] { return store.isSessionRefused() && !store.isLoading(); })) << refusal.name;
-        EXPECT_FALSE(store.isRetryScheduled()) << refusal.name;
-        EXPECT_EQ(scheduler.pendingCount(), 0u) << refusal.name;
-        EXPECT_TRUE(store.isConfigurationKnown()) << refusal.name;
-        ASSERT_TRUE(store.blockingSettings()) << refusal.name;
-        EXPECT_EQ(store.blockingSettings()->status, Status::active) << refusal.name;
-        EXPECT_EQ(store.customTriggers().size(), 3u) << refusal.name;
+        ASSERT_TRUE(test::waitUntil([&] { return store.isSessionRefused() && !store.isLoading(); }));
+        const auto stepsUpTo = [&](const std::string& path) {
+            std::vector<std::string> steps;
+            for (const std::string& step : kRefresh) {
+                steps.push_back(step);
+                if (step == "GET " + path) {
+                    break;
+                }
+            }
+            return steps;
+        };
+        EXPECT_EQ(requestLines(), stepsUpTo(refusal.path)) << "nothing more is sent with the refused session";
+        EXPECT_FALSE(store.isRetryScheduled());
+        EXPECT_EQ(scheduler.pendingCount(), 0u);
+        EXPECT_TRUE(store.isConfigurationKnown());
+        ASSERT_TRUE(store.blockingSettings());
+        EXPECT_EQ(store.blockingSettings()->status, Status::active);
+        EXPECT_EQ(store.customTriggers().size(), 3u);
 
-        // A refresh that the person asks for asks again, and says why it failed.
-        EXPECT_THROW(test::await(store.refreshConfig()), SessionError) << refusal.name;
-        EXPECT_TRUE(store.isSessionRefused()) << refusal.name;
-        EXPECT_FALSE(store.isRetryScheduled()) << refusal.name;
+        // The person's refresh tries the configuration once, and says why it failed.
+        service.clearRequests();
+        EXPECT_THROW(test::await(store.refreshConfig()), SessionError);
+        EXPECT_EQ(requestLines(), std::vector<std::string> { "GET " + kConfigs });
+        EXPECT_TRUE(store.isSessionRefused());
+        EXPECT_FALSE(store.isRetryScheduled());
 
-        // A fetch that gets the configuration (after a new sign-in) ends the refusal.
-        service.respond("GET", kConfigs, { 200, kBlockingOnly });
+        // The person's next try goes through: the session is taken again, and the refresh goes on.
+        serveRefresh();
+        service.clearRequests();
         test::await(store.fetchConfig());
-        EXPECT_FALSE(store.isSessionRefused()) << refusal.name;
+        EXPECT_FALSE(store.isSessionRefused());
+        EXPECT_EQ(requestLines(), kRefresh);
     }
-    EXPECT_EQ(refusedChanges.count(), 6);
+    EXPECT_EQ(refusedChanges.count(), 8);
 
-    // At start, with nothing known: nothing is claimed, and a log-out forgets the refusal.
+    // At start, with nothing known: nothing is claimed, and a new sign-in ends the refusal.
     store.reset();
     service.respond("GET", kConfigs, { 401, unauthorized });
     test::await(store.fetchConfig());
     EXPECT_TRUE(store.isSessionRefused());
     EXPECT_FALSE(store.isConfigurationKnown());
     EXPECT_FALSE(store.isRetryScheduled());
-    store.reset();
+    client.setAuthToken("tok-2");
+    session.clear();
     EXPECT_FALSE(store.isSessionRefused());
+    // A refusal of the session that was replaced says nothing of the new one.
+    EXPECT_EQ(refusedChanges.count(), 10);
 }
 
 TEST_F(BlockerConfigStoreTest, FailedPartsKeepTheirValuesAndTheRefreshGoesOn)

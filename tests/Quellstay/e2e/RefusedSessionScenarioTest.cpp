@@ -1,11 +1,18 @@
 // A session that the service refuses (401), as a person meets it: the service turns down the
-// protection configuration at start, or revokes the whole session while the application runs.
-// Either way the home tab says that the service refused the sign-in and offers a new one, nothing
-// asks again by itself, nobody is signed out, and what protects goes on protecting.
+// protection configuration at start, revokes the whole session while the application runs, or has
+// revoked it while the application was closed. Whichever request meets the refusal first, the
+// application says so at once, sends nothing more with that session by itself, signs nobody out,
+// and what protects goes on protecting. "Sign in again" comes to the front, offers the refused
+// account and takes no other; signed in again as it, the reports kept meanwhile reach the service.
 
-#include "ScenarioFixture.h"
+#include "ReportScenario.h"
 
-#include <atomic>
+#include <QDateTime>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <iostream>
 #include <mutex>
 
 namespace qst::test {
@@ -15,17 +22,33 @@ using namespace std::chrono_literals;
 
 const QString kRefusedTitle = QStringLiteral("Quellstay’s service refused your sign-in");
 const QString kProtectedTitle = QStringLiteral("You’re protected!");
+const QString kSignInTitle = QStringLiteral("Sign in to Quellstay");
 const std::string kConfigs = "/trigger-blocker/configs";
+const std::string kReports = "/v1/trigger-statistics/OpenApps";
 
-class RefusedSession : public Scenario {
+class RefusedSession : public ReportScenario {
 protected:
     // From now on the service refuses the session stored now (the token that the scenario's
-    // sign-in made) on the paths that `refused` accepts; a new sign-in gets a session it takes.
-    void refuseTheStoredSession(std::function<bool(const dev::LoopbackService::Request&)> refused)
+    // sign-in made) on the paths that `refused` accepts, answering `configuration` (when given) to
+    // its requests for the configuration; a new sign-in gets a session it takes.
+    void refuseTheStoredSession(std::function<bool(const dev::LoopbackService::Request&)> refused,
+        std::optional<dev::LoopbackService::Response> configuration = std::nullopt)
     {
         const std::string bearer = "Bearer " + token;
-        server->setHandler([this, bearer, refused](const dev::LoopbackService::Request& request) {
-            if (request.header("authorization") == bearer && refused(request)) {
+        server->setHandler([this, bearer, refused, configuration](const dev::LoopbackService::Request& request) {
+            if (request.header("authorization") != bearer) {
+                return model.handle(request);
+            }
+            {
+                const std::lock_guard lock(mutex);
+                if (!firstWithTheToken) {
+                    firstWithTheToken = QDateTime::currentMSecsSinceEpoch();
+                }
+            }
+            if (configuration && request.path == kConfigs) {
+                return *configuration;
+            }
+            if (refused(request)) {
                 // As the service answers a session it does not know.
                 dev::LoopbackService::Request unknown = request;
                 unknown.headers.erase("authorization");
@@ -35,30 +58,100 @@ protected:
         });
     }
 
+    // The requests that carried the stored session's token.
+    std::vector<dev::LoopbackService::Request> withTheStoredToken() const
+    {
+        std::vector<dev::LoopbackService::Request> found;
+        for (const auto& request : server->requests()) {
+            if (request.header("authorization") == "Bearer " + token) {
+                found.push_back(request);
+            }
+        }
+        return found;
+    }
+
     bool showsHeading(const QString& title) { return driver->find(QStringLiteral("heading"), title).has_value(); }
 
-    bool showsWaitingForTheService()
+    bool shows(const QString& start)
     {
         for (const auto& element : driver->elements()) {
-            if (element.showing() && element.name.startsWith(QStringLiteral("Protection starts as soon as"))) {
+            if (element.showing() && element.name.startsWith(start)) {
                 return true;
             }
         }
         return false;
     }
 
-    // Nothing asks for the configuration again by itself: two rounds of the shortest back-off
-    // (2 s, then 4 s) pass without a request.
-    void expectNoRetryOfTheConfiguration()
+    // Clicks the showing control of the window titled `window` with the pointer, as a person does
+    // (xdotool, through the X server's test extension): the window system sees the input, unlike
+    // an accessibility action. The control's place comes from the accessibility bus, relative to
+    // its window's, and is scaled to the window's size on the X server.
+    void click(const QString& role, const QString& name, const QString& window)
     {
-        const std::size_t asked = requestsTo("GET", kConfigs).size();
-        EXPECT_FALSE(waitUntil([&] { return requestsTo("GET", kConfigs).size() > asked; }, 10s, appRunning))
-            << "the refused configuration was asked for again" << failureContext();
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            << "xdotool is not installed (scripts/install-deps)";
+        const auto element = driver->waitFor(role, name, 20s, window);
+        const auto frame = driver->find(QStringLiteral("frame"), window);
+        const auto xWindow = app.windowTitled(probe, window);
+        ASSERT_TRUE(element && frame && xWindow)
+            << "no " << role.toStdString() << " \"" << name.toStdString() << "\"" << failureContext();
+        const auto box = driver->extents(*element);
+        const auto frameBox = driver->extents(*frame);
+        const auto onScreen = probe.rectangle(*xWindow);
+        ASSERT_TRUE(box && frameBox && onScreen && !frameBox->isEmpty())
+            << "no place on the screen for \"" << name.toStdString() << "\"";
+        const double scale = double(onScreen->width()) / frameBox->width();
+        const QPointF inWindow = QPointF(box->center() - frameBox->topLeft()) * scale;
+        const QPoint at = onScreen->topLeft() + inWindow.toPoint();
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"),
+            { QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                QStringLiteral("1") });
+        ASSERT_TRUE(
+            xdotool.waitForFinished(20'000) && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0)
+            << "xdotool failed: " << xdotool.readAllStandardError().toStdString();
     }
+
+    // Whether the server draws the window titled `above` over the one titled `below`.
+    bool drawnAbove(const QString& above, const QString& below)
+    {
+        const auto top = app.windowTitled(probe, above);
+        const auto bottom = app.windowTitled(probe, below);
+        return top && bottom && probe.isDrawnAbove(*top, *bottom);
+    }
+
+    // The dates of the reports of `ruleId` that reached the service with a session other than the
+    // stored one.
+    std::vector<std::int64_t> reportsSentWithANewSession(const std::string& ruleId) const
+    {
+        std::vector<std::int64_t> dates;
+        for (const auto& request : requestsTo("POST", kReports)) {
+            const auto bearer = request.header("authorization");
+            if (!bearer || *bearer == "Bearer " + token) {
+                continue;
+            }
+            const Json body = Json::parse(request.body, nullptr, false);
+            if (body.is_object() && body.contains("models")) {
+                for (const Json& report : body.at("models")) {
+                    if (report.value("resourceId", std::string()) == ruleId) {
+                        dates.push_back(report.value("date", std::int64_t { 0 }));
+                    }
+                }
+            }
+        }
+        return dates;
+    }
+
+    std::mutex mutex;
+    std::optional<qint64> firstWithTheToken;
 };
 
-TEST_F(RefusedSession, AConfigurationRefusedAtStartIsSaidAndASignInAgainBringsProtection)
+// At Qt's scale 1 and 1.5.
+class RefusedSessionAtScale : public RefusedSession, public ::testing::WithParamInterface<const char*> { };
+
+TEST_P(RefusedSessionAtScale, AConfigurationRefusedAtStartIsSaidAndASignInAgainBringsProtection)
 {
+    app.setEnvironmentValue(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(GetParam()));
     ASSERT_TRUE(AccessibilityBusSwitch::set(true));
     ruleForThePad();
     ASSERT_FALSE(token.empty());
@@ -69,14 +162,22 @@ TEST_F(RefusedSession, AConfigurationRefusedAtStartIsSaidAndASignInAgainBringsPr
     ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
     ASSERT_TRUE(waitUntil([&] { return showsHeading(kRefusedTitle); }, kWindowBound, appRunning))
         << "the home tab does not say that the service refused the sign-in" << failureContext();
-    EXPECT_FALSE(showsWaitingForTheService()) << "the tab still waits for a service that has answered";
+    EXPECT_FALSE(shows(QStringLiteral("Protection starts as soon as"))) << "the tab still waits for a service that has "
+                                                                           "answered";
     ASSERT_TRUE(driver->find(kButton, QStringLiteral("Sign in again")).has_value()) << failureContext();
-    expectNoRetryOfTheConfiguration();
     EXPECT_EQ(keychain.getAccessToken(), std::optional<std::string>(token)) << "nobody signed out";
     EXPECT_TRUE(windowShown(kMainTitle));
 
-    // The person signs in again: the new session is taken, and protection starts.
-    press(kButton, QStringLiteral("Sign in again"));
+    // The person signs in again: the form comes to the front with the account's address, the new
+    // session is taken, and protection starts.
+    ASSERT_NO_FATAL_FAILURE(click(kButton, QStringLiteral("Sign in again"), kMainTitle));
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kSignInTitle); }, kWindowBound, appRunning)) << failureContext();
+    EXPECT_TRUE(waitUntil([&] { return drawnAbove(kSignInTitle, kMainTitle); }, 20s, appRunning))
+        << "the sign-in window opened behind the main window";
+    const auto email = driver->waitFor(QStringLiteral("text"), QStringLiteral("Email"));
+    ASSERT_TRUE(email) << failureContext();
+    EXPECT_EQ(driver->text(*email).toStdString(), dev::DevServiceOptions::kDefaultEmail);
+    EXPECT_TRUE(drawnAbove(kSignInTitle, kMainTitle)) << "the sign-in window went behind the main window";
     signInThroughTheForm(QString::fromLatin1(dev::DevServiceOptions::kDefaultPassword.data()));
     ASSERT_TRUE(waitUntil([&] { return showsHeading(kProtectedTitle); }, kWindowBound, appRunning)) << failureContext();
     EXPECT_FALSE(showsHeading(kRefusedTitle));
@@ -84,30 +185,150 @@ TEST_F(RefusedSession, AConfigurationRefusedAtStartIsSaidAndASignInAgainBringsPr
     EXPECT_TRUE(pad) << "no protection after the new sign-in";
 }
 
-TEST_F(RefusedSession, ASessionRevokedWhileRunningIsSaidAndProtectionGoesOn)
+INSTANTIATE_TEST_SUITE_P(Scale, RefusedSessionAtScale, ::testing::Values("1", "1.5"),
+    [](const auto& info) { return std::string(info.param[0] == '1' && info.param[1] == 0 ? "One" : "OneAndAHalf"); });
+
+// Every request with the session is refused while the configuration answers an error of its own.
+// The first refusal (a report of the engine) is said on the home tab before anything else asks the
+// service; then nothing goes with the session by itself for a minute (the decisions' poll, the
+// reports' retries, the configuration's retries), while what protects goes on and the reports wait.
+// A refresh that the person asks for tries the configuration once.
+TEST_F(RefusedSession, ASessionRevokedWhileRunningIsSaidAtTheFirstRefusalAndNothingIsSentWithItByItself)
+{
+    const std::string ruleId = ruleForThePad(true);
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    ASSERT_TRUE(waitUntil([&] { return showsHeading(kProtectedTitle); }, kWindowBound, appRunning)) << failureContext();
+
+    refuseTheStoredSession([](const dev::LoopbackService::Request&) { return true; },
+        dev::LoopbackService::Response { 500,
+            R"({"statusCode":500,"message":"Internal server error","method":"GET","timestamp":"2026-12-14T10:00:00.000Z"})" });
+    server->clearRequests();
+    // The ruled application opens: it is shielded, and its report meets the refusal.
+    const auto pad = shieldedPad();
+    ASSERT_TRUE(pad) << "no protection once the session was revoked";
+    ASSERT_TRUE(waitUntil([&] { return showsHeading(kRefusedTitle); }, kWindowBound, appRunning))
+        << "the home tab does not say that the service refused the sign-in" << failureContext();
+    const qint64 saidAt = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_TRUE(driver->find(kButton, QStringLiteral("Sign in again")).has_value()) << failureContext();
+    // What told it was the report: no poll and no fetch of the configuration came before.
+    for (const auto& request : withTheStoredToken()) {
+        EXPECT_EQ(request.path, kReports) << "the refusal waited for " << request.method << " " << request.path;
+    }
+    {
+        const std::lock_guard lock(mutex);
+        ASSERT_TRUE(firstWithTheToken);
+        std::cout << "said " << (saidAt - *firstWithTheToken) << " ms after the first refused request" << std::endl;
+    }
+
+    // A minute, and more than one tick of the decisions' poll: nothing goes with the session.
+    const std::size_t sent = withTheStoredToken().size();
+    EXPECT_FALSE(waitUntil([&] { return withTheStoredToken().size() > sent; }, 65s, appRunning))
+        << "sent with the refused session by itself: " << withTheStoredToken().back().method << " "
+        << withTheStoredToken().back().path << failureContext();
+    EXPECT_TRUE(showsHeading(kRefusedTitle));
+    EXPECT_TRUE(keeps(ruleId)) << "the report was not kept";
+    EXPECT_EQ(keychain.getAccessToken(), std::optional<std::string>(token)) << "nobody signed out";
+    const auto second = shieldedPad(QStringLiteral("300x260+760+200"));
+    EXPECT_TRUE(second) << "protection stopped when the service refused the session";
+
+    // The header's refresh tries the configuration once; the banner says why it failed.
+    server->clearRequests();
+    press(kButton, QStringLiteral("Refresh"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return shows(QStringLiteral(
+                "Your protection settings weren’t refreshed: Quellstay’s service refused your sign-in."));
+        },
+        kWindowBound, appRunning))
+        << failureContext();
+    std::vector<std::string> tried;
+    for (const auto& request : withTheStoredToken()) {
+        tried.push_back(request.method + " " + request.path);
+    }
+    EXPECT_EQ(tried, std::vector<std::string> { "GET " + kConfigs });
+    EXPECT_TRUE(app.isRunning());
+}
+
+// After the refusal, reports made meanwhile are kept. "Sign in again" brings the form to the
+// front; another account is told how to go on and nothing of it is sent, nor does anything of the
+// refused account change; signed in again as the refused account, each report made while refused
+// reaches the service once.
+TEST_F(RefusedSession, SignInAgainComesToTheFrontTakesOnlyTheRefusedAccountAndDeliversWhatWaited)
+{
+    const std::string ruleId = ruleForThePad(true);
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    ASSERT_TRUE(waitUntil([&] { return showsHeading(kProtectedTitle); }, kWindowBound, appRunning)) << failureContext();
+    refuseTheStoredSession([](const dev::LoopbackService::Request&) { return true; });
+
+    // Three windows of the ruled application, three reports, made while the session is refused.
+    std::vector<std::unique_ptr<X11TestClient>> pads;
+    for (const QString& geometry :
+        { QStringLiteral("520x420+180+140"), QStringLiteral("300x260+760+200"), QStringLiteral("260x240+60+520") }) {
+        pads.push_back(shieldedPad(geometry));
+        ASSERT_TRUE(pads.back()) << failureContext();
+        ASSERT_TRUE(waitUntil([&] { return showsHeading(kRefusedTitle); }, kWindowBound, appRunning))
+            << failureContext();
+    }
+    ASSERT_TRUE(waitUntil([&] { return keeps(ruleId); }, 20s, appRunning)) << "the reports were not kept";
+    const qint64 madeBy = QDateTime::currentMSecsSinceEpoch();
+
+    ASSERT_NO_FATAL_FAILURE(click(kButton, QStringLiteral("Sign in again"), kMainTitle));
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kSignInTitle); }, kWindowBound, appRunning)) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return drawnAbove(kSignInTitle, kMainTitle); }, 20s, appRunning))
+        << "the sign-in window opened behind the main window";
+    EXPECT_EQ(probe.activeWindow(), *app.windowTitled(probe, kSignInTitle));
+
+    // Another account: told how to go on; nothing is sent, and the reports stay kept.
+    server->clearRequests();
+    typeInto(QStringLiteral("text"), QStringLiteral("Email"), QStringLiteral("someone.else@quellstay.test"));
+    std::optional<AtSpiUiDriver::Element> password;
+    ASSERT_TRUE(waitUntil([&] {
+        return (password = driver->findWithin(QStringLiteral("Password"), QStringLiteral("text"))).has_value();
+    }));
+    ASSERT_TRUE(driver->type(*password, QStringLiteral("whatever it is")));
+    press(kButton, QStringLiteral("Login"));
+    ASSERT_TRUE(
+        waitUntil([&] { return shows(QStringLiteral("Quellstay still holds the protection")); }, 20s, appRunning))
+        << failureContext();
+    EXPECT_TRUE(requestsTo("POST", "/user/sign-in").empty());
+    EXPECT_TRUE(keeps(ruleId));
+    press(kButton, QStringLiteral("OK"));
+
+    // The refused account: each report made while refused reaches the service once, with the new
+    // session.
+    signInThroughTheForm(QString::fromLatin1(dev::DevServiceOptions::kDefaultPassword.data()));
+    ASSERT_TRUE(waitUntil([&] { return !keeps(ruleId); }, kWindowBound, appRunning))
+        << "the kept reports did not go" << failureContext();
+    EXPECT_EQ(requestsTo("POST", "/user/sign-in").size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return showsHeading(kProtectedTitle); }, kWindowBound, appRunning)) << failureContext();
+    std::vector<std::int64_t> delivered;
+    for (const std::int64_t date : reportsSentWithANewSession(ruleId)) {
+        if (date <= madeBy) {
+            delivered.push_back(date);
+        }
+    }
+    std::sort(delivered.begin(), delivered.end());
+    EXPECT_EQ(delivered.size(), pads.size()) << "each report made while refused, once" << failureContext();
+    EXPECT_EQ(std::adjacent_find(delivered.begin(), delivered.end()), delivered.end()) << "a report went twice";
+}
+
+// A session refused while the application was closed: at launch the kept protection shields a
+// ruled window, and the sign-in window says that the service refused the sign-in.
+TEST_F(RefusedSession, ASessionRefusedWhileClosedIsSaidOnTheSignInWindowAndTheKeptProtectionShields)
 {
     ruleForThePad();
     ASSERT_NO_FATAL_FAILURE(launchSignedIn());
     ASSERT_TRUE(waitUntil([&] { return showsHeading(kProtectedTitle); }, kWindowBound, appRunning)) << failureContext();
-    {
-        const auto pad = shieldedPad();
-        ASSERT_TRUE(pad) << "no protection before the session was revoked";
-    }
+    ASSERT_TRUE(app.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs)) << failureContext();
 
-    // The session is revoked (on another device, say): the service refuses everything it sends.
     refuseTheStoredSession([](const dev::LoopbackService::Request&) { return true; });
-    press(kButton, QStringLiteral("Refresh"));
-    ASSERT_TRUE(waitUntil([&] { return showsHeading(kRefusedTitle); }, kWindowBound, appRunning))
-        << "the home tab does not say that the service refused the sign-in" << failureContext();
-    ASSERT_TRUE(driver->find(kButton, QStringLiteral("Sign in again")).has_value()) << failureContext();
-    EXPECT_FALSE(showsWaitingForTheService());
-    expectNoRetryOfTheConfiguration();
+    launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kSignInTitle); }, kWindowBound, appRunning)) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return showsHeading(kRefusedTitle); }, 20s, appRunning))
+        << "the sign-in window does not say that the service refused the sign-in" << failureContext();
+    const auto pad = shieldedPad();
+    EXPECT_TRUE(pad) << "the kept protection did not shield the ruled window";
     EXPECT_EQ(keychain.getAccessToken(), std::optional<std::string>(token)) << "nobody signed out";
-
-    // What protected goes on protecting: a ruled window is still shielded.
-    const auto pad = shieldedPad(QStringLiteral("520x420+200+160"));
-    EXPECT_TRUE(pad) << "protection stopped when the service refused the session";
-    EXPECT_TRUE(app.isRunning());
 }
 
 } // namespace

@@ -1,0 +1,134 @@
+// Whether the service refuses the session is one state, set by the network client's announcement
+// of a refused request of the session held now, whichever request it was.
+
+#include "Quellstay/Common/SessionState.h"
+
+#include "Async.h"
+#include "FakeService.h"
+#include "HeldAnswer.h"
+
+#include "QSTNetwork/NetworkClient.h"
+#include "QSTNetwork/SessionError.h"
+#include "QSTRepository/Account/PreferencesRepository.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace qst {
+namespace {
+
+const std::string kUnauthorized
+    = R"({"statusCode":401,"message":"Unauthorized","method":"GET","timestamp":"2026-12-14T10:00:00.000Z"})";
+
+class SessionStateTest : public ::testing::Test {
+protected:
+    void SetUp() override { client.setAuthToken("tok-1"); }
+    void TearDown() override
+    {
+        client.cancelAll();
+        test::drainEvents();
+    }
+
+    QUrl url(const std::string& path) const { return service.url(path); }
+
+    // Sends a GET, with the token when `authorized`; true when it failed as refused.
+    bool refusedWhenSent(const std::string& path, bool authorized)
+    {
+        return test::await(sendAndCatch(path, authorized));
+    }
+
+    QCoro::Task<bool> sendAndCatch(std::string path, bool authorized)
+    {
+        try {
+            co_await client.get(url(path), authorized, false);
+        } catch (const SessionError& error) {
+            // The state is there where the caller catches the error.
+            seenByCaller = session.isRefused();
+            co_return error.isUnauthorized();
+        }
+        co_return false;
+    }
+
+    test::FakeService service; // before the client: its connections close before the server stops
+    NetworkClient client;
+    QTemporaryDir folder;
+    PreferencesRepository preferences { folder.filePath(QStringLiteral("preferences.ini")) };
+    SessionState session { client, preferences };
+    bool seenByCaller = false;
+};
+
+TEST_F(SessionStateTest, TheFirstRefusedRequestOfTheSessionRefusesItBeforeItsCallerHearsTheError)
+{
+    QSignalSpy changes(&session, &SessionState::refusedChanged);
+    service.respond("GET", "/fine", { 200, "{}" });
+    service.respond("GET", "/refused", { 401, kUnauthorized });
+    service.respond("GET", "/bare", { 401, "" });
+
+    // Answers that refuse nothing: a success, and the refusal of a request made without the token
+    // (a wrong password is answered so).
+    test::await(client.get(url("/fine"), true, false));
+    EXPECT_TRUE(refusedWhenSent("/refused", false));
+    EXPECT_FALSE(session.isRefused());
+
+    EXPECT_TRUE(refusedWhenSent("/refused", true));
+    EXPECT_TRUE(seenByCaller);
+    EXPECT_TRUE(session.isRefused());
+    // Further refusals of the same session change nothing.
+    EXPECT_TRUE(refusedWhenSent("/bare", true));
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_TRUE(changes[0][0].toBool());
+
+    // A new session (a sign-in) ends it; so does the person's try going through.
+    client.setAuthToken("tok-2");
+    session.clear();
+    EXPECT_FALSE(session.isRefused());
+    EXPECT_TRUE(refusedWhenSent("/bare", true)) << "a bare 401 to a request with the token is a refusal";
+    EXPECT_TRUE(session.isRefused());
+    session.accepted();
+    EXPECT_FALSE(session.isRefused());
+    EXPECT_EQ(changes.count(), 4);
+}
+
+TEST_F(SessionStateTest, TheRefusalOfARequestOfAnEarlierSessionSaysNothingOfTheNewOne)
+{
+    test::HeldAnswer held(service, { 401, kUnauthorized });
+    auto sent = client.get(url("/info"), true, false);
+    ASSERT_TRUE(test::waitUntil([&] { return held.arrived() == 1; }));
+    // A sign-in replaces the session while the old one's request waits for its answer.
+    client.setAuthToken("tok-2");
+    held.release();
+    EXPECT_THROW(test::await(std::move(sent)), SessionError);
+    EXPECT_FALSE(session.isRefused());
+
+    // Nor does a session that log-out ended.
+    test::HeldAnswer again(service, { 401, kUnauthorized });
+    auto late = client.get(url("/info"), true, false);
+    ASSERT_TRUE(test::waitUntil([&] { return again.arrived() == 1; }));
+    client.clearAuthToken();
+    again.release();
+    EXPECT_THROW(test::await(std::move(late)), SessionError);
+    EXPECT_FALSE(session.isRefused());
+    // Nor a person's try while nothing is refused.
+    session.accepted();
+    EXPECT_FALSE(session.isRefused());
+}
+
+TEST_F(SessionStateTest, TheSessionsAccountIsKeptForTheNextLaunchUntilLogOut)
+{
+    EXPECT_FALSE(session.account().has_value());
+    session.setAccount(SessionAccount { "u-1", "tester@quellstay.test" });
+    SessionState nextLaunch(client, preferences);
+    EXPECT_EQ(nextLaunch.account(), (SessionAccount { "u-1", "tester@quellstay.test" }));
+
+    // Log-out empties the preferences store, and the account with it.
+    preferences.removeAll();
+    EXPECT_FALSE(nextLaunch.account().has_value());
+    // What cannot be read is no account.
+    preferences.setData(PreferenceKey::signedInAccount, QByteArray(R"({"id":"u-1"})"));
+    EXPECT_FALSE(session.account().has_value());
+}
+
+} // namespace
+} // namespace qst
