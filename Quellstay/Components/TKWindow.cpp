@@ -2,6 +2,7 @@
 
 #include "QSTToolKit/ModalGuard.h"
 #include "QSTToolKit/QmlModuleImportPath.h"
+#include "QSTToolKit/TKWindowHeader/WindowControls.h"
 
 #include <QMouseEvent>
 #include <QScreen>
@@ -9,12 +10,12 @@
 
 namespace qst {
 
-TKWindow::TKWindow()
+TKWindow::TKWindow() : drag_(WindowControls::application())
 {
     setUp();
 }
 
-TKWindow::TKWindow(QQmlEngine* engine) : QQuickView(engine, nullptr)
+TKWindow::TKWindow(QQmlEngine* engine) : QQuickView(engine, nullptr), drag_(WindowControls::application())
 {
     setUp();
 }
@@ -45,15 +46,15 @@ bool TKWindow::event(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::MouseMove:
-        if (dragStart_) {
+        if (drag_.isActive()) {
             auto* move = static_cast<QMouseEvent*>(event);
-            setPosition(dragWindowStart_ + (move->globalPosition() - *dragStart_).toPoint());
-            return true;
+            if (drag_.move(move->globalPosition(), move->buttons())) {
+                return true;
+            }
         }
         break;
     case QEvent::MouseButtonRelease:
-        if (dragStart_ && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            dragStart_.reset();
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && drag_.release()) {
             return true;
         }
         break;
@@ -63,13 +64,9 @@ bool TKWindow::event(QEvent* event)
         if (press->button() == Qt::LeftButton && !press->points().isEmpty()) {
             const QEventPoint& point = press->points().constFirst();
             if (!press->exclusiveGrabber(point) && press->passiveGrabbers(point).isEmpty()) {
-                // No control took the press: the background drags the window, through the
-                // window system when it can.
+                // No control took the press: a drag from here moves the window.
                 press->accept();
-                if (!startSystemMove()) {
-                    dragStart_ = press->globalPosition();
-                    dragWindowStart_ = position();
-                }
+                drag_.press(*this, press->globalPosition());
                 return true;
             }
         }

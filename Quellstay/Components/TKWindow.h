@@ -1,16 +1,15 @@
 #pragma once
 
-#include <QPoint>
-#include <QPointF>
-#include <QQuickView>
+#include "QSTToolKit/TKWindowHeader/WindowDrag.h"
 
-#include <optional>
+#include <QQuickView>
 
 namespace qst {
 
 // The window class of the application's own windows (splash, welcome and sign-in, permissions,
 // main window): 720 x 480 at creation, without a title bar, centred on its screen, and movable
-// by dragging any part of its background that no control takes. Closing hides it; its owner
+// by dragging any part of its background that no control takes (a drag, not a press alone: a
+// tap there, or on a disabled button, moves nothing; WindowDrag). Closing hides it; its owner
 // keeps it. Callers set its QML content (setSource) and show it. Main thread only.
 class TKWindow : public QQuickView {
     Q_OBJECT
@@ -28,9 +27,8 @@ protected:
 private:
     void setUp();
 
-    // A background drag that the window system did not take over: where it started.
-    std::optional<QPointF> dragStart_;
-    QPoint dragWindowStart_;
+    // A drag of the background.
+    WindowDrag drag_;
 };
 
 } // namespace qst
