@@ -14,6 +14,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QRect>
 #include <QStringList>
 
 #include <algorithm>
@@ -161,6 +162,25 @@ public:
         return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
             ? reply.arguments().constFirst().toString()
             : QString();
+    }
+
+    // Where the element lies on the screen (Component interface); none when it does not say.
+    std::optional<QRect> extents(const Element& element)
+    {
+        const QDBusMessage reply
+            = call(element, atspi::componentInterface, QStringLiteral("GetExtents"), { QVariant::fromValue(0u) });
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            return std::nullopt;
+        }
+        const QDBusArgument box = reply.arguments().constFirst().value<QDBusArgument>();
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        box.beginStructure();
+        box >> x >> y >> width >> height;
+        box.endStructure();
+        return QRect(x, y, width, height);
     }
 
     // One line per element, indented by depth: for a failing test's message.
