@@ -206,14 +206,14 @@ TEST_F(ManageDevicesTest, AnApprovedRemovalLoadsTheDevicesAgain)
     for (const char* shown : { "req-1", "req-2", "req-3" }) {
         ASSERT_EQ(card.currentRequestId().toStdString(), shown);
         test::drainEvents();
+        EXPECT_EQ(countOf("GET", "/v1/devices/list/own"), 0) << shown << " removed no device but loaded the list";
+        EXPECT_EQ(page.rows().rowCount(), 3);
         scheduler.advance(MainTabBarViewModel::kCardDuration);
     }
-    EXPECT_EQ(countOf("GET", "/v1/devices/list/own"), 0) << "a decision that removed no device loads nothing";
-    EXPECT_EQ(page.rows().rowCount(), 3);
 
     ASSERT_EQ(card.currentRequestId().toStdString(), "req-4");
     ASSERT_TRUE(test::waitUntil([&] { return page.rows().rowCount() == 2 && !page.isLoading(); }));
-    EXPECT_EQ(countOf("GET", "/v1/devices/list/own"), 1);
+    EXPECT_EQ(countOf("GET", "/v1/devices/list/own"), 1) << "only the approved removal loads the list";
     EXPECT_EQ(page.activeCount(), 2);
 }
 
