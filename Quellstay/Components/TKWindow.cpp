@@ -4,6 +4,7 @@
 #include "QSTToolKit/QmlModuleImportPath.h"
 #include "QSTToolKit/TKWindowHeader/WindowControls.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSurfaceFormat>
@@ -42,6 +43,59 @@ void TKWindow::setUp()
 
 TKWindow::~TKWindow() = default;
 
+namespace {
+
+bool liesWithin(const QQuickItem* outer, const QQuickItem* item)
+{
+    for (const QQuickItem* above = item; above; above = above->parentItem()) {
+        if (above == outer) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Draws the ring of a control that holds the focus without it (a Qt Quick control shows it for
+// the keyboard's focus reasons); false when `item` draws none of its own.
+bool drawFocusRing(QQuickItem& item)
+{
+    const QMetaObject* meta = item.metaObject();
+    if (meta->indexOfProperty("visualFocus") < 0 || meta->indexOfProperty("focusReason") < 0
+        || item.property("visualFocus").toBool()) {
+        return false;
+    }
+    item.setProperty("focusReason", QVariant::fromValue(Qt::TabFocusReason));
+    return item.property("visualFocus").toBool();
+}
+
+bool isModifier(int key)
+{
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta
+        || key == Qt::Key_AltGr;
+}
+
+} // namespace
+
+void TKWindow::focusFirstControl()
+{
+    undrawnFocus_.clear();
+    QQuickItem* page = rootObject();
+    if (!page) {
+        return;
+    }
+    // What the page focused itself (while it was made, before it was in the window, or since).
+    QQuickItem* focused = contentItem()->scopedFocusItem();
+    if (focused && focused != page && liesWithin(page, focused)) {
+        return;
+    }
+    QQuickItem* first = page->nextItemInFocusChain(true);
+    if (!first || first == page || !liesWithin(page, first)) {
+        return;
+    }
+    first->forceActiveFocus(Qt::ActiveWindowFocusReason);
+    undrawnFocus_ = first;
+}
+
 bool TKWindow::event(QEvent* event)
 {
     switch (event->type()) {
@@ -58,7 +112,18 @@ bool TKWindow::event(QEvent* event)
             return true;
         }
         break;
+    case QEvent::KeyPress:
+        if (undrawnFocus_ && !isModifier(static_cast<QKeyEvent*>(event)->key())) {
+            QQuickItem* first = undrawnFocus_;
+            undrawnFocus_.clear();
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (activeFocusItem() == first && drawFocusRing(*first) && (key == Qt::Key_Tab || key == Qt::Key_Backtab)) {
+                return true;
+            }
+        }
+        break;
     case QEvent::MouseButtonPress: {
+        undrawnFocus_.clear();
         const bool delivered = QQuickView::event(event);
         auto* press = static_cast<QMouseEvent*>(event);
         if (press->button() == Qt::LeftButton && !press->points().isEmpty()) {

@@ -2,6 +2,8 @@
 
 #include "QSTToolKit/TKWindowHeader/WindowDrag.h"
 
+#include <QPointer>
+#include <QQuickItem>
 #include <QQuickView>
 
 namespace qst {
@@ -21,6 +23,14 @@ public:
     explicit TKWindow(QQmlEngine* engine);
     ~TKWindow() override;
 
+    // A new page is in: unless the page gave the focus to a control of its own, its first control
+    // (the first that Tab reaches) takes it, as a window opened by a click shows it: without a
+    // ring. The ring is drawn once a key is used: the first Tab (or Shift+Tab) draws it on that
+    // control, where a keyboard user looks for the start of the page, instead of going past it;
+    // another key draws it and goes to the control as usual. A click before any key leaves it
+    // undrawn, and Tab then goes on from it.
+    void focusFirstControl();
+
 protected:
     bool event(QEvent* event) override;
 
@@ -29,6 +39,8 @@ private:
 
     // A drag of the background.
     WindowDrag drag_;
+    // The first control, focused by focusFirstControl, until a key or a click is used.
+    QPointer<QQuickItem> undrawnFocus_;
 };
 
 } // namespace qst
