@@ -50,6 +50,9 @@ Item {
     Column {
         id: barStack
         objectName: "windowHeaderBarStack"
+        // The window's controls, not the page's: a new window gives the focus to the page's
+        // first control, not to these (TKWindow).
+        readonly property bool holdsWindowControls: true
         width: header.width
         z: 1
 

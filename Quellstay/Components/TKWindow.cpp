@@ -68,6 +68,18 @@ bool drawFocusRing(QQuickItem& item)
     return item.property("visualFocus").toBool();
 }
 
+// Whether `item` is one of the window's own controls (its header's minimise and close), which a
+// new page does not start its focus on.
+bool isWindowControl(const QQuickItem* item)
+{
+    for (const QQuickItem* above = item; above; above = above->parentItem()) {
+        if (above->property("holdsWindowControls").toBool()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool isModifier(int key)
 {
     return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta
@@ -88,8 +100,25 @@ void TKWindow::focusFirstControl()
     if (focused && focused != page && liesWithin(page, focused)) {
         return;
     }
-    QQuickItem* first = page->nextItemInFocusChain(true);
-    if (!first || first == page || !liesWithin(page, first)) {
+    // The page's first control in the Tab chain, after the window's own controls when they come
+    // first; those only when the page has none.
+    QQuickItem* first = nullptr;
+    QQuickItem* windowControl = nullptr;
+    for (QQuickItem* next = page->nextItemInFocusChain(true);
+         next && next != page && next != windowControl && liesWithin(page, next);
+         next = next->nextItemInFocusChain(true)) {
+        if (!isWindowControl(next)) {
+            first = next;
+            break;
+        }
+        if (!windowControl) {
+            windowControl = next;
+        }
+    }
+    if (!first) {
+        first = windowControl;
+    }
+    if (!first) {
         return;
     }
     first->forceActiveFocus(Qt::ActiveWindowFocusReason);

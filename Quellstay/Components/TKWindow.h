@@ -24,11 +24,10 @@ public:
     ~TKWindow() override;
 
     // A new page is in: unless the page gave the focus to a control of its own, its first control
-    // (the first that Tab reaches) takes it, as a window opened by a click shows it: without a
-    // ring. The ring is drawn once a key is used: the first Tab (or Shift+Tab) draws it on that
-    // control, where a keyboard user looks for the start of the page, instead of going past it;
-    // another key draws it and goes to the control as usual. A click before any key leaves it
-    // undrawn, and Tab then goes on from it.
+    // (the first that Tab reaches, past the window's own controls of its header) takes it, as a window opened by a
+    // click shows it: without a ring. The ring is drawn once a key is used: the first Tab (or Shift+Tab) draws it on
+    // that control, where a keyboard user looks for the start of the page, instead of going past it; another key draws
+    // it and goes to the control as usual. A click before any key leaves it undrawn, and Tab then goes on from it.
     void focusFirstControl();
 
 protected:

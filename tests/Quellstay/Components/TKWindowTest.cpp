@@ -114,6 +114,12 @@ protected:
             import QtQuick.Templates as T
             Rectangle {
                 color: "white"
+                // The window's own controls come first in the Tab chain, as a header's do.
+                Row {
+                    x: 600
+                    property bool holdsWindowControls: true
+                    T.Button { objectName: "minimize"; width: 30; height: 30 }
+                }
                 Text { text: "A page" }
                 Column {
                     y: 100
@@ -166,7 +172,7 @@ TEST_F(TKWindowFocus, TheFirstControlHoldsTheFocusAndTheFirstTabDrawsItThere)
 TEST_F(TKWindowFocus, AnotherKeyDrawsTheRingAndGoesToTheControlAndAClickLeavesItUndrawn)
 {
     showPage("property int presses: 0\nConnections { target: first; function onClicked() { presses++ } }\n"
-             "id: page; readonly property Item first: children[1].children[0]");
+             "id: page; readonly property Item first: children[2].children[0]");
     QTest::keyClick(&window, Qt::Key_Space);
     EXPECT_EQ(window.rootObject()->property("presses").toInt(), 1);
     EXPECT_TRUE(ringOn("first"));
@@ -179,10 +185,10 @@ TEST_F(TKWindowFocus, AnotherKeyDrawsTheRingAndGoesToTheControlAndAClickLeavesIt
 
 TEST_F(TKWindowFocus, APageThatFocusesAControlItselfKeepsIt)
 {
-    showPage("Component.onCompleted: children[1].children[2].forceActiveFocus()");
+    showPage("Component.onCompleted: children[2].children[2].forceActiveFocus()");
     EXPECT_EQ(window.activeFocusItem(), item("third"));
     QTest::keyClick(&window, Qt::Key_Tab);
-    EXPECT_EQ(window.activeFocusItem(), item("first")) << "Tab goes on from the page's own choice";
+    EXPECT_EQ(window.activeFocusItem(), item("minimize")) << "Tab goes on from the page's own choice";
 }
 
 } // namespace
