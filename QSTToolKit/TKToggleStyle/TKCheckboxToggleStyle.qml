@@ -8,6 +8,9 @@ import QSTToolKit
 T.CheckBox {
     id: control
 
+    // The colour of the box (its line, and its fill when ticked).
+    readonly property color boxTint: !enabled ? TKColor.gray4 : (checked ? TKColor.purple6 : TKColor.gray5)
+
     spacing: 8
     padding: 0
     font: TKFont.interMedium14
@@ -16,19 +19,38 @@ T.CheckBox {
 
     indicator: Item {
         objectName: "box"
-        readonly property color tint: !control.enabled ? TKColor.gray4 : (control.checked ? TKColor.purple6 : TKColor.gray5)
+        readonly property color tint: control.boxTint
         x: control.leftPadding
         y: (control.height - height) / 2
         width: 16
         height: 16
 
-        Rectangle {
+        // The box is one picture, as the tick over it, so that its fill and its border fall on the
+        // same pixels at any scale: a rectangle's parts are rounded to the screen's pixels one by
+        // one, and one that starts half-way across a pixel (at 1.5) showed its fill a pixel
+        // beyond its border at the bottom and the right.
+        Canvas {
+            objectName: "boxShape"
             anchors.fill: parent
-            anchors.margins: 1
-            radius: 3
-            color: control.checked ? parent.tint : "transparent"
-            border.color: parent.tint
-            border.width: 1.5
+            readonly property color tint: control.boxTint
+            readonly property bool filled: control.checked
+            onTintChanged: requestPaint()
+            onFilledChanged: requestPaint()
+            onPaint: {
+                const ctx = getContext("2d")
+                ctx.reset()
+                // A line of 1.5 inside a box inset by 1, corners of 3 outside.
+                const inset = 1.75
+                ctx.beginPath()
+                ctx.roundedRect(inset, inset, width - 2 * inset, height - 2 * inset, 2.25, 2.25)
+                if (filled) {
+                    ctx.fillStyle = tint
+                    ctx.fill()
+                }
+                ctx.lineWidth = 1.5
+                ctx.strokeStyle = tint
+                ctx.stroke()
+            }
         }
 
         Canvas {

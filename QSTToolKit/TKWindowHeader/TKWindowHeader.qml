@@ -6,7 +6,7 @@ import QSTToolKit
 
 // The title bar of the application's borderless windows, around a screen's content: the logo, an
 // optional refresh button, and the minimise and close buttons, which act on the key window. A
-// press on the bar's background lets the window system move the window.
+// drag of the bar's background moves the window.
 //
 // Embed stacks the bar (and its divider) above the content; Overlay lays it over the top edge
 // of the content, which keeps its full size.
@@ -50,6 +50,9 @@ Item {
     Column {
         id: barStack
         objectName: "windowHeaderBarStack"
+        // The window's controls, not the page's: a new window gives the focus to the page's
+        // first control, not to these (TKWindow).
+        readonly property bool holdsWindowControls: true
         width: header.width
         z: 1
 
@@ -60,12 +63,11 @@ Item {
             height: 40
             color: header.background
 
-            MouseArea {
+            // A drag of the bar moves the window; a press alone, however short, moves nothing.
+            WindowDragArea {
+                objectName: "windowDragArea"
                 anchors.fill: parent
-                acceptedButtons: Qt.LeftButton
-                // Where the window system cannot move the window, the press goes on to the
-                // window, which moves itself.
-                onPressed: (mouse) => { mouse.accepted = header.actions.startSystemMove(header.Window.window) }
+                actions: header.actions
             }
 
             RowLayout {

@@ -15,8 +15,9 @@ public:
     virtual void minimizeKeyWindow() = 0;
     // Closes the application's key window; nothing when there is none.
     virtual void closeKeyWindow() = 0;
-    // Lets the window system move `window` with the pointer, as a title bar would; false when
-    // the window system cannot.
+    // Lets the window system move `window` with the pointer (whose left button is held), as a
+    // title bar would, until the button's release; false when the window system cannot, or
+    // cannot be trusted to end the move with the release (the window then moves itself).
     virtual bool startSystemMove(QWindow& window) = 0;
 
     // The controls of this process's windows (ApplicationWindowControls).

@@ -4,7 +4,8 @@
 
 namespace qst {
 
-WindowHeaderActions::WindowHeaderActions(QObject* parent) : QObject(parent), controls_(&WindowControls::application())
+WindowHeaderActions::WindowHeaderActions(QObject* parent)
+    : QObject(parent), controls_(&WindowControls::application()), drag_(*controls_)
 {
 }
 
@@ -19,9 +20,21 @@ void WindowHeaderActions::close()
     emit closed();
 }
 
-bool WindowHeaderActions::startSystemMove(QWindow* window)
+void WindowHeaderActions::pressBar(QWindow* window, QPointF globalPosition)
 {
-    return window && controls_->startSystemMove(*window);
+    if (window) {
+        drag_.press(*window, globalPosition);
+    }
+}
+
+void WindowHeaderActions::dragBar(QPointF globalPosition, Qt::MouseButtons buttons)
+{
+    drag_.move(globalPosition, buttons);
+}
+
+void WindowHeaderActions::releaseBar()
+{
+    drag_.release();
 }
 
 } // namespace qst

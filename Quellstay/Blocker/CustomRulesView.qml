@@ -48,15 +48,6 @@ Item {
         }
     }
 
-    component Divider: Item {
-        width: parent ? parent.width : 0
-        height: 1
-        Rectangle {
-            anchors { fill: parent; leftMargin: 24; rightMargin: 24 }
-            color: TKColor.gray3
-        }
-    }
-
     // Until the configuration is known, no rule, no switch and no "Add rule": only the wait.
     readonly property bool showsRules: page.tabViewModel.isConfigurationKnown && !page.tabViewModel.isLoading
 
@@ -121,7 +112,8 @@ Item {
                             }
                         }
                         // While keyword rows follow, every rule row has its divider.
-                        Divider {
+                        RuleDivider {
+                            width: parent.width
                             visible: page.wordCount > 0
                                 || !(ruleEntry.row.isExpanded || ruleEntry.index === page.ruleCount - 1)
                         }
@@ -139,7 +131,10 @@ Item {
                             rowModel: wordEntry.row
                             onDeleteClicked: page.tabViewModel.customWordPendingDelete = wordEntry.ruleName
                         }
-                        Divider { visible: wordEntry.index < page.wordCount - 1 }
+                        RuleDivider {
+                            width: parent.width
+                            visible: wordEntry.index < page.wordCount - 1
+                        }
                     }
                 }
 

@@ -2,19 +2,21 @@
 
 #include "QSTToolKit/ModalGuard.h"
 #include "QSTToolKit/QmlModuleImportPath.h"
+#include "QSTToolKit/TKWindowHeader/WindowControls.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSurfaceFormat>
 
 namespace qst {
 
-TKWindow::TKWindow()
+TKWindow::TKWindow() : drag_(WindowControls::application())
 {
     setUp();
 }
 
-TKWindow::TKWindow(QQmlEngine* engine) : QQuickView(engine, nullptr)
+TKWindow::TKWindow(QQmlEngine* engine) : QQuickView(engine, nullptr), drag_(WindowControls::application())
 {
     setUp();
 }
@@ -41,35 +43,124 @@ void TKWindow::setUp()
 
 TKWindow::~TKWindow() = default;
 
+namespace {
+
+bool liesWithin(const QQuickItem* outer, const QQuickItem* item)
+{
+    for (const QQuickItem* above = item; above; above = above->parentItem()) {
+        if (above == outer) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Draws the ring of a control that holds the focus without it (a Qt Quick control shows it for
+// the keyboard's focus reasons); false when `item` draws none of its own.
+bool drawFocusRing(QQuickItem& item)
+{
+    const QMetaObject* meta = item.metaObject();
+    if (meta->indexOfProperty("visualFocus") < 0 || meta->indexOfProperty("focusReason") < 0
+        || item.property("visualFocus").toBool()) {
+        return false;
+    }
+    item.setProperty("focusReason", QVariant::fromValue(Qt::TabFocusReason));
+    return item.property("visualFocus").toBool();
+}
+
+// Whether `item` is one of the window's own controls (its header's minimise and close), which a
+// new page does not start its focus on.
+bool isWindowControl(const QQuickItem* item)
+{
+    for (const QQuickItem* above = item; above; above = above->parentItem()) {
+        if (above->property("holdsWindowControls").toBool()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isModifier(int key)
+{
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta
+        || key == Qt::Key_AltGr;
+}
+
+} // namespace
+
+void TKWindow::focusFirstControl()
+{
+    undrawnFocus_.clear();
+    QQuickItem* page = rootObject();
+    if (!page) {
+        return;
+    }
+    // What the page focused itself (while it was made, before it was in the window, or since).
+    QQuickItem* focused = contentItem()->scopedFocusItem();
+    if (focused && focused != page && liesWithin(page, focused)) {
+        return;
+    }
+    // The page's first control in the Tab chain, after the window's own controls when they come
+    // first; those only when the page has none.
+    QQuickItem* first = nullptr;
+    QQuickItem* windowControl = nullptr;
+    for (QQuickItem* next = page->nextItemInFocusChain(true);
+         next && next != page && next != windowControl && liesWithin(page, next);
+         next = next->nextItemInFocusChain(true)) {
+        if (!isWindowControl(next)) {
+            first = next;
+            break;
+        }
+        if (!windowControl) {
+            windowControl = next;
+        }
+    }
+    if (!first) {
+        first = windowControl;
+    }
+    if (!first) {
+        return;
+    }
+    first->forceActiveFocus(Qt::ActiveWindowFocusReason);
+    undrawnFocus_ = first;
+}
+
 bool TKWindow::event(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::MouseMove:
-        if (dragStart_) {
+        if (drag_.isActive()) {
             auto* move = static_cast<QMouseEvent*>(event);
-            setPosition(dragWindowStart_ + (move->globalPosition() - *dragStart_).toPoint());
-            return true;
+            if (drag_.move(move->globalPosition(), move->buttons())) {
+                return true;
+            }
         }
         break;
     case QEvent::MouseButtonRelease:
-        if (dragStart_ && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            dragStart_.reset();
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && drag_.release()) {
             return true;
         }
         break;
+    case QEvent::KeyPress:
+        if (undrawnFocus_ && !isModifier(static_cast<QKeyEvent*>(event)->key())) {
+            QQuickItem* first = undrawnFocus_;
+            undrawnFocus_.clear();
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (activeFocusItem() == first && drawFocusRing(*first) && (key == Qt::Key_Tab || key == Qt::Key_Backtab)) {
+                return true;
+            }
+        }
+        break;
     case QEvent::MouseButtonPress: {
+        undrawnFocus_.clear();
         const bool delivered = QQuickView::event(event);
         auto* press = static_cast<QMouseEvent*>(event);
         if (press->button() == Qt::LeftButton && !press->points().isEmpty()) {
             const QEventPoint& point = press->points().constFirst();
             if (!press->exclusiveGrabber(point) && press->passiveGrabbers(point).isEmpty()) {
-                // No control took the press: the background drags the window, through the
-                // window system when it can.
+                // No control took the press: a drag from here moves the window.
                 press->accept();
-                if (!startSystemMove()) {
-                    dragStart_ = press->globalPosition();
-                    dragWindowStart_ = position();
-                }
+                drag_.press(*this, press->globalPosition());
                 return true;
             }
         }

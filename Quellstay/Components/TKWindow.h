@@ -1,16 +1,17 @@
 #pragma once
 
-#include <QPoint>
-#include <QPointF>
-#include <QQuickView>
+#include "QSTToolKit/TKWindowHeader/WindowDrag.h"
 
-#include <optional>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickView>
 
 namespace qst {
 
 // The window class of the application's own windows (splash, welcome and sign-in, permissions,
 // main window): 720 x 480 at creation, without a title bar, centred on its screen, and movable
-// by dragging any part of its background that no control takes. Closing hides it; its owner
+// by dragging any part of its background that no control takes (a drag, not a press alone: a
+// tap there, or on a disabled button, moves nothing; WindowDrag). Closing hides it; its owner
 // keeps it. Callers set its QML content (setSource) and show it. Main thread only.
 class TKWindow : public QQuickView {
     Q_OBJECT
@@ -22,15 +23,23 @@ public:
     explicit TKWindow(QQmlEngine* engine);
     ~TKWindow() override;
 
+    // A new page is in: unless the page gave the focus to a control of its own, its first control
+    // (the first that Tab reaches, past the window's own controls of its header) takes it, as a window opened by a
+    // click shows it: without a ring. The ring is drawn once a key is used: the first Tab (or Shift+Tab) draws it on
+    // that control, where a keyboard user looks for the start of the page, instead of going past it; another key draws
+    // it and goes to the control as usual. A click before any key leaves it undrawn, and Tab then goes on from it.
+    void focusFirstControl();
+
 protected:
     bool event(QEvent* event) override;
 
 private:
     void setUp();
 
-    // A background drag that the window system did not take over: where it started.
-    std::optional<QPointF> dragStart_;
-    QPoint dragWindowStart_;
+    // A drag of the background.
+    WindowDrag drag_;
+    // The first control, focused by focusFirstControl, until a key or a click is used.
+    QPointer<QQuickItem> undrawnFocus_;
 };
 
 } // namespace qst

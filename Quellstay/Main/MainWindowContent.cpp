@@ -7,6 +7,7 @@
 #include "Quellstay/Main/RefreshFailureBanner.h"
 #include "Quellstay/SafeWall/BlockActionNavigationFlow.h"
 #include "Quellstay/SafeWall/ConfigureSafeWallViewModel.h"
+#include "Quellstay/SafeWall/SafeWallMessages.h"
 #include "Quellstay/SafeWall/SafeWallPendingChange.h"
 #include "Quellstay/SafeWall/SafeWallWaitService.h"
 #include "Quellstay/Stores/BlockerConfigStore.h"
@@ -77,6 +78,10 @@ MainWindowContent::MainWindowContent(Dependencies dependencies)
         follow(true, *homeTabViewModel_.blockerCard());
         follow(false, *homeTabViewModel_.monitorCard());
     }
+    // A weakening change asked for before the Safe Wall's settings have come opens no gate: the
+    // window says why (the store is fetching them meanwhile).
+    QObject::connect(&dependencies_.safeWallConfigStore, &SafeWallConfigStore::configurationMissed, &errorAlert_,
+        [this] { errorAlert_.setError(SafeWallMessages::error(SafeWallMessages::settingsNotLoaded)); });
     ConfigureSafeWallViewModel& configureSafeWall = dependencies_.configureSafeWallViewModel;
     addGateReceiver([&configureSafeWall](
                         SafeWallGateHandler handler) { configureSafeWall.navigateToSafeWall = std::move(handler); });

@@ -9,13 +9,14 @@
 
 namespace qst {
 
-bool SafeWallGuard::guard(const SafeWallConfigStore& store, const SafeWallGateHandler& navigateToSafeWall,
+bool SafeWallGuard::guard(SafeWallConfigStore& store, const SafeWallGateHandler& navigateToSafeWall,
     const SafeWallActionCatalog& catalog, Change change, std::string_view warning)
 {
     using Mode = SafeWallCoordinator::Mode;
     const std::optional<SafeWallConfig>& config = store.safeWallConfig();
     if (!config) {
         QST_LOG_WARNING("{}", warning);
+        store.configurationWanted();
         return false;
     }
     if (!navigateToSafeWall) {

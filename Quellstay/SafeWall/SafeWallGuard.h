@@ -31,10 +31,12 @@ struct SafeWallGuard {
 
     static constexpr std::string_view noConfigWarning = "Safewall config isn't available.";
 
-    // Without a configuration writes `warning` and hands nothing on; with one hands the change
-    // to `navigateToSafeWall` when it is set (an empty handler drops it). True when a mode was
-    // handed on. The catalog is read only for a change with a record and must outlive the mode.
-    static bool guard(const SafeWallConfigStore& store, const SafeWallGateHandler& navigateToSafeWall,
+    // Without a configuration writes `warning`, hands nothing on and tells the store that a
+    // change wants it (the window says so, and the store fetches it: the next request finds it);
+    // with one hands the change to `navigateToSafeWall` when it is set (an empty handler drops
+    // it). True when a mode was handed on. The catalog is read only for a change with a record
+    // and must outlive the mode.
+    static bool guard(SafeWallConfigStore& store, const SafeWallGateHandler& navigateToSafeWall,
         const SafeWallActionCatalog& catalog, Change change, std::string_view warning = noConfigWarning);
 };
 

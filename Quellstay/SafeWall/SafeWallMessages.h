@@ -18,6 +18,9 @@ struct SafeWallMessages {
     static constexpr std::string_view noWaitKnown
         = "Your Safe Wall wait time isn\u2019t known, so this change can\u2019t be unlocked. Refresh your Safe Wall "
           "settings and try again.";
+    // A weakening change asked for before the Safe Wall's settings came (they are being fetched).
+    static constexpr std::string_view settingsNotLoaded
+        = "Your Safe Wall settings haven\u2019t loaded yet. Try again in a moment.";
     static constexpr std::string_view waitNotPassed = "The wait has not passed yet.";
     static constexpr std::string_view alreadyRunning = "This change is already being sent.";
     static constexpr std::string_view alreadySent = "This change has already been sent.";

@@ -52,6 +52,8 @@ bool TKWindowHost::show(const ShellPage& page)
         }
         return false;
     }
+    // Nothing shows focused in a new window: its first control takes the focus.
+    window.focusFirstControl();
     window.setTitle(page.title);
     if (QScreen* display = window.screen()) {
         const QRect available = display->availableGeometry();

@@ -280,6 +280,9 @@ signals:
     void protectionChanged();
     // A read of the kept configuration ended: `restored` when it assigned some of it.
     void keptConfigurationRead(bool restored);
+    // A retry of the configuration fell due (it refreshes unless a refresh is under way): what
+    // comes from the same answer of the service is asked for again with it.
+    void retryDue();
 
 private:
     // The writers of the published lists by name (the meta-object's), which take the vector over.

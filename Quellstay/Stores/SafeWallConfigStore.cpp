@@ -76,4 +76,22 @@ QCoro::Task<void> SafeWallConfigStore::fetchSafeWallConfig()
     }
 }
 
+bool SafeWallConfigStore::fetchIfUnknown()
+{
+    if (safeWallConfig_ || isLoading_) {
+        return false;
+    }
+    auto fetch = fetchConfig();
+    return true;
+}
+
+void SafeWallConfigStore::configurationWanted()
+{
+    emit configurationMissed();
+    if (!isLoading_) {
+        QST_LOG_INFO("The Safe Wall configuration is asked for again: a change waits for it");
+        auto fetch = fetchConfig();
+    }
+}
+
 } // namespace qst

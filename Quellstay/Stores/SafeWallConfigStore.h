@@ -50,10 +50,21 @@ public:
     // Refreshes the configuration only. Never fails; leaves isLoading alone.
     QCoro::Task<void> fetchSafeWallConfig();
 
+    // While no configuration is known and no fetch is under way, starts fetchConfig (in a task of
+    // its own) and returns at once: whether it started one. The road of a configuration that did
+    // not come at start, as the protection configuration's retry asks for it again.
+    bool fetchIfUnknown();
+    // A weakening change was asked for while no configuration is known, so no gate can open for
+    // it: announces configurationMissed() (the window says so) and fetches the configuration
+    // unless a fetch is under way.
+    void configurationWanted();
+
 signals:
     void apListChanged();
     void isLoadingChanged(bool isLoading);
     void safeWallConfigChanged();
+    // A change was asked for without a configuration (configurationWanted).
+    void configurationMissed();
 
 private:
     UserRepositoryProtocol& userRepository_;

@@ -184,6 +184,26 @@ TEST_F(WindowHeader, EmbedStacksTheBarAndDividerAboveTheContentAndItsButtonsAct)
     EXPECT_EQ(header->property("closes").toInt(), 1);
 }
 
+// A press on the bar, however short, asks nothing of the window system: only a drag moves the
+// window, once the pointer has gone the drag distance with the button held.
+TEST_F(WindowHeader, OnlyADragOfTheBarMovesTheWindow)
+{
+    ASSERT_TRUE(loadHeader(""));
+    const QPoint onBar(200, 20);
+    QTest::mousePress(&scene.window, Qt::LeftButton, {}, onBar);
+    QTest::mouseRelease(&scene.window, Qt::LeftButton, {}, onBar);
+    QTest::mouseMove(&scene.window, onBar + QPoint(80, 60));
+    EXPECT_TRUE(controls.calls.empty()) << "a tap started a move";
+
+    QTest::mousePress(&scene.window, Qt::LeftButton, {}, onBar);
+    QTest::mouseMove(&scene.window, onBar + QPoint(2, 1));
+    EXPECT_TRUE(controls.calls.empty()) << "a move under the drag distance";
+    QTest::mouseMove(&scene.window, onBar + QPoint(40, 10));
+    EXPECT_EQ(controls.calls, std::vector<std::string> { "move" });
+    EXPECT_EQ(controls.movedWindow, &scene.window);
+    QTest::mouseRelease(&scene.window, Qt::LeftButton, {}, onBar + QPoint(40, 10));
+}
+
 using test::contrast;
 
 TEST(Contrast, FollowsTheWcagFormula)
@@ -229,15 +249,6 @@ TEST_F(WindowHeader, OverlayLeavesTheContentItsFullSizeAndHidesWhatIsNotAsked)
     // No gap where the refresh button would be.
     EXPECT_EQ(sceneRect("minimizeButton").left(), 600 - 16 - 32 - 12 - 32);
     EXPECT_EQ(scene.find("windowHeaderBarStack")->height(), 40.0);
-}
-
-TEST_F(WindowHeader, APressOnTheBarLetsTheWindowSystemMoveTheWindow)
-{
-    ASSERT_TRUE(loadHeader(""));
-    QTest::mousePress(&scene.window, Qt::LeftButton, {}, QPoint(300, 20));
-    QTest::mouseRelease(&scene.window, Qt::LeftButton, {}, QPoint(300, 20));
-    EXPECT_EQ(controls.calls, (std::vector<std::string> { "move" }));
-    EXPECT_EQ(controls.movedWindow, &scene.window);
 }
 
 TEST_F(Components, NavigationHeaderHangsThePageUnderABandOfSixtyPoints)

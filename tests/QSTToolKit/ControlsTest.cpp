@@ -12,8 +12,11 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QtMath>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace qst {
 namespace {
@@ -213,6 +216,65 @@ TEST_F(Controls, CheckboxTogglesFromItsLabelToo)
 
     QTest::mouseClick(&scene.window, Qt::LeftButton, {}, test::QmlScene::centreOf(scene.find("box")));
     EXPECT_FALSE(checkbox->property("checked").toBool());
+}
+
+// A ticked box looks the same wherever it falls on the screen's pixels: at a scale such as 1.5 a
+// point is a pixel and a half, and a box half-way across a pixel must not grow a pixel at its
+// bottom or right.
+TEST_F(Controls, ATickedBoxIsDrawnAlikeWhereverItFalls)
+{
+    QQuickItem* column = scene.load(R"(
+        import QtQuick
+        import QSTToolKit
+        Item {
+            width: 200; height: 120
+            TKCheckboxToggleStyle { objectName: "even"; x: 10; y: 10; checked: true; text: "Everywhere" }
+            TKCheckboxToggleStyle { objectName: "odd"; x: 61; y: 41; checked: true; text: "Everywhere" }
+        })");
+    ASSERT_TRUE(column);
+    QImage image;
+    qreal ratio = 1;
+    // The box's pixels, around it, from where its box starts on the screen.
+    const auto pixels = [&](const char* name) {
+        QQuickItem* box = test::QmlScene::findItem(scene.find(name), QStringLiteral("box"));
+        const QPointF corner = box->mapToScene(QPointF(0, 0)) * ratio;
+        const int size = qCeil(box->width() * ratio) + 4;
+        const QPoint start(qRound(corner.x()) - 2, qRound(corner.y()) - 2);
+        QImage patch(size, size, QImage::Format_ARGB32);
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                patch.setPixelColor(x, y, image.pixelColor(start + QPoint(x, y)));
+            }
+        }
+        return patch;
+    };
+    const auto count = [](const QImage& patch, const std::function<bool(QPoint)>& counts) {
+        int found = 0;
+        for (int y = 0; y < patch.height(); ++y) {
+            for (int x = 0; x < patch.width(); ++x) {
+                found += counts(QPoint(x, y)) ? 1 : 0;
+            }
+        }
+        return found;
+    };
+    // Once both boxes are drawn (each is a picture, painted at the next frame): most of their 14
+    // points by 14 are their colour.
+    QImage even;
+    QImage odd;
+    const auto drawn = [&](const QImage& patch) {
+        return count(patch, [&](QPoint at) { return patch.pixelColor(at) == TKColor::purple6(); })
+            > int(14 * 14 * ratio * ratio / 2);
+    };
+    ASSERT_TRUE(test::waitUntil([&] {
+        image = scene.settle();
+        // Pixels per point (an offscreen grab does not always say).
+        ratio = qreal(image.width()) / scene.window.width();
+        even = pixels("even");
+        odd = pixels("odd");
+        return drawn(even) && drawn(odd);
+    }));
+    const int different = count(even, [&](QPoint at) { return even.pixelColor(at) != odd.pixelColor(at); });
+    EXPECT_EQ(different, 0) << "of " << even.width() * even.height() << " pixels";
 }
 
 // Every control of the kit that takes the focus: pressed by Return and Enter as by Space, and

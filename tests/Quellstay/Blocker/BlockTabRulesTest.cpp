@@ -313,7 +313,9 @@ TEST_F(BlockTabTest, WithoutASafeWallConfigurationNoWeakeningChangeReachesTheGat
     viewModel->deleteCustomWord("casino");
     viewModel->updateBlockerStatus(false);
     EXPECT_TRUE(gate.empty());
-    EXPECT_TRUE(requestLines().empty());
+    // Only the Safe Wall's configuration is asked for (once), by the store: nothing is changed.
+    ASSERT_TRUE(test::waitUntil([&] { return !store.isLoading(); }));
+    EXPECT_EQ(requestLines(), std::vector<std::string> { "GET /partner-notification" });
     LogHub::shared().flush();
     EXPECT_TRUE(log.contains("warning|Safewall config isn't available."));
     EXPECT_TRUE(log.contains("warning|[deleteCustomWord] Safewall config isn't available."));

@@ -444,6 +444,66 @@ TEST_F(BlockerPagesTest, TheLastRowOfALongListScrollsClearOfAddRuleAndItsSwitche
     save(QStringLiteral("main-custom-long-end"));
 }
 
+// The lines between the rule rows are all as thick on the screen, wherever the rows and the
+// scrolling put them: at a scale such as 1.5, a line of one point covers one pixel or two by where
+// it starts, unless it is drawn on whole pixels.
+TEST_F(BlockerPagesTest, TheLinesBetweenRowsAreAllAsThickWhereverTheyFall)
+{
+    std::vector<std::string> rules;
+    for (int rule = 1; rule <= 9; ++rule) {
+        const std::string id = "r" + std::to_string(rule);
+        rules.push_back(switchedRuleJson(id, id + ".com", R"([")" + id + R"(.com"])"));
+    }
+    serveRefresh(kBothActive, rules);
+    await(blockerStore.fetchConfig());
+    click(top("tile1"));
+    // An open row between closed ones: the rows differ in height.
+    click(in("ruleRow1", "ruleTitleButton"));
+    auto* flickable = qvariant_cast<QQuickItem*>(top("customRules")->property("contentItem"));
+    ASSERT_TRUE(flickable);
+
+    // The screen's rows of each line's colour at the middle of the line, for every line shown.
+    const auto thicknesses = [&] {
+        drainEvents();
+        const QImage image = window.grabWindow();
+        // Pixels per point (an offscreen grab does not always say).
+        const qreal ratio = qreal(image.width()) / window.width();
+        std::vector<QQuickItem*> lines;
+        const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+            if (item->objectName() == QStringLiteral("dividerLine")) {
+                lines.push_back(item);
+            }
+            for (QQuickItem* child : item->childItems()) {
+                collect(child);
+            }
+        };
+        collect(window.contentItem());
+        std::vector<int> found;
+        for (QQuickItem* line : lines) {
+            const QRectF box = line->mapRectToScene(QRectF(0, 0, line->width(), line->height()));
+            if (!line->isVisible() || test::shownSceneRect(line) != box) {
+                continue;
+            }
+            const int column = int(box.center().x() * ratio);
+            int rows = 0;
+            for (int row = int((box.top() - 2) * ratio); row <= int((box.bottom() + 2) * ratio); ++row) {
+                rows += image.pixelColor(column, row) == TKColor::gray3() ? 1 : 0;
+            }
+            found.push_back(rows);
+        }
+        return found;
+    };
+    for (const qreal scrolled : { 0.0, 1.0, 20.0 }) {
+        SCOPED_TRACE(scrolled);
+        flickable->setProperty("contentY", scrolled);
+        const std::vector<int> rows = thicknesses();
+        ASSERT_GE(rows.size(), 4u);
+        EXPECT_GE(rows.front(), 1);
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), rows.front()), long(rows.size()))
+            << ::testing::PrintToString(rows);
+    }
+}
+
 // Keys on the wizard: a page opened takes the focus on its first control (with its ring when
 // the keyboard opened it, without after a click), Back comes back to the control it left from,
 // and Up and Down move between the options and choose, as between radio buttons.

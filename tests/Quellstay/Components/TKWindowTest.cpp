@@ -100,5 +100,96 @@ TEST_F(TKWindowDrag, ClosingHidesButKeepsTheWindow)
     EXPECT_EQ(window.status(), QQuickView::Ready);
 }
 
+// A new page in the window: its first control holds the focus without a ring until a key is
+// used, unless the page put the focus somewhere itself.
+class TKWindowFocus : public ::testing::Test {
+protected:
+    // Shows a page of a text and three buttons; `extra` goes into the page's root.
+    void showPage(const QByteArray& extra = {})
+    {
+        QFile file(dir.filePath(QStringLiteral("Page.qml")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"(
+            import QtQuick
+            import QtQuick.Templates as T
+            Rectangle {
+                color: "white"
+                // The window's own controls come first in the Tab chain, as a header's do.
+                Row {
+                    x: 600
+                    property bool holdsWindowControls: true
+                    T.Button { objectName: "minimize"; width: 30; height: 30 }
+                }
+                Text { text: "A page" }
+                Column {
+                    y: 100
+                    T.Button { objectName: "first"; width: 100; height: 30 }
+                    T.Button { objectName: "second"; width: 100; height: 30 }
+                    T.Button { objectName: "third"; width: 100; height: 30 }
+                }
+            )"
+            + extra + "}");
+        file.close();
+        window.setSource(QUrl::fromLocalFile(file.fileName()));
+        ASSERT_EQ(window.status(), QQuickView::Ready);
+        window.focusFirstControl();
+        window.show();
+        window.requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    QQuickItem* item(const char* name) const
+    {
+        return window.rootObject()->findChild<QQuickItem*>(QString::fromLatin1(name));
+    }
+    bool ringOn(const char* name) const { return item(name)->property("visualFocus").toBool(); }
+
+    QTemporaryDir dir;
+    TKWindow window;
+};
+
+TEST_F(TKWindowFocus, TheFirstControlHoldsTheFocusAndTheFirstTabDrawsItThere)
+{
+    showPage();
+    EXPECT_EQ(window.activeFocusItem(), item("first"));
+    EXPECT_FALSE(ringOn("first"));
+
+    QTest::keyClick(&window, Qt::Key_Tab);
+    EXPECT_EQ(window.activeFocusItem(), item("first")) << "the first Tab went past the first control";
+    EXPECT_TRUE(ringOn("first"));
+    QTest::keyClick(&window, Qt::Key_Tab);
+    EXPECT_EQ(window.activeFocusItem(), item("second"));
+    EXPECT_TRUE(ringOn("second"));
+
+    // The next page of the window starts again.
+    showPage();
+    EXPECT_EQ(window.activeFocusItem(), item("first"));
+    QTest::keyClick(&window, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(window.activeFocusItem(), item("first"));
+    EXPECT_TRUE(ringOn("first"));
+}
+
+TEST_F(TKWindowFocus, AnotherKeyDrawsTheRingAndGoesToTheControlAndAClickLeavesItUndrawn)
+{
+    showPage("property int presses: 0\nConnections { target: first; function onClicked() { presses++ } }\n"
+             "id: page; readonly property Item first: children[2].children[0]");
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_EQ(window.rootObject()->property("presses").toInt(), 1);
+    EXPECT_TRUE(ringOn("first"));
+
+    showPage();
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(400, 20));
+    QTest::keyClick(&window, Qt::Key_Tab);
+    EXPECT_EQ(window.activeFocusItem(), item("second"));
+}
+
+TEST_F(TKWindowFocus, APageThatFocusesAControlItselfKeepsIt)
+{
+    showPage("Component.onCompleted: children[2].children[2].forceActiveFocus()");
+    EXPECT_EQ(window.activeFocusItem(), item("third"));
+    QTest::keyClick(&window, Qt::Key_Tab);
+    EXPECT_EQ(window.activeFocusItem(), item("minimize")) << "Tab goes on from the page's own choice";
+}
+
 } // namespace
 } // namespace qst

@@ -2,6 +2,8 @@
 
 #include "SafeWallTestSupport.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 namespace qst {
@@ -42,8 +44,14 @@ protected:
     }
 };
 
-TEST_F(SafeWallGuardTest, WithoutAConfigurationNothingIsHandedOn)
+// The store holds no configuration (its fetch at start failed). Nothing is handed on, but no
+// request goes unanswered: the store announces it and fetches the configuration, once for the
+// requests that come while it fetches; a request after that fetch finds it.
+TEST_F(SafeWallGuardTest, WithoutAConfigurationNothingIsHandedOnAndTheStoreFetchesIt)
 {
+    servePartners({});
+    QSignalSpy missed(&store, &SafeWallConfigStore::configurationMissed);
+
     EXPECT_FALSE(SafeWallGuard::guard(store, handler, catalog, change(false)));
     EXPECT_FALSE(SafeWallGuard::guard(
         store, handler, catalog, change(false), "[deleteCustomWord] Safewall config isn't available."));
@@ -51,6 +59,17 @@ TEST_F(SafeWallGuardTest, WithoutAConfigurationNothingIsHandedOn)
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(log.contains("warning|Safewall config isn't available."));
     EXPECT_TRUE(log.contains("warning|[deleteCustomWord] Safewall config isn't available."));
+    EXPECT_EQ(missed.count(), 2);
+    ASSERT_TRUE(test::waitUntil([&] { return !store.isLoading(); }));
+    EXPECT_EQ(requestLines(), std::vector<std::string> { "GET /partner-notification" }) << "one fetch for both";
+
+    // The service has one now.
+    safeWallRepository.config = test::waitConfig(60);
+    EXPECT_FALSE(SafeWallGuard::guard(store, handler, catalog, change(false)));
+    ASSERT_TRUE(test::waitUntil([&] { return store.safeWallConfig().has_value() && !store.isLoading(); }));
+    EXPECT_TRUE(SafeWallGuard::guard(store, handler, catalog, change(false)));
+    EXPECT_EQ(handed.size(), 1u);
+    EXPECT_EQ(missed.count(), 3);
 }
 
 TEST_F(SafeWallGuardTest, TheUnlockRuleChoosesTheMode)

@@ -17,6 +17,8 @@
 #include "Quellstay/Main/MainWindowContent.h"
 #include "Quellstay/Main/RefreshFailureBanner.h"
 #include "Quellstay/Main/RestrictRequestPoller.h"
+#include "Quellstay/SafeWall/BlockActionNavigationFlow.h"
+#include "Quellstay/SafeWall/SafeWallMessages.h"
 #include "Quellstay/Shell/AuthCoordinator.h"
 #include "Quellstay/Shell/MainCoordinator.h"
 #include "Quellstay/Shell/QmlEngineSetup.h"
@@ -441,6 +443,67 @@ TEST_F(StartupFlow, AFirstStartWhoseConfigurationDoesNotComeShowsLoadingAndProte
     EXPECT_FALSE(store.isRetryScheduled());
     EXPECT_NE(home.level(), HomeTabViewModel::Level::loading);
     EXPECT_FALSE(home.showsSpinner());
+}
+
+// The service fails the configuration at start and heals: the retry that brings the protection
+// brings the Safe Wall's settings too, and turning the Blocker off opens the gate at once.
+TEST_F(StartupFlow, ALateStartGetsTheSafeWallWithTheRetryAndTheGateOpensWithoutARefresh)
+{
+    using std::chrono::seconds;
+    service.respond("GET", "/trigger-blocker/configs", { 503, "" });
+    startSignedIn();
+    BlockerConfigStore& store = coordinator->blockerConfigStore();
+    SafeWallConfigStore& safeWall = coordinator->safeWallConfigStore();
+    ASSERT_TRUE(store.isRetryScheduled());
+    EXPECT_FALSE(safeWall.safeWallConfig().has_value());
+
+    service.respond("GET", "/trigger-blocker/configs", { 200, kConfigs });
+    scheduler.advance(seconds(2));
+    ASSERT_TRUE(test::waitUntil([&] { return store.isConfigurationKnown() && !store.isLoading(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return safeWall.safeWallConfig().has_value() && !safeWall.isLoading(); }))
+        << "the retry brought the protection but not the Safe Wall's settings";
+    EXPECT_FALSE(store.isRetryScheduled());
+
+    HomeTabViewModel& home = coordinator->mainWindowContent().homeTabViewModel();
+    ASSERT_EQ(home.blockerCard()->status(), ControlViewModel::Status::active);
+    home.blockerCard()->stop();
+    ASSERT_TRUE(coordinator->blockActionNavigationFlow().isPresented());
+    EXPECT_EQ(coordinator->blockActionNavigationFlow().currentPage(), QStringLiteral("partnerApproval"));
+    EXPECT_FALSE(coordinator->mainWindowContent().errorAlert().isPresented());
+    coordinator->blockActionNavigationFlow().cancel();
+}
+
+// The Safe Wall's settings did not come (the protection did, so nothing retries): a change that
+// would weaken protection says so instead of doing nothing, and fetches them; the next request
+// goes through the gate.
+TEST_F(StartupFlow, AChangeAskedForBeforeTheSafeWallSettingsCameSaysSoAndFetchesThem)
+{
+    // The configuration comes without its Safe Wall part, which the Safe Wall store cannot read.
+    service.respond("GET", "/trigger-blocker/configs",
+        { 200, R"({"user":"u-1","defaultBlockers":{"words":{"blocking":"","monitoring":"x"}}})" });
+    startSignedIn();
+    SafeWallConfigStore& safeWall = coordinator->safeWallConfigStore();
+    MainWindowContent& content = coordinator->mainWindowContent();
+    HomeTabViewModel& home = content.homeTabViewModel();
+    ASSERT_TRUE(test::waitUntil([&] { return home.blockerCard()->status() == ControlViewModel::Status::active; }));
+    ASSERT_FALSE(safeWall.safeWallConfig().has_value());
+    EXPECT_FALSE(coordinator->blockerConfigStore().isRetryScheduled());
+    const std::size_t asked = requestsTo("GET", "/trigger-blocker/configs").size();
+
+    service.respond("GET", "/trigger-blocker/configs", { 200, kConfigs });
+    home.blockerCard()->stop();
+    EXPECT_FALSE(coordinator->blockActionNavigationFlow().isPresented());
+    ASSERT_TRUE(content.errorAlert().isPresented()) << "a click that does nothing";
+    EXPECT_EQ(content.errorAlert().title(), SafeWallMessages::text(SafeWallMessages::settingsNotLoaded));
+    ASSERT_TRUE(test::waitUntil([&] { return safeWall.safeWallConfig().has_value() && !safeWall.isLoading(); }));
+    EXPECT_GT(requestsTo("GET", "/trigger-blocker/configs").size(), asked);
+    content.errorAlert().dismiss();
+
+    home.blockerCard()->stop();
+    ASSERT_TRUE(coordinator->blockActionNavigationFlow().isPresented());
+    EXPECT_EQ(coordinator->blockActionNavigationFlow().currentPage(), QStringLiteral("partnerApproval"));
+    EXPECT_FALSE(content.errorAlert().isPresented());
+    coordinator->blockActionNavigationFlow().cancel();
 }
 
 TEST_F(StartupFlow, TheHomeTabsSwitchesRunThroughTheBlockerTabBehindTheGate)

@@ -469,18 +469,21 @@ TEST_F(SignInPages, TabWalksEachPageInReadingOrder)
         std::function<ShellPage()> make;
         const char* first;
         QStringList order;
+        // The window gave its first control the focus (the page chose none): undrawn until the
+        // first Tab draws it there.
+        bool windowFocusesFirst = false;
         std::function<void()> then = [] {};
     };
     const Page pages[] = {
         { "welcome", [&] { return views.welcomePage([] {}); }, "signInButton",
-            { "Sign in", "Create an account", "Minimize", "Close window" } },
+            { "Sign in", "Create an account", "Minimize", "Close window" }, true },
         { "sign-in", [&] { return views.signInPage(model); }, "emailField",
             { "Email", "Password", "Show password", "Forgot password", "Login", "Continue with Google", "Minimize",
                 "Close window", "Sign up" } },
-        { "device limit", [&] { return views.signInPage(model); }, "deviceLimitClose", { "Close", "Contact us" },
+        { "device limit", [&] { return views.signInPage(model); }, "deviceLimitClose", { "Close", "Contact us" }, false,
             [&] { model.setDeviceLimitViewPresented(true); } },
         { "permissions", [&] { return views.permissionsPage([] {}); }, "permissionsButton",
-            { "Grant permission", "Minimize", "Close window" } },
+            { "Grant permission", "Minimize", "Close window" }, true },
     };
     for (const Page& page : pages) {
         SCOPED_TRACE(page.name);
@@ -494,6 +497,13 @@ TEST_F(SignInPages, TabWalksEachPageInReadingOrder)
         ASSERT_NE(first, nullptr);
         if (QQuickItem* input = findItem(first, QStringLiteral("fieldInput"))) {
             first = input;
+        }
+        EXPECT_EQ(window->activeFocusItem(), first) << "the window opened with the focus elsewhere";
+        if (page.windowFocusesFirst) {
+            EXPECT_FALSE(first->property("visualFocus").toBool()) << "drawn before a key was used";
+            test::pressTab(*window);
+            EXPECT_EQ(window->activeFocusItem(), first) << "the first Tab went past the first control";
+            EXPECT_TRUE(first->property("visualFocus").toBool());
         }
         test::expectTabRound(*window, first, page.order);
         test::expectVisibleFocus(*window, first);

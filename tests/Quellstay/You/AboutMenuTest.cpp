@@ -65,7 +65,8 @@ TEST_F(AboutMenuTest, TheVersionLineComesFromThisBuild)
 
 // Each guarded action of the tab, in each situation of the Safe Wall: which gate page opens (none
 // at all without a configuration or before the main window has installed its gate), and that
-// nothing is sent by the hand-over itself.
+// nothing is sent by the hand-over itself. Without a configuration the store is asked for it,
+// and fetches it.
 TEST_F(AboutMenuTest, GuardedActionsReachTheGateByTheUnlockRule)
 {
     service.respond("GET", "/v1/devices/list/own",
@@ -115,8 +116,10 @@ TEST_F(AboutMenuTest, GuardedActionsReachTheGateByTheUnlockRule)
                 handed, situation.handedOver ? std::vector<Kind> { *situation.handedOver } : std::vector<Kind> {});
             EXPECT_EQ(warnings() - warningsBefore, situation.warns ? 1 : 0);
             EXPECT_FALSE(action.isLoading());
+            ASSERT_TRUE(test::waitUntil([&] { return !safeWallStore.isLoading(); }));
             test::drainEvents();
-            EXPECT_TRUE(service.requests().empty());
+            const std::vector<std::string> fetched { "GET /trigger-blocker/configs", "GET /partner-notification" };
+            EXPECT_EQ(requestLines(), situation.unlockRule ? std::vector<std::string> {} : fetched);
         }
     }
 }

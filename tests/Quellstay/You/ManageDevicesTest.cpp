@@ -1,12 +1,18 @@
 // The device management page's logic against the fake service: the rows and the summary from
-// the service's device list and limit, and a deletion handed to the Safe Wall gate, sent when
-// the gate lets it through and followed by a new load of the list.
+// the service's device list and limit, a deletion handed to the Safe Wall gate, sent when the
+// gate lets it through and followed by a new load of the list, and a removal that a partner
+// approved later, which loads the list again.
 
+#include "tests/Quellstay/Shell/ShellTestSupport.h"
 #include "YouTabTestSupport.h"
 
 #include "ScopedTimeZone.h"
 
 #include "QSTShared/SharedStrings.h"
+#include "Quellstay/Main/MainTabBarViewModel.h"
+#include "Quellstay/Main/MainWindowContent.h"
+#include "Quellstay/Shell/StartupCoordinator.h"
+#include "Quellstay/You/YouTabModels.h"
 
 #include <gtest/gtest.h>
 
@@ -165,32 +171,50 @@ TEST_F(ManageDevicesTest, UnderPartnerApprovalTheDeletionCarriesTheUsersRequest)
     EXPECT_EQ(body["confirmationText"], std::string(SharedStrings::solemnAffirmation));
 }
 
-// The partner approves the removal later: the service removes the device, and its decision (on
-// the card) loads the list again, as the open page shows it. Only an approved removal does.
+// The partner approves the removal later: the service removes the device, and its decision, as
+// the main window's card shows it, loads the device page's list again. Only an approved removal
+// does. The application as it is put together hands the card's decisions to the page.
 TEST_F(ManageDevicesTest, AnApprovedRemovalLoadsTheDevicesAgain)
 {
-    test::await(devicesStore.reload());
+    test::Journal journal;
+    QQmlEngine engine;
+    test::FakePushMessagingClient push;
+    push.standing = test::FakePushMessagingClient::failure("no push service");
+    test::TestStartupFactory factory { journal, engine, push };
+    factory.keychainItems.deviceId = "5f0c4a53-0d9e-4b59-9a53-0c4f9a1e7d21";
+    StartupCoordinator coordinator { factory, scheduler };
+    YouTabModels& youTab = coordinator.youTabModels();
+    const ManageDevicesViewModel& page = youTab.manageDevicesViewModel();
+    MainTabBarViewModel& card = coordinator.mainWindowContent().mainTabBarViewModel();
+    test::await(youTab.devicesStore().reload());
+    ASSERT_EQ(page.rows().rowCount(), 3);
     service.respond("GET", "/v1/devices/list/own", { 200, test::listJson({ kLaptop, kPhone }) });
     service.clearRequests();
-    const auto decision = [](RestrictRequestMethod method, RestrictMeStatus status) {
+    const auto decision = [](const char* id, RestrictRequestMethod method, RestrictMeStatus status) {
         RestrictRequest request;
-        request.requestId = "req-1";
+        request.requestId = id;
         request.method = method;
         request.status = status;
         return request;
     };
 
-    devices.decisionArrived(decision(RestrictRequestMethod::deleteDevice, RestrictMeStatus::rejected));
-    devices.decisionArrived(decision(RestrictRequestMethod::logOut, RestrictMeStatus::approved));
-    devices.decisionArrived(decision(RestrictRequestMethod::update, RestrictMeStatus::approved));
-    test::drainEvents();
-    EXPECT_EQ(countOf("GET", "/v1/devices/list/own"), 0) << "a decision that removed no device loads nothing";
-    EXPECT_EQ(rowNames().size(), 3u);
+    // One at a time on the card.
+    card.enqueueDecisions({ decision("req-1", RestrictRequestMethod::deleteDevice, RestrictMeStatus::rejected),
+        decision("req-2", RestrictRequestMethod::logOut, RestrictMeStatus::rejected),
+        decision("req-3", RestrictRequestMethod::update, RestrictMeStatus::approved),
+        decision("req-4", RestrictRequestMethod::deleteDevice, RestrictMeStatus::approved) });
+    for (const char* shown : { "req-1", "req-2", "req-3" }) {
+        ASSERT_EQ(card.currentRequestId().toStdString(), shown);
+        test::drainEvents();
+        EXPECT_EQ(countOf("GET", "/v1/devices/list/own"), 0) << shown << " removed no device but loaded the list";
+        EXPECT_EQ(page.rows().rowCount(), 3);
+        scheduler.advance(MainTabBarViewModel::kCardDuration);
+    }
 
-    devices.decisionArrived(decision(RestrictRequestMethod::deleteDevice, RestrictMeStatus::approved));
-    ASSERT_TRUE(test::waitUntil([&] { return rowNames().size() == 2u && !devices.isLoading(); }));
-    EXPECT_EQ(rowNames(), (std::vector<std::string> { "MacBook Air", "Pixel 8" }));
-    EXPECT_EQ(devices.activeCount(), 2);
+    ASSERT_EQ(card.currentRequestId().toStdString(), "req-4");
+    ASSERT_TRUE(test::waitUntil([&] { return page.rows().rowCount() == 2 && !page.isLoading(); }));
+    EXPECT_EQ(countOf("GET", "/v1/devices/list/own"), 1) << "only the approved removal loads the list";
+    EXPECT_EQ(page.activeCount(), 2);
 }
 
 } // namespace

@@ -169,7 +169,7 @@ public:
     std::optional<QRect> extents(const Element& element)
     {
         const QDBusMessage reply
-            = call(element, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"), { quint32(0) });
+            = call(element, atspi::componentInterface, QStringLiteral("GetExtents"), { QVariant::fromValue(0u) });
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
             return std::nullopt;
         }
