@@ -56,6 +56,16 @@ inline void typeText(QQuickWindow& window, const QString& text)
     }
 }
 
+// Gives `item` the focus as Tab would. A control that already holds a focus that came another
+// way (a new window's first control) lets it go first, so that the focus counts as the keyboard's.
+inline void focusByTab(QQuickItem* item)
+{
+    if (item->hasActiveFocus()) {
+        item->setFocus(false);
+    }
+    item->forceActiveFocus(Qt::TabFocusReason);
+}
+
 // The items the focus visits from the focused one, that one first, until it comes back to it:
 // one round of the window's focus chain. Stops after `limit` presses (a chain that never comes
 // back ends in "<no way back>").
@@ -80,7 +90,7 @@ inline QStringList tabRound(QQuickWindow& window, bool backwards = false, int li
 inline void expectTabRound(QQuickWindow& window, QQuickItem* first, const QStringList& expected)
 {
     ASSERT_TRUE(first);
-    first->forceActiveFocus(Qt::TabFocusReason);
+    focusByTab(first);
     ASSERT_EQ(window.activeFocusItem(), first) << focusLabel(first).toStdString() << " takes no focus";
     EXPECT_EQ(
         tabRound(window).join(QStringLiteral(" | ")).toStdString(), expected.join(QStringLiteral(" | ")).toStdString());
@@ -149,7 +159,7 @@ inline QQuickItem* focusRingOf(const QQuickItem* item)
 inline RingPicture ringPicture(QQuickWindow& window, QQuickItem* item)
 {
     RingPicture picture;
-    item->forceActiveFocus(Qt::TabFocusReason);
+    focusByTab(item);
     QQuickItem* ring = focusRingOf(item);
     const QImage focused = window.grabWindow();
     item->setFocus(false);
@@ -287,7 +297,7 @@ inline void expectClearRing(QQuickWindow& window, QQuickItem* item, bool standin
 inline void expectVisibleFocus(QQuickWindow& window, QQuickItem* first)
 {
     ASSERT_TRUE(first);
-    first->forceActiveFocus(Qt::TabFocusReason);
+    focusByTab(first);
     QQuickItem* item = first;
     do {
         EXPECT_GE(focusMarkContrast(window, item), 3.0) << focusLabel(item).toStdString() << " shows no focus";

@@ -65,12 +65,7 @@ TEST_F(FirstFocus, EveryNewWindowOpensWithTheFocusOnItsFirstControl)
 
     // Logged out (the partner approves it): the welcome window again, then a sign-in straight to
     // the main window.
-    press(kButton, QStringLiteral("You"));
-    press(kButton, QStringLiteral("Quellstay"));
-    press(kButton, QStringLiteral("Logout"));
-    askThePartner(QStringLiteral("Taking a break"));
-    decideTheOnlyWaitingRequest(true);
-    press(kButton, QStringLiteral("Refresh"));
+    ASSERT_NO_FATAL_FAILURE(logOutThroughThePartner());
     ASSERT_NO_FATAL_FAILURE(expectOpensFocusedOn(kWelcomeTitle, QStringLiteral("Sign in")));
     press(kButton, QStringLiteral("Sign in"));
     ASSERT_NO_FATAL_FAILURE(expectOpensFocusedOn(signInTitle, QStringLiteral("Email")));

@@ -76,27 +76,7 @@ private:
     bool registered_ = false;
 };
 
-class LogOutScenario : public Scenario {
-protected:
-    // You > Quellstay > Logout: the gate opens.
-    void askToLogOut()
-    {
-        press(kTab, QStringLiteral("You"));
-        press(kTab, QStringLiteral("Quellstay"));
-        press(kButton, QStringLiteral("Logout"));
-    }
-
-    // The partner approves the log-out that waits for them; the header's refresh looks for it.
-    void logOutThroughThePartner()
-    {
-        askToLogOut();
-        askThePartner(QStringLiteral("Taking a break"));
-        decideTheOnlyWaitingRequest(true);
-        press(kButton, QStringLiteral("Refresh"));
-        ASSERT_TRUE(waitUntil([&] { return windowShown(kWelcomeTitle); }, kWindowBound, appRunning))
-            << failureContext();
-    }
-};
+using LogOutScenario = Scenario;
 
 TEST_F(LogOutScenario, ALogOutThroughTheWaitSignsOutWhenTheWaitEnds)
 {

@@ -351,9 +351,7 @@ TEST_F(Scenario, AnApprovedLogOutSignsOutOnceAndTheNextSignInStays)
 {
     setSafeWall("partnerApprove", 0);
     ASSERT_NO_FATAL_FAILURE(launchSignedIn());
-    press(kTab, QStringLiteral("You"));
-    press(kTab, QStringLiteral("Quellstay"));
-    press(kButton, QStringLiteral("Logout"));
+    askToLogOut();
     askThePartner(QStringLiteral("Taking a break"));
     ASSERT_EQ(requestsTo("POST", "/requests/logOutFromApp").size(), 1u) << failureContext();
     EXPECT_TRUE(windowShown(kMainTitle)) << "signed out before the partner decided";
