@@ -3,6 +3,7 @@
 // and closing checked on the scene.
 
 #include "tests/Quellstay/Blocker/BlockerTestSupport.h"
+#include "tests/Quellstay/GateSheetHost.h"
 #include "tests/Quellstay/PageLegibility.h"
 
 #include "QSTToolKit/TKColor.h"
@@ -241,6 +242,17 @@ protected:
         scheduler.advance(Wizard::searchDebounce);
         wizard.selectSuggestionAt(0);
         scheduler.advance(Wizard::searchDebounce);
+    }
+
+    // A new website rule's "When to block" page, as the wizard's steps reach it.
+    void openTheWhenPage()
+    {
+        controller->addRule();
+        controller->ruleTypeNext();
+        pick(QStringLiteral("news.org"));
+        controller->pickerForward();
+        drainEvents();
+        ASSERT_TRUE(top("whenBlockView"));
     }
 };
 
@@ -570,12 +582,7 @@ TEST_F(BlockerPagesTest, APageTakesTheFocusOnItsFirstControlAndArrowsChooseTheOp
 TEST_F(BlockerPagesTest, TheDayTimeSheetReadsTheTwelveHourClockByKeys)
 {
     ASSERT_TRUE(activate(window));
-    controller->addRule();
-    controller->ruleTypeNext();
-    pick(QStringLiteral("news.org"));
-    controller->pickerForward();
-    drainEvents();
-    ASSERT_TRUE(top("whenBlockView"));
+    ASSERT_NO_FATAL_FAILURE(openTheWhenPage());
     in("alwaysOption", "optionButton")->forceActiveFocus(Qt::TabFocusReason);
     pressKey(window, Qt::Key_Down);
     ASSERT_TRUE(openedPopup("dayTimeSheet"));
@@ -630,12 +637,7 @@ TEST_F(BlockerPagesTest, TheDayTimeSheetReadsTheTwelveHourClockByKeys)
 TEST_F(BlockerPagesTest, BackAfterTheDayTimeSheetReturnsToTheOptionThatOpenedIt)
 {
     ASSERT_TRUE(activate(window));
-    controller->addRule();
-    controller->ruleTypeNext();
-    pick(QStringLiteral("news.org"));
-    controller->pickerForward();
-    drainEvents();
-    ASSERT_TRUE(top("whenBlockView"));
+    ASSERT_NO_FATAL_FAILURE(openTheWhenPage());
     in("alwaysOption", "optionButton")->forceActiveFocus(Qt::TabFocusReason);
     pressKey(window, Qt::Key_Tab);
     ASSERT_EQ(focusedName(window), QStringLiteral("During certain times"));
@@ -1011,11 +1013,7 @@ TEST_F(BlockerPagesTest, TypingShowsThePopupUnderTheFieldAndAnOutsideClickCloses
 TEST_F(BlockerPagesTest, NothingBehindAnOpenSheetCanBeReachedAndTheSheetsButtonsPressThroughTheirActions)
 {
     EXPECT_NE(reachableOutside(window), QStringList()) << "the page alone has controls to reach";
-    controller->addRule();
-    controller->ruleTypeNext();
-    pick(QStringLiteral("news.org"));
-    controller->pickerForward();
-    ASSERT_TRUE(top("whenBlockView"));
+    ASSERT_NO_FATAL_FAILURE(openTheWhenPage());
 
     // The day-and-time sheet: the page's "Always" and "Next" behind it do nothing.
     controller->chooseWhenToBlock(Wizard::WhenToBlockType::certainTimes);
@@ -1101,11 +1099,7 @@ TEST_F(BlockerPagesTest, EachSheetWorksByKeys)
     const auto walk = [&](int presses, bool backwards = false) {
         return tabWalk(window, presses, backwards).join(QStringLiteral(" > ")).toStdString();
     };
-    controller->addRule();
-    controller->ruleTypeNext();
-    pick(QStringLiteral("news.org"));
-    controller->pickerForward();
-    ASSERT_TRUE(top("whenBlockView"));
+    ASSERT_NO_FATAL_FAILURE(openTheWhenPage());
 
     // The day-and-time sheet, opened by Space on its option.
     QQuickItem* certainTimes = in("certainTimesOption", "optionButton");
@@ -1296,31 +1290,9 @@ protected:
     {
         BlockerPagesTest::SetUp();
         viewModel->navigateToSafeWall = gateFlow.gateHandler();
-        QQmlComponent component(&engine);
-        component.setData(R"(
-            import QtQuick
-            import Quellstay.Main
-            import Quellstay.SafeWall
-            Item {
-                id: host
-                required property BlockActionNavigationFlow gateFlow
-                required property GateSheetModels models
-                Loader {
-                    active: host.gateFlow.isPresented
-                    sourceComponent: BlockActionHostView {
-                        flow: host.gateFlow
-                        timerViewModel: host.models.timerViewModel
-                        partnerApprovalViewModel: host.models.partnerApprovalViewModel
-                    }
-                }
-            })",
-            QUrl(QStringLiteral("qrc:/tests/GateSheetHost.qml")));
-        sheetHost.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties({
-            { QStringLiteral("gateFlow"), QVariant::fromValue(&gateFlow) },
-            { QStringLiteral("models"), QVariant::fromValue(&gateModels) },
-        })));
-        ASSERT_TRUE(sheetHost) << component.errorString().toStdString();
-        sheetHost->setParentItem(window.contentItem());
+        std::string error;
+        sheetHost = test::makeGateSheetHost(engine, gateFlow, gateModels, window, error);
+        ASSERT_TRUE(sheetHost) << error;
         ASSERT_TRUE(activate(window));
     }
 
@@ -1484,11 +1456,7 @@ TEST_F(BlockerSheetTest, EachRoadThroughTheSheetEndsWithTheFocusOnTheSwitchThatO
 TEST_F(BlockerPagesTest, ReturnOnTheDayAndTimeSheetsOKOpensTheConditionPageWithItsFocusDrawn)
 {
     ASSERT_TRUE(activate(window));
-    controller->addRule();
-    controller->ruleTypeNext();
-    pick(QStringLiteral("news.org"));
-    controller->pickerForward();
-    ASSERT_TRUE(top("whenBlockView"));
+    ASSERT_NO_FATAL_FAILURE(openTheWhenPage());
     QQuickItem* certainTimes = in("certainTimesOption", "optionButton");
     ASSERT_TRUE(certainTimes);
     certainTimes->forceActiveFocus(Qt::TabFocusReason);

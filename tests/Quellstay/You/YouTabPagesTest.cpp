@@ -1,6 +1,7 @@
 // The You tab drawn offscreen over the real view models: each page saved as a picture under the
 // build folder (you-tab/), with the tab's navigation checked on the scene as a person uses it.
 
+#include "tests/Quellstay/GateSheetHost.h"
 #include "tests/Quellstay/PageLegibility.h"
 #include "YouTabTestSupport.h"
 
@@ -406,31 +407,9 @@ protected:
     void SetUp() override
     {
         YouTabPagesTest::SetUp();
-        QQmlComponent component(&engine);
-        component.setData(R"(
-            import QtQuick
-            import Quellstay.Main
-            import Quellstay.SafeWall
-            Item {
-                id: host
-                required property BlockActionNavigationFlow gateFlow
-                required property GateSheetModels models
-                Loader {
-                    active: host.gateFlow.isPresented
-                    sourceComponent: BlockActionHostView {
-                        flow: host.gateFlow
-                        timerViewModel: host.models.timerViewModel
-                        partnerApprovalViewModel: host.models.partnerApprovalViewModel
-                    }
-                }
-            })",
-            QUrl(QStringLiteral("qrc:/tests/GateSheetHost.qml")));
-        sheetHost.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties({
-            { QStringLiteral("gateFlow"), QVariant::fromValue(&flow) },
-            { QStringLiteral("models"), QVariant::fromValue(&gate) },
-        })));
-        ASSERT_TRUE(sheetHost) << component.errorString().toStdString();
-        sheetHost->setParentItem(window.contentItem());
+        std::string error;
+        sheetHost = test::makeGateSheetHost(engine, flow, gate, window, error);
+        ASSERT_TRUE(sheetHost) << error;
         ASSERT_TRUE(test::activate(window));
     }
 
