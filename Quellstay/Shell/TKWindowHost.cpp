@@ -7,6 +7,34 @@
 #include <QScreen>
 
 namespace qst {
+namespace {
+
+// Brings a window that is being mapped to the front once the window manager has mapped it. A raise
+// asked before that reaches no managed window and is lost; a window manager that prevents focus
+// stealing may then place the new window under the active one (a window of our own, say the main
+// window whose button opened it) and still give it the focus, leaving the keys in a window that
+// nobody sees. Asked again once the window shows, the raise and the activation hold.
+class FrontWhenExposed final : public QObject {
+public:
+    explicit FrontWhenExposed(QWindow& window) : QObject(&window), window_(window) { window.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &window_ && event->type() == QEvent::Expose && window_.isExposed()) {
+            window_.removeEventFilter(this);
+            window_.raise();
+            window_.requestActivate();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWindow& window_;
+};
+
+} // namespace
 
 TKWindowHost::TKWindowHost(QQmlEngine& engine)
     : acquireEngine_([&engine] { return std::shared_ptr<QQmlEngine>(&engine, [](QQmlEngine*) {}); })
@@ -59,6 +87,10 @@ bool TKWindowHost::show(const ShellPage& page)
         const QRect available = display->availableGeometry();
         window.setPosition(available.x() + (available.width() - page.size.width()) / 2,
             available.y() + (available.height() - page.size.height()) / 2);
+    }
+    if (!window.isVisible()) {
+        // The first expose follows the window manager's map; it comes once per mapping.
+        new FrontWhenExposed(window);
     }
     window.show();
     raise();
