@@ -5,34 +5,14 @@
 
 #include "ScenarioFixture.h"
 
-#include <QProcess>
-#include <QStandardPaths>
-
 namespace qst::test {
 namespace {
 
 using namespace std::chrono_literals;
 using Element = AtSpiUiDriver::Element;
 
-class KeyboardScenario : public Scenario {
+class KeyboardScenario : public XInputScenario {
 protected:
-    void SetUp() override
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-            GTEST_SKIP() << "xdotool is not installed (scripts/install-deps)";
-        }
-        Scenario::SetUp();
-    }
-
-    // Runs xdotool with `arguments`; whether it did its work.
-    static bool xdotool(const QStringList& arguments)
-    {
-        QProcess process;
-        process.start(QStringLiteral("xdotool"), arguments);
-        return process.waitForFinished(20'000) && process.exitStatus() == QProcess::NormalExit
-            && process.exitCode() == 0;
-    }
-
     // Presses keys ("Tab", "shift+Tab", "Return", "space", "Down") one after the other.
     static void key(const QStringList& keys)
     {

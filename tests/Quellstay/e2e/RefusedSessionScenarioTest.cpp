@@ -8,7 +8,6 @@
 #include "ReportScenario.h"
 
 #include <QDateTime>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -91,25 +90,11 @@ protected:
         ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             << "xdotool is not installed (scripts/install-deps)";
         const auto element = driver->waitFor(role, name, 20s, window);
-        const auto frame = driver->find(QStringLiteral("frame"), window);
-        const auto xWindow = app.windowTitled(probe, window);
-        ASSERT_TRUE(element && frame && xWindow)
-            << "no " << role.toStdString() << " \"" << name.toStdString() << "\"" << failureContext();
-        const auto box = driver->extents(*element);
-        const auto frameBox = driver->extents(*frame);
-        const auto onScreen = probe.rectangle(*xWindow);
-        ASSERT_TRUE(box && frameBox && onScreen && !frameBox->isEmpty())
-            << "no place on the screen for \"" << name.toStdString() << "\"";
-        const double scale = double(onScreen->width()) / frameBox->width();
-        const QPointF inWindow = QPointF(box->center() - frameBox->topLeft()) * scale;
-        const QPoint at = onScreen->topLeft() + inWindow.toPoint();
-        QProcess xdotool;
-        xdotool.start(QStringLiteral("xdotool"),
-            { QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
-                QStringLiteral("1") });
-        ASSERT_TRUE(
-            xdotool.waitForFinished(20'000) && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0)
-            << "xdotool failed: " << xdotool.readAllStandardError().toStdString();
+        ASSERT_TRUE(element) << "no " << role.toStdString() << " \"" << name.toStdString() << "\"" << failureContext();
+        const auto at = onScreen(*element, window);
+        ASSERT_TRUE(at) << "no place on the screen for \"" << name.toStdString() << "\"";
+        ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QString::number(at->x()), QString::number(at->y()),
+            QStringLiteral("click"), QStringLiteral("1") }));
     }
 
     // Whether the server draws the window titled `above` over the one titled `below`.

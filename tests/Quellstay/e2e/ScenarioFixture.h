@@ -21,10 +21,14 @@
 #include "QSTNetwork/SecretServiceItemStore.h"
 #include "QSTShared/Json.h"
 
+#include <QProcess>
+#include <QStandardPaths>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace qst::test {
 
@@ -239,6 +243,36 @@ protected:
             << failureContext();
     }
 
+    // Runs xdotool with `arguments`: input through the X server's test extension, which the window
+    // system sees as a person's, unlike an accessibility action. Whether it did its work.
+    static bool xdotool(const QStringList& arguments)
+    {
+        QProcess process;
+        process.start(QStringLiteral("xdotool"), arguments);
+        return process.waitForFinished(20'000) && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0;
+    }
+
+    // The centre on the screen of `element`, a control of the window titled `window`: its place
+    // from the accessibility bus, relative to its window's, scaled to the window's size on the X
+    // server.
+    std::optional<QPoint> onScreen(const AtSpiUiDriver::Element& element, const QString& window)
+    {
+        const auto frame = driver->find(QStringLiteral("frame"), window);
+        const auto xWindow = app.windowTitled(probe, window);
+        if (!frame || !xWindow) {
+            return std::nullopt;
+        }
+        const auto box = driver->extents(element);
+        const auto frameBox = driver->extents(*frame);
+        const auto drawn = probe.rectangle(*xWindow);
+        if (!box || !frameBox || !drawn || frameBox->isEmpty()) {
+            return std::nullopt;
+        }
+        const double scale = double(drawn->width()) / frameBox->width();
+        return drawn->topLeft() + (QPointF(box->center() - frameBox->topLeft()) * scale).toPoint();
+    }
+
     // The partner decides the one request that waits.
     void decideTheOnlyWaitingRequest(bool approved)
     {
@@ -363,6 +397,19 @@ protected:
     std::unique_ptr<AtSpiUiDriver> driver;
     std::string token;
     std::optional<bool> savedAccessibility;
+};
+
+// A scenario driven through the X server's input, as a person's keys and pointer: skipped where
+// xdotool is missing.
+class XInputScenario : public Scenario {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+            GTEST_SKIP() << "xdotool is not installed (scripts/install-deps)";
+        }
+        Scenario::SetUp();
+    }
 };
 
 } // namespace qst::test

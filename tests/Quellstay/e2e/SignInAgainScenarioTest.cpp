@@ -6,9 +6,6 @@
 
 #include "ScenarioFixture.h"
 
-#include <QProcess>
-#include <QStandardPaths>
-
 namespace qst::test {
 namespace {
 
@@ -29,43 +26,8 @@ void PrintTo(const Press& press, std::ostream* out)
     *out << press.name;
 }
 
-class SignInAgain : public Scenario, public ::testing::WithParamInterface<Press> {
+class SignInAgain : public XInputScenario, public ::testing::WithParamInterface<Press> {
 protected:
-    void SetUp() override
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-            GTEST_SKIP() << "xdotool is not installed (scripts/install-deps)";
-        }
-        Scenario::SetUp();
-    }
-
-    static bool xdotool(const QStringList& arguments)
-    {
-        QProcess process;
-        process.start(QStringLiteral("xdotool"), arguments);
-        return process.waitForFinished(20'000) && process.exitStatus() == QProcess::NormalExit
-            && process.exitCode() == 0;
-    }
-
-    // The control's centre on the screen: its place from the accessibility bus, relative to its
-    // window's, scaled to the window's size on the X server.
-    std::optional<QPoint> onScreen(const AtSpiUiDriver::Element& element, const QString& window)
-    {
-        const auto frame = driver->find(QStringLiteral("frame"), window);
-        const auto xWindow = app.windowTitled(probe, window);
-        if (!frame || !xWindow) {
-            return std::nullopt;
-        }
-        const auto box = driver->extents(element);
-        const auto frameBox = driver->extents(*frame);
-        const auto drawn = probe.rectangle(*xWindow);
-        if (!box || !frameBox || !drawn || frameBox->isEmpty()) {
-            return std::nullopt;
-        }
-        const double scale = double(drawn->width()) / frameBox->width();
-        return drawn->topLeft() + (QPointF(box->center() - frameBox->topLeft()) * scale).toPoint();
-    }
-
     bool focused(const QString& name)
     {
         const auto element = driver->find(kButton, name);

@@ -11,30 +11,15 @@
 
 #include "ScenarioFixture.h"
 
-#include <QProcess>
-#include <QStandardPaths>
-
 namespace qst::test {
 namespace {
 
-class WindowMove : public Scenario {
+class WindowMove : public XInputScenario {
 protected:
-    void SetUp() override
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-            GTEST_SKIP() << "xdotool is not installed (scripts/install-deps)";
-        }
-        Scenario::SetUp();
-    }
-
     // Runs xdotool with `arguments`: its commands follow each other without delay.
-    static void xdotool(const QStringList& arguments)
+    static void input(const QStringList& arguments)
     {
-        QProcess process;
-        process.start(QStringLiteral("xdotool"), arguments);
-        ASSERT_TRUE(
-            process.waitForFinished(20'000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
-            << arguments.join(QLatin1Char(' ')).toStdString();
+        ASSERT_TRUE(xdotool(arguments)) << arguments.join(QLatin1Char(' ')).toStdString();
     }
 
     static QStringList moveTo(QPoint at)
@@ -73,26 +58,26 @@ protected:
 
         // The tap: the button goes down and up at once.
         const QString focusBefore = focusedName();
-        xdotool(moveTo(at)
+        input(moveTo(at)
             + QStringList {
                 QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mouseup"), QStringLiteral("1") });
         // Tab, and the focus moves: the application has taken the tap (its events come in order),
         // and so would have asked the window manager for a move by now.
-        xdotool(QStringList { QStringLiteral("key"), QStringLiteral("Tab") });
+        input(QStringList { QStringLiteral("key"), QStringLiteral("Tab") });
         ASSERT_TRUE(waitUntil([&] { return focusedName() != focusBefore; }, std::chrono::seconds(30), appRunning))
             << title.toStdString() << ": the focus stayed on \"" << focusBefore.toStdString()
             << "\" (did a move of the window manager take the key?)" << failureContext();
         for (int step = 1; step <= 4; ++step) {
-            xdotool(moveTo(at + wander * step / 4));
+            input(moveTo(at + wander * step / 4));
         }
 
         // A drag from there.
         const QPoint from = at + wander;
-        xdotool(QStringList { QStringLiteral("mousedown"), QStringLiteral("1") });
+        input(QStringList { QStringLiteral("mousedown"), QStringLiteral("1") });
         for (int step = 1; step <= 4; ++step) {
-            xdotool(moveTo(from + by * step / 4));
+            input(moveTo(from + by * step / 4));
         }
-        xdotool(QStringList { QStringLiteral("mouseup"), QStringLiteral("1") });
+        input(QStringList { QStringLiteral("mouseup"), QStringLiteral("1") });
         const QPoint expected = start->topLeft() + by;
         const auto isAt = [&](QPoint place) {
             const std::optional<QRect> now = placeOf(title);
@@ -105,8 +90,8 @@ protected:
         }
 
         // The pointer moves on: the released window stays.
-        xdotool(moveTo(from + by + QPoint(60, 40)));
-        xdotool(moveTo(from + by + QPoint(-50, 30)));
+        input(moveTo(from + by + QPoint(60, 40)));
+        input(moveTo(from + by + QPoint(-50, 30)));
         EXPECT_TRUE(isAt(expected)) << title.toStdString();
     }
 };
