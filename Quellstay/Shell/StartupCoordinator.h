@@ -229,6 +229,9 @@ private:
     void scheduleRetry(std::function<void()> attempt);
     void cancelRetry();
     void startFlowTask();
+    // The user's refresh again, after a failure to reach the service; while the session is refused,
+    // once the refusal ends.
+    void retryFlow();
     // Whether a task begun in `session` should stop: the coordinator is going, or a log-out has
     // ended that session since.
     bool isOver(std::uint64_t session) const;
@@ -248,6 +251,9 @@ private:
     Updater* updater_ = nullptr;
     Scheduler::Token retryToken_ = 0;
     RetryBackoff backoff_;
+    // The user's refresh came due while the session was refused: it runs when the refusal ends.
+    bool flowWaitsForSession_ = false;
+    bool flowWaitWatched_ = false;
     bool usageHistoryRestored_ = false;
     bool protectingFromKeptConfiguration_ = false;
     bool keptReadWatched_ = false;

@@ -1032,6 +1032,61 @@ TEST_F(OfflineProtection, ASessionRefusedAtLaunchIsSaidOnTheSignInWindowWhileThe
     EXPECT_EQ(factory.keychainItems.accessToken, std::optional<std::string>("tok-abc")) << "nobody signed out";
 }
 
+// The user's refresh at launch gets no answer and waits for its retry, with the window open from
+// the kept configuration; meanwhile the service refuses the session to a request the person asked
+// for (the Show of the tray). The retry then sends nothing with the refused session, however long
+// it waits, and "Sign in again" stays as the person opened it, beside the main window: no splash
+// comes back over it and the form is not made anew. Signed in again, the refresh runs once.
+TEST_F(OfflineProtection, ARefusalMetWhileTheUsersRefreshWaitsHoldsItsRetryAndLeavesSignInAgainAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(keepConfiguration());
+    storeSession();
+    serveUser();
+    coordinator->networkClient();
+    factory.network->silentPaths = { "/user/info" };
+    coordinator->start(nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return coordinator->isRetryScheduled(); }));
+    ASSERT_TRUE(waitForWindows({ kMain }));
+
+    service.respond("GET", "/trigger-blocker/configs", { 401, errorBody("Unauthorized", 401) });
+    coordinator->reopenActiveView();
+    HomeTabViewModel& home = coordinator->mainWindowContent().homeTabViewModel();
+    ASSERT_TRUE(test::waitUntil([&] { return home.level() == HomeTabViewModel::Level::refused; }));
+    home.signInAgain();
+    ASSERT_TRUE(waitForWindows({ kMain, kSignIn }));
+    AuthViewModel* form = coordinator->authCoordinator().authViewModel();
+
+    factory.network->silentPaths.clear();
+    service.respond("GET", "/user/info", { 401, errorBody("Unauthorized", 401) });
+    const std::size_t sent = factory.network->started.size();
+    const std::size_t shown = journal.size();
+    for (int retry = 0; retry < 3 && !scheduler.pendingDelays().empty(); ++retry) {
+        scheduler.advance(scheduler.pendingDelays().front());
+        test::drainEvents();
+    }
+    EXPECT_EQ(std::count(factory.network->started.begin() + std::ptrdiff_t(sent), factory.network->started.end(),
+                  "GET /user/info"),
+        0)
+        << "the retry went with the refused session";
+    service.clearRequests();
+    EXPECT_EQ(std::count_if(journal.begin() + std::ptrdiff_t(shown), journal.end(),
+                  [](const std::string& line) { return line.starts_with("show "); }),
+        0)
+        << "a window came over the form";
+    EXPECT_EQ(coordinator->authCoordinator().authViewModel(), form) << "the form was made anew";
+    EXPECT_EQ(openWindows(), (std::vector<std::string> { kMain, kSignIn }));
+
+    serveUser();
+    service.respond("GET", "/trigger-blocker/configs", { 200, kConfigs });
+    signIn();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return !coordinator->isRefreshingBehindWindow() && requested("GET", "/trigger-blocks/user-trigger-blocks");
+    }));
+    EXPECT_EQ(requestsTo("GET", "/user/info").size(), 1u) << "the refresh ran once";
+    EXPECT_EQ(openWindows(), std::vector<std::string> { kMain });
+    EXPECT_NE(home.level(), HomeTabViewModel::Level::refused);
+}
+
 TEST_F(OfflineProtection, AnUnreadableKeyringIsNoSignOutAndIsReadAgainInTheBackground)
 {
     ASSERT_NO_FATAL_FAILURE(keepConfiguration());
