@@ -905,6 +905,19 @@ protected:
         EXPECT_EQ(openWindows(), std::vector<std::string> { kWelcome });
     }
 
+    // A launch with a stored session and the kept configuration, whose user refresh gets no
+    // answer: the window opens from what was kept and the refresh waits for its retry.
+    void launchWithTheUserUnanswered()
+    {
+        ASSERT_NO_FATAL_FAILURE(keepConfiguration());
+        storeSession();
+        serveUser();
+        coordinator->networkClient();
+        factory.network->silentPaths = { "/user/info" };
+        coordinator->start(nullptr);
+        ASSERT_TRUE(test::waitUntil([&] { return coordinator->isRetryScheduled(); }));
+    }
+
     std::vector<std::string> observedRuleIds()
     {
         std::vector<std::string> ids;
@@ -918,14 +931,7 @@ protected:
 
 TEST_F(OfflineProtection, WithTheServiceSilentAtLaunchTheKeptConfigurationProtectsUntilARefreshReplacesIt)
 {
-    ASSERT_NO_FATAL_FAILURE(keepConfiguration());
-    storeSession();
-    serveUser();
-    coordinator->networkClient();
-    factory.network->silentPaths = { "/user/info" };
-
-    coordinator->start(nullptr);
-    ASSERT_TRUE(test::waitUntil([&] { return coordinator->isRetryScheduled(); }));
+    ASSERT_NO_FATAL_FAILURE(launchWithTheUserUnanswered());
     // The person is not held at the splash: the window opens from what the last run kept, and its
     // banner says that the service cannot be reached.
     ASSERT_TRUE(waitForWindows({ kMain }));
@@ -1039,13 +1045,7 @@ TEST_F(OfflineProtection, ASessionRefusedAtLaunchIsSaidOnTheSignInWindowWhileThe
 // comes back over it and the form is not made anew. Signed in again, the refresh runs once.
 TEST_F(OfflineProtection, ARefusalMetWhileTheUsersRefreshWaitsHoldsItsRetryAndLeavesSignInAgainAlone)
 {
-    ASSERT_NO_FATAL_FAILURE(keepConfiguration());
-    storeSession();
-    serveUser();
-    coordinator->networkClient();
-    factory.network->silentPaths = { "/user/info" };
-    coordinator->start(nullptr);
-    ASSERT_TRUE(test::waitUntil([&] { return coordinator->isRetryScheduled(); }));
+    ASSERT_NO_FATAL_FAILURE(launchWithTheUserUnanswered());
     ASSERT_TRUE(waitForWindows({ kMain }));
 
     service.respond("GET", "/trigger-blocker/configs", { 401, errorBody("Unauthorized", 401) });
