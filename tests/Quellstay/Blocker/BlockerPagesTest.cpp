@@ -236,6 +236,17 @@ protected:
         }
     }
 
+    // `count` website rules ("r1.com", "r2.com", ...), each with its switches on.
+    static std::vector<std::string> websiteRules(int count)
+    {
+        std::vector<std::string> rules;
+        for (int rule = 1; rule <= count; ++rule) {
+            const std::string id = "r" + std::to_string(rule);
+            rules.push_back(switchedRuleJson(id, id + ".com", R"([")" + id + R"(.com"])"));
+        }
+        return rules;
+    }
+
     void pick(const QString& text)
     {
         wizard.setSearchText(text);
@@ -404,11 +415,7 @@ TEST_F(BlockerPagesTest, ADisabledNextLooksDisabledAndStaysReadable)
 // on that row's switches toggles them and opens no wizard.
 TEST_F(BlockerPagesTest, TheLastRowOfALongListScrollsClearOfAddRuleAndItsSwitchesPress)
 {
-    std::vector<std::string> rules;
-    for (int rule = 1; rule <= 11; ++rule) {
-        const std::string id = "r" + std::to_string(rule);
-        rules.push_back(switchedRuleJson(id, id + ".com", R"([")" + id + R"(.com"])"));
-    }
+    const std::vector<std::string> rules = websiteRules(11);
     // The last row of the list: a keyword with both switches off, each switched on at once.
     const std::string words = customWordsDocument("cw-1", { customWordJson("d-1", "casino", R"("blockerData":"b",)") });
     serveRefresh(kBothActive, rules, words);
@@ -461,11 +468,7 @@ TEST_F(BlockerPagesTest, TheLastRowOfALongListScrollsClearOfAddRuleAndItsSwitche
 // it starts, unless it is drawn on whole pixels.
 TEST_F(BlockerPagesTest, TheLinesBetweenRowsAreAllAsThickWhereverTheyFall)
 {
-    std::vector<std::string> rules;
-    for (int rule = 1; rule <= 9; ++rule) {
-        const std::string id = "r" + std::to_string(rule);
-        rules.push_back(switchedRuleJson(id, id + ".com", R"([")" + id + R"(.com"])"));
-    }
+    const std::vector<std::string> rules = websiteRules(9);
     serveRefresh(kBothActive, rules);
     await(blockerStore.fetchConfig());
     click(top("tile1"));
@@ -689,11 +692,7 @@ TEST_F(BlockerPagesTest, ReturnTakesTheOnlySuggestionShowing)
 // rule", as the list comes back.
 TEST_F(BlockerPagesTest, ARuleJustAddedShowsWholeClearOfAddRule)
 {
-    std::vector<std::string> rules;
-    for (int rule = 1; rule <= 11; ++rule) {
-        const std::string id = "r" + std::to_string(rule);
-        rules.push_back(switchedRuleJson(id, id + ".com", R"([")" + id + R"(.com"])"));
-    }
+    std::vector<std::string> rules = websiteRules(11);
     serveRefresh(kBothActive, rules);
     await(blockerStore.fetchConfig());
     click(top("tile1"));
