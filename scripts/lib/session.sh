@@ -7,7 +7,8 @@
 #                                        a private session bus with a throw-away HOME, MARKER=1 set
 #                                        in its environment, and exits with its status
 #   qst_session_start                    inside that bus: unlocks a new keyring, starts Xvfb,
-#                                        openbox and trayer, exports DISPLAY; they are stopped
+#                                        openbox and trayer, exports DISPLAY, and returns once the
+#                                        window manager and the tray host are up; they are stopped
 #                                        when the script exits
 #   qst_session_pids                     the processes stopped at exit; a script may add its own
 
@@ -60,4 +61,17 @@ qst_session_start() {
   qst_session_pids+=($!)
   trayer --edge top --align right --widthtype request --height 24 --SetDockType true >/dev/null 2>&1 &
   qst_session_pids+=($!)
+
+  # A window shown before the window manager runs is not managed, and an icon put in the tray
+  # before the tray host runs has nowhere to go: wait for both. openbox names itself on the root
+  # window; the tray host's panel is then the first window it manages.
+  for _ in $(seq 1 600); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+      xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q 'window id # 0x'; then
+      return 0
+    fi
+    sleep 0.05
+  done
+  echo "openbox or trayer did not come up on $DISPLAY" >&2
+  exit 1
 }
