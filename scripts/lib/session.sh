@@ -46,9 +46,8 @@ qst_session_start() {
   local display_file="$HOME/display"
   Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$display_file" >/dev/null 2>&1 &
   qst_session_pids+=($!)
-  local _
-  for _ in $(seq 1 200); do
-    [ -s "$display_file" ] && break
+  local deadline=$((SECONDS + 60))
+  until [ -s "$display_file" ] || [ "$SECONDS" -ge "$deadline" ]; do
     sleep 0.05
   done
   if [ ! -s "$display_file" ]; then
@@ -57,21 +56,27 @@ qst_session_start() {
   fi
   DISPLAY=":$(head -n1 "$display_file")"
   export DISPLAY
+  # A window shown before the window manager runs is not managed, and an icon put in the tray
+  # before the tray host runs has nowhere to go: each is waited for. openbox names itself on the
+  # root window; the tray host starts after it, so that openbox manages its panel, which is then
+  # the first window in openbox's list (a panel mapped while openbox starts can be missed).
   openbox >/dev/null 2>&1 &
   qst_session_pids+=($!)
+  qst_session_wait_for_root _NET_SUPPORTING_WM_CHECK 'window id' openbox
   trayer --edge top --align right --widthtype request --height 24 --SetDockType true >/dev/null 2>&1 &
   qst_session_pids+=($!)
+  qst_session_wait_for_root _NET_CLIENT_LIST 'window id # 0x' trayer
+}
 
-  # A window shown before the window manager runs is not managed, and an icon put in the tray
-  # before the tray host runs has nowhere to go: wait for both. openbox names itself on the root
-  # window; the tray host's panel is then the first window it manages.
-  for _ in $(seq 1 600); do
-    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
-      xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q 'window id # 0x'; then
-      return 0
+# Waits (a minute at most: on a crowded machine each look takes a while) until the root window's
+# property `name` holds `text`, which `program` puts there; exits if it never does.
+qst_session_wait_for_root() {
+  local name=$1 text=$2 program=$3 deadline=$((SECONDS + 60))
+  until xprop -root "$name" 2>/dev/null | grep -q "$text"; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "$program did not come up on $DISPLAY" >&2
+      exit 1
     fi
     sleep 0.05
   done
-  echo "openbox or trayer did not come up on $DISPLAY" >&2
-  exit 1
 }
