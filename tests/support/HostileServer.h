@@ -30,9 +30,10 @@ namespace qst::test {
 class HostileServer {
 public:
     enum class Behaviour {
-        // A 200 answer in chunks of 64 KB that never ends.
+        // A 200 answer in chunks of 64 KB that never ends, at a network's pace (see pause()).
         endlessChunked,
-        // A 200 answer without a length that never ends (it would end with the connection).
+        // A 200 answer without a length that never ends (it would end with the connection), paced
+        // as above.
         endlessUntilClose,
         // A 200 answer announcing a megabyte, of which one byte comes every `dripInterval`.
         drip,
@@ -196,6 +197,20 @@ private:
         return true;
     }
 
+    // The pause after each block of an endless answer: it comes as fast as a fast network would
+    // bring it (64 KB a millisecond at most), not as fast as the loopback copies it. Over plain
+    // HTTP, Qt 6.4's network thread reads an answer in a loop that goes back to its event loop only
+    // once the socket is empty, and the client's read limit and abort reach that thread as queued
+    // events. When the client's thread is held up right after sending (a loaded machine), the
+    // network thread starts reading before the limit has arrived; a peer that always has more
+    // bytes waiting than that loop takes keeps it in the loop for good, and neither the limit nor
+    // the abort is ever handled, whatever the client does. True when the server goes on.
+    bool pause()
+    {
+        std::unique_lock lock(mutex_);
+        return !stopped_.wait_for(lock, std::chrono::milliseconds(1), [this] { return stopping_; });
+    }
+
     void serve(int connection)
     {
         while (readRequest(connection)) {
@@ -219,13 +234,13 @@ private:
                     "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n")) {
                 return;
             }
-            while (write(connection, "10000\r\n" + block + "\r\n")) { }
+            while (write(connection, "10000\r\n" + block + "\r\n") && pause()) { }
             return;
         case Behaviour::endlessUntilClose:
             if (!write(connection, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n")) {
                 return;
             }
-            while (write(connection, block)) { }
+            while (write(connection, block) && pause()) { }
             return;
         case Behaviour::drip:
             if (!write(connection,
