@@ -14,6 +14,7 @@
 #include "QSTShared/RollingFileSink.h"
 #include "QSTShared/SystemLogSink.h"
 #include "QSTToolKit/PushRouter.h"
+#include "Quellstay/Components/PersonInput.h"
 #include "Quellstay/Shell/AppDelegate.h"
 #include "Quellstay/Shell/QmlEngineSetup.h"
 #include "Quellstay/Shell/SharedQmlEngine.h"
@@ -97,8 +98,11 @@ int main(int argc, char** argv)
         AppDelegate::Logging { LogHub::shared(), SystemLogSink::shared(), std::make_shared<RollingFileSink>() },
         PushRouter::shared());
 
-    QObject::connect(
-        &instance, &SingleInstance::showRequested, &startupCoordinator, &StartupCoordinator::reopenActiveView);
+    // A second start is the person asking for the window: it comes to the front with the focus.
+    QObject::connect(&instance, &SingleInstance::showRequested, &startupCoordinator, [&startupCoordinator] {
+        const PersonInput::Request asked;
+        startupCoordinator.reopenActiveView();
+    });
 
     // The launch runs once the event loop is up.
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);

@@ -4,6 +4,8 @@
 #include "QSTToolKit/QmlModuleImportPath.h"
 #include "QSTToolKit/TKWindowHeader/WindowControls.h"
 
+#include <QCoreApplication>
+#include <QExposeEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -39,6 +41,26 @@ void TKWindow::setUp()
     addQmlModuleImportPath(*engine());
     // Nothing behind an open sheet, dialog or list takes a press, from any input.
     ModalGuard::install(this);
+    // A window that becomes active has been brought to the front: it draws a frame, so that the
+    // screen shows its picture there. Without a compositing manager the X server shows a window
+    // with an alpha channel from the frames it draws; one drawn while it lay under another window
+    // and raised since would show what lay over it until its next frame.
+    connect(this, &QWindow::activeChanged, this, [this] {
+        if (isActive()) {
+            QMetaObject::invokeMethod(this, &TKWindow::redrawWhole, Qt::QueuedConnection);
+        }
+    });
+}
+
+void TKWindow::redrawWhole()
+{
+    if (!isExposed()) {
+        return;
+    }
+    // As for an expose of all of it: a frame drawn whole, and all of it put on the screen (a frame
+    // asked by update() puts only what changed there).
+    QExposeEvent expose(QRegion(QRect(QPoint(), size())));
+    QCoreApplication::sendEvent(this, &expose);
 }
 
 TKWindow::~TKWindow() = default;

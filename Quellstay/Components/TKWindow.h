@@ -30,6 +30,10 @@ public:
     // it and goes to the control as usual. A click before any key leaves it undrawn, and Tab then goes on from it.
     void focusFirstControl();
 
+    // Draws the whole window anew and puts all of it on the screen, as after an expose; nothing
+    // while it is not exposed. A window that becomes active does so by itself.
+    void redrawWhole();
+
 protected:
     bool event(QEvent* event) override;
 

@@ -49,7 +49,6 @@ void MainCoordinator::showMainWindow()
         window_->show(views_.mainPage());
     }
     setActiveView_(QSTActiveView::mainView);
-    window_->raise();
 }
 
 void MainCoordinator::startFromPage()

@@ -51,11 +51,11 @@ public:
     // start(), once the handler of the page that asks for it has returned: the way back to
     // protection from the main window.
     void startFromPage();
-    // Puts the permissions page into the window, records permissionView and brings it to the
-    // front. When the user finishes the page the main window opens in the same window.
+    // Puts the permissions page into the window (shown as WindowHost::show says) and records
+    // permissionView. When the user finishes the page the main window opens in the same window.
     void showPermissionsWindow();
-    // Puts a fresh main page into the window, lets the main content know it is on screen,
-    // records mainView and brings the window to the front.
+    // Puts a fresh main page into the window (shown as WindowHost::show says), lets the main
+    // content know it is on screen and records mainView.
     void showMainWindow();
     // Closes the window (log-out); the next show makes it again.
     void closeWindow();

@@ -1,19 +1,23 @@
 #include "Quellstay/Shell/TKWindowHost.h"
 
+#include "QSTPlatform/linux/X11ActiveWindow.h"
 #include "QSTShared/Log.h"
+#include "Quellstay/Components/PersonInput.h"
 #include "Quellstay/Shell/SharedQmlEngine.h"
 
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QScreen>
 
 namespace qst {
 namespace {
 
-// Brings a window that is being mapped to the front once the window manager has mapped it. A raise
-// asked before that reaches no managed window and is lost; a window manager that prevents focus
-// stealing may then place the new window under the active one (a window of our own, say the main
-// window whose button opened it) and still give it the focus, leaving the keys in a window that
-// nobody sees. Asked again once the window shows, the raise and the activation hold.
+// Brings a window that the person opened to the front once the window manager has mapped it. A
+// raise asked before that reaches no managed window and is lost; a window manager that prevents
+// focus stealing may then place the new window under the active one and still give it the focus,
+// leaving the keys in a window that nobody sees. Asked again once the window shows, the raise and
+// the activation hold; the window draws a frame once it is active (TKWindow), so that the screen
+// shows its picture, not what lay there before the raise.
 class FrontWhenExposed final : public QObject {
 public:
     explicit FrontWhenExposed(QWindow& window) : QObject(&window), window_(window) { window.installEventFilter(this); }
@@ -34,15 +38,27 @@ private:
     QWindow& window_;
 };
 
+// The application's window that holds the keys, other than `window`: the one the person works in.
+QWindow* activeWindowOtherThan(const QWindow& window)
+{
+    QWindow* active = QGuiApplication::focusWindow();
+    while (active && active->parent()) {
+        active = active->parent();
+    }
+    return active && active != &window && active->isVisible() ? active : nullptr;
+}
+
 } // namespace
 
 TKWindowHost::TKWindowHost(QQmlEngine& engine)
     : acquireEngine_([&engine] { return std::shared_ptr<QQmlEngine>(&engine, [](QQmlEngine*) {}); })
 {
+    PersonInput::watch();
 }
 
 TKWindowHost::TKWindowHost(SharedQmlEngine& engines) : acquireEngine_([&engines] { return engines.acquire(); })
 {
+    PersonInput::watch();
 }
 
 TKWindowHost::~TKWindowHost()
@@ -53,6 +69,7 @@ TKWindowHost::~TKWindowHost()
 
 bool TKWindowHost::show(const ShellPage& page)
 {
+    const bool asked = PersonInput::isBeingAnswered();
     if (!window_) {
         std::shared_ptr<QQmlEngine> engine = acquireEngine_();
         window_.reset(new TKWindow(engine.get()));
@@ -89,11 +106,26 @@ bool TKWindowHost::show(const ShellPage& page)
             available.y() + (available.height() - page.size.height()) / 2);
     }
     if (!window.isVisible()) {
-        // The first expose follows the window manager's map; it comes once per mapping.
-        new FrontWhenExposed(window);
+        // Opened from another window of ours, it is that window's dialog: the window manager maps
+        // it above that window from the start, so that its first frame is drawn where it shows
+        // (a window drawn under another and raised later may keep showing what lay there).
+        if (QWindow* opener = activeWindowOtherThan(window)) {
+            window.setFlags((window.flags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+            window.setTransientParent(opener);
+        }
+        // A window that the application opens by itself takes no keys from another application:
+        // the window manager maps it without the focus (a user time of 0). Otherwise its rules
+        // for new windows decide, with the time of the last input as the window's user time.
+        window.setProperty("_q_showWithoutActivating", !asked && anotherApplicationIsActive());
+        if (asked) {
+            // The first expose follows the window manager's map; it comes once per mapping.
+            new FrontWhenExposed(window);
+        }
     }
     window.show();
-    raise();
+    if (asked) {
+        raise();
+    }
     return true;
 }
 
@@ -126,6 +158,7 @@ void TKWindowHost::raise()
     if (!window_) {
         return;
     }
+    // Once active, it draws itself whole (TKWindow).
     window_->raise();
     window_->requestActivate();
 }

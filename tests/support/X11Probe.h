@@ -2,11 +2,13 @@
 
 // What the X server says, read on a connection of the test's own and without the code under
 // test: the active window, the stacking orders, the outer frame of a window as the window
-// manager drew it (the top-level window that holds it), window states and properties. Also sends
-// the requests a user or a pager would (full screen, minimise).
+// manager drew it (the top-level window that holds it), window states and properties, and
+// pictures (what the screen shows, what a window drew). Also sends the requests a user or a pager
+// would (full screen, minimise).
 //
 // Header-only, so that QSTTestSupport does not depend on xcb.
 
+#include <QImage>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -210,6 +212,42 @@ public:
     {
         const auto stacking = clientStacking();
         return std::find(stacking.begin(), stacking.end(), window) != stacking.end();
+    }
+
+    // The pixels of `area` (in the window's own coordinates) of `window`, opaque unless the window
+    // has an alpha channel (32 bits deep; premultiplied, as the server keeps it): for
+    // the root window, what the screen shows there; for a window that the server keeps apart from
+    // the screen (one with an alpha channel, without a compositing manager), its own picture,
+    // whatever lies over it. A null image when the server gives none.
+    QImage picture(xcb_window_t window, const QRect& area) const
+    {
+        auto reply = take(xcb_get_image_reply(connection_,
+            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, int16_t(area.x()), int16_t(area.y()),
+                uint16_t(area.width()), uint16_t(area.height()), ~0u),
+            nullptr));
+        const auto* setup = xcb_get_setup(connection_);
+        int bitsPerPixel = 0;
+        for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem; xcb_format_next(&formats)) {
+            if (reply && formats.data->depth == reply->depth) {
+                bitsPerPixel = formats.data->bits_per_pixel;
+            }
+        }
+        // 24 and 32 bit deep pictures come as 32 bits a pixel, in the machine's byte order.
+        if (!reply || bitsPerPixel != 32 || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST
+            || xcb_get_image_data_length(reply.get()) < area.width() * area.height() * 4) {
+            return QImage();
+        }
+        const bool alpha = reply->depth == 32;
+        QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+        const uint8_t* data = xcb_get_image_data(reply.get());
+        for (int row = 0; row < area.height(); ++row) {
+            auto* line = reinterpret_cast<uint32_t*>(image.scanLine(row));
+            std::memcpy(line, data + std::size_t(row) * area.width() * 4, std::size_t(area.width()) * 4);
+            for (int column = 0; !alpha && column < area.width(); ++column) {
+                line[column] |= 0xff000000u;
+            }
+        }
+        return image;
     }
 
     // Asks the window manager to add or remove a state, as a pager does.

@@ -1,8 +1,10 @@
 // Each window the application opens on a person's road takes the keyboard focus on its first
 // control, as a screen reader reads it on the accessibility bus: the welcome window, the sign-in
 // window, the permissions window, the main window after "All Set", the welcome window after a
-// log-out and the main window after a sign-in. None opens with nothing focused. (The ring that
-// shows the focus is drawn only once a key is used: TKWindowFocus tests it.)
+// log-out and the main window after a sign-in. None opens with nothing focused, and the screen
+// shows each as it drew itself (read from the X server: its pixels against the window's own
+// picture). (The ring that shows the focus is drawn only once a key is used: TKWindowFocus tests
+// it.)
 
 #include "ScenarioFixture.h"
 
@@ -38,6 +40,8 @@ protected:
         EXPECT_TRUE(waitUntil(onTheControl, std::chrono::seconds(20), appRunning))
             << "\"" << window.toStdString() << "\" opened with the focus on \"" << focused.toStdString()
             << "\", not on its first control \"" << control.toStdString() << "\"" << failureContext();
+        EXPECT_TRUE(waitUntil([&] { return shownAsDrawn(window); }, std::chrono::seconds(20), appRunning))
+            << shownAgainstDrawn(window);
     }
 };
 

@@ -340,6 +340,68 @@ protected:
 
     bool windowShown(const QString& title) { return app.windowTitled(probe, title).has_value(); }
 
+    // The share of the window titled `title` that the screen shows otherwise than the window drew
+    // it: of its opaque pixels (not the clear corners of a rounded page) on the screen, those whose
+    // colour there is another. The screen is the root window's picture; the window's own is the
+    // one the X server keeps for a window with an alpha channel when no compositing manager runs.
+    // None without such a window or pictures.
+    std::optional<double> shownOtherwiseThanDrawn(const QString& title)
+    {
+        const auto window = app.windowTitled(probe, title);
+        const auto placed = window ? probe.rectangle(*window) : std::nullopt;
+        const auto screen = probe.rectangle(probe.root());
+        if (!placed || !screen) {
+            return std::nullopt;
+        }
+        const QRect visible = placed->intersected(*screen);
+        if (visible.isEmpty()) {
+            return std::nullopt;
+        }
+        const QImage own = probe.picture(*window, visible.translated(-placed->topLeft()));
+        const QImage shown = probe.picture(probe.root(), visible);
+        if (own.isNull() || shown.isNull()) {
+            return std::nullopt;
+        }
+        const auto near = [](int a, int b) { return std::abs(a - b) <= 2; };
+        long opaque = 0;
+        long differing = 0;
+        for (int y = 0; y < own.height(); ++y) {
+            for (int x = 0; x < own.width(); ++x) {
+                const QRgb drawn = own.pixel(x, y);
+                if (qAlpha(drawn) != 255) {
+                    continue;
+                }
+                ++opaque;
+                const QRgb onScreen = shown.pixel(x, y);
+                if (!near(qRed(drawn), qRed(onScreen)) || !near(qGreen(drawn), qGreen(onScreen))
+                    || !near(qBlue(drawn), qBlue(onScreen))) {
+                    ++differing;
+                }
+            }
+        }
+        if (opaque == 0) {
+            return std::nullopt;
+        }
+        return double(differing) / double(opaque);
+    }
+
+    // Whether the screen shows the window titled `title` as it drew itself (but for a few per
+    // cent: a caret that blinks, a frame on its way).
+    bool shownAsDrawn(const QString& title)
+    {
+        const auto differing = shownOtherwiseThanDrawn(title);
+        return differing && *differing <= 0.03;
+    }
+
+    // What the screen shows of the window titled `title` next to its own picture, for a failure.
+    std::string shownAgainstDrawn(const QString& title)
+    {
+        const auto differing = shownOtherwiseThanDrawn(title);
+        return "\"" + title.toStdString() + "\": "
+            + (differing ? std::to_string(int(*differing * 100)) + "% of it on the screen differs from its own picture"
+                         : std::string("no pictures of it"));
+    }
+
     // Requests that reached the service with this method and path.
     std::vector<dev::LoopbackService::Request> requestsTo(const std::string& method, const std::string& path) const
     {

@@ -1,8 +1,10 @@
 // "Sign in again" on the home tab, pressed as a person presses it (the pointer, or the keys), with
 // the input going through the X server and its window manager: the sign-in window opens above the
-// main window and is the active one, and stays so once its form has loaded, at Qt's scale 1 and
-// 1.5. What the screen shows is read from the X server (the stacking order it draws, the window
-// the window manager calls active), not from the application.
+// main window and is the active one, and the screen shows it as it drew itself, and stays so once
+// its form has loaded, at Qt's scale 1 and 1.5. What the screen shows is read from the X server
+// (its pixels against the window's own picture, the stacking order it draws, the window the window
+// manager calls active), not from the application. The X server runs without a compositing
+// manager: it shows each window with an alpha channel from the frames that window draws.
 
 #include "ScenarioFixture.h"
 
@@ -78,6 +80,7 @@ TEST_P(SignInAgain, OpensTheSignInWindowInFrontOfTheMainWindow)
     ASSERT_TRUE(button) << failureContext();
     ASSERT_TRUE(waitUntil([&] { return active(kMainTitle); }, kWindowBound, appRunning))
         << "the main window never took the focus" << failureContext();
+    EXPECT_TRUE(waitUntil([&] { return shownAsDrawn(kMainTitle); }, 20s, appRunning)) << shownAgainstDrawn(kMainTitle);
 
     if (GetParam().byKeys) {
         for (int press = 0; press < 40 && !focused(kSignInAgain); ++press) {
@@ -94,6 +97,9 @@ TEST_P(SignInAgain, OpensTheSignInWindowInFrontOfTheMainWindow)
     }
 
     ASSERT_TRUE(waitUntil([&] { return windowShown(kSignInTitle); }, kWindowBound, appRunning)) << failureContext();
+    // The screen shows its picture, not the main window's that lay there before.
+    EXPECT_TRUE(waitUntil([&] { return shownAsDrawn(kSignInTitle); }, 20s, appRunning))
+        << shownAgainstDrawn(kSignInTitle);
     EXPECT_TRUE(waitUntil([&] { return inFront(); }, 20s, appRunning))
         << "the sign-in window is " << (drawnAbove(kSignInTitle, kMainTitle) ? "" : "behind the main window and ")
         << (active(kSignInTitle) ? "active" : "not active") << failureContext();
@@ -101,6 +107,7 @@ TEST_P(SignInAgain, OpensTheSignInWindowInFrontOfTheMainWindow)
     ASSERT_TRUE(driver->waitFor(QStringLiteral("text"), QStringLiteral("Email"), 20s, kSignInTitle))
         << failureContext();
     EXPECT_TRUE(inFront()) << "the main window came back over the sign-in window";
+    EXPECT_TRUE(shownAsDrawn(kSignInTitle)) << shownAgainstDrawn(kSignInTitle);
 }
 
 INSTANTIATE_TEST_SUITE_P(Input, SignInAgain,
