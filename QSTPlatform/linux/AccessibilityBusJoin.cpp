@@ -34,19 +34,26 @@ template <BridgeConnection member> struct BridgeConnectionOf {
 };
 template struct BridgeConnectionOf<&QSpiAccessibleBridge::dbusConnection>;
 
-// The bridge's connection to the bus launcher; none on a platform without Qt's AT-SPI bridge.
-QObject* launcherConnection()
+// Has the bridge read the switch again, and joined the bus if the switch is on; false when it
+// cannot be told (a platform without Qt's AT-SPI bridge).
+bool readTheSwitchAgain()
 {
     QPlatformIntegration* integration = QGuiApplicationPrivate::platformIntegration();
     auto* bridge = integration ? dynamic_cast<QSpiAccessibleBridge*>(integration->accessibility()) : nullptr;
-    return bridge ? bridge->*bridgeConnection() : nullptr;
-}
-
-// Has the bridge read the switch again; false when it cannot be told.
-bool readTheSwitchAgain()
-{
-    QObject* connection = launcherConnection();
-    return connection && QMetaObject::invokeMethod(connection, "serviceRegistered", Qt::DirectConnection);
+    DBusConnection* connection = bridge ? bridge->*bridgeConnection() : nullptr;
+    if (!connection || !QMetaObject::invokeMethod(connection, "serviceRegistered", Qt::DirectConnection)) {
+        return false;
+    }
+    // The connection now counts itself on exactly when the switch is on. Where the bus launcher
+    // publishes the bus's address on the X root window (AT_SPI_BUS, as on most X11 desktops), the
+    // connection took it at its start, counted itself on whatever the switch said, and told the
+    // bridge so before the bridge listened: the bridge stayed off the bus, and no later read of the
+    // switch changed the connection's count. Here the bridge is told, once the connection is on and
+    // connected to the bus.
+    if (connection->isEnabled() && !bridge->isActive() && bridge->dBusConnection().isConnected()) {
+        bridge->enabledChanged(true);
+    }
+    return true;
 }
 #else
 bool readTheSwitchAgain()

@@ -1,8 +1,8 @@
 #pragma once
 
-// The switch of the accessibility bus on the session bus ("IsEnabled" of "org.a11y.Status" that
-// the launcher "org.a11y.Bus" offers), turned as a screen reader turns it. For tests and
-// benchmarks that run in a session bus of their own.
+// The switches of the accessibility bus on the session bus ("IsEnabled" and "ScreenReaderEnabled"
+// of "org.a11y.Status" that the launcher "org.a11y.Bus" offers), turned as the desktop's settings
+// or a screen reader turn them. For tests and benchmarks that run in a session bus of their own.
 
 #include "Async.h"
 
@@ -16,10 +16,14 @@ namespace qst::test {
 
 class AccessibilityBusSwitch {
 public:
+    // "IsEnabled": the bus is on (an application's "Grant permission", the desktop's settings).
+    // "ScreenReaderEnabled": a screen reader runs (the launcher then turns "IsEnabled" on too).
+    enum class Switch { enabled, screenReader };
+
     // The switch; none when no launcher answers.
-    static std::optional<bool> get()
+    static std::optional<bool> get(Switch which = Switch::enabled)
     {
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(request("Get"), QDBus::Block, 5000);
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(request("Get", which), QDBus::Block, 5000);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
             return std::nullopt;
         }
@@ -27,21 +31,22 @@ public:
     }
 
     // Turns the switch and waits until the launcher reads it back.
-    static bool set(bool enabled)
+    static bool set(bool enabled, Switch which = Switch::enabled)
     {
-        QDBusMessage call = request("Set");
+        QDBusMessage call = request("Set", which);
         call << QVariant::fromValue(QDBusVariant(enabled));
         const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
-        return reply.type() == QDBusMessage::ReplyMessage && waitUntil([&] { return get() == enabled; });
+        return reply.type() == QDBusMessage::ReplyMessage && waitUntil([&] { return get(which) == enabled; });
     }
 
 private:
-    static QDBusMessage request(const char* method)
+    static QDBusMessage request(const char* method, Switch which)
     {
         QDBusMessage call
             = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
                 QStringLiteral("org.freedesktop.DBus.Properties"), QString::fromLatin1(method));
-        call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
+        call << QStringLiteral("org.a11y.Status")
+             << (which == Switch::enabled ? QStringLiteral("IsEnabled") : QStringLiteral("ScreenReaderEnabled"));
         return call;
     }
 };

@@ -287,14 +287,105 @@ TEST_F(ScreenReader, HearsTheSuggestionDownComesToAndReadsTheDeletionAndTheAppro
     EXPECT_TRUE(waitUntil([&] { return !driver->find(QStringLiteral("dialog"), sheet); })) << failureContext();
 }
 
-// An application started while the desktop's accessibility bus is off joins it once the bus is
-// switched on, as a screen reader that starts switches it (or the permissions page's "Grant
-// permission"): its open window, and those it opens later, are read and pressed over the bus.
-class LateAccessibility : public Scenario { };
+// The accessibility bus's address on the X server's root window (AT_SPI_BUS), as a bus launcher
+// that knows the display publishes it once the bus runs (on most X11 desktops, whatever the
+// switches say; the test session's launcher knows no display). Taken off again at the end.
+class BusAddressOnTheRootWindow {
+public:
+    explicit BusAddressOnTheRootWindow(const X11Probe& probe) : probe_(probe) { }
+    ~BusAddressOnTheRootWindow()
+    {
+        if (published_) {
+            xcb_delete_property(probe_.connection(), probe_.root(), probe_.atom(kProperty));
+            xcb_flush(probe_.connection());
+        }
+    }
+    BusAddressOnTheRootWindow(const BusAddressOnTheRootWindow&) = delete;
+    BusAddressOnTheRootWindow& operator=(const BusAddressOnTheRootWindow&) = delete;
 
-TEST_F(LateAccessibility, TheApplicationJoinsTheBusWhenItIsSwitchedOnAfterTheStart)
+    // Whether the launcher named the bus and the root window holds its address.
+    bool publish()
+    {
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(
+            QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
+            QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            return false;
+        }
+        const QByteArray address = reply.arguments().constFirst().toString().toLatin1();
+        if (address.isEmpty()) {
+            return false;
+        }
+        published_ = true;
+        xcb_change_property(probe_.connection(), XCB_PROP_MODE_REPLACE, probe_.root(), probe_.atom(kProperty),
+            XCB_ATOM_STRING, 8, uint32_t(address.size()), address.constData());
+        xcb_flush(probe_.connection());
+        return probe_.text(probe_.root(), probe_.atom(kProperty)) == QString::fromLatin1(address);
+    }
+
+private:
+    static constexpr const char* kProperty = "AT_SPI_BUS";
+    const X11Probe& probe_;
+    bool published_ = false;
+};
+
+// How the desktop's accessibility bus comes on under the running application.
+enum class Switching {
+    // The person presses "Grant permission" by keys (the application turns "IsEnabled" on).
+    grantPermission,
+    // A screen reader starts ("ScreenReaderEnabled" turns on).
+    screenReader,
+};
+
+struct LateCase {
+    const char* name;
+    // Whether the bus's address lies on the root window when the application starts.
+    bool addressOnTheRootWindow;
+    Switching switching;
+};
+
+void PrintTo(const LateCase& row, std::ostream* out)
 {
-    ASSERT_TRUE(AccessibilityBusSwitch::set(false));
+    *out << row.name;
+}
+
+// An application started while both switches of the desktop's accessibility bus are off (as on
+// most desktops before any assistive technology ran) joins the bus once it is switched on: its
+// open window, and those it opens later, are read and pressed over the bus.
+class LateAccessibility : public XInputScenario, public ::testing::WithParamInterface<LateCase> {
+protected:
+    void SetUp() override
+    {
+        XInputScenario::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        savedScreenReader = AccessibilityBusSwitch::get(AccessibilityBusSwitch::Switch::screenReader);
+        ASSERT_TRUE(savedScreenReader.has_value());
+        ASSERT_TRUE(AccessibilityBusSwitch::set(false, AccessibilityBusSwitch::Switch::screenReader));
+        ASSERT_TRUE(AccessibilityBusSwitch::set(false));
+    }
+
+    void TearDown() override
+    {
+        if (savedScreenReader) {
+            AccessibilityBusSwitch::set(*savedScreenReader, AccessibilityBusSwitch::Switch::screenReader);
+        }
+        XInputScenario::TearDown();
+    }
+
+    std::optional<bool> savedScreenReader;
+    BusAddressOnTheRootWindow rootAddress { probe };
+};
+
+TEST_P(LateAccessibility, TheApplicationJoinsTheBusWhenItIsSwitchedOnAfterTheStart)
+{
+    // The fault never joins: the bound only leaves room for a loaded machine, it measures no speed.
+    constexpr std::chrono::seconds joinBound { 30 };
+    if (GetParam().addressOnTheRootWindow) {
+        ASSERT_TRUE(rootAddress.publish());
+    }
     storeDemoSession();
     ASSERT_TRUE(app.start(baseUrl()));
     driver = std::make_unique<AtSpiUiDriver>(app.pid());
@@ -302,17 +393,43 @@ TEST_F(LateAccessibility, TheApplicationJoinsTheBusWhenItIsSwitchedOnAfterTheSta
     const QString permissions = QStringLiteral("Quellstay permissions");
     ASSERT_TRUE(waitUntil([&] { return windowShown(permissions); }, kWindowBound, appRunning)) << failureContext();
     if (!driver->elements().empty()) {
-        GTEST_SKIP() << "the application is on the bus while its switch is off: this desktop hands every "
-                        "application the bus's address at start (the X root window's AT_SPI_BUS)";
+        GTEST_SKIP() << "the application is on the bus while its switches are off: its toolkit joins whenever it "
+                        "finds the bus's address";
     }
 
-    ASSERT_TRUE(AccessibilityBusSwitch::set(true));
-    ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("All Set"), kWindowBound, permissions).has_value())
+    switch (GetParam().switching) {
+    case Switching::grantPermission:
+        // The window gives "Grant permission" the focus; the first Tab draws it there.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto window = app.windowTitled(probe, permissions);
+                return window && probe.activeWindow() == *window;
+            },
+            kWindowBound, appRunning))
+            << "the permissions window never took the focus" << failureContext();
+        ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Return") }));
+        ASSERT_TRUE(waitUntil([] { return AccessibilityBusSwitch::get() == true; }, kWindowBound, appRunning))
+            << "\"Grant permission\" did not switch the bus on" << failureContext();
+        break;
+    case Switching::screenReader:
+        ASSERT_TRUE(AccessibilityBusSwitch::set(true, AccessibilityBusSwitch::Switch::screenReader));
+        break;
+    }
+
+    // On the bus's desktop, its open window read by name.
+    ASSERT_TRUE(
+        driver->waitFor(QStringLiteral("heading"), QStringLiteral("Permissions"), joinBound, permissions).has_value())
         << "the application did not join the bus" << failureContext();
     press(kButton, QStringLiteral("All Set"));
     ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
     EXPECT_TRUE(driver->waitFor(kTab, QStringLiteral("Home"), 60s, kMainTitle).has_value()) << failureContext();
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, LateAccessibility,
+    ::testing::Values(LateCase { "AddressOnTheRootWindowGrantPermission", true, Switching::grantPermission },
+        LateCase { "AddressOnTheRootWindowScreenReader", true, Switching::screenReader },
+        LateCase { "AddressAskedOfTheLauncherGrantPermission", false, Switching::grantPermission }),
+    [](const ::testing::TestParamInfo<LateCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace qst::test
