@@ -19,17 +19,24 @@ public:
     struct Failure {
         int error = 0;
         QString message;
+        // The folder to write in is refused for what it is (PrivateFolder::Problem::refused), not
+        // the disk.
+        bool folderRefused = false;
     };
     // None when the write worked.
     using Result = std::optional<Failure>;
 
     // Replaces the file at `path` with `bytes`, readable by its owner only: written whole into a
-    // new file beside it ("<name>.XXXXXX"), synced, renamed over it, and the folder synced. A
+    // new file in its folder, synced, renamed over it, and the folder synced. The new file has no
+    // name while it is written where the system makes such files (O_TMPFILE on Linux); it is given
+    // the writer's own name, ".<name>.quellstay-new-XXXXXX" (six letters or digits), a name that
+    // no person picks, just before the rename. Elsewhere it has that name from the start. A
     // failure before the rename leaves the file at `path` as it was and removes the new file. A
-    // failure of the folder's sync comes after the rename: the file then holds `bytes`, but a power
-    // cut may still bring the old one back; the failure says so. What writes cut short by a kill or
-    // a power cut left beside the file is removed first: regular files of the user's named
-    // "<name>.XXXXXX" (six letters or digits), except those that a write of this process is making.
+    // failure of the folder's sync comes after the rename: the file then holds `bytes`, but a
+    // power cut may still bring the old one back; the failure says so. What writes cut short by a
+    // kill or a power cut left beside the file is removed first: regular files of the user's with
+    // the writer's own name, except those that a write of this process is making. Nothing else is
+    // removed, whatever its name.
     static Result replace(const QString& path, QByteArrayView bytes);
 
     // Writes all of `bytes` to the open file `fd` (of `path`, which the failure names).

@@ -1,6 +1,7 @@
 #include "QSTShared/LogFileManager.h"
 
 #include "QSTShared/DataFolder.h"
+#include "QSTShared/PrivateFolder.h"
 
 #include <QFile>
 
@@ -120,10 +121,12 @@ std::vector<LogFileManager::LogFile> LogFileManager::sortedLogFiles() const
 
 std::filesystem::path LogFileManager::createNewLogFile(Clock::TimePoint now)
 {
-    std::filesystem::create_directories(folder_);
-    std::error_code ignored;
-    std::filesystem::permissions(
-        folder_, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ignored);
+    // Owner only, and never inside a folder that is refused (a link to a folder of another user).
+    if (const std::optional<PrivateFolder::Problem> problem
+        = PrivateFolder::prepare(QFile::decodeName(QByteArray::fromStdString(folder_.string())))) {
+        throw std::filesystem::filesystem_error(
+            problem->message.toStdString(), folder_, std::error_code(problem->error, std::generic_category()));
+    }
 
     const std::string base = baseName(now);
     for (int counter = 0; counter < 1000; ++counter) {

@@ -36,9 +36,9 @@ public:
     // The log files in the folder, oldest first.
     std::vector<LogFile> sortedLogFiles() const;
 
-    // Makes the folder when needed, creates a new empty file started at `now` and deletes the
-    // oldest files beyond the maximum. Throws std::filesystem::filesystem_error when the file
-    // cannot be made.
+    // Makes the folder when needed (PrivateFolder::prepare: owner only, never inside a refused
+    // folder), creates a new empty file started at `now` and deletes the oldest files beyond the
+    // maximum. Throws std::filesystem::filesystem_error when the file cannot be made.
     std::filesystem::path createNewLogFile(Clock::TimePoint now);
 
     // Deletes the oldest files until at most the maximum are left.

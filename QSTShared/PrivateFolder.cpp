@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -47,60 +48,203 @@ void restrict(const fs::path& path, const fs::file_status& status)
     }
 }
 
+PrivateFolder::Problem folderFailure(int error, const char* what, const QString& path)
+{
+    return { error,
+        QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(what), path, QString::fromLocal8Bit(std::strerror(error))),
+        false };
+}
+
+PrivateFolder::Problem refusedFor(int error, const QString& message)
+{
+    return { error, message, true };
+}
+
+QByteArray withoutTrailingSlash(QByteArray path)
+{
+    while (path.size() > 1 && path.endsWith('/')) {
+        path.chop(1);
+    }
+    return path;
+}
+
+// The folder that holds the entry `path`.
+QByteArray holderOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0) {
+        return ".";
+    }
+    return slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+// Whether `owner` may be trusted with what the application keeps: the user, or the system.
+bool isTrusted(uid_t owner)
+{
+    return owner == ::geteuid() || owner == 0;
+}
+
+// What a path names once the links on its way are followed, one by one.
+struct Reached {
+    // Nothing is there, not even a link.
+    bool missing = false;
+    // A link was followed to get there.
+    bool throughLink = false;
+    // What is there; a folder's owner and kind.
+    struct stat status { };
+    // Why it cannot be used.
+    std::optional<PrivateFolder::Problem> problem;
+};
+
+// Links followed at most, as the system follows them.
+constexpr int kMostLinks = 40;
+
+// Follows the links at `name` one by one: each must lie in a folder of the user's (or the
+// system's) and be theirs, or another user could make it name anything.
+Reached followLinks(const QByteArray& name)
+{
+    const QString shown = QFile::decodeName(name);
+    Reached reached;
+    QByteArray current = name;
+    for (int links = 0;; ++links) {
+        if (::lstat(current.constData(), &reached.status) != 0) {
+            const int error = errno;
+            if (!reached.throughLink) {
+                if (error == ENOENT || error == ENOTDIR || error == ELOOP) {
+                    // A missing folder, or one below something else than a folder or below a loop of
+                    // links: the folder above is judged.
+                    reached.missing = true;
+                } else {
+                    reached.problem = folderFailure(error, "Could not look at the folder", shown);
+                }
+            } else if (error == ENOENT) {
+                reached.problem = refusedFor(ENOENT,
+                    QStringLiteral("%1 is a link to %2, which does not exist").arg(shown, QFile::decodeName(current)));
+            } else {
+                reached.problem = folderFailure(error, "Could not follow the link", shown);
+            }
+            return reached;
+        }
+        if (!S_ISLNK(reached.status.st_mode)) {
+            return reached;
+        }
+        if (links == kMostLinks) {
+            reached.problem
+                = refusedFor(ELOOP, QStringLiteral("%1 is a chain of more than %2 links").arg(shown).arg(kMostLinks));
+            return reached;
+        }
+        const QByteArray holder = holderOf(current);
+        struct stat holderStatus { };
+        if (::stat(holder.constData(), &holderStatus) != 0) {
+            reached.problem = folderFailure(errno, "Could not follow the link", shown);
+            return reached;
+        }
+        if (!isTrusted(reached.status.st_uid) || !isTrusted(holderStatus.st_uid)) {
+            const QString link = QFile::decodeName(current);
+            reached.problem = refusedFor(EACCES,
+                link == shown
+                    ? QStringLiteral("%1 is a link that another user can change").arg(shown)
+                    : QStringLiteral("%1 leads through %2, a link that another user can change").arg(shown, link));
+            return reached;
+        }
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink(current.constData(), target.data(), static_cast<size_t>(target.size()));
+        if (length < 0 || length >= target.size()) {
+            reached.problem = folderFailure(length < 0 ? errno : ENAMETOOLONG, "Could not follow the link", shown);
+            return reached;
+        }
+        target.truncate(length);
+        current = withoutTrailingSlash(target.startsWith('/') ? target : holder + '/' + target);
+        reached.throughLink = true;
+    }
+}
+
+enum class Use {
+    // The folder the application keeps its files in: the user's own.
+    itself,
+    // A folder that one is made in: the user's own or the system's.
+    above,
+};
+
+std::optional<PrivateFolder::Problem> judgeFolder(const Reached& reached, const QString& folder, Use use)
+{
+    const bool isDirectory = S_ISDIR(reached.status.st_mode);
+    const uid_t owner = reached.status.st_uid;
+    const bool isOwn = use == Use::itself ? owner == ::geteuid() : isTrusted(owner);
+    if (reached.throughLink) {
+        if (!isDirectory) {
+            return refusedFor(ENOTDIR, QStringLiteral("%1 is a link to something other than a folder").arg(folder));
+        }
+        if (!isOwn) {
+            return refusedFor(EACCES, QStringLiteral("%1 is a link to a folder of another user").arg(folder));
+        }
+        return std::nullopt;
+    }
+    if (!isDirectory) {
+        return refusedFor(ENOTDIR, QStringLiteral("%1 is not a folder").arg(folder));
+    }
+    if (!isOwn) {
+        return refusedFor(EACCES, QStringLiteral("%1 is a folder of another user").arg(folder));
+    }
+    return std::nullopt;
+}
+
+// Judges the nearest folder above `name` that exists, which a missing folder is made in.
+std::optional<PrivateFolder::Problem> judgeNearestFolderAbove(const QByteArray& name)
+{
+    QByteArray above = name;
+    while (above != "/" && above != ".") {
+        above = holderOf(above);
+        const Reached reached = followLinks(above);
+        if (reached.problem) {
+            return reached.problem;
+        }
+        if (!reached.missing) {
+            return judgeFolder(reached, QFile::decodeName(above), Use::above);
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<PrivateFolder::Problem> PrivateFolder::prepare(const QString& folder)
 {
     if (folder.isEmpty()) {
-        return Problem { ENOENT, QStringLiteral("No folder was named") };
+        return Problem { ENOENT, QStringLiteral("No folder was named"), true };
     }
-    const QByteArray name = QFile::encodeName(folder);
-    const auto failed = [&folder](int error, const char* what) {
-        return Problem { error,
-            QStringLiteral("%1 %2: %3")
-                .arg(QString::fromLatin1(what), folder, QString::fromLocal8Bit(std::strerror(error))) };
-    };
-    const auto refused = [&folder](int error, const char* what) {
-        return Problem { error, QStringLiteral("%1 %2").arg(folder, QString::fromLatin1(what)) };
-    };
-    struct stat found { };
-    if (::lstat(name.constData(), &found) != 0) {
-        if (errno != ENOENT) {
-            return failed(errno, "Could not look at the folder");
+    const QByteArray name = withoutTrailingSlash(QFile::encodeName(folder));
+    Reached found = followLinks(name);
+    if (found.problem) {
+        return found.problem;
+    }
+    if (found.missing) {
+        // Made only inside a folder that can be used: never inside a refused one.
+        if (std::optional<Problem> problem = judgeNearestFolderAbove(name)) {
+            return problem;
         }
         std::error_code error;
         fs::create_directories(toPath(folder), error);
         if (error) {
-            return failed(error.value(), "Could not make the folder");
+            return folderFailure(error.value(), "Could not make the folder", folder);
         }
-        if (::lstat(name.constData(), &found) != 0) {
-            return failed(errno, "Could not look at the folder");
+        found = followLinks(name);
+        if (found.problem) {
+            return found.problem;
+        }
+        if (found.missing) {
+            return folderFailure(ENOENT, "Could not look at the folder", folder);
         }
     }
-    if (S_ISLNK(found.st_mode)) {
-        // The folder that the link names, as the user set it up: used, never changed.
-        struct stat target { };
-        if (::stat(name.constData(), &target) != 0) {
-            return failed(errno, "Could not follow the link");
-        }
-        if (!S_ISDIR(target.st_mode)) {
-            return refused(ENOTDIR, "is a link to something other than a folder");
-        }
-        if (target.st_uid != ::geteuid()) {
-            return refused(EACCES, "is a link to a folder of another user");
-        }
-        return std::nullopt;
+    if (std::optional<Problem> problem = judgeFolder(found, folder, Use::itself)) {
+        return problem;
     }
-    if (!S_ISDIR(found.st_mode)) {
-        return refused(ENOTDIR, "is not a folder");
-    }
-    if (found.st_uid != ::geteuid()) {
-        return refused(EACCES, "is a folder of another user");
-    }
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(toPath(folder), error);
-    if (!error) {
-        restrict(toPath(folder), status);
+    if (!found.throughLink) {
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(toPath(folder), error);
+        if (!error) {
+            restrict(toPath(folder), status);
+        }
     }
     return std::nullopt;
 }

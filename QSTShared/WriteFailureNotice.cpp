@@ -11,7 +11,7 @@ WriteFailureNotice::WriteFailureNotice(Words words, Notify notify)
 {
 }
 
-void WriteFailureNotice::failed(const QString& problem)
+void WriteFailureNotice::failed(const QString& problem, const QString& body)
 {
     if (failing_) {
         QST_LOG_DEBUG("Still failing: {}", problem);
@@ -26,7 +26,7 @@ void WriteFailureNotice::failed(const QString& problem)
         QST_LOG_WARNING("{}", warning);
     }
     if (!words_.summary.isEmpty() && notify_) {
-        notify_(words_.summary, words_.body);
+        notify_(words_.summary, body.isEmpty() ? words_.body : body);
     }
 }
 

@@ -30,8 +30,10 @@ public:
     // `notify` shows the desktop notice; without it only the log is told.
     explicit WriteFailureNotice(Words words, Notify notify = {});
 
-    // A write failed for `problem`: the first time since writes worked, the person is told.
-    void failed(const QString& problem);
+    // A write failed for `problem`: the first time since writes worked, the person is told, with
+    // `body` as the notice's text where one is given (a text that says what is so for this
+    // failure), else the text of the words.
+    void failed(const QString& problem, const QString& body = {});
     // A write worked: after a failure, the log says so and the next failure is told again.
     void worked();
     // Whether the last write failed.

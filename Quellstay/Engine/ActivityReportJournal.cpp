@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -71,6 +72,36 @@ int syncData(int fd)
 #else
     return ::fdatasync(fd);
 #endif
+}
+
+// Writes zeros over the bytes of the part `fd` (of `path`) from the end of its last whole line to
+// the end of what was written after it, and syncs them, before anything is written after that line.
+DurableFile::Result clearAfter(int fd, const ActivityReportJournal::Replayed& replayed, const QString& path)
+{
+    if (replayed.writtenEnd <= replayed.end) {
+        return std::nullopt;
+    }
+    const QByteArray zeros(
+        static_cast<qsizetype>(std::min<qint64>(replayed.writtenEnd - replayed.end, 64 * 1024)), '\0');
+    for (qint64 at = replayed.end; at < replayed.writtenEnd;) {
+        const qint64 length = std::min<qint64>(zeros.size(), replayed.writtenEnd - at);
+        const ssize_t written = ::pwrite(fd, zeros.constData(), static_cast<size_t>(length), static_cast<off_t>(at));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return failure(
+                written < 0 ? errno : ENOSPC, QStringLiteral("Could not clear what follows the lines of %1").arg(path));
+        }
+        at += written;
+    }
+    while (syncData(fd) != 0) {
+        if (errno != EINTR) {
+            return failure(errno, QStringLiteral("Could not sync %1").arg(path));
+        }
+    }
+    QST_LOG_INFO("{} bytes after the last whole line of {} were cleared", replayed.writtenEnd - replayed.end, path);
+    return std::nullopt;
 }
 
 } // namespace
@@ -157,10 +188,8 @@ Json ActivityReportJournal::cleared()
 DurableFile::Result ActivityReportJournal::startPart(std::uint64_t generation)
 {
     const QString path = partPath(folder_, generation);
-    errno = 0;
-    if (!PrivateFolder::make(folder_)) {
-        return unavailableIfNone(
-            failure(errno != 0 ? errno : EIO, QStringLiteral("Could not make the folder %1").arg(folder_)));
+    if (const std::optional<PrivateFolder::Problem> problem = PrivateFolder::prepare(folder_)) {
+        return unavailableIfNone({ problem->error, problem->message, problem->refused });
     }
     // Owner only from the first byte on; never through a link, never over a file there.
     const QByteArray name = QFile::encodeName(path);
@@ -205,8 +234,14 @@ DurableFile::Result ActivityReportJournal::resumePart(std::uint64_t generation, 
         unavailable_ = failure(error, QStringLiteral("Could not open %1").arg(path));
         return unavailable_;
     }
-    // The next line goes over a line cut short: it lacks its line end, and so does what may
-    // stay of it after the next line, which is left out as cut short again.
+    // What lies after the last whole line was left out by the reading: a line cut short, or lines
+    // of a block that a power cut kept while it lost one before it. Lines written on from there
+    // would make them read again, after the newer lines: they are cleared first, on the disk.
+    if (const DurableFile::Result cleared = clearAfter(fd, replayed, path)) {
+        ::close(fd);
+        unavailable_ = *cleared;
+        return unavailable_;
+    }
     if (::lseek(fd, replayed.end, SEEK_SET) < 0) {
         unavailable_ = failure(errno, QStringLiteral("Could not seek in %1").arg(path));
         ::close(fd);
@@ -355,6 +390,12 @@ std::optional<ActivityReportJournal::Replayed> ActivityReportJournal::replay(
         // What was written ends where the room taken ahead begins: no line holds a zero byte.
         const qsizetype zero = bytes.indexOf('\0');
         const qsizetype written = zero < 0 ? bytes.size() : zero;
+        // Bytes after the first zero are left out: a block that a power cut kept after one it lost.
+        qsizetype last = bytes.size();
+        while (last > written && bytes.at(last - 1) == '\0') {
+            --last;
+        }
+        replayed.writtenEnd = last;
         qsizetype start = 0;
         while (start < written) {
             const qsizetype end = bytes.indexOf('\n', start);
@@ -364,15 +405,19 @@ std::optional<ActivityReportJournal::Replayed> ActivityReportJournal::replay(
                 break;
             }
             const QByteArray line = bytes.mid(start, end - start);
-            start = end + 1;
-            replayed.end = start;
-            ++replayed.lines;
             try {
                 apply(parseJson(line));
             } catch (const std::exception& failure) {
-                QST_LOG_WARNING("A line of {} is left out: {}", path, failure.what());
-                ++damaged;
+                // The lines after it may be older than those before it (a block lost and written
+                // over): none of them is applied.
+                QST_LOG_WARNING(
+                    "A line of {} is damaged ({}); it and the lines after it are left out", path, failure.what());
+                damaged = 1;
+                break;
             }
+            start = end + 1;
+            replayed.end = start;
+            ++replayed.lines;
         }
     }
     if (damaged > 0) {

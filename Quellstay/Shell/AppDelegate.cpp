@@ -27,6 +27,8 @@
 #include <QTimeZone>
 #include <QWindow>
 
+#include <spdlog/sinks/stdout_sinks.h>
+
 namespace qst {
 
 namespace {
@@ -83,9 +85,9 @@ void AppDelegate::applicationDidFinishLaunching()
     // Before the first log file is made in it.
     const QString folder = QString::fromUtf8(
         SharedStrings::appFolderName.data(), static_cast<qsizetype>(SharedStrings::appFolderName.size()));
-    securePrivateFolders(DataFolder::path(),
+    const std::optional<PrivateFolder::Problem> dataFolderProblem = securePrivateFolders(DataFolder::path(),
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + folder);
-    setupLogging();
+    setupLogging(dataFolderProblem);
     platform_.hostedServices.configure();
     platform_.pushMessaging.setRegistrationTokenHandler([this] { messagingDidReceiveRegistrationToken(); });
     QPointer<StartupCoordinator> coordinator(&startupCoordinator_);
@@ -96,13 +98,18 @@ void AppDelegate::applicationDidFinishLaunching()
     });
 }
 
-void AppDelegate::setupLogging()
+void AppDelegate::setupLogging(const std::optional<PrivateFolder::Problem>& dataFolderProblem)
 {
     LogHub& hub = logging_.hub;
     if (logging_.systemLog) {
         hub.addSink(logging_.systemLog);
     }
-    if (logging_.rollingFile) {
+    if (dataFolderProblem && logging_.rollingFile) {
+        // Nothing is written in a refused folder: the log goes where the person can still read it.
+        auto errorOutput = std::make_shared<spdlog::sinks::stderr_sink_mt>();
+        errorOutput->set_pattern(std::string(LogHub::kRecordPattern));
+        hub.addSink(errorOutput);
+    } else if (logging_.rollingFile) {
         logging_.rollingFile->setRollingFrequency(RollingFileSink::kDefaultRollingFrequency);
         logging_.rollingFile->fileManager().setMaximumNumberOfLogFiles(LogFileManager::kDefaultMaximumNumberOfLogFiles);
         hub.addSink(logging_.rollingFile);
@@ -130,14 +137,23 @@ void AppDelegate::setupLogging()
     QST_LOG_INFO("Locale: {}, TimeZone: {}", locale, timeZone);
     QST_LOG_INFO("Log file location: {}", logFolder);
     QST_LOG_INFO("{}", kBannerSeparator);
+    if (dataFolderProblem) {
+        QST_LOG_ERROR("The data folder cannot be used: {}. Nothing is written in it: what Quellstay keeps stays in "
+                      "memory, and this log goes to the system log and the error output",
+            dataFolderProblem->message);
+    }
 }
 
-void AppDelegate::securePrivateFolders(const QString& dataFolder, const QString& configFolder)
+std::optional<PrivateFolder::Problem> AppDelegate::securePrivateFolders(
+    const QString& dataFolder, const QString& configFolder)
 {
     // The data and settings folders are the user's alone, whatever modes they were found with.
-    PrivateFolder::make(dataFolder);
-    PrivateFolder::secure(dataFolder);
+    std::optional<PrivateFolder::Problem> problem = PrivateFolder::prepare(dataFolder);
+    if (!problem) {
+        PrivateFolder::secure(dataFolder);
+    }
     PrivateFolder::secure(configFolder);
+    return problem;
 }
 
 void AppDelegate::didRegisterForRemoteNotifications(const QByteArray& deviceToken)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QSTPlatform/UserNotificationCenter.h"
+#include "QSTShared/PrivateFolder.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qst {
@@ -93,11 +95,16 @@ public:
     std::function<void(const std::string& error)> onError;
 
     void applicationDidFinishLaunching();
-    void setupLogging();
+    // Adds the sinks and logs the banner. With `dataFolderProblem` (the data folder is refused) the
+    // rolling log file, which lives in that folder, is left out: the log goes to the system log and
+    // the error output, and says why.
+    void setupLogging(const std::optional<PrivateFolder::Problem>& dataFolderProblem = std::nullopt);
     // Makes the data folder where missing, and sets both folders and everything in them to be
     // the user's alone (folders 0700, files 0600). A folder that is a link to a folder of the
-    // user's elsewhere is used as it is found (PrivateFolder).
-    static void securePrivateFolders(const QString& dataFolder, const QString& configFolder);
+    // user's elsewhere is used as it is found (PrivateFolder). Why the data folder cannot be used,
+    // if it cannot: then nothing in it is touched.
+    static std::optional<PrivateFolder::Problem> securePrivateFolders(
+        const QString& dataFolder, const QString& configFolder);
 
     void didRegisterForRemoteNotifications(const QByteArray& deviceToken);
     void didFailToRegisterForRemoteNotifications(const std::string& error);

@@ -102,12 +102,15 @@ TEST(DurableFile, WritesThroughAFolderThatIsALinkAndSaysWhyWhereItCannot)
     const DurableFile::Result failure = DurableFile::replace(linked + QStringLiteral("/kept.json"), "kept");
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->error, ENOENT);
-    EXPECT_TRUE(failure->message.contains(QStringLiteral("No such file or directory")))
+    EXPECT_TRUE(failure->folderRefused);
+    EXPECT_EQ(failure->message, QStringLiteral("%1 is a link to %2, which does not exist").arg(linked, target))
         << failure->message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target));
 }
 
-// A write cut short by a kill or a power cut leaves its new file beside the one it was to replace:
-// the next write of that file removes it, and nothing else.
+// A write cut short by a kill or a power cut may leave its new file beside the one it was to
+// replace, under the writer's own name: the next write of that file removes it, and nothing else,
+// whatever else a person named after the file (a backup of it, say).
 TEST(DurableFile, TheNextWriteRemovesWhatACutWriteLeftBesideItAndNothingElse)
 {
     QTemporaryDir dir;
@@ -125,16 +128,20 @@ TEST(DurableFile, TheNextWriteRemovesWhatACutWriteLeftBesideItAndNothingElse)
         bool leftover; // what a cut write left: removed
     };
     const Entry entries[] = {
-        { "kept.json.Ab3xYz", "file", true },
-        { "kept.json.000000", "file", true },
-        { "kept.json.Ab3xY", "file", false },
-        { "kept.json.Ab3x-z", "file", false },
+        { ".kept.json.quellstay-new-Ab3xYz", "file", true },
+        { ".kept.json.quellstay-new-000000", "file", true },
+        // A person's files: six letters after the name are no sign of a writer's.
+        { "kept.json.backup", "file", false },
+        { "kept.json.Ab3xYz", "file", false },
         { "kept.json.damaged", "file", false },
-        { "kept.json.Ab3xYzz", "file", false },
-        { "other.json.Ab3xYz", "file", false },
-        { "kept.json.Lnk123", "link", false },
-        { "kept.json.Dir123", "folder", false },
-        { "kept.json.Usr123", "others' file", false },
+        { "kept.json.quellstay-new-Ab3xYz", "file", false },
+        { ".kept.json.quellstay-new-Ab3xY", "file", false },
+        { ".kept.json.quellstay-new-Ab3x-z", "file", false },
+        { ".kept.json.quellstay-new-Ab3xYzz", "file", false },
+        { ".other.json.quellstay-new-Ab3xYz", "file", false },
+        { ".kept.json.quellstay-new-Lnk123", "link", false },
+        { ".kept.json.quellstay-new-Dir123", "folder", false },
+        { ".kept.json.quellstay-new-Usr123", "others' file", false },
     };
     for (const Entry& entry : entries) {
         const QString name = QString::fromLatin1(entry.name);

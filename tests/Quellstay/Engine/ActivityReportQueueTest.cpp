@@ -249,26 +249,28 @@ TEST_F(ReportQueue, ALastLineCutShortByAKillIsLeftOutAndTheRestKept)
     EXPECT_EQ(idsOf(*reopened()), (std::vector<std::string> { "a", "b", "d" }));
 }
 
-TEST_F(ReportQueue, ADamagedLineInTheJournalIsLeftOutAndTheJournalSetAside)
+// A damaged line ends the reading of its part: the lines after it may be older than those before
+// it (a block that a power cut lost, written over), so a stale "clear" after it is not applied.
+TEST_F(ReportQueue, ADamagedLineEndsTheReadingOfItsPartWhichIsSetAside)
 {
     {
         ActivityReportQueue queue(folder(), clock);
         queue.push(reportOf("a"));
         queue.push(reportOf("b"));
     }
-    // A line between the two is damaged.
     const QByteArray lines = linesOf(journal(0));
-    const qsizetype second = lines.indexOf('\n') + 1;
     {
         QFile part(inFolder(journal(0)));
         ASSERT_TRUE(part.open(QIODevice::WriteOnly));
-        part.write(lines.left(second) + "{\"add\":garbage}\n" + lines.mid(second));
+        part.write(lines + "{\"add\":garbage}\n{\"clear\":true}\n");
     }
     test::LogCapture log;
     EXPECT_EQ(idsOf(*reopened()), (std::vector<std::string> { "a", "b" }));
     EXPECT_TRUE(log.contains("warning|The journal of the activity reports is damaged; it was set aside as "
         + inFolder(QStringLiteral("activity-reports.journal.damaged")).toStdString()));
     EXPECT_EQ(modeOf(inFolder(QStringLiteral("activity-reports.journal.damaged"))), 0600);
+    // What was read is kept whole.
+    EXPECT_EQ(idsOf(*reopened()), (std::vector<std::string> { "a", "b" }));
 }
 
 TEST_F(ReportQueue, AQueueKeptBeforeTheJournalIsReadAndCarriedOn)
@@ -459,6 +461,77 @@ TEST_F(ReportQueue, AFolderWhereAKeptFileBelongsIsSetAsideAndNoPartPilesUp)
     }
 }
 
+// A data folder that cannot be used for what it is: nothing is read from it or written where it
+// leads, and the log and the desktop notice give the reason, not a full disk.
+TEST_F(ReportQueue, ARefusedDataFolderGetsNothingAndTheNoticeSaysWhy)
+{
+    const QString others = root.filePath(QStringLiteral("others"));
+    ASSERT_TRUE(QDir().mkpath(others));
+    // Only root can give a folder away.
+    const bool othersExist = ::chown(QFile::encodeName(others).constData(), 65534, 65534) == 0;
+    const QString file = root.filePath(QStringLiteral("file"));
+    {
+        QFile made(file);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        made.write("mine");
+    }
+    struct Case {
+        const char* name;
+        QString target;
+        const char* says;
+        bool needsOthers = false;
+    };
+    const Case cases[] = {
+        { "to-others", others, "is a link to a folder of another user", true },
+        { "dangling", root.filePath(QStringLiteral("gone")), "which does not exist" },
+        { "to-file", file, "is a link to something other than a folder" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsOthers && !othersExist) {
+            continue;
+        }
+        const QString linked = root.filePath(QString::fromLatin1(c.name));
+        ASSERT_EQ(::symlink(QFile::encodeName(c.target).constData(), QFile::encodeName(linked).constData()), 0);
+        test::LogCapture log;
+        test::ManualScheduler scheduler;
+        QStringList notices;
+        {
+            ActivityReportQueue queue(linked, clock, {}, scheduler,
+                [&](const QString& summary, const QString& body) { notices << summary + QStringLiteral(": ") + body; });
+            queue.load();
+            const std::uint64_t sequence = queue.push(reportOf("a"));
+            // Sent from memory.
+            EXPECT_TRUE(queue.inMemoryOnly());
+            EXPECT_TRUE(queue.isKept(sequence));
+            scheduler.advance(ActivityReportQueue::writeRetryInterval);
+            queue.waitForWrites();
+        }
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices.front().startsWith(
+            QStringLiteral("Quellstay cannot save reports: Quellstay cannot use its data folder: ") + linked + ' '))
+            << notices.front().toStdString();
+        EXPECT_TRUE(notices.front().contains(QString::fromLatin1(c.says))) << notices.front().toStdString();
+        EXPECT_FALSE(notices.front().contains(QStringLiteral("disk"))) << notices.front().toStdString();
+        const auto lines = log.lines();
+        const auto warning = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.starts_with("warning|Activity reports cannot be kept on the disk (");
+        });
+        ASSERT_NE(warning, lines.end());
+        EXPECT_NE(warning->find(linked.toStdString() + " "), std::string::npos) << *warning;
+        EXPECT_NE(warning->find(c.says), std::string::npos) << *warning;
+        EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
+            [](const std::string& line) { return line.find("Input/output error") != std::string::npos; }));
+    }
+    // Nothing was made where the links lead.
+    EXPECT_EQ(
+        QDir(others).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("gone"))));
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "mine");
+}
+
 // The disk fills up while reports are made: they go to the room taken ahead for the journal, and
 // stay there across a quit and a start; once that room is used up they are sent from memory, the
 // person is told once, nothing kept is replaced or removed, and once there is room the queue is
@@ -600,7 +673,10 @@ TEST_F(ReportQueueOnAFullDisk, WhenTheRoomTakenAheadIsUsedUpReportsWaitInMemoryA
     EXPECT_EQ(partsInFolder(), QStringList { QFileInfo(part).fileName() });
     EXPECT_EQ(warnings(log), 1);
     ASSERT_EQ(notices.size(), 1);
-    EXPECT_TRUE(notices.front().startsWith(QStringLiteral("Quellstay cannot save reports: The disk is full")));
+    EXPECT_TRUE(
+        notices.front().startsWith(QStringLiteral("Quellstay cannot save reports: The disk is full or "
+                                                  "refuses writes, and the room kept on it for reports is used up.")))
+        << notices.front().toStdString();
 
     disk.free();
     scheduler.advance(ActivityReportQueue::writeRetryInterval);
@@ -713,7 +789,12 @@ TEST_F(ReportQueueOnAFullDisk, NoEmptyPartStaysWhenTheDiskHasNoRoomForOne)
     auto queue = reopenedHere();
     queue->push(reportOf("only"));
     EXPECT_TRUE(queue->inMemoryOnly());
-    EXPECT_EQ(notices.size(), 1);
+    // No room was ever kept for reports: the notice says so, rather than that the room is used up.
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.front().startsWith(QStringLiteral(
+        "Quellstay cannot save reports: The disk is full, and no room could be kept on it for reports.")))
+        << notices.front().toStdString();
+    EXPECT_FALSE(notices.front().contains(QStringLiteral("used up")));
     EXPECT_EQ(partsInFolder(), QStringList());
     scheduler.advance(ActivityReportQueue::writeRetryInterval);
     queue->waitForWrites();
@@ -724,6 +805,50 @@ TEST_F(ReportQueueOnAFullDisk, NoEmptyPartStaysWhenTheDiskHasNoRoomForOne)
     queue->waitForWrites();
     EXPECT_FALSE(queue->inMemoryOnly());
     EXPECT_EQ(idsOf(*reopenedHere()), std::vector<std::string> { "only" });
+}
+
+// A power cut kept a later block of the part in use but lost an earlier one: the reading stops at
+// the zeros of the lost block, and a start on a full disk carries on after its last whole line.
+// What lay after it is cleared first, so that the stale block is never read after the newer lines,
+// even when they fill the lost block up to it exactly.
+TEST_F(ReportQueueOnAFullDisk, AStartThatCarriesOnInAPartClearsWhatTheReadingLeftOut)
+{
+    // The line that the report "c" becomes after "a", as a queue on a roomy disk writes it.
+    QByteArray lineOfC;
+    {
+        QTemporaryDir elsewhere;
+        ActivityReportQueue queue(elsewhere.path(), clock);
+        queue.push(reportOf("a"));
+        queue.push(reportOf("c"));
+        QFile part(QDir(elsewhere.path()).filePath(journal(0)));
+        ASSERT_TRUE(part.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = part.readAll().split('\0').front().split('\n');
+        ASSERT_EQ(lines.size(), 3);
+        lineOfC = lines[1] + '\n';
+    }
+    {
+        auto queue = reopenedHere();
+        queue->push(reportOf("a"));
+        queue->waitForWrites();
+    }
+    const qint64 end = linesOf(journal(0)).size();
+    {
+        QFile part(inFolder(journal(0)));
+        ASSERT_TRUE(part.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(part.seek(end + lineOfC.size()));
+        part.write("{\"clear\":true}\n");
+    }
+    disk.fill();
+    {
+        auto queue = reopenedHere();
+        EXPECT_EQ(idsOf(*queue), std::vector<std::string> { "a" });
+        queue->push(reportOf("c"));
+        queue->waitForWrites();
+        EXPECT_EQ(partsInFolder(), QStringList { journal(0) });
+    }
+    EXPECT_FALSE(contentsOf(journal(0)).contains("clear"));
+    disk.free();
+    EXPECT_EQ(idsOf(*reopenedHere()), (std::vector<std::string> { "a", "c" }));
 }
 
 } // namespace

@@ -15,14 +15,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <spdlog/sinks/null_sink.h>
+#include <spdlog/sinks/stdout_sinks.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -247,6 +251,55 @@ TEST(LaunchFolders, TheDataAndConfigFoldersBecomeTheUsersAlone)
     EXPECT_EQ(mode(data), 0700u);
     EXPECT_EQ(mode(config), 0700u);
     EXPECT_EQ(mode(conf.fileName()), 0600u);
+}
+
+// A data folder that cannot be used (a link to nothing, or to a file): nothing is made where it
+// leads, no log file is kept in it, and the log says why, on the error output and the system log.
+TEST_F(Launch, ARefusedDataFolderGetsNoLogFileAndTheLogSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("file");
+    {
+        QFile made(file);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    }
+    const struct {
+        const char* name;
+        QString target;
+        const char* says;
+    } cases[] = {
+        { "dangling", dir.filePath("gone/Quellstay"), "which does not exist" },
+        { "to-file", file, "is a link to something other than a folder" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString data = dir.filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(QFile::link(c.target, data));
+        const std::optional<PrivateFolder::Problem> problem
+            = AppDelegate::securePrivateFolders(data, dir.filePath("config/Quellstay"));
+        ASSERT_TRUE(problem);
+        EXPECT_TRUE(problem->message.contains(QString::fromLatin1(c.says))) << problem->message.toStdString();
+
+        auto delegate = makeDelegate();
+        delegate->setupLogging(problem);
+        const std::vector<spdlog::sink_ptr> sinks = LogHub::shared().sinks();
+        EXPECT_EQ(std::find(sinks.begin(), sinks.end(), rollingFile), sinks.end());
+        spdlog::sink_ptr errorOutput;
+        for (const spdlog::sink_ptr& sink : sinks) {
+            if (std::dynamic_pointer_cast<spdlog::sinks::stderr_sink_mt>(sink)) {
+                errorOutput = sink;
+            }
+        }
+        EXPECT_TRUE(errorOutput);
+        LogHub::shared().removeSink(errorOutput);
+        LogHub::shared().removeSink(systemLog);
+        EXPECT_TRUE(log.contains("error|The data folder cannot be used: " + problem->message.toStdString()
+            + ". Nothing is written in it: what Quellstay keeps stays in memory, and this log goes to the system log "
+              "and the error output"));
+        EXPECT_TRUE(log.contains("info|Log file location: Unknown"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("gone")));
+    EXPECT_TRUE(QFileInfo(file).isFile());
 }
 
 TEST_F(Launch, NotificationsAreShownWithoutBannerAndRoutedAfterTheCompletion)

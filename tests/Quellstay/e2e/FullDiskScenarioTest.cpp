@@ -280,5 +280,30 @@ TEST_F(FullDisk, OnceTheRoomForReportsIsUsedUpThePersonIsToldOnceAndEveryReportA
     EXPECT_EQ(noticesOfTheFullDisk(desktop), 1);
 }
 
+// A disk full from the very first start: no room was ever taken for the reports, and the notice
+// says what is so, not that the room kept for them is used up.
+TEST_F(FullDisk, OnADiskFullFromTheFirstStartTheNoticeSaysNoRoomCouldBeKept)
+{
+    FakeDesktopNotices desktop;
+    ASSERT_TRUE(desktop.ok());
+    const std::string ruleId = ruleForThePad(true);
+    disk->fill();
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    const auto pad = shieldedPad();
+    ASSERT_TRUE(pad);
+    ASSERT_TRUE(waitUntil([&] { return reportsOf(ruleId).size() >= 1; }, kWindowBound, appRunning)) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return noticesOfTheFullDisk(desktop) >= 1; }, 30s, appRunning)) << failureContext();
+    for (const FakeDesktopNotices::Notice& notice : desktop.notices()) {
+        if (notice.summary == QStringLiteral("Quellstay cannot save reports")) {
+            EXPECT_TRUE(notice.body.startsWith(
+                QStringLiteral("The disk is full, and no room could be kept on it for reports.")))
+                << notice.body.toStdString();
+            EXPECT_FALSE(notice.body.contains(QStringLiteral("used up"))) << notice.body.toStdString();
+        }
+    }
+    EXPECT_EQ(noticesOfTheFullDisk(desktop), 1);
+    EXPECT_EQ(warningsOfTheFullDisk(), 1);
+}
+
 } // namespace
 } // namespace qst::test

@@ -1,13 +1,17 @@
 // The data folder is a symbolic link to a folder of the person's elsewhere (a dotfiles manager, a
-// folder moved to another disk): everything is kept through it, as in a folder of its own.
+// folder moved to another disk): everything is kept through it, as in a folder of its own. A link
+// to a folder of another user is refused: nothing is written there, and the person is told why.
 
 #include "ReportScenario.h"
 
+#include "FakeDesktopNotices.h"
 #include "X11TestClient.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 namespace qst::test {
 namespace {
@@ -89,6 +93,54 @@ TEST_F(LinkedDataFolder, EverythingIsKeptThroughTheLinkAndALaunchWithoutTheServi
     EXPECT_TRUE(shieldedPad()) << "while the service is down";
     EXPECT_FALSE(app.logText().contains(QStringLiteral("was not kept"))) << failureContext();
     EXPECT_FALSE(app.logText().contains(QStringLiteral("Failed to save usage store"))) << failureContext();
+}
+
+TEST_F(LinkedDataFolder, ALinkToAnotherUsersFolderGetsNothingAndThePersonIsToldWhy)
+{
+    // The link names a folder of another user (only root can give a folder away).
+    ASSERT_TRUE(QFile::remove(dataFolder()));
+    const QString others = elsewhere.filePath(QStringLiteral("others"));
+    ASSERT_TRUE(QDir().mkpath(others));
+    if (::chown(QFile::encodeName(others).constData(), 65534, 65534) != 0) {
+        GTEST_SKIP() << "no folder of another user can be made here";
+    }
+    ASSERT_TRUE(QFile::link(others, dataFolder()));
+    FakeDesktopNotices desktop;
+    ASSERT_TRUE(desktop.ok());
+    const std::string ruleId = ruleForThePad(true);
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+
+    // Protection holds, and the report is sent from memory; the person is told why it cannot be
+    // kept: the folder, not the disk.
+    const auto pad = shieldedPad();
+    ASSERT_TRUE(pad);
+    ASSERT_TRUE(waitUntil([&] { return reportsOf(ruleId).size() >= 1; }, kWindowBound, appRunning))
+        << app.errorOutput().toStdString();
+    const QString reason = dataFolder() + QStringLiteral(" is a link to a folder of another user");
+    const auto told = [&] {
+        for (const FakeDesktopNotices::Notice& notice : desktop.notices()) {
+            if (notice.summary == QStringLiteral("Quellstay cannot save reports")) {
+                return notice.body;
+            }
+        }
+        return QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return !told().isEmpty(); }, 30s, appRunning)) << app.errorOutput().toStdString();
+    EXPECT_TRUE(told().startsWith(QStringLiteral("Quellstay cannot use its data folder: ") + reason))
+        << told().toStdString();
+    EXPECT_FALSE(told().contains(QStringLiteral("disk"))) << told().toStdString();
+    // The log, on the error output since no log file is kept there, says so too.
+    const QString output = app.errorOutput();
+    EXPECT_TRUE(output.contains(QStringLiteral("The data folder cannot be used: ") + reason)) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Activity reports cannot be kept on the disk (") + reason))
+        << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("Input/output error"))) << output.toStdString();
+    ASSERT_TRUE(app.terminate(5000).has_value());
+
+    // Nothing was written in the refused folder: no logs, no kept files.
+    EXPECT_EQ(
+        QDir(others).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_TRUE(QFileInfo(dataFolder()).isSymLink());
 }
 
 } // namespace
