@@ -152,6 +152,7 @@ protected:
         // A partner's initials too, on their badge.
         EXPECT_EQ(test::illegibleTexts(window.contentItem(), image).join(QStringLiteral(", ")).toStdString(), "")
             << name.toStdString();
+        EXPECT_EQ(test::unreadTexts(window).join(QStringLiteral(" | ")).toStdString(), "") << name.toStdString();
         const QDir folder(picturesFolder());
         ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
         EXPECT_TRUE(image.save(folder.filePath(name + QStringLiteral(".png"))));
