@@ -291,6 +291,51 @@ TEST_F(YouTabPagesTest, AfterASaveEveryControlOfTheSafeWallPageStaysInView)
     settings.clearBanner();
 }
 
+// "Save" keeps the focus through the save, while the page shows only its spinner: by keys (its
+// ring drawn) and after a click (no ring), so that the next key acts on it, not on a tab.
+TEST_F(YouTabPagesTest, SaveKeepsTheFocusThroughTheSave)
+{
+    window.resize(kTabInWindow);
+    root->setSize(kTabInWindow);
+    service.respond("PATCH", "/trigger-blocker/configs", { 200, "{}" });
+    ASSERT_TRUE(test::activate(window));
+    // Space on the "Safe Wall" tile, Tab on to "Fortress Mode", Space, Tab on to "Save", Return.
+    test::focusByTab(find("tile1"));
+    test::pressKey(window, Qt::Key_Space);
+    ASSERT_TRUE(test::waitUntil([&] { return find("saveButton") && !settings.isLoading(); }));
+    for (int tab = 0; tab < 4 && test::focusedName(window) != QStringLiteral("Fortress Mode"); ++tab) {
+        test::pressKey(window, Qt::Key_Tab);
+    }
+    ASSERT_EQ(test::focusedName(window), QStringLiteral("Fortress Mode"));
+    test::pressKey(window, Qt::Key_Space);
+    ASSERT_TRUE(settings.isFortressSelected());
+    for (int tab = 0; tab < 4 && test::focusedName(window) != QStringLiteral("Save"); ++tab) {
+        test::pressKey(window, Qt::Key_Tab);
+    }
+    ASSERT_EQ(test::focusedName(window), QStringLiteral("Save"));
+    QQuickItem* save = find("saveButton");
+    const auto saved = [&, patches = countOf("PATCH", "/trigger-blocker/configs")] {
+        return countOf("PATCH", "/trigger-blocker/configs") > patches && settings.bannerData() && !settings.isLoading();
+    };
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil(saved));
+    EXPECT_TRUE(test::waitUntil([&] {
+        return window.activeFocusItem() == save && save->property("visualFocus").toBool();
+    })) << test::focusedName(window).toStdString();
+    settings.clearBanner();
+
+    // A click on "Save": the focus stays on it, without its ring.
+    const auto clicked = [&, patches = countOf("PATCH", "/trigger-blocker/configs")] {
+        return countOf("PATCH", "/trigger-blocker/configs") > patches && settings.bannerData() && !settings.isLoading();
+    };
+    click("saveButton");
+    ASSERT_TRUE(test::waitUntil(clicked));
+    EXPECT_TRUE(test::waitUntil([&] { return window.activeFocusItem() == save; }))
+        << test::focusedName(window).toStdString();
+    EXPECT_FALSE(save->property("visualFocus").toBool());
+    settings.clearBanner();
+}
+
 // The pages that the About menu opens, by keys: the page's first control takes the focus, its
 // text scrolls by the keys to its very end, whole above the window's tab bar, and Back gives the
 // focus back to the row that opened it.
