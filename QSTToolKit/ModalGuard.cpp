@@ -33,6 +33,18 @@ bool showsRing(Qt::FocusReason reason)
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
 }
 
+// Whether a busy indicator runs under `holder`: a shown item that says it is `running` (the
+// toolkit's spinner, Qt Quick's BusyIndicator).
+bool showsBusy(const QQuickItem* holder)
+{
+    for (QQuickItem* child : holder->childItems()) {
+        if (child->isVisible() && (child->property("running").toBool() || showsBusy(child))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool isModifier(int key)
 {
     return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Meta || key == Qt::Key_Alt
@@ -133,13 +145,13 @@ bool ModalGuard::eventFilter(QObject* watched, QEvent* event)
     case QEvent::TouchBegin:
     case QEvent::TabletPress:
         lastInput_ = Input::Pointer;
-        acting();
         // A click takes the ring off the control that has the focus, whether the click gives the
         // focus to another control or not (a control pressed while it has the focus keeps the
-        // reason it had).
+        // reason it had): taken so, should the control go with the click and come back.
         if (QQuickItem* focused = window_->activeFocusItem(); focused && showsRing(focusReasonOf(focused))) {
             focused->setProperty("focusReason", int(Qt::MouseFocusReason));
         }
+        acting();
         break;
     default:
         break;
@@ -238,7 +250,7 @@ bool ModalGuard::isUsable(const QQuickItem* item) const
     return item && item->window() == window_ && item->isVisible() && item->isEnabled() && !isBehind(item);
 }
 
-ModalGuard::Found ModalGuard::find(const Place& place) const
+ModalGuard::Found ModalGuard::find(const Place& place, bool waitsWhileBusy) const
 {
     // The control itself, then what held it, innermost first: the first of them still in the
     // window decides.
@@ -246,6 +258,8 @@ ModalGuard::Found ModalGuard::find(const Place& place) const
     for (const QPointer<QQuickItem>& holder : place.holders) {
         levels.append(holder.data());
     }
+    // The control is still in the window, only hidden or disabled.
+    const bool stillThere = waitsWhileBusy && place.item && place.item->window() == window_;
     for (QQuickItem* level : std::as_const(levels)) {
         if (!level || level->window() != window_) {
             continue;
@@ -267,14 +281,22 @@ ModalGuard::Found ModalGuard::find(const Place& place) const
             // Disabled: what holds it is looked at.
             continue;
         }
-        if (QQuickItem* control = standIn(level, place)) {
+        bool holdsAny = false;
+        if (QQuickItem* control = standIn(level, place, &holdsAny)) {
             return { Found::Kind::Control, control };
+        }
+        // Nothing usable is left around a control that is still there, and a busy indicator
+        // runs in its place: its part of the page is busy (a page that shows only its spinner
+        // while "Save" saves, a button disabled while its work runs beside a spinner). It is
+        // waited for, rather than the focus sent out of its part to a control elsewhere.
+        if (stillThere && !holdsAny && showsBusy(level)) {
+            return { Found::Kind::Later, nullptr };
         }
     }
     return { Found::Kind::Nothing, nullptr };
 }
 
-QQuickItem* ModalGuard::standIn(QQuickItem* holder, const Place& place) const
+QQuickItem* ModalGuard::standIn(QQuickItem* holder, const Place& place, bool* holdsAny) const
 {
     // The usable controls that `holder` holds, by name.
     QHash<QString, QQuickItem*> controls;
@@ -294,6 +316,7 @@ QQuickItem* ModalGuard::standIn(QQuickItem* holder, const Place& place) const
             pending.append(child);
         }
     }
+    *holdsAny = !controls.isEmpty();
     if (controls.isEmpty()) {
         return nullptr;
     }
@@ -366,7 +389,7 @@ void ModalGuard::returnLost()
         lost_.reset();
         return;
     }
-    const Found found = find(*lost_);
+    const Found found = find(*lost_, true);
     if (found.kind == Found::Kind::Later) {
         return;
     }

@@ -41,7 +41,11 @@ namespace qst {
 // takes the focus with the reason it had, so its ring shows again where it showed. A part of a
 // page that hides only for a while (rules that reload) says so in a property
 // `keepsFocusWhileHidden: true`: the focus of a control inside it waits for it to show again,
-// until a key is pressed or the pointer pressed, or another control takes the focus.
+// until a key is pressed or the pointer pressed, or another control takes the focus. So does a
+// control that went with the focus while its part of the page is busy: it is still there, hidden
+// or disabled, and its part shows nothing usable but a running busy indicator (a page that shows
+// only its spinner while "Save" saves). The focus is not sent out of its part meanwhile; once
+// the spinner stops, a control that has not come back leaves it to its nearest neighbour.
 //
 //   ModalGuard::install(window);   // once per window; later calls do nothing
 class ModalGuard : public QObject {
@@ -100,8 +104,13 @@ private:
     void follow(QQuickItem* control);
     Place placeOf(QQuickItem* item) const;
     bool liesInside(const Place& place, const QQuickItem* top) const;
-    Found find(const Place& place) const;
-    QQuickItem* standIn(QQuickItem* holder, const Place& place) const;
+    // `waitsWhileBusy`: a control that went with the focus is waited for while its part of the
+    // page is busy (nothing usable in it, a busy indicator running), rather than given a stand-in
+    // further out.
+    Found find(const Place& place, bool waitsWhileBusy = false) const;
+    // The usable control under `holder` that stands in the place (`holdsAny`: whether `holder` holds
+    // any usable control).
+    QQuickItem* standIn(QQuickItem* holder, const Place& place, bool* holdsAny) const;
     bool isUsable(const QQuickItem* item) const;
     FocusBefore focusBeforeOpening(const QQuickItem* top);
     Qt::FocusReason enteringReason() const;

@@ -114,6 +114,8 @@ Item {
             // secret takes the role that makes Qt Quick send the text set into it in events.
             Accessible.role: field.isSecure ? Accessible.NoRole : Accessible.EditableText
             Accessible.name: field.header !== "" ? field.header : field.textPlaceholder
+            // The placeholder, where the header names the field: what to type.
+            Accessible.description: field.header !== "" ? field.textPlaceholder : ""
 
             Text {
                 objectName: "fieldPlaceholder"

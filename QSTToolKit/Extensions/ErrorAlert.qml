@@ -59,7 +59,7 @@ T.Popup {
             Layout.fillWidth: true
         }
 
-        Text {
+        TKText {
             objectName: "alertMessage"
             visible: text !== ""
             text: alert.presenter ? alert.presenter.message : ""

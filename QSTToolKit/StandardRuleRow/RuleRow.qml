@@ -178,7 +178,7 @@ Item {
             }
         }
 
-        Text {
+        TKText {
             id: description
             objectName: "ruleDescription"
             visible: row.isExpanded

@@ -13,7 +13,7 @@ Item {
     ColumnLayout {
         anchors { left: parent.left; right: parent.right; top: parent.top }
         spacing: 24
-        Text {
+        TKText {
             Layout.fillWidth: true
             text: "You can setup custom rules for websites, apps and keywords, assigning them to specified interventions."
             font: TKFont.interRegular16

@@ -13,7 +13,7 @@ Item {
     Column {
         anchors { left: parent.left; right: parent.right; top: parent.top }
         spacing: 24
-        Text {
+        TKText {
             width: parent.width
             text: "Enter website or apps"
             font: TKFont.interRegular16

@@ -138,7 +138,7 @@ Item {
                     Layout.leftMargin: 24
                     Layout.topMargin: 8
                     Layout.bottomMargin: 8
-                    Text {
+                    TKText {
                         objectName: "ruleTimer"
                         width: parent.width
                         text: row.rowModel.timerText
@@ -146,7 +146,7 @@ Item {
                         color: TKColor.gray5
                         wrapMode: Text.Wrap
                     }
-                    Text {
+                    TKText {
                         width: parent.width
                         text: "Intervention: Show a blank screen"
                         font: TKFont.interRegular12

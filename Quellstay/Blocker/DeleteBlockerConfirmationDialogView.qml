@@ -53,7 +53,7 @@ Popup {
             font: TKFont.poppinsSemiBold20
             color: TKColor.purple6
         }
-        Text {
+        TKText {
             objectName: "deleteMessage"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
@@ -62,8 +62,6 @@ Popup {
                 + "\u201D\n\n(You will need to pass your Safe Wall)"
             font: TKFont.interRegular14
             color: TKColor.gray6
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
         }
         RowLayout {
             Layout.fillWidth: true

@@ -12,7 +12,7 @@ Item {
     Column {
         anchors { left: parent.left; right: parent.right; top: parent.top }
         spacing: 24
-        Text {
+        TKText {
             width: parent.width
             text: "Enter words"
             font: TKFont.interRegular16

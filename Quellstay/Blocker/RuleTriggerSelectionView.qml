@@ -20,7 +20,7 @@ Item {
         visible: !page.controller.isSaving
         anchors { left: parent.left; right: parent.right; top: parent.top }
         spacing: 24
-        Text {
+        TKText {
             Layout.fillWidth: true
             text: "In what condition, do you want to block/monitor?"
             font: TKFont.interRegular16

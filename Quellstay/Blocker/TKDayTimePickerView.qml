@@ -31,7 +31,7 @@ Popup {
         property string title
         property string prefix
         spacing: 8
-        Text { text: time.title; font: TKFont.interMedium16; color: TKColor.interventionBlackPurple }
+        TKText { text: time.title; font: TKFont.interMedium16; color: TKColor.interventionBlackPurple }
         Row {
             spacing: 8
             TimeField {
@@ -47,12 +47,14 @@ Popup {
                 onEntryFinished: sheet.picker[time.prefix + "Hour"]
                                  = sheet.picker.enteredHour(sheet.picker[time.prefix + "Hour"])
             }
+            // Only parts the fields named "Hour" and "Minute".
             Text {
                 text: ":"
                 height: 95
                 verticalAlignment: Text.AlignVCenter
                 font: TKFont.poppinsMedium40
                 color: TKColor.gray6
+                Accessible.ignored: true
             }
             TimeField {
                 objectName: time.prefix + "Minute"
@@ -101,7 +103,7 @@ Popup {
             if (!SheetKeys.pressFocused(Window.activeFocusItem))
                 sheet.controller.acceptDayTime()
         }
-        Text { text: "Days"; font: TKFont.interMedium16; color: TKColor.interventionBlackPurple }
+        TKText { text: "Days"; font: TKFont.interMedium16; color: TKColor.interventionBlackPurple }
         Row {
             spacing: 10
             Repeater {
@@ -122,7 +124,9 @@ Popup {
                         border.color: TKColor.purple6
                         color: day.selected ? TKColor.purple6 : Qt.rgba(1, 1, 1, 0.001)
                     }
+                    // The letters only repeat the day's name, which the check box is read by.
                     contentItem: Text {
+                        Accessible.ignored: true
                         text: sheet.picker.dayLabel(day.index)
                         font: TKFont.interMedium16
                         color: day.selected ? TKColor.gray1 : TKColor.purple6

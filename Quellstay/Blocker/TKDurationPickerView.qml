@@ -18,12 +18,14 @@ LimitSheet {
             onEdited: v => durationSheet.picker.hour = v
             onStepped: by => durationSheet.picker.hour = durationSheet.picker.steppedHour(durationSheet.picker.hour, by)
         }
+        // Only parts the fields named "Hour" and "Minute".
         Text {
             text: ":"
             height: 95
             verticalAlignment: Text.AlignVCenter
             font: TKFont.poppinsMedium40
             color: TKColor.gray6
+            Accessible.ignored: true
         }
         TimeField {
             objectName: "minuteField"

@@ -81,7 +81,7 @@ Column {
             radius: 8
         }
     }
-    Text {
+    TKText {
         text: timeField.label
         font: TKFont.interMedium12
         color: TKColor.interventionBlackPurple

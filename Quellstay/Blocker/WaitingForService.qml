@@ -16,7 +16,7 @@ Item {
         color: TKColor.gray6
     }
 
-    Text {
+    TKText {
         objectName: "rulesWaitingText"
         anchors.top: spinner.bottom
         anchors.topMargin: 16
@@ -29,7 +29,5 @@ Item {
         color: TKColor.gray6
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 }

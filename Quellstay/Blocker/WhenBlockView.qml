@@ -13,7 +13,7 @@ Item {
     ColumnLayout {
         anchors { left: parent.left; right: parent.right; top: parent.top }
         spacing: 24
-        Text {
+        TKText {
             Layout.fillWidth: true
             text: "When do you want to block/monitor?"
             font: TKFont.interRegular16

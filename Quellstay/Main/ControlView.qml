@@ -118,7 +118,7 @@ Item {
             width: parent.width
             spacing: 8
 
-            Text {
+            TKText {
                 objectName: "cardDescription"
                 text: control.card.descriptionText
                 font: TKFont.interRegular12

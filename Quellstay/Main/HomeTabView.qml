@@ -30,7 +30,7 @@ Item {
         color: TKColor.gray6
     }
 
-    Text {
+    TKText {
         objectName: "homeWaitingText"
         anchors.top: spinner.bottom
         anchors.topMargin: 16
@@ -43,8 +43,6 @@ Item {
         color: TKColor.gray6
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 
     Row {
@@ -93,7 +91,7 @@ Item {
                         Accessible.name: text
                     }
 
-                    Text {
+                    TKText {
                         objectName: "statusSubtitle"
                         width: parent.width
                         text: home.viewModel.subtitle
@@ -102,8 +100,6 @@ Item {
                         color: TKColor.gray6
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                     }
                 }
 

@@ -70,7 +70,7 @@ Item {
                 Layout.fillWidth: true
             }
 
-            Text {
+            TKText {
                 objectName: "decisionMessage"
                 text: card.viewModel.cardMessage
                 font: TKFont.interMedium12

@@ -11,7 +11,7 @@ Rectangle {
     Accessible.role: Accessible.Pane
     Accessible.name: placeholder.title
 
-    Text {
+    TKText {
         anchors.centerIn: parent
         anchors.verticalCenterOffset: -5
         text: placeholder.title

@@ -72,7 +72,7 @@ Rectangle {
             Accessible.ignored: true
         }
 
-        Text {
+        TKText {
             objectName: "countdownHeader"
             text: page.strings.countdownHeaderText
             font: TKFont.poppinsSemiBold24
@@ -80,10 +80,9 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             Layout.fillWidth: true
             Accessible.role: Accessible.Heading
-            Accessible.name: text
         }
 
-        Text {
+        TKText {
             objectName: "countdownSubheader"
             text: page.viewModel.countdownSubheader
             font: TKFont.interRegular14
@@ -93,8 +92,6 @@ Rectangle {
             Layout.fillWidth: true
             Layout.leftMargin: 8
             Layout.rightMargin: 8
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
         }
 
         RowLayout {

@@ -27,7 +27,7 @@ ColumnLayout {
         Accessible.ignored: true
     }
 
-    Text {
+    TKText {
         objectName: "headerTitle"
         text: header.title
         font: TKFont.poppinsSemiBold24
@@ -36,10 +36,9 @@ ColumnLayout {
         wrapMode: Text.Wrap
         Layout.fillWidth: true
         Accessible.role: Accessible.Heading
-        Accessible.name: text
     }
 
-    Text {
+    TKText {
         objectName: "headerDescription"
         text: header.description
         font: TKFont.interRegular14
@@ -49,7 +48,5 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.leftMargin: 8
         Layout.rightMargin: 8
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 }

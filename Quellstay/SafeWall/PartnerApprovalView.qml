@@ -107,15 +107,13 @@ Rectangle {
             Layout.fillHeight: true
             Layout.topMargin: 12
 
-            Text {
+            TKText {
                 objectName: "emptyPartnersText"
                 text: page.strings.apListEmptyTitle
                 font: TKFont.interRegular14
                 color: TKColor.red4
                 horizontalAlignment: Text.AlignHCenter
                 Layout.fillWidth: true
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
             }
 
             GatePageButton {

@@ -33,6 +33,7 @@ T.RadioButton {
     Accessible.onPressAction: if (enabled) clicked()
     Accessible.onToggleAction: if (enabled) clicked()
     Accessible.name: row.fullName
+    Accessible.description: row.isPrimary ? qsTr("Primary") : ""
 
     background: Rectangle {
         radius: 16

@@ -51,7 +51,7 @@ Rectangle {
                 Accessible.ignored: true
             }
 
-            Text {
+            TKText {
                 objectName: "waitTitle"
                 text: page.strings.title
                 font: TKFont.poppinsMedium32
@@ -59,10 +59,9 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 Layout.fillWidth: true
                 Accessible.role: Accessible.Heading
-                Accessible.name: text
             }
 
-            Text {
+            TKText {
                 objectName: "waitDescription"
                 text: page.viewModel.waitDescription
                 font: TKFont.interRegular14
@@ -72,8 +71,6 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.leftMargin: 8
                 Layout.rightMargin: 8
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
             }
 
             RowLayout {

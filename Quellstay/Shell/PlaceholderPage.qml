@@ -16,13 +16,11 @@ Rectangle {
         anchors.centerIn: parent
         spacing: 12
 
-        Text {
+        TKText {
             anchors.horizontalCenter: parent.horizontalCenter
             text: page.title
             font: TKFont.poppinsSemiBold24
             color: TKColor.gray6
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
         }
     }
 }

@@ -87,7 +87,7 @@ Item {
         }
     }
 
-    Text {
+    TKText {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 40
@@ -98,7 +98,5 @@ Item {
         text: root.viewModel.statusText
         color: TKColor.purple1
         font: TKFont.interRegular16
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 }

@@ -75,7 +75,7 @@ Item {
                     Accessible.name: "Quellstay"
                 }
                 // After the service refused the session, the heading says so, and a line what to do.
-                Text {
+                TKText {
                     objectName: "signInHeading"
                     readonly property bool refused: (root.viewModel?.refusalTitle ?? "") !== ""
                     text: refused ? root.viewModel.refusalTitle : "Sign in to your account"
@@ -86,7 +86,6 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.maximumWidth: 300
                     Accessible.role: Accessible.Heading
-                    Accessible.name: text
                 }
                 // On a light ground of its own: the picture behind the panel darkens downwards.
                 Rectangle {
@@ -97,7 +96,7 @@ Item {
                     color: TKColor.gray1
                     Layout.alignment: Qt.AlignHCenter
 
-                    Text {
+                    TKText {
                         id: refusalText
                         objectName: "refusalText"
                         anchors.fill: parent
@@ -108,8 +107,6 @@ Item {
                         wrapMode: Text.Wrap
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                     }
                 }
                 // The sentence and its link share one baseline. After a refusal the form is for the
@@ -118,14 +115,12 @@ Item {
                     visible: (root.viewModel?.refusalTitle ?? "") === ""
                     Layout.alignment: Qt.AlignHCenter
                     spacing: 6
-                    Text {
+                    TKText {
                         objectName: "signUpPrompt"
                         text: "Don't have an account?"
                         Layout.alignment: Qt.AlignBaseline
                         font: TKFont.interRegular14
                         color: TKColor.purple6
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                     }
                     T.Button {
                         id: signUp
@@ -267,14 +262,13 @@ Item {
                             radius: height / 2
                             color: TKColor.gray1
 
-                            Text {
+                            TKText {
                                 id: orText
                                 objectName: "orText"
                                 anchors.centerIn: parent
                                 text: "OR"
                                 font: TKFont.interMedium14
                                 color: TKColor.gray5
-                                Accessible.ignored: true
                             }
                         }
                         Rectangle {

@@ -64,7 +64,7 @@ Rectangle {
             Accessible.ignored: true
         }
 
-        Text {
+        TKText {
             objectName: "deviceLimitTitle"
             text: notice.viewModel?.deviceLimitTitle ?? ""
             font: TKFont.poppinsSemiBold24
@@ -72,10 +72,9 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             Layout.fillWidth: true
             Accessible.role: Accessible.Heading
-            Accessible.name: text
         }
 
-        Text {
+        TKText {
             objectName: "deviceLimitBody"
             text: notice.viewModel?.deviceLimitBody ?? ""
             font: TKFont.interRegular16
@@ -86,8 +85,6 @@ Rectangle {
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             Layout.topMargin: 8
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
         }
 
         Item { Layout.fillHeight: true }
@@ -96,14 +93,12 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             spacing: 6
 
-            Text {
+            TKText {
                 objectName: "needHelpText"
                 text: notice.viewModel?.needHelpText ?? ""
                 font: TKFont.interRegular16
                 color: TKColor.purple6
                 Layout.alignment: Qt.AlignBaseline
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
             }
 
             T.Button {

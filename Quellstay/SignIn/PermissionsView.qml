@@ -58,15 +58,14 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 spacing: 16
 
-                Text {
+                TKText {
                     text: qsTr("Permissions")
                     font: TKFont.poppinsMedium28
                     color: TKColor.purple6
                     Layout.alignment: Qt.AlignHCenter
                     Accessible.role: Accessible.Heading
-                    Accessible.name: text
                 }
-                Text {
+                TKText {
                     text: qsTr("At Quellstay, your digital wellness is our top priority. These permissions are essential for us to effectively fulfil our mission!")
                     font: TKFont.interRegular14
                     color: TKColor.purple6
@@ -74,8 +73,6 @@ Item {
                     wrapMode: Text.WordWrap
                     lineHeight: 1.4
                     Layout.fillWidth: true
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                 }
             }
 
@@ -113,7 +110,7 @@ Item {
                 Accessible.role: Accessible.AlertMessage
                 Accessible.name: root.viewModel.browserNotice
 
-                Text {
+                TKText {
                     id: noticeText
                     anchors.fill: parent
                     anchors.margins: 8
@@ -124,7 +121,6 @@ Item {
                     color: TKColor.gray6
                     wrapMode: Text.WordWrap
                     verticalAlignment: Text.AlignVCenter
-                    Accessible.ignored: true
                 }
             }
 

@@ -77,16 +77,14 @@ Item {
             Layout.fillHeight: true
         }
 
-        Text {
+        TKText {
             objectName: "versionText"
             text: page.viewModel.strings.title
             font: TKFont.interRegular12
             color: TKColor.gray5
             Layout.fillWidth: true
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
         }
-        Text {
+        TKText {
             objectName: "noticeText"
             text: page.viewModel.strings.notice
             font: TKFont.interRegular12

@@ -45,7 +45,7 @@ Column {
                 elide: Text.ElideRight
                 Layout.fillWidth: true
             }
-            Text {
+            TKText {
                 objectName: "deviceLastUsed"
                 text: row.lastUsed
                 font: TKFont.interMedium12

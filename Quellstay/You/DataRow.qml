@@ -21,13 +21,11 @@ Column {
         font: TKFont.interRegular14
         color: TKColor.purple6
     }
-    Text {
+    TKText {
         width: paragraph.width - 48
         text: paragraph.description
         font: TKFont.interRegular14
         color: TKColor.gray5
         wrapMode: Text.WordWrap
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 }

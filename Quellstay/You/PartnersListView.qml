@@ -90,13 +90,12 @@ Item {
             spacing: 8
             Layout.fillWidth: true
 
-            Text {
+            TKText {
                 text: page.viewModel.strings.primaryTitle
                 font: TKFont.poppinsSemiBold20
                 color: TKColor.purple6
                 Layout.fillWidth: true
                 Accessible.role: Accessible.Heading
-                Accessible.name: text
             }
             Rectangle {
                 radius: 16
@@ -104,7 +103,7 @@ Item {
                 implicitHeight: primaryName.implicitHeight + 24
                 Layout.fillWidth: true
 
-                Text {
+                TKText {
                     id: primaryName
                     objectName: "primaryPartnerName"
                     anchors.fill: parent
@@ -114,19 +113,16 @@ Item {
                     font: TKFont.interMedium16
                     color: TKColor.gray5
                     elide: Text.ElideRight
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                 }
             }
         }
 
-        Text {
+        TKText {
             text: page.viewModel.strings.otherTitle
             font: TKFont.poppinsSemiBold20
             color: TKColor.purple6
             Layout.fillWidth: true
             Accessible.role: Accessible.Heading
-            Accessible.name: text
         }
 
         ListView {
@@ -162,12 +158,14 @@ Item {
                         radius: 20
                         color: partnerRow.badgeColor
 
+                        // The initials only repeat the name that the row is read by.
                         Text {
                             objectName: "partnerInitials"
                             anchors.centerIn: parent
                             text: partnerRow.initials
                             font: TKFont.interMedium16
                             color: partnerRow.initialsColor
+                            Accessible.ignored: true
                         }
                     }
                     Text {

@@ -7,6 +7,7 @@
 
 #include "AccessibleReach.h"
 #include "Async.h"
+#include "FocusChain.h"
 #include "KeyboardWalk.h"
 #include "OffscreenByDefault.h"
 #include "QmlScene.h"
@@ -643,6 +644,76 @@ TEST_F(ModalGuardTest, TheFocusOfAControlThatGoesComesBackToWhatStandsInItsPlace
         ASSERT_TRUE(test::waitUntil([&] { return test::focusedName(scene.window) == QString::fromLatin1(c.focused); }))
             << test::focusedName(scene.window).toStdString();
         EXPECT_TRUE(guardRingShown(scene.window.activeFocusItem())) << "drawn, as the keys left it";
+    }
+}
+
+// A tab outside a page whose part with "Save" is busy while `busy`, from "Save"'s click on: a
+// spinner runs, "Save" hidden (`hides`) or shown disabled.
+constexpr const char* kPageBusyAfterSave = R"(
+    import QtQuick
+    import QSTToolKit
+    Item {
+        id: page
+        width: 480; height: 360
+        property bool busy: false
+        property bool hides: true
+        TKRoundedButton {
+            x: 10; y: 10; width: 80; height: 40
+            text: "Tab"
+            Accessible.role: Accessible.Button
+            Accessible.name: text
+        }
+        Item {
+            y: 80; width: 480; height: 200
+            MacOSProgressSpinner { visible: page.busy; running: visible }
+            Item {
+                visible: !(page.busy && page.hides)
+                anchors.fill: parent
+                TKRoundedButton {
+                    objectName: "save"
+                    x: 10; y: 10; width: 80; height: 40
+                    enabled: !(page.busy && !page.hides)
+                    text: "Save"
+                    Accessible.role: Accessible.Button
+                    Accessible.name: text
+                    onClicked: page.busy = true
+                }
+            }
+        }
+    })";
+
+// A button whose part of the page is busy after its press (hidden behind a spinner, or the button
+// disabled) keeps the focus, pressed by a key (ring drawn) or a click (no ring): it has it again
+// once the part is back, and no control outside the part took it meanwhile.
+TEST_F(ModalGuardTest, AButtonBusyAfterItsPressKeepsTheFocus)
+{
+    QQuickItem* root = scene.load(kPageBusyAfterSave);
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(test::activate(scene.window));
+    QQuickItem* save = scene.find(QStringLiteral("save"));
+    ASSERT_TRUE(save);
+    for (const bool hides : { true, false }) {
+        for (const bool byKey : { true, false }) {
+            SCOPED_TRACE(std::string(hides ? "hidden" : "disabled") + (byKey ? ", by Return" : ", by a click"));
+            root->setProperty("hides", hides);
+            root->setProperty("busy", false);
+            test::drainEvents();
+            if (byKey) {
+                test::focusByTab(save);
+                test::pressKey(scene.window, Qt::Key_Return);
+            } else {
+                QTest::mouseClick(&scene.window, Qt::LeftButton, {}, test::QmlScene::centreOf(save));
+                test::drainEvents();
+            }
+            ASSERT_TRUE(root->property("busy").toBool());
+            test::drainEvents();
+            EXPECT_NE(test::focusedName(scene.window), QStringLiteral("Tab"));
+            root->setProperty("busy", false);
+            EXPECT_TRUE(test::waitUntil([&] {
+                return scene.window.activeFocusItem() == save && guardRingShown(save) == byKey;
+            })) << test::focusedName(scene.window).toStdString()
+                << (byKey ? ", no ring" : ", a ring");
+        }
     }
 }
 

@@ -11,6 +11,9 @@
 #include <QQuickWindow>
 #include <QStringList>
 
+#include <algorithm>
+#include <functional>
+
 namespace qst::test {
 
 // Whether `item` lies inside `ancestor` (or is it).
@@ -106,6 +109,96 @@ inline QQuickItem* popupItemOf(const QObject* popup)
 {
     auto* content = popup ? popup->property("contentItem").value<QQuickItem*>() : nullptr;
     return content ? content->parentItem() : nullptr;
+}
+
+// Everything the shown elements of the window tell a screen reader, as the bus reads them: the
+// name, the description, the value and the text of each, simplified (runs of white space as one).
+inline QStringList toldStrings(QQuickWindow& window)
+{
+    QStringList told;
+    const std::function<void(QAccessibleInterface*, int)> visit = [&](QAccessibleInterface* element, int depth) {
+        if (!element || depth > 64 || element->state().invisible) {
+            return;
+        }
+        for (const QAccessible::Text kind : { QAccessible::Name, QAccessible::Description, QAccessible::Value }) {
+            told << element->text(kind).simplified();
+        }
+        if (QAccessibleTextInterface* text = element->textInterface()) {
+            told << text->text(0, text->characterCount()).simplified();
+        }
+        for (int index = 0; index < element->childCount(); ++index) {
+            visit(element->child(index), depth + 1);
+        }
+    };
+    visit(QAccessible::queryAccessibleInterface(&window), 0);
+    // A popup's element is the window's child once accessibility is on (a dialog named by its
+    // title); the tests, where nothing switched it on, ask each open popup for it.
+    const std::function<void(QQuickItem*)> popups = [&](QQuickItem* item) {
+        if (!item->isVisible()) {
+            return;
+        }
+        if (item->inherits("QQuickPopupItem")) {
+            visit(QAccessible::queryAccessibleInterface(item), 0);
+            return;
+        }
+        for (QQuickItem* child : item->childItems()) {
+            popups(child);
+        }
+    };
+    popups(window.contentItem());
+    told.removeAll(QString());
+    return told;
+}
+
+// Whether the item says that assistive technology passes it over (`Accessible.ignored: true`): a
+// text that only repeats a name told by another element (a partner's initials beside the name).
+inline bool passedOverByAccessibility(const QQuickItem* item)
+{
+    for (const QObject* child : item->children()) {
+        if (child->inherits("QQuickAccessibleAttached")) {
+            return child->property("ignored").toBool();
+        }
+    }
+    return false;
+}
+
+// The texts shown in the window (a text, a text input or a text edit, shown and not wholly
+// transparent, with something in view) whose words no shown element tells a screen reader: not
+// part of any name, description, value or text on the bus (toldStrings). A text that repeats a
+// name already told (a button's caption) is told by that name; one that says it is passed over
+// (passedOverByAccessibility) is not looked at. A masked input shows no text.
+inline QStringList unreadTexts(QQuickWindow& window)
+{
+    const QStringList told = toldStrings(window);
+    const QRectF inWindow(0, 0, window.width(), window.height());
+    QStringList unread;
+    const std::function<void(QQuickItem*, qreal, QRectF)> visit = [&](QQuickItem* item, qreal opacity, QRectF shown) {
+        if (!item->isVisible()) {
+            return;
+        }
+        opacity *= item->opacity();
+        const QRectF box = item->mapRectToScene(QRectF(
+            0, 0, std::max(item->width(), item->implicitWidth()), std::max(item->height(), item->implicitHeight())));
+        if (item->clip()) {
+            shown &= box;
+        }
+        const bool isText
+            = item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+        const bool masked = item->inherits("QQuickTextInput") && item->property("echoMode").toInt() != 0;
+        if (isText && !masked && opacity > 0.0 && !(box & shown).isEmpty() && !passedOverByAccessibility(item)) {
+            const QString text = item->property("text").toString().simplified();
+            const bool isTold = text.isEmpty()
+                || std::any_of(told.cbegin(), told.cend(), [&](const QString& one) { return one.contains(text); });
+            if (!isTold) {
+                unread << text;
+            }
+        }
+        for (QQuickItem* child : item->childItems()) {
+            visit(child, opacity, shown);
+        }
+    };
+    visit(window.contentItem(), 1.0, inWindow);
+    return unread;
 }
 
 } // namespace qst::test

@@ -111,7 +111,7 @@ protected:
     }
 
     // Saves the window as blocker-pages/<name>.png, once every control on it has a name and every
-    // text reads on its background.
+    // text reads on its background and is read by a screen reader.
     void save(const QString& name)
     {
         drainEvents();
@@ -121,6 +121,7 @@ protected:
             << name.toStdString();
         EXPECT_EQ(illegibleTexts(window.contentItem(), image).join(QStringLiteral(", ")).toStdString(), "")
             << name.toStdString();
+        EXPECT_EQ(test::unreadTexts(window).join(QStringLiteral(" | ")).toStdString(), "") << name.toStdString();
         const QDir folder(qEnvironmentVariable("QST_BLOCKER_PAGES_DIR", QStringLiteral(QST_BLOCKER_PAGES_DIR)));
         ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
         EXPECT_TRUE(image.save(folder.filePath(name + QStringLiteral(".png"))));

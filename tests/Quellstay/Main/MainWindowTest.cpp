@@ -60,8 +60,14 @@ using Settings = BlockerAndMonitorSettings;
 using S = Settings::Status;
 
 // Saves a picture where a reviewer finds it: the build folder's screenshots.
-void keep(const QImage& image, const QString& name)
+// Every text shown in `shown` (the window pictured, none for a picture of something else) is read
+// by a screen reader first.
+void keep(const QQuickWindow* shown, const QImage& image, const QString& name)
 {
+    if (shown) {
+        EXPECT_EQ(test::unreadTexts(*const_cast<QQuickWindow*>(shown)).join(QStringLiteral(" | ")).toStdString(), "")
+            << name.toStdString();
+    }
     const QString folder = qEnvironmentVariable("QST_SCREENSHOT_DIR", QStringLiteral(QST_SCREENSHOT_DIR));
     QDir().mkpath(folder);
     EXPECT_TRUE(image.save(QDir(folder).filePath(name)));
@@ -293,7 +299,7 @@ TEST_F(MainWindow, TheGateSheetShowsOverTheMainWindowWithNewModelsForEachFiling)
     QQuickItem* sheet = shown(QStringLiteral("sheetContent"));
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(QSizeF(sheet->width(), sheet->height()), QSizeF(480, 268));
-    keep(grab(), QStringLiteral("main-gate-sheet.png"));
+    keep(host->window(), grab(), QStringLiteral("main-gate-sheet.png"));
 
     // Closed and filed again: the sheet goes, and comes back over another pair.
     const QPointer<TimerViewModel> secondTimer = models->timerViewModel();
@@ -337,7 +343,7 @@ TEST_F(MainWindow, ASwitchOffWaitingAtTheSafeWallShowsOnItsCardAndOpensItsCountd
     ASSERT_TRUE(pending->isVisible());
     EXPECT_EQ(
         find<QQuickItem>("pendingChangeText")->property("text").toString(), QStringLiteral("Turns off in 42 min"));
-    keep(grab(), QStringLiteral("home-pending-switch-off.png"));
+    keep(host->window(), grab(), QStringLiteral("home-pending-switch-off.png"));
 
     // Pressed: the sheet opens at that wait's countdown, which "Cancel" ends.
     QMetaObject::invokeMethod(pending, "clicked");
@@ -346,7 +352,7 @@ TEST_F(MainWindow, ASwitchOffWaitingAtTheSafeWallShowsOnItsCardAndOpensItsCountd
     TimerViewModel* timer = content->gateSheetModels()->timerViewModel();
     EXPECT_EQ(timer->modeId().value_or(QUuid()), id);
     EXPECT_EQ(timer->timeRemaining(), 42 * 60.0);
-    keep(grab(), QStringLiteral("home-pending-switch-off-countdown.png"));
+    keep(host->window(), grab(), QStringLiteral("home-pending-switch-off-countdown.png"));
     timer->cancel();
     EXPECT_FALSE(gateFlow.isPresented());
     EXPECT_EQ(home.blockerCard()->pendingChangeText(), QString());
@@ -466,7 +472,7 @@ TEST_F(MainWindow, AWarningToActOnStaysUntilClosedAndNoLaterBannerReplacesIt)
     ASSERT_TRUE(shown(QStringLiteral("mainWarning")));
     const QImage both = grab();
     EXPECT_EQ(illegibleTexts(root(), both).join(QStringLiteral(", ")).toStdString(), "");
-    keep(both, QStringLiteral("main-warning-and-banner.png"));
+    keep(host->window(), both, QStringLiteral("main-warning-and-banner.png"));
 
     // Long after: the banner has gone by itself; the warning is still there.
     scheduler.advance(std::chrono::minutes(5));
@@ -509,7 +515,7 @@ TEST_F(MainWindow, ARefusedSessionShowsOnTheHomeTabWithTheWayToSignInAgain)
     EXPECT_EQ(shown(QStringLiteral("homeSpinner")), nullptr);
     const QImage image = grab();
     EXPECT_EQ(illegibleTexts(root(), image).join(QStringLiteral(", ")).toStdString(), "");
-    keep(image, QStringLiteral("home-refused.png"));
+    keep(host->window(), image, QStringLiteral("home-refused.png"));
     press(shown(QStringLiteral("signInAgainButton")), "Sign in again");
     EXPECT_EQ(signIns, 1);
 }
@@ -573,7 +579,7 @@ TEST_F(MainWindow, TabsLevelsAndDecisionCardsAsAReviewerSeesThem)
         EXPECT_EQ(image.size(), QSize(720, 530) * host->window()->devicePixelRatio());
         EXPECT_EQ(illegibleTexts(root(), image).join(QStringLiteral(", ")).toStdString(), "")
             << tabNames[index].toStdString();
-        keep(image, QStringLiteral("main-tab-%1.png").arg(tabNames[index]));
+        keep(host->window(), image, QStringLiteral("main-tab-%1.png").arg(tabNames[index]));
     }
     // A tab outside the three shows no content.
     tabs.setSelectedTab(3);
@@ -598,7 +604,7 @@ TEST_F(MainWindow, TabsLevelsAndDecisionCardsAsAReviewerSeesThem)
         EXPECT_EQ(find<QQuickItem>("statusTitle")->property("text").toString(), home.title());
         EXPECT_EQ(illegibleTexts(root(), image).join(QStringLiteral(", ")).toStdString(), "")
             << level.name.toStdString();
-        keep(image, QStringLiteral("home-%1.png").arg(level.name));
+        keep(host->window(), image, QStringLiteral("home-%1.png").arg(level.name));
     }
     // Switched on, but the engine does not observe: the way back under the status.
     home.setSettings(Settings(S::active, {}), Settings(S::active, {}));
@@ -607,17 +613,17 @@ TEST_F(MainWindow, TabsLevelsAndDecisionCardsAsAReviewerSeesThem)
         const QImage image = grab();
         EXPECT_TRUE(find<QQuickItem>("restoreProtectionButton")->isVisible());
         EXPECT_EQ(illegibleTexts(root(), image).join(QStringLiteral(", ")).toStdString(), "");
-        keep(image, QStringLiteral("home-stopped.png"));
+        keep(host->window(), image, QStringLiteral("home-stopped.png"));
     }
     home.setEngineObserving(true);
     EXPECT_FALSE(find<QQuickItem>("restoreProtectionButton")->isVisible());
     home.blockerCard()->toggleExpanded();
-    keep(grab(), QStringLiteral("home-blocker-card-closed.png"));
+    keep(host->window(), grab(), QStringLiteral("home-blocker-card-closed.png"));
     home.blockerCard()->toggleExpanded();
     // Nothing held yet, and a configuration loads.
     home.setSettings(std::nullopt, std::nullopt);
     home.setLoading(true);
-    keep(grab(), QStringLiteral("home-loading.png"));
+    keep(host->window(), grab(), QStringLiteral("home-loading.png"));
     EXPECT_FALSE(find<QQuickItem>("homeContent")->isVisible());
     EXPECT_TRUE(find<QQuickItem>("homeWaitingText")->isVisible());
     home.setLoading(false);
@@ -632,7 +638,7 @@ TEST_F(MainWindow, TabsLevelsAndDecisionCardsAsAReviewerSeesThem)
                   .join(QStringLiteral(", "))
                   .toStdString(),
         "");
-    keep(banner, QStringLiteral("main-banner.png"));
+    keep(host->window(), banner, QStringLiteral("main-banner.png"));
     content->banner().close();
 
     // The decision card with each of the demo account's decisions.
@@ -661,7 +667,7 @@ TEST_F(MainWindow, TabsLevelsAndDecisionCardsAsAReviewerSeesThem)
         EXPECT_NEAR(area(card).right(), area(monitor).right(), 1.0);
         EXPECT_GE(area(card).top(), area(monitor).bottom()) << "the card covers the Monitor card";
         EXPECT_LE(area(card).bottom(), area(tabBar).top());
-        keep(image,
+        keep(host->window(), image,
             QStringLiteral("decision-%1.png")
                 .arg(*request.status == RestrictMeStatus::approved ? QStringLiteral("approved")
                                                                    : QStringLiteral("rejected")));

@@ -204,7 +204,8 @@ protected:
     }
 
     // Saves the window as safewall/<name>.png, once every control on it has a name and every text
-    // (but those named in `covered`, hidden under another item) reads on its background.
+    // (but those named in `covered`, hidden under another item) reads on its background; every
+    // text is read by a screen reader.
     void picture(const QString& name, const QStringList& covered = {})
     {
         test::drainEvents();
@@ -217,6 +218,7 @@ protected:
         EXPECT_EQ(
             test::illegibleTexts(window.contentItem(), image, covered).join(QStringLiteral(", ")).toStdString(), "")
             << name.toStdString();
+        EXPECT_EQ(test::unreadTexts(window).join(QStringLiteral(" | ")).toStdString(), "") << name.toStdString();
         const QDir folder(picturesFolder());
         ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
         EXPECT_TRUE(image.save(folder.filePath(name + QStringLiteral(".png"))));

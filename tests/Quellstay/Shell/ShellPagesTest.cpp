@@ -5,6 +5,7 @@
 #include "Quellstay/Shell/StartupCoordinator.h"
 #include "Quellstay/Shell/TKWindowHost.h"
 
+#include "AccessibleReach.h"
 #include "QmlWarningWatch.h"
 #include "ShellTestSupport.h"
 
@@ -28,8 +29,14 @@ namespace qst {
 namespace {
 
 // Saves a picture where a reviewer finds it: the build folder's screenshots.
-void keep(const QImage& image, const QString& name)
+// Every text shown in `shown` (the window pictured, none for a picture of something else) is read
+// by a screen reader first.
+void keep(const QQuickWindow* shown, const QImage& image, const QString& name)
 {
+    if (shown) {
+        EXPECT_EQ(test::unreadTexts(*const_cast<QQuickWindow*>(shown)).join(QStringLiteral(" | ")).toStdString(), "")
+            << name.toStdString();
+    }
     const QString folder = qEnvironmentVariable("QST_SCREENSHOT_DIR", QStringLiteral(QST_SCREENSHOT_DIR));
     QDir().mkpath(folder);
     EXPECT_TRUE(image.save(QDir(folder).filePath(name)));
@@ -87,7 +94,7 @@ TEST_F(ShellPages, PlaceholdersNameTheirWindowAtTheWindowsSize)
         const QImage image = window->grabWindow();
         EXPECT_EQ(image.size(), page.size * window->devicePixelRatio());
         EXPECT_GT(pixelsUnlike(image, QColor(0xF6, 0xF5, 0xFA)), 500) << "the title is drawn";
-        keep(image, QStringLiteral("placeholder-%1.png").arg(name));
+        keep(window, image, QStringLiteral("placeholder-%1.png").arg(name));
         EXPECT_EQ(window->rootObject()->property("title").toString(), page.title);
     }
     EXPECT_EQ(views.welcomePage({}).size, QSize(720, 480));
@@ -133,7 +140,7 @@ TEST_F(ShellPages, TheSplashShowsTheClipsFrameItsSpinnerAndItsStatusLine)
     EXPECT_TRUE(window->flags().testFlag(Qt::FramelessWindowHint));
 
     const QImage playingPicture = window->grabWindow();
-    keep(playingPicture, QStringLiteral("splash-playing.png"));
+    keep(window, playingPicture, QStringLiteral("splash-playing.png"));
     const QImage playing = atPoints(playingPicture, *window);
     EXPECT_EQ(playing.pixelColor(360, 266), QColor(Qt::white)) << "the frame covers the window";
     EXPECT_EQ(playing.pixelColor(100, 100), QColor(0x6A, 0x3F, 0xE0));
@@ -148,7 +155,7 @@ TEST_F(ShellPages, TheSplashShowsTheClipsFrameItsSpinnerAndItsStatusLine)
         ended = window->grabWindow();
         return pixelsUnlike(atPoints(ended, *window).copy(330, 386, 60, 60), QColor(0x6A, 0x3F, 0xE0)) > 20;
     }));
-    keep(ended, QStringLiteral("splash-ended-unreachable.png"));
+    keep(window, ended, QStringLiteral("splash-ended-unreachable.png"));
     ended = atPoints(ended, *window);
     EXPECT_GT(pixelsUnlike(ended.copy(0, 450, 720, 60), QColor(0x6A, 0x3F, 0xE0)), 100);
     EXPECT_EQ(pixelsUnlike(playing.copy(0, 450, 720, 60), QColor(0x6A, 0x3F, 0xE0)), 0);
@@ -160,13 +167,13 @@ TEST_F(ShellPages, TheSplashShowsTheClipsFrameItsSpinnerAndItsStatusLine)
         locked = atPoints(window->grabWindow(), *window);
         return locked.copy(0, 450, 720, 60) != ended.copy(0, 450, 720, 60);
     }));
-    keep(window->grabWindow(), QStringLiteral("splash-keyring-locked.png"));
+    keep(window, window->grabWindow(), QStringLiteral("splash-keyring-locked.png"));
     EXPECT_GT(pixelsUnlike(locked.copy(0, 450, 720, 60), QColor(0x6A, 0x3F, 0xE0)), 100);
 
     // A launch without a kept configuration, waiting for the service.
     model.setStatusText(QString::fromUtf8(StartupCoordinator::kWaitingForServiceText));
     test::drainEvents();
-    keep(window->grabWindow(), QStringLiteral("splash-waiting-for-service.png"));
+    keep(window, window->grabWindow(), QStringLiteral("splash-waiting-for-service.png"));
     // The window goes before its model.
     host.close();
     test::drainEvents();
@@ -202,7 +209,7 @@ TEST_F(ShellPages, TheSplashRestsOnTheClipsLastFrame)
     TKWindow* window = host.window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     const QImage picture = window->grabWindow();
-    keep(picture, QStringLiteral("splash-last-frame.png"));
+    keep(window, picture, QStringLiteral("splash-last-frame.png"));
     // The word mark of the last frame shows under the clip's centre.
     EXPECT_GT(pixelsUnlike(atPoints(picture, *window).copy(0, 340, 720, 80), QColor(0x6A, 0x3F, 0xE0)), 500);
     // The window goes before its model.
@@ -217,7 +224,7 @@ TEST_F(ShellPages, TheTrayMenuShowsEachEntryInFull)
     QMenu* menu = manager.menu();
     ASSERT_NE(menu, nullptr);
     menu->adjustSize();
-    keep(menu->grab().toImage(), QStringLiteral("tray-menu.png"));
+    keep(nullptr, menu->grab().toImage(), QStringLiteral("tray-menu.png"));
     const QFontMetrics metrics(menu->font());
     for (QAction* action : menu->actions()) {
         if (action->isSeparator()) {
@@ -249,7 +256,7 @@ TEST(SplashClip, PlaysToItsEndFrameByFrame)
     // The first frame is the purple ground alone.
     EXPECT_EQ(pixelsUnlike(player.currentFrame(), QColor(0x6A, 0x3F, 0xE0)), 0);
     ASSERT_TRUE(test::waitUntil([&] { return !ended.isEmpty(); }, std::chrono::seconds(30)));
-    keep(player.currentFrame(), QStringLiteral("splash-clip-last-frame.png"));
+    keep(nullptr, player.currentFrame(), QStringLiteral("splash-clip-last-frame.png"));
 
     // 2.4 s at 25 frames a second; the last frame, with the word mark, stays.
     EXPECT_EQ(player.shownFrameCount(), 60);

@@ -7,6 +7,7 @@
 
 #include "tests/Quellstay/PageLegibility.h"
 
+#include "AccessibleReach.h"
 #include "Contrast.h"
 #include "FocusChain.h"
 #include "KeyboardWalk.h"
@@ -35,8 +36,14 @@ namespace {
 
 // Saves a picture where a reviewer finds it: the build folder's screenshots (at Qt's scale 1.5,
 // the folder that $QST_SCREENSHOT_DIR names).
-void keep(const QImage& image, const QString& name)
+// Every text shown in `shown` (the window pictured, none for a picture of something else) is read
+// by a screen reader first.
+void keep(const QQuickWindow* shown, const QImage& image, const QString& name)
 {
+    if (shown) {
+        EXPECT_EQ(test::unreadTexts(*const_cast<QQuickWindow*>(shown)).join(QStringLiteral(" | ")).toStdString(), "")
+            << name.toStdString();
+    }
     const QString folder = qEnvironmentVariable("QST_SCREENSHOT_DIR", QStringLiteral(QST_SCREENSHOT_DIR));
     QDir().mkpath(folder);
     EXPECT_TRUE(image.save(QDir(folder).filePath(name)));
@@ -110,7 +117,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         const QImage image = grab(window);
         EXPECT_EQ(image.size(), page.size * image.devicePixelRatio());
-        keep(image, name);
+        keep(window, image, name);
         return image;
     }
 
@@ -215,7 +222,7 @@ TEST_F(SignInPages, TheSignInFormStartsInTheEmailFieldAndShowsItsStates)
     ASSERT_TRUE(test::waitUntil([&] { return model.errorAlert()->isPresented(); }));
     EXPECT_EQ(model.errorAlert()->title(), QStringLiteral("Please enter a valid email"));
     QTest::qWait(0);
-    keep(grab(window), QStringLiteral("sign-in-alert.png"));
+    keep(window, grab(window), QStringLiteral("sign-in-alert.png"));
     model.errorAlert()->dismiss();
 
     // The device-limit notice covers the form; its close button ends it.
@@ -224,7 +231,7 @@ TEST_F(SignInPages, TheSignInFormStartsInTheEmailFieldAndShowsItsStates)
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->isVisible());
     const QImage noticeImage = grab(window);
-    keep(noticeImage, QStringLiteral("device-limit.png"));
+    keep(window, noticeImage, QStringLiteral("device-limit.png"));
     // The emoji of the texts draw in colour: the red of "🚫", the yellow of "👉".
     QQuickItem* title = findItem(window->rootObject(), QStringLiteral("deviceLimitTitle"));
     QQuickItem* body = findItem(window->rootObject(), QStringLiteral("deviceLimitBody"));
@@ -412,7 +419,7 @@ TEST_F(SignInPages, ThePermissionsPageFollowsTheManager)
     QMetaObject::invokeMethod(button, "clicked");
     EXPECT_FALSE(next);
     EXPECT_TRUE(manager.isRunning());
-    keep(grab(host.window()), QStringLiteral("permissions-automation-granted.png"));
+    keep(host.window(), grab(host.window()), QStringLiteral("permissions-automation-granted.png"));
 }
 
 // A browser that cannot be read until it is restarted is named on the page, with what to do,
@@ -434,7 +441,7 @@ TEST_F(SignInPages, ThePermissionsPageNamesABrowserToRestart)
     browsers.add({ 4711, QStringLiteral("chromium"), QStringLiteral("Chromium") });
     manager.setAppleScriptPermissionsTrusted(true);
     test::drainEvents();
-    keep(host.window()->grabWindow(), QStringLiteral("permissions-restart-browser.png"));
+    keep(host.window(), host.window()->grabWindow(), QStringLiteral("permissions-restart-browser.png"));
     EXPECT_TRUE(notice->isVisible());
     const QString text = UnpublishedBrowsers::noticeText({ QStringLiteral("Chromium") });
     EXPECT_EQ(accessibleName(notice), text);
@@ -529,7 +536,7 @@ TEST_F(SignInPages, ReturnSendsTheSignInForm)
     ASSERT_TRUE(password->isAncestorOf(window->activeFocusItem())) << "Return in the e-mail goes on to the password";
     test::typeText(*window, QStringLiteral("Secret1!"));
     // The form with the focus in its password, as a reviewer sees it.
-    keep(grab(window), QStringLiteral("sign-in-focused.png"));
+    keep(window, grab(window), QStringLiteral("sign-in-focused.png"));
     QTest::keyClick(window, Qt::Key_Return);
     ASSERT_TRUE(test::waitUntil([&] { return !requestsTo("/user/sign-in").empty(); })) << "Return signs in";
     const auto sent = nlohmann::json::parse(requestsTo("/user/sign-in")[0].body);

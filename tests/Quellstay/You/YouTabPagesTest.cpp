@@ -152,6 +152,7 @@ protected:
         // A partner's initials too, on their badge.
         EXPECT_EQ(test::illegibleTexts(window.contentItem(), image).join(QStringLiteral(", ")).toStdString(), "")
             << name.toStdString();
+        EXPECT_EQ(test::unreadTexts(window).join(QStringLiteral(" | ")).toStdString(), "") << name.toStdString();
         const QDir folder(picturesFolder());
         ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
         EXPECT_TRUE(image.save(folder.filePath(name + QStringLiteral(".png"))));
@@ -287,6 +288,51 @@ TEST_F(YouTabPagesTest, AfterASaveEveryControlOfTheSafeWallPageStaysInView)
         test::drainEvents();
         EXPECT_TRUE(view.contains(area(name))) << "it lies at " << area(name).top() << " to " << area(name).bottom();
     }
+    settings.clearBanner();
+}
+
+// "Save" keeps the focus through the save, while the page shows only its spinner: by keys (its
+// ring drawn) and after a click (no ring), so that the next key acts on it, not on a tab.
+TEST_F(YouTabPagesTest, SaveKeepsTheFocusThroughTheSave)
+{
+    window.resize(kTabInWindow);
+    root->setSize(kTabInWindow);
+    service.respond("PATCH", "/trigger-blocker/configs", { 200, "{}" });
+    ASSERT_TRUE(test::activate(window));
+    // Space on the "Safe Wall" tile, Tab on to "Fortress Mode", Space, Tab on to "Save", Return.
+    test::focusByTab(find("tile1"));
+    test::pressKey(window, Qt::Key_Space);
+    ASSERT_TRUE(test::waitUntil([&] { return find("saveButton") && !settings.isLoading(); }));
+    for (int tab = 0; tab < 4 && test::focusedName(window) != QStringLiteral("Fortress Mode"); ++tab) {
+        test::pressKey(window, Qt::Key_Tab);
+    }
+    ASSERT_EQ(test::focusedName(window), QStringLiteral("Fortress Mode"));
+    test::pressKey(window, Qt::Key_Space);
+    ASSERT_TRUE(settings.isFortressSelected());
+    for (int tab = 0; tab < 4 && test::focusedName(window) != QStringLiteral("Save"); ++tab) {
+        test::pressKey(window, Qt::Key_Tab);
+    }
+    ASSERT_EQ(test::focusedName(window), QStringLiteral("Save"));
+    QQuickItem* save = find("saveButton");
+    const auto saved = [&, patches = countOf("PATCH", "/trigger-blocker/configs")] {
+        return countOf("PATCH", "/trigger-blocker/configs") > patches && settings.bannerData() && !settings.isLoading();
+    };
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil(saved));
+    EXPECT_TRUE(test::waitUntil([&] {
+        return window.activeFocusItem() == save && save->property("visualFocus").toBool();
+    })) << test::focusedName(window).toStdString();
+    settings.clearBanner();
+
+    // A click on "Save": the focus stays on it, without its ring.
+    const auto clicked = [&, patches = countOf("PATCH", "/trigger-blocker/configs")] {
+        return countOf("PATCH", "/trigger-blocker/configs") > patches && settings.bannerData() && !settings.isLoading();
+    };
+    click("saveButton");
+    ASSERT_TRUE(test::waitUntil(clicked));
+    EXPECT_TRUE(test::waitUntil([&] { return window.activeFocusItem() == save; }))
+        << test::focusedName(window).toStdString();
+    EXPECT_FALSE(save->property("visualFocus").toBool());
     settings.clearBanner();
 }
 
