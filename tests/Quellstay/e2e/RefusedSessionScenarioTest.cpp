@@ -298,9 +298,10 @@ TEST_F(RefusedSession, SignInAgainComesToTheFrontTakesOnlyTheRefusedAccountAndDe
     EXPECT_EQ(std::adjacent_find(delivered.begin(), delivered.end()), delivered.end()) << "a report went twice";
 }
 
-// A Safe Wall wait that passes while the service refuses the session sends nothing with it: the
-// application's log says that the wait holds, no request with the refused token follows, and the
-// card says that the change waits for the sign-in again (not that it failed). Signed in again as
+// A Safe Wall wait that passes while the service refuses the session sends nothing with it, not
+// even at the end of the countdown on screen: the application's log says that the wait holds, no
+// request with the refused token follows, and the countdown and the card say that the change waits
+// for the sign-in again (not that it failed). Signed in again as
 // the same account, the change is sent once and the card follows it.
 TEST_F(RefusedSession, AWaitThatPassesWhileRefusedHoldsAndRunsOnceSignedInAgain)
 {
@@ -309,11 +310,9 @@ TEST_F(RefusedSession, AWaitThatPassesWhileRefusedHoldsAndRunsOnceSignedInAgain)
     setSafeWall("timePassed", 1);
     ASSERT_NO_FATAL_FAILURE(launchSignedIn());
     ASSERT_TRUE(waitUntil([&] { return showsHeading(kProtectedTitle); }, kWindowBound, appRunning)) << failureContext();
+    // The person watches the countdown (its end is where the change would be sent).
     press(kButton, QStringLiteral("Turn off Blocker"));
     press(kButton, QStringLiteral("Start Countdown"));
-    press(kButton, QStringLiteral("Continue in background"));
-    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Turns off in 1 min")); }, 20s, appRunning))
-        << failureContext();
 
     // The session is revoked; a report of the ruled application meets the refusal before the wait ends.
     refuseTheStoredSession([](const dev::LoopbackService::Request&) { return true; });
@@ -330,6 +329,11 @@ TEST_F(RefusedSession, AWaitThatPassesWhileRefusedHoldsAndRunsOnceSignedInAgain)
         },
         120s, appRunning))
         << failureContext();
+    ASSERT_TRUE(waitUntil(
+        [&] { return shows(QStringLiteral("Your wait has passed. Quellstay’s service refused your sign-in")); }, 20s,
+        appRunning))
+        << "the countdown does not say that the change waits" << failureContext();
+    press(kButton, QStringLiteral("Continue in background"));
     ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Turns off once you sign in again")); }, 20s, appRunning))
         << "the card does not say that the change waits" << failureContext();
     EXPECT_FALSE(shows(QStringLiteral("Turns off: sending failed")));
