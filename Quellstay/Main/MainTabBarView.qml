@@ -22,6 +22,8 @@ Rectangle {
     property TKBannerPresenter banner: null
     // The warnings that stay above the content until closed; none: no warning.
     property WarningQueue warnings: null
+    // What a log-out that waits for the activity reports says; none: it is never said.
+    property LogOutWaitNotice logOutWait: null
 
     // The gate sheet's view models, new for every presentation; without them no sheet is shown.
     property GateSheetModels gateModels: null
@@ -228,6 +230,38 @@ Rectangle {
             anchors.fill: parent
             active: root.gateSheet !== null && root.gateFlow.isPresented
             sourceComponent: root.gateSheet
+        }
+    }
+
+    // A log-out that waits for the activity reports says so over everything else, the gate's
+    // sheet included, until it goes on.
+    Rectangle {
+        id: logOutWaitBar
+        objectName: "logOutWait"
+        readonly property bool shown: root.logOutWait !== null && root.logOutWait.isShown
+        visible: shown
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        anchors.bottomMargin: tabBar.height + 8
+        height: logOutWaitText.implicitHeight + 24
+        radius: 8
+        color: TKColor.purple6
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: shown ? root.logOutWait.text : ""
+
+        Text {
+            id: logOutWaitText
+            objectName: "logOutWaitText"
+            x: 16
+            y: 12
+            width: parent.width - 32
+            text: logOutWaitBar.shown ? root.logOutWait.text : ""
+            textFormat: Text.PlainText
+            font: TKFont.interRegular14
+            color: "white"
+            wrapMode: Text.Wrap
         }
     }
 

@@ -78,6 +78,9 @@ MainWindowContent::MainWindowContent(Dependencies dependencies)
         follow(true, *homeTabViewModel_.blockerCard());
         follow(false, *homeTabViewModel_.monitorCard());
     }
+    if (dependencies_.activityService) {
+        logOutWaitNotice_ = std::make_unique<LogOutWaitNotice>(*dependencies_.activityService);
+    }
     // A weakening change asked for before the Safe Wall's settings have come opens no gate: the
     // window says why (the store is fetching them meanwhile).
     QObject::connect(&dependencies_.safeWallConfigStore, &SafeWallConfigStore::configurationMissed, &errorAlert_,
@@ -106,6 +109,7 @@ ShellPage MainWindowContent::page()
             { QStringLiteral("banner"), QVariant::fromValue(&banner_) },
             { QStringLiteral("warnings"), QVariant::fromValue(&warnings_) },
             { QStringLiteral("gateModels"), QVariant::fromValue(gateSheetModels_.get()) },
+            { QStringLiteral("logOutWait"), QVariant::fromValue(logOutWaitNotice_.get()) },
             { QStringLiteral("blockTab"), dependencies_.blockTab },
             { QStringLiteral("youTab"), dependencies_.youTab },
         },

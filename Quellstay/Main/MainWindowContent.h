@@ -7,6 +7,7 @@
 #include "Quellstay/Main/BlockerDataSync.h"
 #include "Quellstay/Main/GateSheetModels.h"
 #include "Quellstay/Main/HomeTabViewModel.h"
+#include "Quellstay/Main/LogOutWaitNotice.h"
 #include "Quellstay/Main/MainTabBarViewModel.h"
 #include "Quellstay/Main/PushRegistration.h"
 #include "Quellstay/Main/RestrictRequestPoller.h"
@@ -27,6 +28,7 @@ class BlockerConfigStore;
 class Clock;
 class ConfigureSafeWallViewModel;
 class PushRouter;
+class QSTActivityService;
 class RemoteNotificationRegistrar;
 class SafeWallConfigStore;
 class SafeWallPendingChange;
@@ -67,6 +69,9 @@ public:
         QVariantMap blockTab;
         // The "You" tab's page properties (YouTabModels::pageProperties); empty: a placeholder.
         QVariantMap youTab;
+        // The engine's reporter: the window says when a log-out waits for its reports. None: it
+        // never does.
+        const QSTActivityService* activityService = nullptr;
     };
 
     explicit MainWindowContent(Dependencies dependencies);
@@ -98,6 +103,8 @@ public:
     BlockActionNavigationFlow& blockActionNavigationFlow() { return flow_; }
     // The gate sheet's view models; none without the wait service and the clock.
     GateSheetModels* gateSheetModels() { return gateSheetModels_.get(); }
+    // What the window says while a log-out waits for the reports; none without the reporter.
+    LogOutWaitNotice* logOutWaitNotice() { return logOutWaitNotice_.get(); }
 
 private:
     Dependencies dependencies_;
@@ -111,6 +118,7 @@ private:
     TKBannerPresenter banner_;
     WarningQueue warnings_;
     std::unique_ptr<GateSheetModels> gateSheetModels_;
+    std::unique_ptr<LogOutWaitNotice> logOutWaitNotice_;
     // The Blocker's and the Monitor's switch-off, followed for the home tab's cards.
     std::vector<std::unique_ptr<SafeWallPendingChange>> pendingChanges_;
     std::vector<std::function<void(SafeWallGateHandler)>> gateReceivers_;

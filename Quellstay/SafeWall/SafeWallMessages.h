@@ -25,6 +25,10 @@ struct SafeWallMessages {
     static constexpr std::string_view alreadyRunning = "This change is already being sent.";
     static constexpr std::string_view alreadySent = "This change has already been sent.";
     static constexpr std::string_view cancelled = "This change was cancelled.";
+    // The countdown's sub-heading once the wait has passed while the service refuses the session.
+    static constexpr std::string_view heldForRefusedSession
+        = "Your wait has passed. Quellstay\u2019s service refused your sign-in, so this change is sent as soon as "
+          "you sign in again.";
     static constexpr std::string_view selectPartner = "Please select an accountability partner";
     static constexpr std::string_view enterMessage = "Please enter a message";
     static constexpr std::string_view reasonTooLong = "Please keep the reason within 1,000 characters.";

@@ -25,6 +25,7 @@ SafeWallPendingChange::SafeWallPendingChange(SafeWallWaitService& waits, BlockAc
       verb_(std::move(verb))
 {
     connect(&waits_, &SafeWallWaitService::stateChanged, this, &SafeWallPendingChange::update);
+    connect(&waits_, &SafeWallWaitService::heldForRefusedSession, this, &SafeWallPendingChange::update);
     armTick();
 }
 
@@ -51,6 +52,9 @@ QString SafeWallPendingChange::text() const
         return verb_ + QStringLiteral(": sending failed");
     default:
         break;
+    }
+    if (waits_.isHeldForRefusedSession(*id)) {
+        return verb_ + QStringLiteral(" once you sign in again");
     }
     const auto deadline = waits_.deadline(*id);
     const auto left

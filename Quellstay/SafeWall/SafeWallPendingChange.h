@@ -35,7 +35,9 @@ public:
     std::optional<QUuid> waitId() const;
     bool isPending() const { return waitId().has_value(); }
     // "Turns off in 42 min", "Turns off in 2 h 5 min", "Turns off now" (the change is being sent),
-    // "Turns off: sending failed" (tried again from the countdown); empty while not pending.
+    // "Turns off once you sign in again" (the wait has passed and holds while the service refuses
+    // the session), "Turns off: sending failed" (tried again from the countdown); empty while not
+    // pending.
     QString text() const;
     // Opens the gate's sheet at the wait's countdown; false when nothing waits.
     Q_INVOKABLE bool show();

@@ -151,6 +151,11 @@ SafeWallWaitService::RunResult SafeWallWaitService::runIfDue(const QUuid& id)
     if (clock_.now() < found->second.deadline) {
         return RunResult::notDue;
     }
+    if (found->second.state == State::waiting && isSessionRefused()) {
+        // The countdown's end sends nothing with a session that the service refuses either.
+        hold(id);
+        return RunResult::heldForRefusedSession;
+    }
     runNow(id);
     return RunResult::started;
 }
@@ -231,7 +236,7 @@ void SafeWallWaitService::restore()
             due ? "its deadline has passed" : "waiting on");
         emit stateChanged(id, State::waiting);
         if (due && isSessionRefused()) {
-            QST_LOG_WARNING("Safe Wall wait {} waits for the service to take the session again.", record.id);
+            hold(id);
         } else if (due) {
             runNow(id);
         } else {
@@ -352,11 +357,23 @@ void SafeWallWaitService::onTimer(const QUuid& id)
     if (isSessionRefused()) {
         // Sent now, it would go with a session that the service refuses: it runs once the session
         // is taken again.
-        QST_LOG_WARNING(
-            "Safe Wall wait {} has passed; it waits for the service to take the session again.", idText(id));
+        hold(id);
         return;
     }
     runNow(id);
+}
+
+void SafeWallWaitService::hold(const QUuid& id)
+{
+    Wait& wait = waits_.at(id);
+    scheduler_.cancel(wait.timer);
+    wait.timer = 0;
+    if (wait.held) {
+        return;
+    }
+    wait.held = true;
+    QST_LOG_WARNING("Safe Wall wait {} has passed; it waits for the service to take the session again.", idText(id));
+    emit heldForRefusedSession(id);
 }
 
 void SafeWallWaitService::runNow(const QUuid& id)
@@ -370,6 +387,7 @@ void SafeWallWaitService::runNow(const QUuid& id)
         wait.kept = false;
     }
     wait.failure.reset();
+    wait.held = false;
     setState(id, wait, State::running);
     QST_LOG_INFO("Safe Wall wait {} has passed: running its action.", idText(id));
     execute(id, wait.action);
@@ -400,6 +418,19 @@ void SafeWallWaitService::finish(const QUuid& id, std::optional<QString> failure
         return;
     }
     Wait& wait = found->second;
+    if (failure && isSessionRefused()) {
+        // Its requests went with a session that the service refuses: the service has not taken
+        // the change, which waits, kept again, for the session to be taken again.
+        QST_LOG_WARNING(
+            "The action of Safe Wall wait {} met the refused session: {}", idText(id), failure->toStdString());
+        if (wait.record) {
+            wait.kept = true;
+            keep(PendingWait { idText(id), *wait.record, toMilliseconds(wait.deadline) });
+        }
+        setState(id, wait, State::waiting);
+        hold(id);
+        return;
+    }
     if (failure) {
         QST_LOG_ERROR("The action of Safe Wall wait {} failed: {}", idText(id), failure->toStdString());
         wait.failure = std::move(failure);

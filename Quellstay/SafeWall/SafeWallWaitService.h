@@ -37,8 +37,10 @@ class SessionState;
 // failed action may be run again by hand (runIfDue), its deadline having passed.
 //
 // While the service refuses the session (setSessionState), a wait whose deadline passes does not
-// run by itself: it goes on waiting (and stays kept) until the session is taken again, and then
-// runs at once, earliest deadline first. Running one by hand still tries.
+// run: it goes on waiting (and stays kept) until the session is taken again, and then runs at
+// once, earliest deadline first. The countdown's end (runIfDue) holds it too. An action that fails
+// while the service refuses the session (the refusal was not known yet when it started, and its
+// requests met it) is held the same way, kept again, instead of failing.
 //
 // Main thread only; the preferences, the catalog, the clock and the scheduler must outlive it.
 class SafeWallWaitService : public QObject {
@@ -49,7 +51,7 @@ public:
     Q_ENUM(State)
 
     // What runIfDue did.
-    enum class RunResult { started, notDue, running, succeeded, cancelled, unknown };
+    enum class RunResult { started, notDue, running, succeeded, cancelled, unknown, heldForRefusedSession };
 
     SafeWallWaitService(PreferencesRepositoryProtocol& preferences, const SafeWallActionCatalog& catalog,
         const Clock& clock, Scheduler& scheduler, QObject* parent = nullptr);
@@ -68,7 +70,8 @@ public:
     // The description of the last failure of the wait's action.
     std::optional<QString> failure(const QUuid& id) const;
 
-    // Runs the action when its deadline has passed and it waits or has failed.
+    // Runs the action when its deadline has passed and it waits or has failed; a waiting one is
+    // held instead while the service refuses the session.
     RunResult runIfDue(const QUuid& id);
     // Stops a wait that has not run: its action never runs and its record is removed. False when
     // there is no such waiting wait (a running action cannot be called back).
@@ -97,6 +100,9 @@ public:
 signals:
     // Every change of a wait's state, on the main thread.
     void stateChanged(const QUuid& id, qst::SafeWallWaitService::State state);
+    // The wait has passed and is held until the service takes the session again (it stays
+    // waiting; it runs, or is cancelled, with a change of state).
+    void heldForRefusedSession(const QUuid& id);
 
 private:
     struct Wait {
@@ -108,12 +114,16 @@ private:
         State state = State::waiting;
         std::optional<QString> failure;
         Scheduler::Token timer = 0;
+        // Due, and held for a refused session (said once).
+        bool held = false;
     };
 
     void arm(const QUuid& id);
     void onTimer(const QUuid& id);
     bool isSessionRefused() const;
     bool isDueAndHeld(const QUuid& id) const;
+    // The due wait `id` waits for the service to take the session again.
+    void hold(const QUuid& id);
     // Runs the waits held for a refused session, earliest deadline first.
     void runHeldWaits();
     void runNow(const QUuid& id);

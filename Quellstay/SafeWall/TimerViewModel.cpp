@@ -26,6 +26,12 @@ TimerViewModel::TimerViewModel(BlockActionNavigationFlow& flow, SafeWallConfigSt
 {
     connect(&store_, &SafeWallConfigStore::safeWallConfigChanged, this, &TimerViewModel::waitChanged);
     connect(&waits_, &SafeWallWaitService::stateChanged, this, &TimerViewModel::onWaitStateChanged);
+    connect(&waits_, &SafeWallWaitService::heldForRefusedSession, this, [this](const QUuid& id) {
+        if (modeId_ && id == *modeId_ && isCountdownStarted_) {
+            stopTick();
+            emit countdownChanged();
+        }
+    });
 }
 
 TimerViewModel::~TimerViewModel()
@@ -176,6 +182,9 @@ void TimerViewModel::completeWait()
     case SafeWallWaitService::RunResult::unknown:
         setError(SafeWallMessages::text(SafeWallMessages::unexpectedNavigationMode));
         break;
+    case SafeWallWaitService::RunResult::heldForRefusedSession:
+        // The sub-heading says that it waits; it runs when the session is taken again.
+        break;
     }
 }
 
@@ -244,6 +253,9 @@ bool TimerViewModel::canStartCountdown() const
 
 QString TimerViewModel::countdownSubheader() const
 {
+    if (modeId_ && waits_.isHeldForRefusedSession(*modeId_)) {
+        return SafeWallMessages::text(SafeWallMessages::heldForRefusedSession);
+    }
     return isKept_ ? strings_.countdownSubheaderText : strings_.countdownSubheaderKeepOpenText;
 }
 
@@ -266,7 +278,9 @@ void TimerViewModel::updateTimeRemaining()
 void TimerViewModel::armTick()
 {
     stopTick();
-    if (!deadline_ || !modeId_ || waits_.state(*modeId_) != State::waiting) {
+    // A wait held for a refused session counts no more: it runs when the session is taken again.
+    if (!deadline_ || !modeId_ || waits_.state(*modeId_) != State::waiting
+        || waits_.isHeldForRefusedSession(*modeId_)) {
         return;
     }
     // The next whole second of the countdown, so that the tiles change as the seconds pass.
@@ -306,6 +320,8 @@ void TimerViewModel::onWaitStateChanged(const QUuid& id, State state)
     switch (state) {
     case State::running:
         setLoading(true);
+        // No longer held.
+        emit countdownChanged();
         break;
     case State::succeeded:
         updateTimeRemaining();
@@ -321,8 +337,11 @@ void TimerViewModel::onWaitStateChanged(const QUuid& id, State state)
         stopTick();
         setLoading(false);
         break;
-    case State::none:
     case State::waiting:
+        // Back to waiting after its action met a refused session.
+        setLoading(false);
+        break;
+    case State::none:
         break;
     }
 }

@@ -181,7 +181,9 @@ public:
     // "Check for updates...".
     void checkForUpdates();
     void closeSplashWindow();
-    // Signs out (after an approved log-out request) and ends at the welcome window. Never fails.
+    // Signs out (after an approved log-out request) and ends at the welcome window: first the
+    // activity reports that the service has not taken go, with this session (the log-out waits for
+    // them, as long as that takes, and the main window says so). Never fails.
     QCoro::Task<void> logout();
     // The log-out request of the main window: starts logout() in a task of its own.
     std::function<void()> logoutAction();

@@ -11,6 +11,22 @@
 
 namespace qst {
 
+namespace {
+
+// The log-out request of the gate: at the end of a wait (no approval request) the kept reports go
+// first; with a partner's approval to ask for, the request goes now and the log-out delivers them
+// once approved.
+QCoro::Task<void> requestLogOutAfterReports(UserRepositoryProtocol* users,
+    std::function<QCoro::Task<void>()> deliverReportsFirst, std::optional<SafeWallApprovalRequest> approvalRequest)
+{
+    if (!approvalRequest && deliverReportsFirst) {
+        co_await deliverReportsFirst();
+    }
+    co_await users->requestLogOutFromApp(std::move(approvalRequest));
+}
+
+} // namespace
+
 AboutViewModel::AboutViewModel(SafeWallConfigStore& safeWallConfigStore, UserRepositoryProtocol& userRepository,
     const SafeWallActionCatalog& catalog, AboutUsStrings strings, UrlOpener openUrl, QObject* parent)
     : QObject(parent),
@@ -29,8 +45,9 @@ QCoro::Task<void> AboutViewModel::logout()
 {
     setLoading(true);
     UserRepositoryProtocol* users = &userRepository_;
-    SafeWallGuard::Change change { [users](std::optional<SafeWallApprovalRequest> approvalRequest) {
-                                      return users->requestLogOutFromApp(std::move(approvalRequest));
+    SafeWallGuard::Change change { [users, deliver = deliverReportsFirst](
+                                       std::optional<SafeWallApprovalRequest> approvalRequest) {
+                                      return requestLogOutAfterReports(users, deliver, std::move(approvalRequest));
                                   },
         std::nullopt };
     SafeWallGuard::guard(safeWallConfigStore_, navigateToSafeWall, catalog_, std::move(change));

@@ -18,8 +18,9 @@ class UserRepositoryProtocol;
 
 // The About menu: the mission page, the support mails, the privacy policy, and log-out. Log-out
 // weakens protection, so it is never done here: the request to the service is handed to the Safe
-// Wall gate, which sends it (with the approval request when a partner must approve). The
-// sign-out itself follows when the service reports the request approved.
+// Wall gate, which sends it (with the approval request when a partner must approve); at the end of
+// a wait the kept activity reports go first. The sign-out itself follows when the service reports
+// the request approved.
 //
 // One instance lives as long as the process. Main thread only; the store, the repository and
 // the catalog must outlive it.
@@ -41,6 +42,10 @@ public:
 
     // Opens the gate for the log-out request; empty until the main window installs it.
     SafeWallGateHandler navigateToSafeWall;
+    // Delivers the activity reports that the service has not taken yet, completing once they have
+    // gone: a log-out whose wait has passed sends its request only after them, with the session
+    // that made them. Empty: the request goes at once.
+    std::function<QCoro::Task<void>()> deliverReportsFirst;
 
     // Hands the log-out request to the gate (nothing without a Safe Wall configuration or a
     // gate). Never fails.

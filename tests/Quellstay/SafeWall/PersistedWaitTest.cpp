@@ -87,41 +87,64 @@ TEST_F(PersistedWaitTest, AfterTheDeadlineTheNextStartRunsTheActionOnce)
 }
 
 // A wait that passes while the service refuses the session does not go with that session: it goes
-// on waiting, kept for the next start (which holds it too), and runs once, at once, when the
-// session is taken again.
+// on waiting, kept for the next start, and runs once, at once, when the session is taken again. The
+// next start is a new process: its session state knows nothing of the refusal until a request of
+// its own meets it, before the kept waits are taken up (the refresh at start) or after (the due
+// wait's own request). Either way the change goes once, after the sign-in again, and never fails.
 TEST_F(PersistedWaitTest, AWaitThatPassesWhileTheSessionIsRefusedRunsOnceTheSessionIsTakenAgain)
 {
-    SessionState session(client, preferences);
-    waits->setSessionState(&session);
-    const QUuid id = fileAndStart();
-    session.unauthorized(client.authSession());
-    ASSERT_TRUE(session.isRefused());
+    for (const bool learnedBeforeTakingUp : { true, false }) {
+        SCOPED_TRACE(learnedBeforeTakingUp ? "refusal met at start" : "refusal met by the wait's own request");
+        safeWallRepository.calls.clear();
+        auto session = std::make_unique<SessionState>(client, preferences);
+        waits->setSessionState(session.get());
+        const QUuid id = fileAndStart();
+        session->unauthorized(client.authSession());
+        ASSERT_TRUE(session->isRefused());
 
-    scheduler.advance(7h);
-    test::drainEvents();
-    EXPECT_EQ(updates(), 0u);
-    EXPECT_EQ(waits->state(id), State::waiting);
-    EXPECT_TRUE(waits->isHeldForRefusedSession(id));
-    EXPECT_EQ(waits->keptWaits().size(), 1u) << "kept for the next start";
+        scheduler.advance(7h);
+        test::drainEvents();
+        EXPECT_EQ(updates(), 0u);
+        EXPECT_EQ(waits->state(id), State::waiting);
+        EXPECT_TRUE(waits->isHeldForRefusedSession(id));
+        EXPECT_EQ(waits->keptWaits().size(), 1u) << "kept for the next start";
 
-    endTheProcess();
-    waits = makeWaits();
-    waits->setSessionState(&session);
-    waits->restore();
-    test::drainEvents();
-    EXPECT_EQ(updates(), 0u);
-    EXPECT_TRUE(waits->isHeldForRefusedSession(id));
+        endTheProcess();
+        session.reset();
+        // The next process: its own session state, with the stored (refused) token.
+        session = std::make_unique<SessionState>(client, preferences);
+        EXPECT_FALSE(session->isRefused()) << "a new process knows nothing of the refusal yet";
+        waits = makeWaits();
+        waits->setSessionState(session.get());
+        if (learnedBeforeTakingUp) {
+            session->unauthorized(client.authSession());
+        } else {
+            // The service answers the wait's request as it answers a session it refuses.
+            safeWallRepository.failures.push_back(
+                std::make_exception_ptr(SessionError::serverError("Unauthorized", 401, true)));
+            safeWallRepository.onCall = [&session, this] { session->unauthorized(client.authSession()); };
+        }
+        waits->restore();
+        ASSERT_TRUE(test::waitUntil([&] { return waits->isHeldForRefusedSession(id); }));
+        test::drainEvents();
+        EXPECT_EQ(updates(), learnedBeforeTakingUp ? 0u : 1u);
+        EXPECT_EQ(waits->state(id), State::waiting) << "it failed instead of waiting";
+        EXPECT_EQ(waits->keptWaits().size(), 1u) << "no longer kept for the next start";
+        safeWallRepository.onCall = nullptr;
+        const std::size_t beforeSignIn = updates();
 
-    // A new sign-in: it runs now, once.
-    client.setAuthToken("tok-2");
-    session.clear();
-    ASSERT_TRUE(test::waitUntil([&] { return waits->state(id) == State::succeeded; }));
-    EXPECT_EQ(updates(), 1u);
-    EXPECT_TRUE(waits->keptWaits().empty());
-    session.unauthorized(client.authSession());
-    session.clear();
-    test::drainEvents();
-    EXPECT_EQ(updates(), 1u);
+        // A new sign-in: it runs now, once.
+        client.setAuthToken(learnedBeforeTakingUp ? "tok-2" : "tok-3");
+        session->clear();
+        ASSERT_TRUE(test::waitUntil([&] { return waits->state(id) == State::succeeded; }));
+        EXPECT_EQ(updates(), beforeSignIn + 1);
+        EXPECT_TRUE(waits->keptWaits().empty());
+        session->unauthorized(client.authSession());
+        session->clear();
+        test::drainEvents();
+        EXPECT_EQ(updates(), beforeSignIn + 1);
+        waits->setSessionState(nullptr);
+    }
 }
 
 TEST_F(PersistedWaitTest, BeforeTheDeadlineTheCountdownResumes)

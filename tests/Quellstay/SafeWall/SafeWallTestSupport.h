@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -96,6 +97,8 @@ public:
     std::vector<Call> calls;
     // Errors for the next create or update calls, in order.
     std::deque<std::exception_ptr> failures;
+    // Called at each create or update, before it fails or succeeds (the service answering).
+    std::function<void()> onCall;
 
     QCoro::Task<std::optional<std::string>> fetchPrimaryPartnerId() override
     {
@@ -127,6 +130,9 @@ private:
         std::optional<SafeWallApprovalRequest> approval)
     {
         calls.push_back({ method, unlockRule, waitTime, approval });
+        if (onCall) {
+            onCall();
+        }
         if (!failures.empty()) {
             const std::exception_ptr failure = failures.front();
             failures.pop_front();

@@ -807,8 +807,8 @@ TEST_F(StartupFlow, NoRequestOfTheSessionLeavesAfterTheLogOutNorWithoutAToken)
     startSignedIn();
     service.respond("POST", "/activity/changeServiceStatus/new", { 200, "{}" });
     service.respond("PUT", "/v1/devices/" + kDeviceId + "/inactive", { 200, "{}" });
-    // The person logs out while a refresh of the protection data waits for the service, with a
-    // report of the engine queued behind it.
+    // The person logs out while a refresh of the protection data waits for the service, with
+    // reports of the engine queued behind it.
     test::HeldAnswer held(service);
     coordinator->reopenActiveView();
     ASSERT_TRUE(test::waitUntil([&] { return held.arrived() >= 1; }));
@@ -816,12 +816,21 @@ TEST_F(StartupFlow, NoRequestOfTheSessionLeavesAfterTheLogOutNorWithoutAToken)
     reports.addActivity({ .situation = SituationEnum::openApps, .triggerId = "rule-1" });
     reports.addActivity({ .situation = SituationEnum::openApps, .triggerId = "rule-2" });
 
-    test::await(coordinator->logout());
+    // The log-out waits for the reports, which go first, with the session's token.
+    QCoro::Task<void> logOut = coordinator->logout();
+    ASSERT_TRUE(test::waitUntil([&] { return reports.isLogOutWaiting(); }));
+    EXPECT_EQ(openWindows(), std::vector<std::string> { kMain }) << "the window closed before the reports had gone";
+    held.release();
+    test::await(std::move(logOut));
+    EXPECT_TRUE(reports.pendingActivities().empty()) << "the reports were dropped";
+    const std::vector<std::string>& started = factory.network->started;
+    const auto report = std::find(started.begin(), started.end(), "POST /v1/trigger-statistics/OpenApps");
+    const auto event = std::find(started.begin(), started.end(), "POST /activity/changeServiceStatus/new");
+    EXPECT_EQ(std::count(started.begin(), started.end(), "POST /v1/trigger-statistics/OpenApps"), 2);
+    EXPECT_LT(report, event) << "the log-out went on before the reports";
     const std::vector<std::string> before = factory.network->started;
 
-    // The service answers at last, the reporter has nothing left to send, and every poll and
-    // retry of the old session is due.
-    held.release();
+    // Every poll and retry of the old session is due.
     ASSERT_TRUE(test::waitUntil([&] { return !reports.isProcessing() && reports.pendingActivities().empty(); }));
     test::drainEvents();
     scheduler.advance(std::chrono::minutes(5));

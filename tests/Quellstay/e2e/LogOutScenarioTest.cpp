@@ -1,12 +1,18 @@
 // Log-out as a person meets it: through the Safe Wall's wait, with a rule half made in the
-// wizard, and with the keyring locked. Each ends the session at once and for good: the welcome
-// window when the wait ends, clean pages at the next sign-in, and no launch that resumes it.
+// wizard, with the keyring locked, and with activity reports that the service has not taken yet.
+// Each ends the session for good: the welcome window when the wait ends (once the kept reports
+// have gone), clean pages at the next sign-in, and no launch that resumes it.
 
 #include "PrivateKeyring.h"
-#include "ScenarioFixture.h"
+#include "ReportScenario.h"
 
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
 
 namespace qst::test {
 namespace {
@@ -177,6 +183,135 @@ TEST_F(LogOutScenario, ALogOutWhileTheKeyringIsLockedIsNotUndoneByTheNextLaunch)
     }
     EXPECT_TRUE(waitUntil([&] { return keyring::secretsOf(tokenItem, connection).isEmpty(); }))
         << "the token stayed in the keyring";
+}
+
+// Reports that the service has not taken when the wait ends: the log-out sends them first, with
+// the session that made them, and waits while the service answers 503, saying so on the main window
+// and in the log; once the reports endpoint answers, each goes once, and only then the log-out's
+// request. Nothing is dropped.
+class LogOutWithKeptReports : public ReportScenario {
+protected:
+    // The reports endpoint answers 503 while `reportsDown`; the rest of the service answers.
+    void serveReportsWhileUp(const std::string& ruleId)
+    {
+        server->setHandler([this, ruleId](const dev::LoopbackService::Request& request) {
+            if (request.path.rfind("/v1/trigger-statistics/", 0) != 0) {
+                return model.handle(request);
+            }
+            const bool down = reportsDown;
+            const Json body = Json::parse(request.body, nullptr, false);
+            if (body.is_object() && body.contains("models")) {
+                const std::lock_guard lock(mutex);
+                for (const Json& report : body.at("models")) {
+                    if (report.value("resourceId", std::string()) == ruleId) {
+                        const auto date = report.value("date", std::int64_t { 0 });
+                        (down ? tried : delivered).push_back(date);
+                    }
+                }
+            }
+            if (down) {
+                return dev::LoopbackService::Response {
+                    503,
+                    R"({"statusCode":503,"message":"Service Unavailable","method":"POST","timestamp":"2026-12-15T10:00:00.000Z"})"
+                };
+            }
+            return model.handle(request);
+        });
+    }
+
+    std::vector<std::int64_t> reportsDelivered()
+    {
+        const std::lock_guard lock(mutex);
+        return delivered;
+    }
+
+    // Whether a showing element's name starts with `start`.
+    bool shows(const QString& start)
+    {
+        for (const auto& element : driver->elements()) {
+            if (element.showing() && element.name.startsWith(start)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::atomic<bool> reportsDown { true };
+    std::mutex mutex;
+    std::vector<std::int64_t> tried;
+    std::vector<std::int64_t> delivered;
+};
+
+TEST_F(LogOutWithKeptReports, TheWaitsLogOutDeliversTheKeptReportsFirstAndSaysItWaitsForThem)
+{
+    const std::string ruleId = ruleForThePad(true);
+    setSafeWall("timePassed", 1);
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    serveReportsWhileUp(ruleId);
+
+    // Three windows of the ruled application: three reports, kept while the service answers 503.
+    std::vector<std::unique_ptr<X11TestClient>> pads;
+    for (const QString& geometry :
+        { QStringLiteral("520x420+180+140"), QStringLiteral("300x260+760+200"), QStringLiteral("260x240+60+520") }) {
+        pads.push_back(shieldedPad(geometry));
+        ASSERT_TRUE(pads.back()) << failureContext();
+    }
+    // They go one after another: the first is refused with 503, the others wait behind it.
+    ASSERT_TRUE(
+        waitUntil([&] { return app.logText().contains(QStringLiteral("3 activity reports wait for the service")); },
+            20s, appRunning))
+        << "the three reports were not kept" << failureContext();
+
+    askToLogOut();
+    press(kButton, QStringLiteral("Start Countdown"));
+    press(kButton, QStringLiteral("Continue in background"));
+
+    // The wait ends: the log-out waits for the reports, and says so.
+    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Logging out: ")); }, 120s, appRunning))
+        << "the main window does not say that the log-out waits for the reports" << failureContext();
+    // Three, or more when the engine reported the open windows again meanwhile.
+    const QRegularExpression said(QStringLiteral(
+        "^Logging out: ([3-9]|[1-9][0-9]+) activity reports wait to reach Quellstay’s service\\. You’re logged out as "
+        "soon as they have\\.$"));
+    const auto elements = driver->elements();
+    EXPECT_TRUE(std::any_of(elements.begin(), elements.end(), [&](const auto& element) {
+        return element.showing() && said.match(element.name).hasMatch();
+    })) << failureContext();
+    EXPECT_TRUE(app.logText().contains(QStringLiteral("The log-out waits until")));
+    EXPECT_TRUE(requestsTo("POST", "/requests/logOutFromApp").empty()) << "the log-out went before the reports";
+    EXPECT_TRUE(windowShown(kMainTitle));
+    EXPECT_TRUE(keeps(ruleId));
+
+    // The reports endpoint answers again: the reports go, then the log-out.
+    reportsDown = false;
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kWelcomeTitle); }, kWindowBound, appRunning)) << failureContext();
+    EXPECT_FALSE(app.logText().contains(QStringLiteral("dropped without reaching the service"))) << failureContext();
+    std::vector<std::int64_t> arrived = reportsDelivered();
+    std::sort(arrived.begin(), arrived.end());
+    EXPECT_EQ(std::adjacent_find(arrived.begin(), arrived.end()), arrived.end()) << "a report went twice";
+    {
+        const std::lock_guard lock(mutex);
+        for (const std::int64_t date : tried) {
+            EXPECT_TRUE(std::binary_search(arrived.begin(), arrived.end(), date))
+                << "the report of " << date << " never arrived" << failureContext();
+        }
+    }
+    EXPECT_GE(arrived.size(), 3u) << "each kept report, once" << failureContext();
+    EXPECT_EQ(requestsTo("POST", "/requests/logOutFromApp").size(), 1u);
+    // In that order, and with the session that made them.
+    const auto sent = server->requests();
+    std::size_t lastReport = 0;
+    std::size_t logOut = 0;
+    for (std::size_t index = 0; index < sent.size(); ++index) {
+        if (sent[index].path == "/v1/trigger-statistics/OpenApps" && sent[index].method == "POST") {
+            lastReport = index;
+            EXPECT_EQ(sent[index].header("authorization").value_or(std::string()), "Bearer " + token);
+        } else if (sent[index].path == "/requests/logOutFromApp") {
+            logOut = index;
+        }
+    }
+    EXPECT_LT(lastReport, logOut) << "the log-out's request went before the last report";
+    EXPECT_TRUE(waitUntil([&] { return !keychain.getAccessToken().has_value(); })) << "the token stayed";
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 // revoked it while the application was closed. Whichever request meets the refusal first, the
 // application says so at once, sends nothing more with that session by itself, signs nobody out,
 // and what protects goes on protecting. "Sign in again" comes to the front, offers the refused
-// account and takes no other; signed in again as it, the reports kept meanwhile reach the service.
+// account and takes no other; signed in again as it, the reports kept meanwhile reach the service,
+// and a Safe Wall wait that passed meanwhile, held, sends its change once.
 
 #include "ReportScenario.h"
 
@@ -295,6 +296,66 @@ TEST_F(RefusedSession, SignInAgainComesToTheFrontTakesOnlyTheRefusedAccountAndDe
     std::sort(delivered.begin(), delivered.end());
     EXPECT_EQ(delivered.size(), pads.size()) << "each report made while refused, once" << failureContext();
     EXPECT_EQ(std::adjacent_find(delivered.begin(), delivered.end()), delivered.end()) << "a report went twice";
+}
+
+// A Safe Wall wait that passes while the service refuses the session sends nothing with it, not
+// even at the end of the countdown on screen: the application's log says that the wait holds, no
+// request with the refused token follows, and the countdown and the card say that the change waits
+// for the sign-in again (not that it failed). Signed in again as
+// the same account, the change is sent once and the card follows it.
+TEST_F(RefusedSession, AWaitThatPassesWhileRefusedHoldsAndRunsOnceSignedInAgain)
+{
+    const std::string switchOff = "/trigger-blocker/deactivate/blocking";
+    ruleForThePad(true);
+    setSafeWall("timePassed", 1);
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    ASSERT_TRUE(waitUntil([&] { return showsHeading(kProtectedTitle); }, kWindowBound, appRunning)) << failureContext();
+    // The person watches the countdown (its end is where the change would be sent).
+    press(kButton, QStringLiteral("Turn off Blocker"));
+    press(kButton, QStringLiteral("Start Countdown"));
+
+    // The session is revoked; a report of the ruled application meets the refusal before the wait ends.
+    refuseTheStoredSession([](const dev::LoopbackService::Request&) { return true; });
+    const auto pad = shieldedPad();
+    ASSERT_TRUE(pad) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return showsHeading(kRefusedTitle); }, kWindowBound, appRunning)) << failureContext();
+    const std::size_t sentBefore = withTheStoredToken().size();
+
+    // The wait ends: it holds, by the log, and nothing more goes with the refused token.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return app.logText().contains(
+                QStringLiteral("has passed; it waits for the service to take the session again"));
+        },
+        120s, appRunning))
+        << failureContext();
+    ASSERT_TRUE(waitUntil(
+        [&] { return shows(QStringLiteral("Your wait has passed. Quellstay’s service refused your sign-in")); }, 20s,
+        appRunning))
+        << "the countdown does not say that the change waits" << failureContext();
+    press(kButton, QStringLiteral("Continue in background"));
+    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Turns off once you sign in again")); }, 20s, appRunning))
+        << "the card does not say that the change waits" << failureContext();
+    EXPECT_FALSE(shows(QStringLiteral("Turns off: sending failed")));
+    EXPECT_FALSE(app.logText().contains(QStringLiteral("running its action"))) << failureContext();
+    EXPECT_EQ(withTheStoredToken().size(), sentBefore)
+        << "sent with the refused session: " << withTheStoredToken().back().method << " "
+        << withTheStoredToken().back().path << failureContext();
+    EXPECT_TRUE(requestsTo("PATCH", switchOff).empty());
+
+    // Signed in again as the same account: the change goes once, with the new session.
+    ASSERT_NO_FATAL_FAILURE(click(kButton, QStringLiteral("Sign in again"), kMainTitle));
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kSignInTitle); }, kWindowBound, appRunning)) << failureContext();
+    signInThroughTheForm(QString::fromLatin1(dev::DevServiceOptions::kDefaultPassword.data()));
+    ASSERT_TRUE(waitUntil([&] { return !requestsTo("PATCH", switchOff).empty(); }, kWindowBound, appRunning))
+        << "the held change was never sent" << failureContext();
+    EXPECT_TRUE(driver->waitFor(kButton, QStringLiteral("Turn on Blocker"), kWindowBound).has_value())
+        << "the card did not follow the change" << failureContext();
+    EXPECT_FALSE(shows(QStringLiteral("Turns off")));
+    const auto switched = requestsTo("PATCH", switchOff);
+    ASSERT_EQ(switched.size(), 1u) << "the change went more than once";
+    EXPECT_NE(switched.front().header("authorization").value_or(std::string()), "Bearer " + token);
+    EXPECT_EQ(withTheStoredToken().size(), sentBefore) << "sent with the refused session after the sign-in";
 }
 
 // A session refused while the application was closed: at launch the kept protection shields a
