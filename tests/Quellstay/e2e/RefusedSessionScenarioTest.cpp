@@ -178,8 +178,9 @@ TEST_P(RefusedSessionAtScale, AConfigurationRefusedAtStartIsSaidAndASignInAgainB
     ASSERT_TRUE(AccessibilityBusSwitch::set(true));
     ruleForThePad();
     ASSERT_FALSE(token.empty());
-    // The service knows the user, but refuses the session the protection configuration.
-    refuseTheStoredSession([](const dev::LoopbackService::Request& request) { return request.path == kConfigs; });
+    // The service answers the user's refresh, then refuses the session everything (it was ended
+    // elsewhere in between): any request of the session that it took would end the refusal.
+    refuseTheStoredSession([](const dev::LoopbackService::Request& request) { return request.path != "/user/info"; });
 
     launch();
     ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
