@@ -493,6 +493,10 @@ QCoro::Task<QByteArray> NetworkClient::perform(PreparedRequest prepared)
     }
     if (!errorBody) {
         if (statusCode >= 200 && statusCode <= 299) {
+            // And the one place that says that the service took a request of the session.
+            if (session != 0) {
+                UserUnauthorizedNotifier::instance().postTaken(session);
+            }
             co_return bytes;
         }
         throw SessionError::serverError(

@@ -27,4 +27,14 @@ void UserUnauthorizedNotifier::post(quint64 session)
         this, [this, session] { emit userUnauthorized(session); }, Qt::QueuedConnection);
 }
 
+void UserUnauthorizedNotifier::postTaken(quint64 session)
+{
+    if (QThread::currentThread() == thread()) {
+        emit sessionTaken(session);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, session] { emit sessionTaken(session); }, Qt::QueuedConnection);
+}
+
 } // namespace qst

@@ -8,7 +8,9 @@ namespace qst {
 // with status code 401 (see NetworkClient), on the main thread. It names the session of the access
 // token that the request carried (NetworkClientProtocol::authSession), 0 when it carried none, so
 // that an observer can tell a refusal of the current session from the answer to a request of an
-// earlier one, or to one made without a session (a sign-in with a wrong password).
+// earlier one, or to one made without a session (a sign-in with a wrong password). It also says
+// when the service took a request of a session (a 2xx answer that is no error body), naming that
+// session in the same way: the session's word, both ways, comes from this one place.
 class UserUnauthorizedNotifier : public QObject {
     Q_OBJECT
 
@@ -19,9 +21,13 @@ public:
     // thread), so that the state it sets is there when the failing call's caller handles the error;
     // later, from the main thread's event loop, when called on another thread.
     void post(quint64 session);
+    // Emits sessionTaken(session), on the main thread in the same way.
+    void postTaken(quint64 session);
 
 signals:
     void userUnauthorized(quint64 session);
+    // The service took a request that carried the token of `session` (never 0).
+    void sessionTaken(quint64 session);
 
 private:
     UserUnauthorizedNotifier() = default;

@@ -52,8 +52,17 @@ std::string AuthenticationRepository::pushTokenFingerprint(std::string_view toke
     return "sha256:" + digest.toHex().left(8).toStdString();
 }
 
+void AuthenticationRepository::setAccountCheck(AccountCheck check)
+{
+    accountCheck_ = std::move(check);
+}
+
 QCoro::Task<User> AuthenticationRepository::installSession(UserResponse response)
 {
+    // The account that the service names decides, before anything of the session is kept.
+    if (accountCheck_) {
+        accountCheck_(response.user);
+    }
     client_->setAuthToken(response.token.id);
     std::function<bool()> save
         = [&keychain = keychainRepository_, token = response.token.id] { return keychain.saveAccessToken(token); };

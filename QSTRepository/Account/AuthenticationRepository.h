@@ -49,6 +49,7 @@ public:
     QCoro::Task<bool> checkUniqueEmail(std::string email) override;
     QCoro::Task<User> socialSignIn(std::string token, std::string deviceId) override;
     QCoro::Task<void> sendResetPasswordEmail(std::string email) override;
+    void setAccountCheck(AccountCheck check) override;
     bool restoreSession() override;
     void restoreSession(const std::string& storedToken) override;
     QCoro::Task<User> refreshUser() override;
@@ -86,6 +87,7 @@ private:
     // The push token registered with the SecretRedactor; none before the first.
     std::optional<std::string> pushToken_;
     bool sessionKept_ = true;
+    AccountCheck accountCheck_;
     // Hears the keychain while the token of an ended session waits to be removed; let go once it
     // is gone, on this repository's thread, through `watchOwner_`.
     std::shared_ptr<void> removalWatch_;

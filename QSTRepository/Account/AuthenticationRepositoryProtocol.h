@@ -4,6 +4,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
+
 #include <optional>
 #include <string>
 
@@ -16,9 +18,14 @@ class AuthenticationRepositoryProtocol {
 public:
     virtual ~AuthenticationRepositoryProtocol() = default;
 
+    // Called with the user that a sign-in's answer names, before its session is installed; it
+    // throws to refuse that session, which is then not installed, and the caller gets its error.
+    using AccountCheck = std::function<void(const User&)>;
+
     // Each of the three signs in through the service and, on success, installs the session: the
     // access token to the network client and the keychain, the user as the current user, then the
-    // push token registration. A failure installs nothing and reaches the caller unchanged.
+    // push token registration. The account check (setAccountCheck) comes first. A failure installs
+    // nothing and reaches the caller unchanged.
     virtual QCoro::Task<User> signIn(
         std::string email, std::string password, bool isGoogle, std::optional<std::string> googleIdToken = std::nullopt)
         = 0;
@@ -29,6 +36,8 @@ public:
     virtual QCoro::Task<bool> checkUniqueEmail(std::string email) = 0;
     virtual QCoro::Task<User> socialSignIn(std::string token, std::string deviceId) = 0;
     virtual QCoro::Task<void> sendResetPasswordEmail(std::string email) = 0;
+    // The check of the account that a sign-in's answer names (none: every account is taken).
+    virtual void setAccountCheck(AccountCheck check) = 0;
     // Hands a stored access token to the network client; true when the keychain held one (the
     // empty text counts). Does not ask the service whether it is still valid.
     virtual bool restoreSession() = 0;

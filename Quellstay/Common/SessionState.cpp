@@ -26,12 +26,19 @@ SessionState::SessionState(
 {
     connect(&UserUnauthorizedNotifier::instance(), &UserUnauthorizedNotifier::userUnauthorized, this,
         [this](quint64 session) { unauthorized(session); });
+    connect(&UserUnauthorizedNotifier::instance(), &UserUnauthorizedNotifier::sessionTaken, this,
+        [this](quint64 session) { taken(session); });
+}
+
+bool SessionState::isRefused() const
+{
+    return refusedSession_ && *refusedSession_ == network_.authSession();
 }
 
 void SessionState::unauthorized(std::uint64_t session)
 {
     // A request of an earlier session, or of none, says nothing of the session held now.
-    if (session == 0 || session != network_.authSession() || refusedSession_ == session) {
+    if (session == 0 || session != network_.authSession() || isRefused()) {
         return;
     }
     refusedSession_ = session;
@@ -40,22 +47,40 @@ void SessionState::unauthorized(std::uint64_t session)
     emit refusedChanged(true);
 }
 
-void SessionState::clear()
+void SessionState::taken(std::uint64_t session)
 {
-    if (refusedSession_ == 0) {
+    // Only the refused session's own answer ends its refusal: a late answer of an earlier session
+    // says nothing of the one held now.
+    if (session == 0 || !isRefused() || *refusedSession_ != session) {
+        return;
+    }
+    QST_LOG_INFO("The service takes the session again");
+    clear();
+}
+
+void SessionState::refuseWithoutToken()
+{
+    if (network_.authSession() != 0 || isRefused()) {
         return;
     }
     refusedSession_ = 0;
+    QST_LOG_ERROR("The keyring holds no session, but no log-out ended the last one: protection goes on with what "
+                  "Quellstay has, the reports are kept, and only the same account may sign in again");
+    emit refusedChanged(true);
+}
+
+void SessionState::clear()
+{
+    if (!refusedSession_) {
+        return;
+    }
+    refusedSession_.reset();
     emit refusedChanged(false);
 }
 
 void SessionState::accepted()
 {
-    if (refusedSession_ == 0 || refusedSession_ != network_.authSession()) {
-        return;
-    }
-    QST_LOG_INFO("The service takes the session again");
-    clear();
+    taken(network_.authSession());
 }
 
 std::optional<SessionAccount> SessionState::account() const
@@ -66,6 +91,32 @@ std::optional<SessionAccount> SessionState::account() const
 void SessionState::setAccount(SessionAccount account)
 {
     preferences_.set(account, PreferenceKey::signedInAccount);
+}
+
+void SessionState::confirmAccount(SessionAccount account)
+{
+    confirmed_ = Confirmed { network_.authSession(), account.id };
+    setAccount(std::move(account));
+    emit accountConfirmed();
+}
+
+std::optional<std::string> SessionState::confirmedAccountId() const
+{
+    if (!confirmed_ || confirmed_->session == 0 || confirmed_->session != network_.authSession()) {
+        return std::nullopt;
+    }
+    return confirmed_->accountId;
+}
+
+std::optional<std::string> SessionState::keptAccountId() const
+{
+    if (const std::optional<SessionAccount> kept = account()) {
+        return kept->id;
+    }
+    if (keptAccountSource_) {
+        return keptAccountSource_();
+    }
+    return std::nullopt;
 }
 
 } // namespace qst

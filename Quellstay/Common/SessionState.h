@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -30,15 +31,22 @@ void to_json(Json& json, const SessionAccount& value);
 //
 // Refused is one state, set in one place: the first request made with the session that the service
 // refuses for want of a valid session, whichever road sends it (the network client's
-// "userUnauthorized" notification, which names the session of the refused request). The answer to a
-// request of an earlier session, or of one made without a session (a wrong password), changes
-// nothing. It holds until a new session is installed or none is left (clear(): a sign-in, a
-// log-out), or until a request that the person asked for goes through with it after all
-// (accepted()). While refused, nothing is sent with the refused token by itself: polls, retries and
-// Safe Wall waits hold until refusedChanged(false); what the person asks for may try once. What
-// protects goes on protecting, and nobody is signed out.
+// "userUnauthorized" notification, which names the session of the refused request). It ends in
+// one place too: the network client's word that the service took a request of that same session
+// (any 2xx answer, whichever road sent it). isRefused() is "the session held now is the one
+// refused": the answer to a request of an earlier session, or of one made without a session (a
+// wrong password), changes nothing; a new session installed is not refused from that moment; and
+// clear() (a sign-in's end, a log-out) forgets the refusal. While refused, nothing is sent with the
+// refused token by itself: polls, retries and Safe Wall waits hold until refusedChanged(false);
+// what the person asks for may try once. What protects goes on protecting, and nobody is signed
+// out.
 //
-// The account is the one the service last confirmed for the session (a refreshed user); it is kept
+// A launch that finds no token in the keyring while an account is kept (keptAccountId()) holds the
+// same state (refuseWithoutToken()): the session ended without a log-out, so the kept protection
+// goes on and the kept account is the only one that may sign in, until a log-out.
+//
+// The account is the one the service names for the session (the user of a sign-in's answer, a
+// refreshed user: confirmAccount()), by its id; the address only fills the sign-in form. It is kept
 // in the preferences store, so that a launch whose session the service refuses still knows whose
 // it was, and log-out forgets it with the rest of that store.
 //
@@ -48,33 +56,60 @@ class SessionState : public QObject {
     Q_PROPERTY(bool isRefused READ isRefused NOTIFY refusedChanged)
 
 public:
+    // The account whose session is kept, by its id: none when not known.
+    using KeptAccountSource = std::function<std::optional<std::string>()>;
+
     SessionState(
         const NetworkClientProtocol& network, PreferencesRepositoryProtocol& preferences, QObject* parent = nullptr);
 
-    bool isRefused() const { return refusedSession_ != 0; }
+    // Whether the session held now (none: the kept one whose token is gone) is the one refused.
+    bool isRefused() const;
 
     // The service refused a request made with `session` (0: made without one).
     void unauthorized(std::uint64_t session);
+    // The service took a request made with `session`: when it is the refused one and still held,
+    // the refusal ends.
+    void taken(std::uint64_t session);
+    // No token is held where an account is kept: the kept session is refused.
+    void refuseWithoutToken();
     // A new session replaces the refused one, or none is left: nothing is refused.
     void clear();
-    // A request that the person asked for went through with the refused session: the service
-    // takes it again.
+    // A request went through with the session held now (as taken() of that session).
     void accepted();
 
     // The account of the session, or of the last one that log-out did not end; none before the
-    // first refresh of a user, or after log-out.
+    // first account the service named, or after log-out.
     std::optional<SessionAccount> account() const;
-    // The service confirmed the session's account (a refreshed user).
+    // Keeps `account` as the session's account (no confirmation of the session held now).
     void setAccount(SessionAccount account);
+    // The service named `account` as the one of the session held now: it is kept, and confirmed
+    // for this session only.
+    void confirmAccount(SessionAccount account);
+    // The id of the account that the service named for the session held now; none before it has.
+    std::optional<std::string> confirmedAccountId() const;
+
+    // The id of the account whose session, reports and waits are kept: the kept account, else what
+    // `source` names (the report queue's account).
+    std::optional<std::string> keptAccountId() const;
+    void setKeptAccountSource(KeptAccountSource source) { keptAccountSource_ = std::move(source); }
 
 signals:
     void refusedChanged(bool refused);
+    // confirmAccount() ran.
+    void accountConfirmed();
 
 private:
+    struct Confirmed {
+        std::uint64_t session = 0;
+        std::string accountId;
+    };
+
     const NetworkClientProtocol& network_;
     PreferencesRepositoryProtocol& preferences_;
-    // The session that the service refused; 0 while none is.
-    std::uint64_t refusedSession_ = 0;
+    // The session that the service refused (0: the kept one, without a token); none while none is.
+    std::optional<std::uint64_t> refusedSession_;
+    std::optional<Confirmed> confirmed_;
+    KeptAccountSource keptAccountSource_;
 };
 
 } // namespace qst

@@ -1,5 +1,7 @@
 #include "Quellstay/Shell/AuthCoordinator.h"
 
+#include "QSTRepository/Account/AuthenticationRepositoryProtocol.h"
+#include "QSTShared/Log.h"
 #include "Quellstay/Common/SessionState.h"
 #include "Quellstay/SignIn/AuthViewModel.h"
 
@@ -29,6 +31,38 @@ AuthCoordinator::AuthCoordinator(UserDidAuthorize userDidAuthorize, std::unique_
 AuthCoordinator::~AuthCoordinator()
 {
     *self_ = nullptr;
+    if (session_) {
+        authRepository_.setAccountCheck({});
+    }
+}
+
+void AuthCoordinator::setSessionState(SessionState* session)
+{
+    session_ = session;
+    if (!session_) {
+        authRepository_.setAccountCheck({});
+        return;
+    }
+    authRepository_.setAccountCheck([this](const User& user) { checkAccount(user); });
+}
+
+void AuthCoordinator::checkAccount(const User& user) const
+{
+    if (!session_ || !session_->isRefused()) {
+        return;
+    }
+    // The service names the account; the kept one is known by its id, whatever its address is now.
+    const std::optional<std::string> kept = session_->keptAccountId();
+    if (!kept || *kept == user.id) {
+        return;
+    }
+    QST_LOG_WARNING("A sign-in as another account than the one whose session the service refused was not taken: "
+                    "nothing of it is kept");
+    std::optional<QString> email;
+    if (const std::optional<SessionAccount> account = session_->account()) {
+        email = QString::fromStdString(account->email);
+    }
+    throw AuthViewModel::otherAccountError(email);
 }
 
 void AuthCoordinator::showWelcome()

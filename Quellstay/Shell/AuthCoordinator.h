@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QSTRepository/Account/User.h"
 #include "Quellstay/Common/ShellViewFactory.h"
 #include "Quellstay/Shell/QSTActiveView.h"
 #include "Quellstay/Shell/WindowHost.h"
@@ -22,8 +23,10 @@ class SessionState;
 // Owner of the one window (720 x 480) in which a signed-out user meets the application: the
 // welcome page or the sign-in form. Every showSignIn() makes a fresh sign-in view model; when a
 // sign-in succeeds the window is closed and userDidAuthorize() runs with the user's first name.
-// While the service refuses the session (setSessionState), the form says so and signs in only the
-// refused account (its address filled in).
+// While the service refuses the session (setSessionState), the form says so and fills in the refused
+// account's address, and a sign-in whose answer names another account than the kept one (by the id
+// the service gives) is refused before its session is installed: nothing of it is kept, and what
+// the refused account holds (its protection, reports and waits) stays as it is.
 // A form that was replaced while its sign-in ran keeps its view model until that sign-in ends,
 // and its success still closes the window and reports the user. Main thread only.
 class AuthCoordinator {
@@ -46,7 +49,8 @@ public:
     // Closes the window and lets it go; nothing without one.
     void closeWindow();
     // The state of the session that the form follows (not owned; none: never refused).
-    void setSessionState(SessionState* session) { session_ = session; }
+    // Also sets the account check of the account repository.
+    void setSessionState(SessionState* session);
 
     const UserDidAuthorize& userDidAuthorize() const { return userDidAuthorize_; }
     WindowHost& window() { return *window_; }
@@ -57,6 +61,8 @@ public:
     KeychainRepositoryProtocol& keychainRepository() { return keychainRepository_; }
 
 private:
+    // Throws the other account's error when the session is refused and `user` is not its account.
+    void checkAccount(const User& user) const;
     // Keeps a replaced view model while its sign-in runs.
     void retire(std::unique_ptr<AuthViewModel> viewModel);
 

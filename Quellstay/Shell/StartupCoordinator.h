@@ -54,6 +54,7 @@ class TriggerBlocksRepositoryProtocol;
 class Updater;
 class UserRepositoryProtocol;
 class WindowHost;
+struct User;
 class YouTabModels;
 
 // The composition root and the top-level flow of the application.
@@ -68,7 +69,10 @@ class YouTabModels;
 // routed by onboarding progress: a user at "OnboardingProgress.home" gets the protection data
 // and the main coordinator's window; everyone else gets the welcome window. A session that the
 // service refuses gets the sign-in window, which says so, while the kept protection goes on (the
-// refusal is the session state's, which every road that sends with the session follows). A service
+// refusal is the session state's, which every road that sends with the session follows). A keyring
+// that holds no session while an account is kept (no log-out ended it) is such a refused session
+// too, not a sign-out. After a sign-in, the account that its answer names is confirmed for the new
+// session before anything held for the account goes. A service
 // that cannot be reached keeps the session and the splash, with one line saying so, and is asked
 // again after 2 s, then after twice as long each time, up to 60 s. The flow never ends without a
 // window on screen.
@@ -234,6 +238,10 @@ private:
     // The user's refresh again, after a failure to reach the service; while the session is refused,
     // once the refusal ends.
     void retryFlow();
+    // The service named the account of the session held now (the current user, after a sign-in):
+    // it is confirmed, and the engine's reports held for it go.
+    void confirmSessionAccount();
+    void confirmSessionAccount(const User& user);
     // Whether a task begun in `session` should stop: the coordinator is going, or a log-out has
     // ended that session since.
     bool isOver(std::uint64_t session) const;

@@ -116,14 +116,12 @@ void AuthViewModel::setRefusedSession(std::optional<QString> accountEmail)
     emit refusalChanged();
 }
 
-void AuthViewModel::requireRefusedAccount(const QString& email) const
+SessionError AuthViewModel::otherAccountError(const std::optional<QString>& refusedEmail)
 {
-    // The service knows an account by its address, whatever its case.
-    if (!refusedEmail_ || email.trimmed().compare(*refusedEmail_, Qt::CaseInsensitive) == 0) {
-        return;
-    }
-    QST_LOG_WARNING("A sign-in as another account than the one whose session the service refused was not sent");
-    throw SessionError::genericError(QString::fromUtf8(kOtherAccountText).arg(*refusedEmail_).toStdString());
+    const QString text = refusedEmail && !refusedEmail->isEmpty()
+        ? QString::fromUtf8(kOtherAccountText).arg(*refusedEmail)
+        : QString::fromUtf8(kOtherAccountUnknownText);
+    return SessionError::genericError(text.toStdString());
 }
 
 void AuthViewModel::setViewState(ViewState state)
@@ -174,12 +172,6 @@ QCoro::Task<void> AuthViewModel::signIn(QString email, QString password)
     }
     if (password.isEmpty()) {
         fail(std::make_exception_ptr(SessionError::genericError(kMissingPassword)));
-        co_return;
-    }
-    try {
-        requireRefusedAccount(email);
-    } catch (...) {
-        fail(std::current_exception());
         co_return;
     }
     setViewState(ViewState::loading);
@@ -246,8 +238,6 @@ QCoro::Task<User> AuthViewModel::googleSignIn()
     if (!self || !google || google->email.empty() || google->userId.empty() || google->idToken.empty()) {
         throw SessionError::serverError(kGoogleSignInFailed);
     }
-    // Before anything goes to the service.
-    requireRefusedAccount(QString::fromStdString(google->email));
     // The service expects the identifier in "password"; the ID token beside it is what it can
     // verify, so it goes with every Google request.
     const bool isNew = co_await authRepository_.checkUniqueEmail(google->email);
@@ -255,6 +245,12 @@ QCoro::Task<User> AuthViewModel::googleSignIn()
         throw SessionError::serverError(kGoogleSignInFailed);
     }
     std::optional<User> user;
+    if (isNew && refusedSession_) {
+        // An address the service does not know is not the refused account: no account is made.
+        QST_LOG_WARNING("A Google sign-in as another account than the one whose session the service refused was not "
+                        "sent");
+        throw otherAccountError(refusedEmail_);
+    }
     if (isNew) {
         const std::string deviceId = keychainRepository_.getDeviceId();
         User made = co_await authRepository_.signUp(google->email, google->userId, true,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QSTNetwork/SessionError.h"
 #include "QSTRepository/Account/User.h"
 #include "QSTToolKit/Extensions/ErrorAlertPresenter.h"
 #include "Quellstay/SignIn/AuthStrings.h"
@@ -67,6 +68,11 @@ public:
     static constexpr const char* kRefusalTextStart
         = "Protection goes on with the settings Quellstay has. Sign in again to go on";
     // The alert for another account while the refused one holds the protection; %1 is its address.
+    // Without a known address, kOtherAccountUnknownText.
+    static constexpr const char* kOtherAccountUnknownText
+        = "Quellstay still holds the protection, the reports and the Safe Wall waits of the account that was signed "
+          "in. Sign in again as that account. To use another account, sign in as it and log out first (the You tab, "
+          "then Logout): the log-out passes your Safe Wall.";
     static constexpr const char* kOtherAccountText
         = "Quellstay still holds the protection, the reports and the Safe Wall waits of %1. Sign in again as %1. To "
           "use another account, sign in as %1 and log out first (the You tab, then Logout): the log-out passes your "
@@ -93,12 +99,15 @@ public:
     QString refusalText() const;
     QString prefilledEmail() const;
 
-    // The service refused the session of `account` (none: its account is not known): the form says
-    // so, offers the account's address, and signs in no other account, so that nothing the refused
-    // account holds (its reports, its Safe Wall waits) goes to another. Nothing is sent for another
-    // address.
+    // The service refused the session of `account` (none: its address is not known): the form says
+    // so and fills in the account's address. Which account a sign-in is, the service's answer says
+    // (the account check of the sign-in coordinator), not the address typed; a Google address the
+    // service does not know yet is another account, and no account is made for it.
     void setRefusedSession(std::optional<QString> accountEmail);
     bool isForRefusedSession() const { return refusedSession_; }
+    // The error of a sign-in as another account while the refused one (its address, when known)
+    // holds the protection.
+    static SessionError otherAccountError(const std::optional<QString>& refusedEmail);
 
     // Signs in with the texts as typed (nothing is trimmed). Never fails.
     QCoro::Task<void> signIn(QString email, QString password);
@@ -123,8 +132,6 @@ private:
     void setViewState(ViewState state);
     // Ends a failed sign-in: the notice for the device limit, else an alert; logged either way.
     void fail(std::exception_ptr error);
-    // Fails with the alert for another account when `email` is not the refused account's.
-    void requireRefusedAccount(const QString& email) const;
 
     AuthenticationRepositoryProtocol& authRepository_;
     ActivityRepositoryProtocol& activityRepository_;

@@ -1,5 +1,6 @@
 // Whether the service refuses the session is one state, set by the network client's announcement
-// of a refused request of the session held now, whichever request it was.
+// of a refused request of the session held now, whichever request it was, and ended by its
+// announcement that the service took a request of that same session.
 
 #include "Quellstay/Common/SessionState.h"
 
@@ -80,15 +81,86 @@ TEST_F(SessionStateTest, TheFirstRefusedRequestOfTheSessionRefusesItBeforeItsCal
     ASSERT_EQ(changes.count(), 1);
     EXPECT_TRUE(changes[0][0].toBool());
 
-    // A new session (a sign-in) ends it; so does the person's try going through.
+    // A new session (a sign-in) ends it; so does any request of the refused session going through.
     client.setAuthToken("tok-2");
     session.clear();
     EXPECT_FALSE(session.isRefused());
     EXPECT_TRUE(refusedWhenSent("/bare", true)) << "a bare 401 to a request with the token is a refusal";
     EXPECT_TRUE(session.isRefused());
-    session.accepted();
+    test::await(client.get(url("/fine"), true, false));
     EXPECT_FALSE(session.isRefused());
     EXPECT_EQ(changes.count(), 4);
+}
+
+// The refusal ends with the network client's word that the service took a request of the refused
+// session, whichever request it was; not with an answer of an earlier session that comes late, nor
+// with a request made without the session. A new session is not refused from its install on.
+TEST_F(SessionStateTest, OnlyAnAnswerOfTheRefusedSessionEndsItsRefusal)
+{
+    QSignalSpy changes(&session, &SessionState::refusedChanged);
+    service.respond("GET", "/refused", { 401, kUnauthorized });
+    service.respond("GET", "/fine", { 200, "{}" });
+    test::HeldAnswer held(service, { 200, "{}" });
+    auto late = client.get(url("/slow"), true, false);
+    ASSERT_TRUE(test::waitUntil([&] { return held.arrived() == 1; }));
+
+    EXPECT_TRUE(refusedWhenSent("/refused", true));
+    client.setAuthToken("tok-2");
+    EXPECT_FALSE(session.isRefused()) << "the new session read as refused before clear()";
+    EXPECT_TRUE(refusedWhenSent("/refused", true));
+    ASSERT_TRUE(session.isRefused());
+
+    // The first session's request is taken, late: the second stays refused.
+    held.release();
+    test::await(std::move(late));
+    EXPECT_TRUE(session.isRefused());
+    test::await(client.get(url("/fine"), false, false));
+    EXPECT_TRUE(session.isRefused()) << "a request without the session ended its refusal";
+
+    // Any request of the refused session that goes through ends it.
+    test::await(client.get(url("/fine"), true, true));
+    EXPECT_FALSE(session.isRefused());
+    ASSERT_EQ(changes.count(), 3);
+    EXPECT_FALSE(changes[2][0].toBool());
+}
+
+// A launch that finds no token while an account is kept holds the kept session as refused, until a
+// new session is installed; the kept account is the kept one, else the report queue's.
+TEST_F(SessionStateTest, AKeptAccountWithoutItsTokenIsARefusedSession)
+{
+    client.clearAuthToken();
+    EXPECT_FALSE(session.keptAccountId().has_value());
+    session.setKeptAccountSource([] { return std::optional<std::string>("u-queue"); });
+    EXPECT_EQ(session.keptAccountId(), std::optional<std::string>("u-queue"));
+    session.setAccount(SessionAccount { "u-1", "tester@quellstay.test" });
+    EXPECT_EQ(session.keptAccountId(), std::optional<std::string>("u-1"));
+
+    QSignalSpy changes(&session, &SessionState::refusedChanged);
+    session.refuseWithoutToken();
+    EXPECT_TRUE(session.isRefused());
+    session.refuseWithoutToken();
+    EXPECT_EQ(changes.count(), 1);
+    client.setAuthToken("tok-2");
+    EXPECT_FALSE(session.isRefused());
+    session.clear();
+    EXPECT_EQ(changes.count(), 2);
+    // With a token held, there is no session without one to refuse.
+    session.refuseWithoutToken();
+    EXPECT_FALSE(session.isRefused());
+}
+
+// The account that the service names is confirmed for the session held then, and for no other.
+TEST_F(SessionStateTest, AnAccountIsConfirmedForTheSessionItWasNamedFor)
+{
+    EXPECT_FALSE(session.confirmedAccountId().has_value());
+    session.confirmAccount(SessionAccount { "u-1", "tester@quellstay.test" });
+    EXPECT_EQ(session.confirmedAccountId(), std::optional<std::string>("u-1"));
+    EXPECT_EQ(session.account(), (SessionAccount { "u-1", "tester@quellstay.test" }));
+    client.setAuthToken("tok-2");
+    EXPECT_FALSE(session.confirmedAccountId().has_value()) << "a new session took the last one's account unasked";
+    client.clearAuthToken();
+    session.confirmAccount(SessionAccount { "u-1", "tester@quellstay.test" });
+    EXPECT_FALSE(session.confirmedAccountId().has_value()) << "confirmed without a session";
 }
 
 TEST_F(SessionStateTest, TheRefusalOfARequestOfAnEarlierSessionSaysNothingOfTheNewOne)
@@ -109,9 +181,6 @@ TEST_F(SessionStateTest, TheRefusalOfARequestOfAnEarlierSessionSaysNothingOfTheN
     client.clearAuthToken();
     again.release();
     EXPECT_THROW(test::await(std::move(late)), SessionError);
-    EXPECT_FALSE(session.isRefused());
-    // Nor a person's try while nothing is refused.
-    session.accepted();
     EXPECT_FALSE(session.isRefused());
 }
 

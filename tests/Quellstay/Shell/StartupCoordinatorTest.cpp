@@ -364,17 +364,27 @@ TEST_F(StartupFlow, ARevokedSessionSendsNothingByItselfUntilItsAccountSignsInAga
     test::drainEvents();
     EXPECT_EQ(service.requestCount(), 1u) << "only the poll that met the refusal";
 
-    // "Sign in again": the form is for the refused account; another one is told how to go on.
+    // "Sign in again": the form is for the refused account; another one, as the service's answer
+    // names it (whatever address was typed), is told how to go on, and nothing of its session is
+    // kept or used.
     home.signInAgain();
     AuthViewModel* form = coordinator->authCoordinator().authViewModel();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->prefilledEmail(), QStringLiteral("jane@example.org"));
     EXPECT_EQ(form->refusalTitle().toStdString(), AuthViewModel::kRefusalTitle);
-    test::await(form->signIn(QStringLiteral("john@example.org"), QStringLiteral("secret")));
+    std::string john = test::startupUserJson();
+    john.replace(john.find("u-1"), 3, "u-2");
+    service.respond("POST", "/user/sign-in",
+        { 201,
+            R"({"token":{"_id":"tok-john","created":"2024-05-01T10:00:00.000Z","isActive":true,"user":"u-2",
+            "validToDate":"2025-05-01T10:00:00.000Z"},"user":)"
+                + john + "}" });
+    test::await(form->signIn(QStringLiteral("jane@example.org"), QStringLiteral("secret")));
     EXPECT_EQ(form->errorAlert()->title(),
         QString::fromUtf8(AuthViewModel::kOtherAccountText).arg(QStringLiteral("jane@example.org")));
     test::drainEvents();
-    EXPECT_EQ(service.requestCount(), 1u) << "nothing of another account is sent";
+    EXPECT_EQ(service.requestCount(), 2u) << "only the poll that met the refusal, and the sign-in";
+    EXPECT_EQ(factory.keychainItems.accessToken, std::optional<std::string>("tok-abc"));
     EXPECT_EQ(reports.pendingActivities().size(), 2u);
     EXPECT_EQ(home.level(), HomeTabViewModel::Level::refused);
 
@@ -1208,6 +1218,74 @@ TEST_F(OfflineProtection, ALockedKeyringAsksToBeUnlockedMakesNoDeviceIdAndGoesOn
             EXPECT_EQ(*header, made) << request.path;
         }
     }
+}
+
+// A launch that finds no token while an account is kept (its session ended without a log-out: the
+// token was removed with the keyring's own tools) is a refused session, not a sign-out: the kept
+// protection goes on, the sign-in window says so and names the account, and nothing is asked of
+// the service. The account is the kept one, or else the report queue's.
+class TokenGone : public OfflineProtection {
+protected:
+    void launchAndExpectARefusedSession(const QString& named)
+    {
+        ASSERT_NO_FATAL_FAILURE(keepConfiguration());
+        coordinator->start(nullptr);
+        ASSERT_TRUE(waitForWindows({ kSignIn }));
+        EXPECT_TRUE(coordinator->sessionState().isRefused());
+        AuthViewModel* form = coordinator->authCoordinator().authViewModel();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->refusalTitle().toStdString(), AuthViewModel::kRefusalTitle);
+        EXPECT_EQ(form->prefilledEmail(), named);
+        ASSERT_TRUE(test::waitUntil([&] { return isObserving(); }));
+        EXPECT_EQ(observedRuleIds(), std::vector<std::string> { "kept-1" });
+        EXPECT_EQ(service.requestCount(), 0u);
+    }
+};
+
+TEST_F(TokenGone, WithTheAccountKeptItIsARefusedSessionNotASignOut)
+{
+    factory.preferencesStore.set(SessionAccount { "u-1", "jane@example.org" }, PreferenceKey::signedInAccount);
+    launchAndExpectARefusedSession(QStringLiteral("jane@example.org"));
+}
+
+// Where only the report queue knows the account (an install that ran an earlier version), another
+// account's sign-in sends none of the kept reports and drops none; the queue's account delivers
+// them, once.
+TEST_F(TokenGone, WithOnlyTheReportQueuesAccountItIsARefusedSessionToo)
+{
+    QSTActivityService& reports = coordinator->globalWordsBlockerService().globalWindowObserver().activityService();
+    reports.setAccount("u-1");
+    QSTActivityService::Activity report;
+    report.situation = SituationEnum::openApps;
+    report.triggerId = "r-1";
+    reports.addActivity(report);
+    launchAndExpectARefusedSession(QString());
+
+    const auto signInAnswer = [](const std::string& id, const std::string& token) {
+        std::string user = test::startupUserJson();
+        user.replace(user.find("u-1"), 3, id);
+        return test::FakeService::Response { 201,
+            R"({"token":{"_id":")" + token + R"(","created":"2024-05-01T10:00:00.000Z","isActive":true,"user":")" + id
+                + R"(","validToDate":"2025-05-01T10:00:00.000Z"},"user":)" + user + "}" };
+    };
+    AuthViewModel* form = coordinator->authCoordinator().authViewModel();
+    service.respond("POST", "/user/sign-in", signInAnswer("u-2", "tok-john"));
+    test::await(form->signIn(QStringLiteral("john@example.org"), QStringLiteral("secret")));
+    EXPECT_EQ(form->errorAlert()->title().toStdString(), AuthViewModel::kOtherAccountUnknownText);
+    test::drainEvents();
+    EXPECT_TRUE(requestsTo("POST", "/v1/trigger-statistics/OpenApps").empty());
+    EXPECT_EQ(reports.pendingActivities().size(), 1u);
+    EXPECT_FALSE(factory.keychainItems.accessToken.has_value());
+    EXPECT_TRUE(coordinator->sessionState().isRefused());
+
+    form->errorAlert()->dismiss();
+    serveUser();
+    service.respond("POST", "/user/sign-in", signInAnswer("u-1", "tok-jane"));
+    test::await(form->signIn(QStringLiteral("jane@example.org"), QStringLiteral("secret")));
+    ASSERT_TRUE(test::waitUntil([&] { return reports.pendingActivities().empty() && !reports.isProcessing(); }));
+    const auto sent = requestsTo("POST", "/v1/trigger-statistics/OpenApps");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].header("authorization"), std::optional<std::string>("Bearer tok-jane"));
 }
 
 TEST_F(OfflineProtection, AKeyringThatAnswersWithNoSessionEndsAtTheWelcomeWindowWithoutObservation)

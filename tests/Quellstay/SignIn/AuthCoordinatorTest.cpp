@@ -1,4 +1,5 @@
 #include "Quellstay/Shell/AuthCoordinator.h"
+#include "Quellstay/Common/SessionState.h"
 #include "Quellstay/SignIn/AuthViewModel.h"
 #include "Quellstay/SignIn/SignInViewFactory.h"
 #include "Quellstay/SignIn/WelcomeViewModel.h"
@@ -128,6 +129,70 @@ TEST_F(AuthCoordinatorTest, CallbacksThatArriveAfterTheCoordinatorIsGoneDoNothin
     for (const auto& entry : journal) {
         EXPECT_EQ(entry.find("authorized"), std::string::npos);
     }
+}
+
+// The sign-in answer of another account than the fixture's ("u-1", "tok-123").
+std::string otherAccountResponse()
+{
+    std::string json = test::userResponseJson("John");
+    for (const auto& [from, to] : { std::pair<std::string, std::string> { "u-1", "u-2" }, { "tok-123", "tok-456" } }) {
+        for (auto at = json.find(from); at != std::string::npos; at = json.find(from, at + to.size())) {
+            json.replace(at, from.size(), to);
+        }
+    }
+    return json;
+}
+
+// While the kept session is refused, the account is the one that the service names, by its id: a
+// sign-in whose answer names another account installs nothing (no token held or kept, the refusal
+// stays) and says how to go on, whether the kept account's address is known or only its id (the
+// report queue's account of an install that ran an earlier version), whatever address was typed.
+// The kept account signs in under whatever address it is typed with now.
+TEST_F(AuthCoordinatorTest, WhileRefusedOnlyTheAccountTheServiceNamesAsTheKeptOneIsTaken)
+{
+    SessionState session(network, preferences);
+    session.setKeptAccountSource([] { return std::optional<std::string>("u-1"); });
+    coordinator->setSessionState(&session);
+    session.refuseWithoutToken();
+    ASSERT_TRUE(session.isRefused());
+
+    struct Case {
+        std::optional<SessionAccount> kept;
+        std::string alert;
+    };
+    const std::vector<Case> cases {
+        { SessionAccount { "u-1", "jane@example.org" },
+            QString::fromUtf8(AuthViewModel::kOtherAccountText).arg(QStringLiteral("jane@example.org")).toStdString() },
+        { std::nullopt, AuthViewModel::kOtherAccountUnknownText },
+    };
+    for (const Case& tried : cases) {
+        SCOPED_TRACE(tried.kept ? "address kept" : "only the id kept");
+        preferences.removeAll();
+        if (tried.kept) {
+            session.setAccount(*tried.kept);
+        }
+        service.respond("POST", "/user/sign-in", { 200, otherAccountResponse() });
+        coordinator->showSignIn();
+        AuthViewModel* model = coordinator->authViewModel();
+        EXPECT_EQ(model->prefilledEmail().toStdString(), tried.kept ? tried.kept->email : std::string());
+        test::await(model->signIn(QStringLiteral("jane@example.org"), QStringLiteral("secret")));
+        EXPECT_EQ(model->errorAlert()->title().toStdString(), tried.alert);
+        EXPECT_FALSE(keychain.accessToken.has_value()) << "another account's session was kept";
+        EXPECT_EQ(network.authSession(), 0u) << "another account's session was installed";
+        EXPECT_TRUE(session.isRefused());
+        EXPECT_TRUE(window->isOpen());
+        EXPECT_TRUE(requestsTo("/activity/changeServiceStatus/new").empty()) << "sent with another account's session";
+    }
+    for (const auto& entry : journal) {
+        EXPECT_EQ(entry.find("authorized"), std::string::npos) << entry;
+    }
+
+    service.respond("POST", "/user/sign-in", { 200, test::userResponseJson("Jane") });
+    coordinator->showSignIn();
+    test::await(coordinator->authViewModel()->signIn(QStringLiteral("jane.new@example.org"), QStringLiteral("secret")));
+    EXPECT_EQ(journal.back(), "authorized Jane");
+    EXPECT_EQ(keychain.accessToken, std::optional<std::string>("tok-123"));
+    EXPECT_FALSE(session.isRefused());
 }
 
 } // namespace

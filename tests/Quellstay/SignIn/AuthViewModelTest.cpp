@@ -297,10 +297,11 @@ TEST_F(AuthViewModelTest, GoogleSignsInAKnownAddressAndItsFailuresFollowTheSameR
     EXPECT_EQ(signedIn.size(), 1u);
 }
 
-// After the service refused the session, the form says so and offers the refused account; another
-// account is told how to go on, and nothing of it is sent, by e-mail or by Google. The refused
-// account signs in whatever the case of its address.
-TEST_F(AuthViewModelTest, AfterARefusalTheFormOffersTheRefusedAccountAndSignsInNoOther)
+// After the service refused the session, the form says so and fills in the refused account's
+// address. Which account signs in, the service's answer says (the sign-in coordinator's account
+// check), not the address typed: a Google address that the service does not know is another
+// account, and no account is made for it while the refused one holds the protection.
+TEST_F(AuthViewModelTest, AfterARefusalTheFormOffersTheRefusedAccountAndMakesNoOtherOne)
 {
     EXPECT_EQ(model.refusalTitle(), QString());
     model.setRefusedSession(QStringLiteral("jane@example.org"));
@@ -308,36 +309,28 @@ TEST_F(AuthViewModelTest, AfterARefusalTheFormOffersTheRefusedAccountAndSignsInN
     EXPECT_EQ(
         model.refusalText().toStdString(), std::string(AuthViewModel::kRefusalTextStart) + " as jane@example.org.");
     EXPECT_EQ(model.prefilledEmail(), QStringLiteral("jane@example.org"));
-    const std::string otherAccount
-        = QString::fromUtf8(AuthViewModel::kOtherAccountText).arg(QStringLiteral("jane@example.org")).toStdString();
 
-    test::await(model.signIn(QStringLiteral("john@example.org"), QStringLiteral("secret")));
-    EXPECT_EQ(alertTitle(), otherAccount);
-    EXPECT_FALSE(model.isLoading());
-    model.errorAlert()->dismiss();
     GoogleUser john = googleUser();
     john.email = "john@example.org";
     google.user = john;
+    service.respond("POST", "/user/uniq-email", { 200, "{}" });
     test::await(model.signInWithGoogle());
-    EXPECT_EQ(alertTitle(), otherAccount);
+    EXPECT_EQ(alertTitle(),
+        QString::fromUtf8(AuthViewModel::kOtherAccountText).arg(QStringLiteral("jane@example.org")).toStdString());
     EXPECT_FALSE(model.isLoading());
-    EXPECT_EQ(service.requestCount(), 0u) << "nothing of another account is sent";
+    EXPECT_TRUE(requestsTo("/user/sing-up").empty()) << "an account was made while another one's session is kept";
     EXPECT_TRUE(signedIn.empty());
+    EXPECT_FALSE(keychain.accessToken.has_value());
 
-    service.respond("POST", "/user/sign-in", { 200, test::userResponseJson("Jane") });
-    test::await(model.signIn(QStringLiteral("Jane@Example.org"), QStringLiteral("secret")));
-    EXPECT_EQ(signedIn, std::vector<std::string> { "Jane" });
-    EXPECT_EQ(keychain.accessToken, std::optional<std::string>("tok-123"));
-
-    // When the refused account is not known, the form says what happened and takes any account.
+    // Without a known address the form says what happened and fills in nothing.
     AuthViewModel unknown(
         auth, activity, keychain, &google, [](const std::string&) {}, opener());
     unknown.setRefusedSession(std::nullopt);
     EXPECT_EQ(unknown.refusalText().toStdString(), std::string(AuthViewModel::kRefusalTextStart) + ".");
     EXPECT_EQ(unknown.prefilledEmail(), QString());
-    test::await(unknown.signIn(QStringLiteral("john@example.org"), QStringLiteral("secret")));
-    EXPECT_FALSE(unknown.errorAlert()->isPresented());
-    EXPECT_EQ(requestsTo("/user/sign-in").size(), 2u);
+    test::await(unknown.signInWithGoogle());
+    EXPECT_EQ(unknown.errorAlert()->title().toStdString(), AuthViewModel::kOtherAccountUnknownText);
+    EXPECT_TRUE(requestsTo("/user/sing-up").empty());
 }
 
 TEST_F(AuthViewModelTest, WithoutAGoogleClientTheButtonSaysSo)

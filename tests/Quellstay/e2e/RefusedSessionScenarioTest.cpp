@@ -3,8 +3,9 @@
 // revoked it while the application was closed. Whichever request meets the refusal first, the
 // application says so at once, sends nothing more with that session by itself, signs nobody out,
 // and what protects goes on protecting. "Sign in again" comes to the front, offers the refused
-// account and takes no other; signed in again as it, the reports kept meanwhile reach the service,
-// and a Safe Wall wait that passed meanwhile, held, sends its change once.
+// account and takes no other (as the service names it); signed in again as it, the reports kept
+// meanwhile reach the service, and a Safe Wall wait that passed meanwhile, held, sends its change
+// once. A token removed from the keyring is a refused session too.
 
 #include "ReportScenario.h"
 
@@ -128,6 +129,43 @@ protected:
         return dates;
     }
 
+    // Another account of the service, made on another device.
+    void makeAnotherAccount()
+    {
+        const Json other { { "email", kOtherEmail }, { "password", kOtherPassword }, { "firstName", "Someone" },
+            { "lastName", "Else" }, { "timeZone", "Europe/Berlin" }, { "isGoogle", false },
+            { "device",
+                Json { { "deviceId", "0b7e6a52-3c1d-4e8f-9a2b-5c6d7e8f9a0b" },
+                    { "platform", Json { { "name", "linux" } } } } } };
+        dev::LoopbackService::Request signUp;
+        signUp.method = "POST";
+        signUp.path = "/user/sing-up";
+        signUp.headers.emplace("content-type", "application/json");
+        signUp.body = other.dump();
+        const auto answer = model.handle(signUp);
+        ASSERT_EQ(answer.status, 201) << answer.body;
+    }
+
+    // Signs in on the sign-in window as the other account, and waits for the alert that says how
+    // to go on.
+    void signInAsTheOtherAccount()
+    {
+        typeInto(QStringLiteral("text"), QStringLiteral("Email"), QString::fromLatin1(kOtherEmail));
+        std::optional<AtSpiUiDriver::Element> password;
+        ASSERT_TRUE(waitUntil([&] {
+            return (password = driver->findWithin(QStringLiteral("Password"), QStringLiteral("text"))).has_value();
+        }));
+        ASSERT_TRUE(driver->type(*password, QString::fromLatin1(kOtherPassword)));
+        press(kButton, QStringLiteral("Login"));
+        ASSERT_TRUE(
+            waitUntil([&] { return shows(QStringLiteral("Quellstay still holds the protection")); }, 20s, appRunning))
+            << failureContext();
+        EXPECT_EQ(requestsTo("POST", "/user/sign-in").size(), 1u) << "the service names the account";
+    }
+
+    static constexpr const char* kOtherEmail = "someone.else@quellstay.test";
+    static constexpr const char* kOtherPassword = "another-password";
+
     std::mutex mutex;
     std::optional<qint64> firstWithTheToken;
 };
@@ -141,8 +179,9 @@ TEST_P(RefusedSessionAtScale, AConfigurationRefusedAtStartIsSaidAndASignInAgainB
     ASSERT_TRUE(AccessibilityBusSwitch::set(true));
     ruleForThePad();
     ASSERT_FALSE(token.empty());
-    // The service knows the user, but refuses the session the protection configuration.
-    refuseTheStoredSession([](const dev::LoopbackService::Request& request) { return request.path == kConfigs; });
+    // The service answers the user's refresh, then refuses the session everything (it was ended
+    // elsewhere in between): any request of the session that it took would end the refusal.
+    refuseTheStoredSession([](const dev::LoopbackService::Request& request) { return request.path != "/user/info"; });
 
     launch();
     ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
@@ -242,6 +281,7 @@ TEST_F(RefusedSession, ASessionRevokedWhileRunningIsSaidAtTheFirstRefusalAndNoth
 TEST_F(RefusedSession, SignInAgainComesToTheFrontTakesOnlyTheRefusedAccountAndDeliversWhatWaited)
 {
     const std::string ruleId = ruleForThePad(true);
+    ASSERT_NO_FATAL_FAILURE(makeAnotherAccount());
     ASSERT_NO_FATAL_FAILURE(launchSignedIn());
     ASSERT_TRUE(waitUntil([&] { return showsHeading(kProtectedTitle); }, kWindowBound, appRunning)) << failureContext();
     refuseTheStoredSession([](const dev::LoopbackService::Request&) { return true; });
@@ -264,19 +304,12 @@ TEST_F(RefusedSession, SignInAgainComesToTheFrontTakesOnlyTheRefusedAccountAndDe
         << "the sign-in window opened behind the main window";
     EXPECT_EQ(probe.activeWindow(), *app.windowTitled(probe, kSignInTitle));
 
-    // Another account: told how to go on; nothing is sent, and the reports stay kept.
+    // Another account, as the service names it: told how to go on; nothing of its session is kept
+    // or used, and the reports stay kept.
     server->clearRequests();
-    typeInto(QStringLiteral("text"), QStringLiteral("Email"), QStringLiteral("someone.else@quellstay.test"));
-    std::optional<AtSpiUiDriver::Element> password;
-    ASSERT_TRUE(waitUntil([&] {
-        return (password = driver->findWithin(QStringLiteral("Password"), QStringLiteral("text"))).has_value();
-    }));
-    ASSERT_TRUE(driver->type(*password, QStringLiteral("whatever it is")));
-    press(kButton, QStringLiteral("Login"));
-    ASSERT_TRUE(
-        waitUntil([&] { return shows(QStringLiteral("Quellstay still holds the protection")); }, 20s, appRunning))
-        << failureContext();
-    EXPECT_TRUE(requestsTo("POST", "/user/sign-in").empty());
+    ASSERT_NO_FATAL_FAILURE(signInAsTheOtherAccount());
+    EXPECT_EQ(keychain.getAccessToken(), std::optional<std::string>(token)) << "another account's session was kept";
+    EXPECT_TRUE(requestsTo("POST", kReports).empty()) << "a kept report went with another account's session";
     EXPECT_TRUE(keeps(ruleId));
     press(kButton, QStringLiteral("OK"));
 
@@ -285,7 +318,7 @@ TEST_F(RefusedSession, SignInAgainComesToTheFrontTakesOnlyTheRefusedAccountAndDe
     signInThroughTheForm(QString::fromLatin1(dev::DevServiceOptions::kDefaultPassword.data()));
     ASSERT_TRUE(waitUntil([&] { return !keeps(ruleId); }, kWindowBound, appRunning))
         << "the kept reports did not go" << failureContext();
-    EXPECT_EQ(requestsTo("POST", "/user/sign-in").size(), 1u);
+    EXPECT_EQ(requestsTo("POST", "/user/sign-in").size(), 2u);
     ASSERT_TRUE(waitUntil([&] { return showsHeading(kProtectedTitle); }, kWindowBound, appRunning)) << failureContext();
     std::vector<std::int64_t> delivered;
     for (const std::int64_t date : reportsSentWithANewSession(ruleId)) {
@@ -375,6 +408,69 @@ TEST_F(RefusedSession, ASessionRefusedWhileClosedIsSaidOnTheSignInWindowAndTheKe
     const auto pad = shieldedPad();
     EXPECT_TRUE(pad) << "the kept protection did not shield the ruled window";
     EXPECT_EQ(keychain.getAccessToken(), std::optional<std::string>(token)) << "nobody signed out";
+}
+
+// The token removed from the keyring (as the desktop's passwords application or `secret-tool clear`
+// does) while the application was closed, with reports kept (the reports' endpoint failing): no
+// sign-out. At launch the kept protection shields a ruled window and the sign-in window names the
+// account; another account, as the service names it, is told how to go on, nothing of its session
+// is kept and no report goes; the account itself delivers each kept report once.
+TEST_F(RefusedSession, ATokenRemovedFromTheKeyringIsARefusedSessionNotASignOut)
+{
+    const std::string ruleId = ruleForThePad(true);
+    ASSERT_NO_FATAL_FAILURE(makeAnotherAccount());
+
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    ASSERT_TRUE(waitUntil([&] { return showsHeading(kProtectedTitle); }, kWindowBound, appRunning)) << failureContext();
+    server->setHandler([this](const dev::LoopbackService::Request& request) {
+        if (request.path == kReports) {
+            return dev::LoopbackService::Response {
+                503,
+                R"({"statusCode":503,"message":"Service unavailable","method":"POST","timestamp":"2026-12-14T10:00:00.000Z"})"
+            };
+        }
+        return model.handle(request);
+    });
+    std::vector<std::unique_ptr<X11TestClient>> pads;
+    for (const QString& geometry :
+        { QStringLiteral("520x420+180+140"), QStringLiteral("300x260+760+200"), QStringLiteral("260x240+60+520") }) {
+        pads.push_back(shieldedPad(geometry));
+        ASSERT_TRUE(pads.back()) << failureContext();
+    }
+    ASSERT_TRUE(waitUntil([&] { return keeps(ruleId); }, 20s, appRunning)) << "the reports were not kept";
+    const qint64 madeBy = QDateTime::currentMSecsSinceEpoch();
+    pads.clear();
+    ASSERT_TRUE(app.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs)) << failureContext();
+
+    ASSERT_TRUE(keychain.deleteAccessToken());
+    ASSERT_FALSE(keychain.getAccessToken().has_value());
+    server->setHandler([this](const dev::LoopbackService::Request& request) { return model.handle(request); });
+    server->clearRequests();
+    launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kSignInTitle); }, kWindowBound, appRunning)) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return showsHeading(kRefusedTitle); }, 20s, appRunning))
+        << "the sign-in window does not say that the session ended" << failureContext();
+    EXPECT_TRUE(shows(QStringLiteral("Protection goes on with the settings Quellstay has. Sign in again to go on as ")
+        + QString::fromLatin1(dev::DevServiceOptions::kDefaultEmail.data())))
+        << "the sign-in window does not name the account";
+    const auto pad = shieldedPad();
+    EXPECT_TRUE(pad) << "the kept protection did not shield the ruled window";
+
+    // Another account: its sign-in is answered, and refused here; nothing of it is kept or sent.
+    ASSERT_NO_FATAL_FAILURE(signInAsTheOtherAccount());
+    EXPECT_FALSE(keychain.getAccessToken().has_value()) << "another account's session was kept";
+    EXPECT_TRUE(requestsTo("POST", kReports).empty()) << "a kept report went with another account's session";
+    EXPECT_TRUE(keeps(ruleId)) << "the kept reports were dropped";
+    press(kButton, QStringLiteral("OK"));
+
+    // The account itself: each kept report reaches the service once.
+    signInThroughTheForm(QString::fromLatin1(dev::DevServiceOptions::kDefaultPassword.data()));
+    ASSERT_TRUE(waitUntil([&] { return !keeps(ruleId); }, kWindowBound, appRunning))
+        << "the kept reports did not go" << failureContext();
+    std::vector<std::int64_t> delivered = reportsOf(ruleId, madeBy);
+    std::sort(delivered.begin(), delivered.end());
+    EXPECT_EQ(delivered.size(), 3u) << "each kept report, once" << failureContext();
+    EXPECT_EQ(std::adjacent_find(delivered.begin(), delivered.end()), delivered.end()) << "a report went twice";
 }
 
 } // namespace

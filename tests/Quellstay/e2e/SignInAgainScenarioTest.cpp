@@ -60,10 +60,11 @@ TEST_P(SignInAgain, OpensTheSignInWindowInFrontOfTheMainWindow)
     ASSERT_TRUE(AccessibilityBusSwitch::set(true));
     storeDemoSession();
     ASSERT_FALSE(token.empty());
-    // The service knows the user but refuses the stored session its protection configuration.
+    // The service answers the user's refresh, then refuses the stored session everything (any
+    // request of the session that it took would end the refusal).
     const std::string bearer = "Bearer " + token;
     server->setHandler([this, bearer](const dev::LoopbackService::Request& request) {
-        if (request.header("authorization") == bearer && request.path == "/trigger-blocker/configs") {
+        if (request.header("authorization") == bearer && request.path != "/user/info") {
             dev::LoopbackService::Request unknown = request;
             unknown.headers.erase("authorization");
             return model.handle(unknown);
