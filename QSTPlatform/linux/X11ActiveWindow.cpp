@@ -1,12 +1,12 @@
 #include "QSTPlatform/linux/X11ActiveWindow.h"
 
+#include "QSTPlatform/linux/X11Connection.h"
 #include "QSTPlatform/linux/XcbReply.h"
 
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
 #include <cstring>
 
 namespace qst {
@@ -18,13 +18,7 @@ bool anotherApplicationIsActive()
     if (!connection || xcb_connection_has_error(connection)) {
         return false;
     }
-    int screenNumber = 0;
-    char* host = nullptr;
-    int display = 0;
-    if (xcb_parse_display(nullptr, &host, &display, &screenNumber) == 0) {
-        screenNumber = 0;
-    }
-    std::free(host);
+    const int screenNumber = X11Connection::displayScreenNumber();
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int skipped = 0; skipped < screenNumber && screens.rem > 1; ++skipped) {
         xcb_screen_next(&screens);

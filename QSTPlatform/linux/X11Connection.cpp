@@ -15,6 +15,18 @@ constexpr char kGtkFrameExtents[] = "_GTK_FRAME_EXTENTS";
 
 } // namespace
 
+int X11Connection::displayScreenNumber()
+{
+    int screenNumber = 0;
+    char* host = nullptr;
+    int display = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &screenNumber) == 0) {
+        screenNumber = 0;
+    }
+    std::free(host);
+    return screenNumber;
+}
+
 std::unique_ptr<X11Connection> X11Connection::open(const char* display)
 {
     int screenNumber = 0;

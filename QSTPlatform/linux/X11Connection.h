@@ -19,6 +19,9 @@ public:
     // Uses a connection that someone else owns and closes (Qt's).
     static std::unique_ptr<X11Connection> borrow(xcb_connection_t* connection, int screenNumber);
 
+    // The screen that $DISPLAY names (0 where it names none), as Qt's own connection uses it.
+    static int displayScreenNumber();
+
     ~X11Connection();
     X11Connection(const X11Connection&) = delete;
     X11Connection& operator=(const X11Connection&) = delete;

@@ -30,13 +30,7 @@ X11ShieldHost::X11ShieldHost()
             QGuiApplication::platformName());
         return;
     }
-    int screenNumber = 0;
-    char* host = nullptr;
-    int display = 0;
-    if (xcb_parse_display(nullptr, &host, &display, &screenNumber) == 0) {
-        screenNumber = 0;
-    }
-    std::free(host);
+    const int screenNumber = X11Connection::displayScreenNumber();
     connection_ = X11Connection::borrow(x11->connection(), screenNumber);
 }
 
