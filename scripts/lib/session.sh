@@ -18,9 +18,13 @@ qst_session_enter() {
   qst_session_home=$(mktemp -d)
   trap 'rm -rf "$qst_session_home"' EXIT
   mkdir -m 700 "$qst_session_home/run"
+  # Without the DISPLAY of the session it is started from: the bus starts the accessibility bus's
+  # launcher with its own environment, and a launcher that knows a display publishes its bus's
+  # address on that display's root window, where every program on that display (other sessions'
+  # tests, a person's desktop) would take it for theirs.
   HOME="$qst_session_home" XDG_RUNTIME_DIR="$qst_session_home/run" XDG_CONFIG_HOME="$qst_session_home/.config" \
     XDG_DATA_HOME="$qst_session_home/.local/share" XDG_CACHE_HOME="$qst_session_home/.cache" \
-    env "$marker=1" dbus-run-session -- "$@"
+    env -u DISPLAY "$marker=1" dbus-run-session -- "$@"
   exit $?
 }
 
@@ -42,17 +46,49 @@ qst_session_start() {
   # The keyring: a login keyring made and unlocked with a throw-away password.
   printf '%s' "quellstay-test" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
 
-  # An X server on a free display, a window manager and a tray host.
-  local display_file="$HOME/display"
-  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$display_file" >/dev/null 2>&1 &
-  qst_session_pids+=($!)
-  local deadline=$((SECONDS + 60))
+  # An X server on a free display, a window manager and a tray host. On a crowded machine one of
+  # them now and then never comes up (seen with many desktops starting at once): that desktop is
+  # stopped and another one started, three times at most.
+  local attempt
+  for attempt in 1 2 3; do
+    if qst_session_start_desktop "$attempt"; then
+      return 0
+    fi
+    qst_session_stop_desktop
+  done
+  echo "No desktop came up after 3 tries; what their programs said:" >&2
+  tail -n 20 "$HOME"/desktop-*.log >&2 2>/dev/null || true
+  exit 1
+}
+
+# The desktop's own processes, apart from the keyring (whose daemon ends with the session bus).
+qst_session_desktop_pids=()
+
+qst_session_stop_desktop() {
+  local pid
+  for pid in "${qst_session_desktop_pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${qst_session_desktop_pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  qst_session_desktop_pids=()
+}
+
+# Starts Xvfb, openbox and trayer (try number `attempt`, whose output goes to
+# $HOME/desktop-<attempt>-<program>.log); true once all three are up.
+qst_session_start_desktop() {
+  local attempt=$1 log="$HOME/desktop-$1"
+  local display_file="$HOME/display-$attempt"
+  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$display_file" >"$log-Xvfb.log" 2>&1 &
+  qst_session_remember $!
+  local deadline=$((SECONDS + 30))
   until [ -s "$display_file" ] || [ "$SECONDS" -ge "$deadline" ]; do
     sleep 0.05
   done
   if [ ! -s "$display_file" ]; then
-    echo "Xvfb did not start" >&2
-    exit 1
+    echo "Xvfb did not start (try $attempt)" >&2
+    return 1
   fi
   DISPLAY=":$(head -n1 "$display_file")"
   export DISPLAY
@@ -60,22 +96,28 @@ qst_session_start() {
   # before the tray host runs has nowhere to go: each is waited for. openbox names itself on the
   # root window; the tray host starts after it, so that openbox manages its panel, which is then
   # the first window in openbox's list (a panel mapped while openbox starts can be missed).
-  openbox >/dev/null 2>&1 &
-  qst_session_pids+=($!)
-  qst_session_wait_for_root _NET_SUPPORTING_WM_CHECK 'window id' openbox
-  trayer --edge top --align right --widthtype request --height 24 --SetDockType true >/dev/null 2>&1 &
-  qst_session_pids+=($!)
+  openbox >"$log-openbox.log" 2>&1 &
+  qst_session_remember $!
+  qst_session_wait_for_root _NET_SUPPORTING_WM_CHECK 'window id' openbox || return 1
+  trayer --edge top --align right --widthtype request --height 24 --SetDockType true >"$log-trayer.log" 2>&1 &
+  qst_session_remember $!
   qst_session_wait_for_root _NET_CLIENT_LIST 'window id # 0x' trayer
 }
 
-# Waits (a minute at most: on a crowded machine each look takes a while) until the root window's
-# property `name` holds `text`, which `program` puts there; exits if it never does.
+# Keeps `pid` among the desktop's processes and among those stopped at exit.
+qst_session_remember() {
+  qst_session_desktop_pids+=("$1")
+  qst_session_pids+=("$1")
+}
+
+# Waits (half a minute at most: on a crowded machine each look takes a while) until the root
+# window's property `name` holds `text`, which `program` puts there; false if it never does.
 qst_session_wait_for_root() {
-  local name=$1 text=$2 program=$3 deadline=$((SECONDS + 60))
+  local name=$1 text=$2 program=$3 deadline=$((SECONDS + 30))
   until xprop -root "$name" 2>/dev/null | grep -q "$text"; do
     if [ "$SECONDS" -ge "$deadline" ]; then
       echo "$program did not come up on $DISPLAY" >&2
-      exit 1
+      return 1
     fi
     sleep 0.05
   done
