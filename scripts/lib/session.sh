@@ -30,14 +30,19 @@ qst_session_enter() {
 
 qst_session_pids=()
 
-qst_session_stop() {
+# Stops the processes given and waits for each to end.
+qst_session_kill() {
   local pid
-  for pid in "${qst_session_pids[@]}"; do
+  for pid in "$@"; do
     kill "$pid" 2>/dev/null || true
   done
-  for pid in "${qst_session_pids[@]}"; do
+  for pid in "$@"; do
     wait "$pid" 2>/dev/null || true
   done
+}
+
+qst_session_stop() {
+  qst_session_kill "${qst_session_pids[@]}"
 }
 
 qst_session_start() {
@@ -65,13 +70,7 @@ qst_session_start() {
 qst_session_desktop_pids=()
 
 qst_session_stop_desktop() {
-  local pid
-  for pid in "${qst_session_desktop_pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-  done
-  for pid in "${qst_session_desktop_pids[@]}"; do
-    wait "$pid" 2>/dev/null || true
-  done
+  qst_session_kill "${qst_session_desktop_pids[@]}"
   qst_session_desktop_pids=()
 }
 

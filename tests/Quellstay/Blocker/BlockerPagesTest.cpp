@@ -428,10 +428,10 @@ TEST_F(BlockerPagesTest, TheLastRowOfALongListScrollsClearOfAddRuleAndItsSwitche
     QQuickItem* addRule = top("addRuleButton");
     ASSERT_TRUE(list && addRule);
 
+    auto* flickable = qvariant_cast<QQuickItem*>(list->property("contentItem"));
+    ASSERT_TRUE(flickable);
     // Scrolls the list as far as it goes: the end that the wheel or the scroll bar reaches.
     const auto scrollToEnd = [&] {
-        auto* flickable = qvariant_cast<QQuickItem*>(list->property("contentItem"));
-        ASSERT_TRUE(flickable);
         const qreal end = flickable->property("originY").toReal() + flickable->property("contentHeight").toReal()
             - flickable->height();
         flickable->setProperty("contentY", std::max(end, flickable->property("originY").toReal()));
@@ -457,6 +457,9 @@ TEST_F(BlockerPagesTest, TheLastRowOfALongListScrollsClearOfAddRuleAndItsSwitche
         waitForIdle();
         const std::string field = std::string(name) == "blockSwitch" ? "blocking" : "monitoring";
         EXPECT_EQ(bodyOf("PATCH", path), nlohmann::json({ { field, true } })) << name << " toggled";
+        // The rules reload after the change: the list stays where the person had scrolled it.
+        EXPECT_TRUE(flickable->property("atYEnd").toBool())
+            << "the list moved to " << flickable->property("contentY").toReal() << " after " << name << " was pressed";
     };
     serveRefresh(kBothActive, rules, words);
     pressSwitch("blockSwitch");
