@@ -4,6 +4,7 @@
 #include <QCoro/QCoroTask>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 #include <chrono>
@@ -11,9 +12,27 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace qst::test {
+
+// Delivers the events that wait on this thread, or else waits for the first one to come, for
+// `slice` at most. A loop that checks something between two of these keeps no processor busy:
+// QCoreApplication::processEvents given a time never waits for an event, and a loop around it
+// spins, starving on a machine with few cores the very processes it waits for (a browser, the X
+// server).
+inline void waitForEvents(std::chrono::milliseconds slice = std::chrono::milliseconds(10))
+{
+    if (QThread::currentThread()->eventDispatcher() == nullptr) {
+        std::this_thread::sleep_for(slice);
+        return;
+    }
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(slice);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
 
 namespace detail {
 
@@ -46,7 +65,7 @@ inline void spinUntil(const bool& done, std::chrono::milliseconds bound)
         if (deadline.hasExpired()) {
             throw std::runtime_error("task did not finish within the bound");
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        waitForEvents();
     }
 }
 
@@ -84,7 +103,7 @@ inline bool waitUntil(
         if (deadline.hasExpired()) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        waitForEvents();
     }
     return true;
 }
