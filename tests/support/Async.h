@@ -17,6 +17,14 @@
 
 namespace qst::test {
 
+// How long a test waits for what a healthy run brings within seconds (a window, a control on the
+// accessibility bus, a request at the fake service, a helper process coming up) before it calls it
+// a hang. It is far above the slowest honest run of the sanitized build on two cores that other
+// work keeps busy: such a bound tells a hang from a slow machine, and promises no time. A wait
+// ends as soon as what it waits for has come, so a passing test never waits this long. A promise of
+// time (a quit within 2 s) has a test of its own with its own bound.
+inline constexpr std::chrono::seconds kHangBound { 120 };
+
 // Delivers the events that wait on this thread, or else waits for the first one to come, for
 // `slice` at most. A loop that checks something between two of these keeps no processor busy:
 // QCoreApplication::processEvents given a time never waits for an event, and a loop around it
