@@ -81,7 +81,7 @@ inline void spinUntil(const bool& done, std::chrono::milliseconds bound)
 
 // Runs a task to completion on this thread's event loop and returns its result or rethrows its
 // exception. Fails (throws) when it has not finished within `bound`.
-template <typename T> T await(QCoro::Task<T>&& task, std::chrono::milliseconds bound = std::chrono::seconds(30))
+template <typename T> T await(QCoro::Task<T>&& task, std::chrono::milliseconds bound = kHangBound)
 {
     std::exception_ptr error;
     bool done = false;
@@ -103,8 +103,7 @@ template <typename T> T await(QCoro::Task<T>&& task, std::chrono::milliseconds b
 }
 
 // Runs the event loop until `condition` holds; false when it did not within `bound`.
-inline bool waitUntil(
-    const std::function<bool()>& condition, std::chrono::milliseconds bound = std::chrono::seconds(10))
+inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = kHangBound)
 {
     QDeadlineTimer deadline(bound);
     while (!condition()) {

@@ -161,7 +161,8 @@ TEST_P(BrowserScenario, AnAlwaysWebsiteRuleShieldsTheSiteIsReportedAndCloseClose
         << "the activity report did not reach the service" << failureContext();
 
     // "Close" on the shield closes the site's tab; the other tab stays, and so does the browser.
-    const auto close = driver->waitFor(kButton, QStringLiteral("Close"), 10s, QStringLiteral("You are Protected"));
+    const auto close
+        = driver->waitFor(kButton, QStringLiteral("Close"), kHangBound, QStringLiteral("You are Protected"));
     ASSERT_TRUE(close) << "no shield window with a Close button" << failureContext();
     ASSERT_TRUE(driver->press(*close));
     EXPECT_TRUE(waitUntil(
@@ -284,7 +285,7 @@ TEST_P(BrowserScenario, ABrowserStartedAgainUnderItsLastWindowNumberIsShieldedAn
     const std::optional<xcb_window_t> shield = shieldOver(*window);
     ASSERT_TRUE(shield);
     browser->stop();
-    ASSERT_TRUE(waitUntil([&] { return !probe.isViewable(*shield); }, 10s, appRunning))
+    ASSERT_TRUE(waitUntil([&] { return !probe.isViewable(*shield); }, kHangBound, appRunning))
         << "the shield outlived the browser" << failureContext();
     const std::size_t reported = reports();
 

@@ -119,7 +119,7 @@ protected:
 
     bool waitUntilActive(xcb_window_t window)
     {
-        return waitUntil([&] { return probe.activeWindow() == window; }, std::chrono::seconds(10));
+        return waitUntil([&] { return probe.activeWindow() == window; }, kHangBound);
     }
 
     // The shield over `window` of the application `bundleID`, once a tick has put it there.

@@ -208,7 +208,7 @@ TEST_F(Scenario, APartnersApprovalSwitchesTheBlockerOffAndItsDecisionShowsOnce)
     EXPECT_TRUE(driver->waitFor(kButton, QStringLiteral("Turn on Blocker")).has_value()) << failureContext();
 
     // The card goes after a few seconds and does not come back for the same decision.
-    ASSERT_TRUE(waitUntil([&] { return !driver->find(role, approved); }, 15s)) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return !driver->find(role, approved); }, kHangBound)) << failureContext();
     press(kButton, QStringLiteral("Refresh"));
     EXPECT_FALSE(driver->waitFor(role, approved, 4s).has_value()) << "the decision showed twice";
 }
@@ -228,7 +228,8 @@ TEST_F(Scenario, AKeywordRuleAddedInTheWizardShieldsAWindowShowingTheWordAndIsRe
     press(kButton, QStringLiteral("Next"));
     // Saved: the tab is back on its list.
     ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Add rule")).has_value()) << failureContext();
-    ASSERT_TRUE(waitUntil([&] { return sentWith("POST", "/triggerWords/custom/new", "plughword"); }, 10s, appRunning))
+    ASSERT_TRUE(
+        waitUntil([&] { return sentWith("POST", "/triggerWords/custom/new", "plughword"); }, kHangBound, appRunning))
         << failureContext();
 
     // Another application shows the word: a shield lies over its window.
@@ -283,11 +284,12 @@ TEST_F(Scenario, AnApplicationRuleAddedInTheWizardShieldsThatApplicationAndClose
 
     // "Close" on the shield, in the window a screen reader names by the shield's heading, ends
     // the application; the shield goes with it.
-    const auto close = driver->waitFor(kButton, QStringLiteral("Close"), 10s, QStringLiteral("You are Protected"));
+    const auto close
+        = driver->waitFor(kButton, QStringLiteral("Close"), kHangBound, QStringLiteral("You are Protected"));
     ASSERT_TRUE(close) << "no shield window with a Close button" << failureContext();
     ASSERT_TRUE(driver->press(*close));
     ASSERT_TRUE(pad->waitForExit());
-    EXPECT_TRUE(waitUntil([&] { return !probe.isViewable(*shield); }, 10s, appRunning));
+    EXPECT_TRUE(waitUntil([&] { return !probe.isViewable(*shield); }, kHangBound, appRunning));
 }
 
 TEST_F(Scenario, TheBlockerGoesOffThroughTheWaitOnlyOnceItHasPassedAcrossARestart)
@@ -453,7 +455,7 @@ TEST_F(Scenario, AccessibilitySwitchedOffWhileRunningEndsTheClaimOfProtectionAnd
     // Switched on again on the desktop, not on the page: the open page follows, unpressed.
     ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Grant permission")).has_value()) << failureContext();
     ASSERT_TRUE(AccessibilityBusSwitch::set(true));
-    EXPECT_TRUE(driver->waitFor(kButton, QStringLiteral("All Set"), 3s).has_value())
+    EXPECT_TRUE(driver->waitFor(kButton, QStringLiteral("All Set"), kHangBound).has_value())
         << "the page did not follow the switch" << failureContext();
     press(kButton, QStringLiteral("All Set"));
     ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();

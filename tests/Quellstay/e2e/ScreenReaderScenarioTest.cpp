@@ -424,7 +424,7 @@ TEST_P(LateAccessibility, TheApplicationJoinsTheBusWhenItIsSwitchedOnAfterTheSta
         << "the application did not join the bus" << failureContext();
     press(kButton, QStringLiteral("All Set"));
     ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
-    EXPECT_TRUE(driver->waitFor(kTab, QStringLiteral("Home"), 60s, kMainTitle).has_value()) << failureContext();
+    EXPECT_TRUE(driver->waitFor(kTab, QStringLiteral("Home"), kHangBound, kMainTitle).has_value()) << failureContext();
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, LateAccessibility,
