@@ -36,7 +36,8 @@ public:
         QDBusMessage call = request("Set", which);
         call << QVariant::fromValue(QDBusVariant(enabled));
         const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
-        return reply.type() == QDBusMessage::ReplyMessage && waitUntil([&] { return get(which) == enabled; });
+        return reply.type() == QDBusMessage::ReplyMessage
+            && waitUntil([&] { return get(which) == enabled; }, kHangBound);
     }
 
 private:

@@ -17,6 +17,14 @@
 
 namespace qst::test {
 
+// How long a test waits for what a healthy run brings within seconds (a window, a control on the
+// accessibility bus, a request at the fake service, a helper process coming up) before it calls it
+// a hang. It is far above the slowest honest run of the sanitized build on two cores that other
+// work keeps busy: such a bound tells a hang from a slow machine, and promises no time. A wait
+// ends as soon as what it waits for has come, so a passing test never waits this long. A promise of
+// time (a quit within 2 s) has a test of its own with its own bound.
+inline constexpr std::chrono::seconds kHangBound { 120 };
+
 // Delivers the events that wait on this thread, or else waits for the first one to come, for
 // `slice` at most. A loop that checks something between two of these keeps no processor busy:
 // QCoreApplication::processEvents given a time never waits for an event, and a loop around it
@@ -73,7 +81,7 @@ inline void spinUntil(const bool& done, std::chrono::milliseconds bound)
 
 // Runs a task to completion on this thread's event loop and returns its result or rethrows its
 // exception. Fails (throws) when it has not finished within `bound`.
-template <typename T> T await(QCoro::Task<T>&& task, std::chrono::milliseconds bound = std::chrono::seconds(30))
+template <typename T> T await(QCoro::Task<T>&& task, std::chrono::milliseconds bound = kHangBound)
 {
     std::exception_ptr error;
     bool done = false;
@@ -95,8 +103,7 @@ template <typename T> T await(QCoro::Task<T>&& task, std::chrono::milliseconds b
 }
 
 // Runs the event loop until `condition` holds; false when it did not within `bound`.
-inline bool waitUntil(
-    const std::function<bool()>& condition, std::chrono::milliseconds bound = std::chrono::seconds(10))
+inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = kHangBound)
 {
     QDeadlineTimer deadline(bound);
     while (!condition()) {

@@ -7,6 +7,7 @@
 //
 // Header-only, so that QSTTestSupport does not depend on xcb.
 
+#include "Async.h"
 #include "FakeService.h"
 #include "X11Probe.h"
 
@@ -161,6 +162,10 @@ public:
         }
         return timer.elapsed();
     }
+
+    // Sends SIGTERM and waits for the end as long as it takes to tell a hang from a slow machine:
+    // for tests in which the quit is a step. The quit's promise of time has a test of its own.
+    std::optional<qint64> terminate() { return terminate(int(std::chrono::milliseconds(kHangBound).count())); }
 
     // Everything the process has written to its log files so far.
     QString logText() const

@@ -57,7 +57,7 @@ public:
                 return (client->window_ != XCB_NONE && probe.isClient(client->window_))
                     || client->process_.state() == QProcess::NotRunning;
             },
-            std::chrono::seconds(20));
+            kHangBound);
         if (!up || client->window_ == XCB_NONE || !probe.isClient(client->window_)) {
             return nullptr;
         }
@@ -78,7 +78,7 @@ public:
                 }
                 return client->window_ != XCB_NONE || client->process_.state() == QProcess::NotRunning;
             },
-            std::chrono::seconds(20));
+            kHangBound);
         if (!up || client->window_ == XCB_NONE) {
             return nullptr;
         }
@@ -104,7 +104,7 @@ public:
         process_.closeWriteChannel();
     }
 
-    bool waitForExit(std::chrono::milliseconds bound = std::chrono::seconds(20))
+    bool waitForExit(std::chrono::milliseconds bound = kHangBound)
     {
         return waitUntil([&] { return process_.state() == QProcess::NotRunning; }, bound);
     }

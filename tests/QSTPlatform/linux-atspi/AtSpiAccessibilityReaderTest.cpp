@@ -58,7 +58,7 @@ public:
         bool answered = true;
         const auto focused = [&] {
             answered = command("focus " + name, "focused " + name);
-            return !answered || test::waitUntil(condition, 3s);
+            return !answered || test::waitUntil(condition, test::kHangBound);
         };
         return test::waitUntil(focused, 60s) && answered;
     }

@@ -118,7 +118,7 @@ TEST_P(BrowserAccessTest, ReadsTheActiveTabAndTheOtherTabsTitlesAndFollowsTheAct
             return access.tabTitles(application(), tree()).value
                 == QStringList({ QStringLiteral("Beta"), QStringLiteral("Gamma") });
         },
-        30s))
+        test::kHangBound))
         << access.tabTitles(application(), tree()).value.value_or(QStringList()).join(u'|').toStdString();
 
     ASSERT_TRUE(browser->switchTo(QStringLiteral("Gamma")));
@@ -128,7 +128,7 @@ TEST_P(BrowserAccessTest, ReadsTheActiveTabAndTheOtherTabsTitlesAndFollowsTheAct
             return access.tabTitles(application(), tree()).value
                 == QStringList({ QStringLiteral("Alpha"), QStringLiteral("Beta") });
         },
-        20s));
+        test::kHangBound));
 
     ASSERT_TRUE(browser->switchTo(QStringLiteral("Alpha")));
     EXPECT_TRUE(addressBecomes(address("news.test", "Alpha"), 20s));
@@ -144,7 +144,7 @@ TEST_P(BrowserAccessTest, ClosesTheTabsOfAHostAndItsSubdomainsOnly)
     ASSERT_TRUE(addressBecomes(address("news.test", "Alpha")));
     const QStringList all { QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma"),
         QStringLiteral("Delta") };
-    ASSERT_TRUE(test::waitUntil([&] { return browser->tabNames() == all; }, 30s));
+    ASSERT_TRUE(test::waitUntil([&] { return browser->tabNames() == all; }, test::kHangBound));
 
     const auto onNewsTest = [](const QString& text) {
         const QString host = QUrl(text).host();
@@ -156,7 +156,7 @@ TEST_P(BrowserAccessTest, ClosesTheTabsOfAHostAndItsSubdomainsOnly)
     const QStringList left = everyTab
         ? QStringList { QStringLiteral("Gamma"), QStringLiteral("Delta") }
         : QStringList { QStringLiteral("Beta"), QStringLiteral("Gamma"), QStringLiteral("Delta") };
-    EXPECT_TRUE(test::waitUntil([&] { return browser->tabNames() == left; }, 20s))
+    EXPECT_TRUE(test::waitUntil([&] { return browser->tabNames() == left; }, test::kHangBound))
         << browser->tabNames().value_or(QStringList()).join(u'|').toStdString();
     EXPECT_TRUE(browser->isRunning());
 }
@@ -192,7 +192,7 @@ TEST_P(BrowserAccessTest, ATabShowingTheBrowsersErrorPageIsAtTheSitesAddress)
             const auto names = browser->tabNames();
             return names && names->size() == 3 && names->constLast() == QLatin1String("Beta");
         },
-        30s));
+        test::kHangBound));
 
     // Firefox publishes every tab's page, Chromium the active one's only.
     const bool everyTab = GetParam() == TestBrowser::Kind::firefox;
@@ -205,7 +205,7 @@ TEST_P(BrowserAccessTest, ATabShowingTheBrowsersErrorPageIsAtTheSitesAddress)
             const auto names = browser->tabNames();
             return names && names->size() == (everyTab ? 1 : 2) && names->constLast() == QLatin1String("Beta");
         },
-        20s))
+        test::kHangBound))
         << browser->tabNames().value_or(QStringList()).join(u'|').toStdString();
     EXPECT_TRUE(browser->isRunning());
 }

@@ -71,7 +71,7 @@ protected:
 
     bool waitUntilActive(xcb_window_t window)
     {
-        return waitUntil([&] { return probe.activeWindow() == window; }, std::chrono::seconds(10));
+        return waitUntil([&] { return probe.activeWindow() == window; }, kHangBound);
     }
 
     // The entry of `window` in a window list, or an empty map.

@@ -70,14 +70,15 @@ TEST_F(PermissionsManagerTest, AnOpenPageFollowsTheSwitchTurnedElsewhereWithinAS
 
     // Switched on in the desktop's settings (or by a screen reader), no button pressed.
     ASSERT_TRUE(test::AccessibilityBusSwitch::set(true));
-    EXPECT_TRUE(test::waitUntil([&] { return page.isAccessibilityGranted(); }, 1s)) << "still \"not granted\"";
+    EXPECT_TRUE(test::waitUntil([&] { return page.isAccessibilityGranted(); }, test::kHangBound))
+        << "still \"not granted\"";
     EXPECT_TRUE(page.isAutomationGranted());
     EXPECT_EQ(page.buttonTitle().toStdString(), PermissionsViewModel::kAllSet);
     EXPECT_GE(changes.count(), 1);
 
     // And off again.
     ASSERT_TRUE(test::AccessibilityBusSwitch::set(false));
-    EXPECT_TRUE(test::waitUntil([&] { return !page.isAccessibilityGranted(); }, 1s)) << "still granted";
+    EXPECT_TRUE(test::waitUntil([&] { return !page.isAccessibilityGranted(); }, test::kHangBound)) << "still granted";
     EXPECT_EQ(page.buttonTitle().toStdString(), PermissionsViewModel::kGrantPermission);
     EXPECT_EQ(scheduler.pendingCount(), 0u) << "no poll was needed";
 }

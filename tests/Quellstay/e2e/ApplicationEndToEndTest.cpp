@@ -31,12 +31,10 @@ protected:
     // Whether the application still runs: a wait for what it shows ends as soon as it has ended.
     const std::function<bool()> appRunning = [this] { return app.isRunning(); };
 
-    // Ends the application with SIGTERM: it must quit cleanly within 2 s, its log written out.
-    // Returns the log.
-    QString terminateWithin2s()
+    // Ends the application with SIGTERM: it must quit cleanly, its log written out. Returns the log.
+    QString terminateCleanly()
     {
-        const std::optional<qint64> took = app.terminate(2000);
-        EXPECT_TRUE(took.has_value()) << "still running 2 s after SIGTERM";
+        EXPECT_TRUE(app.terminate().has_value()) << "the quit did not end";
         EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(app.process().exitCode(), 0);
         const QString log = app.logText();
@@ -61,7 +59,7 @@ TEST_F(ApplicationEndToEnd, WithoutASessionTheWelcomeWindowMapsAndTheTrayIconDoc
     for (const auto& request : service.requests()) {
         EXPECT_NE(request.path, "/user/info");
     }
-    const QString log = terminateWithin2s();
+    const QString log = terminateCleanly();
     EXPECT_TRUE(log.contains(QStringLiteral("🚀 Quellstay started")));
     EXPECT_TRUE(log.contains(QStringLiteral("API env: prod")));
 }
@@ -92,7 +90,7 @@ TEST_F(ApplicationEndToEnd, WithASessionTheMainWindowMapsAndObservationStarts)
     }
     EXPECT_TRUE(authorised);
     // The main window restarted observation; the log says so once it is written out.
-    const QString log = terminateWithin2s();
+    const QString log = terminateCleanly();
     EXPECT_TRUE(log.contains(QStringLiteral("👀 Observation started"))) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("e2e-token"))) << "the token reached the log";
 }
@@ -185,7 +183,7 @@ TEST_F(ApplicationEndToEnd, ALockedKeyringIsAWaitWithOneDeviceIdThatEndsAsSoonAs
             EXPECT_EQ(*header, deviceId.toStdString()) << request.path;
         }
     }
-    const QString log = terminateWithin2s();
+    const QString log = terminateCleanly();
     EXPECT_FALSE(log.contains(QStringLiteral("e2e-token"))) << "the token reached the log";
     EXPECT_FALSE(log.contains(QString::fromLatin1(deviceId))) << "the device id reached the log";
 }

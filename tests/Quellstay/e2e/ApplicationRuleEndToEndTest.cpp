@@ -68,9 +68,9 @@ TEST_F(ApplicationRuleEndToEnd, ARuledApplicationIsCoveredExactlyStaysInFrontAnd
 
     // The window manager has taken the shield on and made its focus decision: the pad is still
     // the front application, for the X server and for the engine, over further ticks.
-    ASSERT_TRUE(test::waitUntil([&] { return probe.isClient(idOf(shield)); }));
+    ASSERT_TRUE(test::waitUntil([&] { return probe.isClient(idOf(shield)); }, test::kHangBound));
     const int seen = ticks;
-    ASSERT_TRUE(test::waitUntil([&] { return ticks >= seen + 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return ticks >= seen + 2; }, test::kHangBound));
     EXPECT_EQ(probe.activeWindow(), pad->window());
     EXPECT_EQ(engine->workspace().frontmostApplication()->processIdentifier, pad->pid());
     EXPECT_FALSE(shield->isActive());
@@ -81,7 +81,8 @@ TEST_F(ApplicationRuleEndToEnd, ARuledApplicationIsCoveredExactlyStaysInFrontAnd
     pressClose(*shield);
     ASSERT_TRUE(pad->waitForExit());
     EXPECT_EQ(pad->process().exitStatus(), QProcess::CrashExit);
-    EXPECT_TRUE(test::waitUntil([&] { return engine->observer().blockedViews().containers().empty(); }));
+    EXPECT_TRUE(
+        test::waitUntil([&] { return engine->observer().blockedViews().containers().empty(); }, test::kHangBound));
 }
 
 TEST_F(ApplicationRuleEndToEnd, WhenTheApplicationQuitsItsShieldGoes)
@@ -96,11 +97,12 @@ TEST_F(ApplicationRuleEndToEnd, WhenTheApplicationQuitsItsShieldGoes)
     pad->quit();
     ASSERT_TRUE(pad->waitForExit());
     EXPECT_EQ(pad->process().exitStatus(), QProcess::NormalExit);
-    ASSERT_TRUE(test::waitUntil([&] { return engine->observer().blockedViews().containers().empty(); }));
-    EXPECT_TRUE(test::waitUntil([&] { return !probe.isViewable(shieldId); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return engine->observer().blockedViews().containers().empty(); }, test::kHangBound));
+    EXPECT_TRUE(test::waitUntil([&] { return !probe.isViewable(shieldId); }, test::kHangBound));
     // Nothing is covered any more, tick after tick.
     const int seen = ticks;
-    ASSERT_TRUE(test::waitUntil([&] { return ticks >= seen + 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return ticks >= seen + 2; }, test::kHangBound));
     EXPECT_TRUE(engine->observer().blockedViews().containers().empty());
 }
 
@@ -121,12 +123,13 @@ TEST_F(ApplicationRuleEndToEnd, WhenOneOfTwoProcessesQuitsTheOthersShieldStays)
     // The second one quits: only its shield goes; the first pad stays covered, tick after tick.
     second.quit();
     ASSERT_TRUE(second.waitForExit());
-    ASSERT_TRUE(test::waitUntil([&] { return engine->observer().blockedViews().containers().size() == 1; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return engine->observer().blockedViews().containers().size() == 1; }, test::kHangBound));
     const BlockerViewContainer& left = engine->observer().blockedViews().containers().front();
     EXPECT_EQ(left.windowId, QString::number(first->window()));
     EXPECT_EQ(left.window.get(), firstShield);
     const int seen = ticks;
-    ASSERT_TRUE(test::waitUntil([&] { return ticks >= seen + 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return ticks >= seen + 2; }, test::kHangBound));
     EXPECT_NE(engine->observer().blockedViews().find(QString::number(first->window()), kPadId), nullptr);
     EXPECT_TRUE(probe.isViewable(idOf(firstShield)));
 }

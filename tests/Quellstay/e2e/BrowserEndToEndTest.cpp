@@ -112,7 +112,7 @@ protected:
                     return probe.isViewable(shield) && covered && frame && frame->contains(*covered)
                         && covered->width() >= frame->width() - 16 && covered->height() >= frame->height() - 16;
                 },
-                20s)) {
+                test::kHangBound)) {
             return ::testing::AssertionSuccess();
         }
         const QRect a = covered.value_or(QRect());
@@ -147,7 +147,7 @@ TEST_P(BrowserEndToEnd, AWebsiteRuleShieldsTheBrowserAndCloseClosesThatSitesTabO
     // The shield is drawn and has settled before the user reaches for its button.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shield));
     const int seen = ticks;
-    ASSERT_TRUE(test::waitUntil([&] { return ticks >= seen + 2; }, 20s));
+    ASSERT_TRUE(test::waitUntil([&] { return ticks >= seen + 2; }, test::kHangBound));
     pressClose(*shield);
     // news.test's tab is closed; another host's tab and one whose host merely holds the rule's
     // host (renews.test) stay open.
@@ -155,9 +155,10 @@ TEST_P(BrowserEndToEnd, AWebsiteRuleShieldsTheBrowserAndCloseClosesThatSitesTabO
         [&] {
             return browser->tabNames() == QStringList({ QStringLiteral("Beta"), QStringLiteral("Gamma") });
         },
-        20s))
+        test::kHangBound))
         << browser->tabNames().value_or(QStringList()).join(u'|').toStdString();
-    EXPECT_TRUE(test::waitUntil([&] { return engine->observer().blockedViews().containers().empty(); }, 20s));
+    EXPECT_TRUE(
+        test::waitUntil([&] { return engine->observer().blockedViews().containers().empty(); }, test::kHangBound));
     EXPECT_TRUE(browser->isRunning());
 }
 
@@ -241,7 +242,7 @@ TEST_P(BrowserEndToEnd, ABrowserStartedBeforeTheSwitchIsShieldedOrNamedForAResta
 
     // More ticks tell nothing new; the browser stays unshielded (it shows nothing to read).
     const int seen = ticks;
-    ASSERT_TRUE(test::waitUntil([&] { return ticks >= seen + 3; }, 20s));
+    ASSERT_TRUE(test::waitUntil([&] { return ticks >= seen + 3; }, test::kHangBound));
     EXPECT_EQ(desktop.notices(), expected);
     const std::string line = "warning|" + shown.toStdString() + " (process " + std::to_string(browser->pid())
         + ") is not on the accessibility bus: it publishes its tabs only when started while the accessibility bus is "
@@ -252,7 +253,7 @@ TEST_P(BrowserEndToEnd, ABrowserStartedBeforeTheSwitchIsShieldedOrNamedForAResta
 
     // Once it has quit, there is nothing left to restart.
     browser.reset();
-    EXPECT_TRUE(test::waitUntil([&] { return engine->unpublishedBrowsers().names().isEmpty(); }, 20s));
+    EXPECT_TRUE(test::waitUntil([&] { return engine->unpublishedBrowsers().names().isEmpty(); }, test::kHangBound));
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, BrowserEndToEnd,

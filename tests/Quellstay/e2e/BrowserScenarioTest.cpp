@@ -156,18 +156,19 @@ TEST_P(BrowserScenario, AnAlwaysWebsiteRuleShieldsTheSiteIsReportedAndCloseClose
     std::optional<xcb_window_t> shield;
     ASSERT_TRUE(waitUntil([&] { return (shield = shieldOver(*window)).has_value(); }, 90s, appRunning))
         << "no shield over the browser" << geometry(*window) << failureContext();
-    EXPECT_TRUE(
-        waitUntil([&] { return !requestsTo("POST", "/v1/trigger-statistics/OpenApps").empty(); }, 20s, appRunning))
+    EXPECT_TRUE(waitUntil(
+        [&] { return !requestsTo("POST", "/v1/trigger-statistics/OpenApps").empty(); }, kHangBound, appRunning))
         << "the activity report did not reach the service" << failureContext();
 
     // "Close" on the shield closes the site's tab; the other tab stays, and so does the browser.
-    const auto close = driver->waitFor(kButton, QStringLiteral("Close"), 10s, QStringLiteral("You are Protected"));
+    const auto close
+        = driver->waitFor(kButton, QStringLiteral("Close"), kHangBound, QStringLiteral("You are Protected"));
     ASSERT_TRUE(close) << "no shield window with a Close button" << failureContext();
     ASSERT_TRUE(driver->press(*close));
-    EXPECT_TRUE(
-        waitUntil([&] { return browser->tabNames() == QStringList({ QStringLiteral("Beta") }); }, 20s, appRunning))
+    EXPECT_TRUE(waitUntil(
+        [&] { return browser->tabNames() == QStringList({ QStringLiteral("Beta") }); }, kHangBound, appRunning))
         << browser->tabNames().value_or(QStringList()).join(u'|').toStdString() << failureContext();
-    EXPECT_TRUE(waitUntil([&] { return !probe.isViewable(*shield); }, 20s, appRunning)) << failureContext();
+    EXPECT_TRUE(waitUntil([&] { return !probe.isViewable(*shield); }, kHangBound, appRunning)) << failureContext();
     EXPECT_TRUE(browser->isRunning());
 }
 
@@ -188,7 +189,7 @@ TEST_P(BrowserScenario, ADefaultTriggerWordInALocalPageShieldsTheBrowser)
     ASSERT_TRUE(waitUntil([&] { return shieldOver(*window).has_value(); }, 90s, appRunning))
         << "no shield over the browser" << geometry(*window) << failureContext();
     EXPECT_TRUE(waitUntil(
-        [&] { return !requestsTo("POST", "/v1/trigger-statistics/GlobalBadWords").empty(); }, 20s, appRunning))
+        [&] { return !requestsTo("POST", "/v1/trigger-statistics/GlobalBadWords").empty(); }, kHangBound, appRunning))
         << "the activity report did not reach the service" << failureContext();
 }
 
@@ -209,7 +210,7 @@ TEST_P(BrowserScenario, ABrowserStartedBeforeTheSwitchIsShieldedOrNamedForAResta
     const auto launched = std::chrono::steady_clock::now();
     ASSERT_NO_FATAL_FAILURE(addAlwaysWebsiteRule(QStringLiteral("reddit.com")));
     probe.activate(*window);
-    ASSERT_TRUE(waitUntil([&] { return probe.activeWindow() == *window; }, 20s, appRunning)) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return probe.activeWindow() == *window; }, kHangBound, appRunning)) << failureContext();
     const auto inFront = std::chrono::steady_clock::now();
     const auto since = [](std::chrono::steady_clock::time_point start) {
         return std::to_string(
@@ -241,7 +242,7 @@ TEST_P(BrowserScenario, ABrowserStartedBeforeTheSwitchIsShieldedOrNamedForAResta
         + QStringLiteral(" (process %1) is not on the accessibility bus: it publishes its tabs only when started while "
                          "the accessibility bus is on; restart it once")
               .arg(browser->pid());
-    EXPECT_TRUE(waitUntil([&] { return app.logText().contains(line); }, 20s, appRunning)) << failureContext();
+    EXPECT_TRUE(waitUntil([&] { return app.logText().contains(line); }, kHangBound, appRunning)) << failureContext();
     EXPECT_EQ(app.logText().count(line), 1) << failureContext();
     EXPECT_EQ(desktop.notices().size(), 1);
     EXPECT_FALSE(shieldOver(*window).has_value());
@@ -270,7 +271,7 @@ TEST_P(BrowserScenario, ABrowserStartedAgainUnderItsLastWindowNumberIsShieldedAn
     ASSERT_TRUE(window);
     ASSERT_TRUE(waitUntil([&] { return shieldOver(*window).has_value(); }, 90s, appRunning))
         << "no shield over the browser" << failureContext();
-    ASSERT_TRUE(waitUntil([&] { return reports() > 0; }, 20s, appRunning)) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return reports() > 0; }, kHangBound, appRunning)) << failureContext();
 
     // A few seconds into a minute, whose first tick decided the browser's window again: the new
     // start has most of that minute to show.
@@ -284,7 +285,7 @@ TEST_P(BrowserScenario, ABrowserStartedAgainUnderItsLastWindowNumberIsShieldedAn
     const std::optional<xcb_window_t> shield = shieldOver(*window);
     ASSERT_TRUE(shield);
     browser->stop();
-    ASSERT_TRUE(waitUntil([&] { return !probe.isViewable(*shield); }, 10s, appRunning))
+    ASSERT_TRUE(waitUntil([&] { return !probe.isViewable(*shield); }, kHangBound, appRunning))
         << "the shield outlived the browser" << failureContext();
     const std::size_t reported = reports();
 

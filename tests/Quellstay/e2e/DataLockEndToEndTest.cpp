@@ -87,7 +87,7 @@ TEST_F(DataLock, AStartInAnotherSessionEndsAtOnceAndLeavesTheDataAlone)
 
     // The first runs on, as the only one that wrote to the log.
     EXPECT_TRUE(first.isRunning());
-    EXPECT_TRUE(first.terminate(2000).has_value()) << "still running 2 s after SIGTERM";
+    EXPECT_TRUE(first.terminate().has_value()) << "the quit did not end";
     EXPECT_EQ(first.logText().count(kDataLockBanner), 1) << first.logText().toStdString();
 }
 
@@ -117,7 +117,7 @@ TEST_F(DataLock, AKilledInstanceDoesNotKeepTheNextStartOut)
     EXPECT_EQ(other.process().exitCode(), 1);
     EXPECT_TRUE(other.errorOutput().contains(QStringLiteral("in another session")))
         << other.errorOutput().toStdString();
-    EXPECT_TRUE(next.terminate(2000).has_value()) << "still running 2 s after SIGTERM";
+    EXPECT_TRUE(next.terminate().has_value()) << "the quit did not end";
 }
 
 } // namespace

@@ -119,7 +119,7 @@ protected:
 
     bool waitUntilActive(xcb_window_t window)
     {
-        return waitUntil([&] { return probe.activeWindow() == window; }, std::chrono::seconds(10));
+        return waitUntil([&] { return probe.activeWindow() == window; }, kHangBound);
     }
 
     // The shield over `window` of the application `bundleID`, once a tick has put it there.
@@ -131,15 +131,14 @@ protected:
                 container = engine->observer().blockedViews().find(QString::number(window), bundleID);
                 return container != nullptr;
             },
-            std::chrono::seconds(20));
+            kHangBound);
         return container ? container->window.get() : nullptr;
     }
 
     // Waits until the shield lies exactly on `frame`, on screen.
     ::testing::AssertionResult waitUntilCovers(xcb_window_t shield, const QRect& frame)
     {
-        if (waitUntil([&] { return probe.isViewable(shield) && probe.outerFrame(shield) == frame; },
-                std::chrono::seconds(20))) {
+        if (waitUntil([&] { return probe.isViewable(shield) && probe.outerFrame(shield) == frame; }, kHangBound)) {
             return ::testing::AssertionSuccess();
         }
         const QRect actual = probe.outerFrame(shield).value_or(QRect());

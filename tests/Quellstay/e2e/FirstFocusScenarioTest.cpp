@@ -37,10 +37,10 @@ protected:
             focused = focusedIn(window);
             return control.isEmpty() ? !focused.isEmpty() : focused == control;
         };
-        EXPECT_TRUE(waitUntil(onTheControl, std::chrono::seconds(20), appRunning))
+        EXPECT_TRUE(waitUntil(onTheControl, kHangBound, appRunning))
             << "\"" << window.toStdString() << "\" opened with the focus on \"" << focused.toStdString()
             << "\", not on its first control \"" << control.toStdString() << "\"" << failureContext();
-        EXPECT_TRUE(waitUntil([&] { return shownAsDrawn(window); }, std::chrono::seconds(20), appRunning))
+        EXPECT_TRUE(waitUntil([&] { return shownAsDrawn(window); }, kHangBound, appRunning))
             << shownAgainstDrawn(window);
     }
 };
@@ -62,7 +62,7 @@ TEST_F(FirstFocus, EveryNewWindowOpensWithTheFocusOnItsFirstControl)
     signInThroughTheForm(password);
     ASSERT_NO_FATAL_FAILURE(expectOpensFocusedOn(permissionsTitle, QStringLiteral("Grant permission")));
     press(kButton, QStringLiteral("Grant permission"));
-    ASSERT_TRUE(waitUntil([&] { return AccessibilityBusSwitch::get() == true; })) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return AccessibilityBusSwitch::get() == true; }, kHangBound)) << failureContext();
     press(kButton, QStringLiteral("All Set"));
     // Its first control: the Blocker card's, or the tab bar's while the cards wait for the data.
     ASSERT_NO_FATAL_FAILURE(expectOpensFocusedOn(kMainTitle));

@@ -101,8 +101,8 @@ TEST_F(FirstStart, AConfigurationThatTricklesShowsLoadingAndProtectionStartsUnas
     ASSERT_TRUE(pad) << "no protection within a minute of the service's healing" << failureContext();
     std::cout << "[ figure ] shielded " << sinceHealing.elapsed() / 1000.0 << " s after the service healed\n";
     EXPECT_TRUE(waitUntil(
-        [&] { return driver->find(QStringLiteral("heading"), QStringLiteral("You’re protected!")).has_value(); }, 30s,
-        appRunning))
+        [&] { return driver->find(QStringLiteral("heading"), QStringLiteral("You’re protected!")).has_value(); },
+        kHangBound, appRunning))
         << failureContext();
 }
 

@@ -133,7 +133,7 @@ TEST_F(FullDisk, ReportsMadeOnAFullDiskSurviveAQuitAndAKillAndReachTheServiceOnc
     // A run with room takes the room for the reports ahead; then the disk fills and the service
     // goes away.
     ASSERT_NO_FATAL_FAILURE(launchSignedIn());
-    ASSERT_TRUE(waitUntil([&] { return protectionKept(); }, 30s, appRunning)) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return protectionKept(); }, kHangBound, appRunning)) << failureContext();
     serviceDown();
     disk->fill();
 
@@ -144,9 +144,9 @@ TEST_F(FullDisk, ReportsMadeOnAFullDiskSurviveAQuitAndAKillAndReachTheServiceOnc
         pads.push_back(shieldedPad(geometry));
         ASSERT_TRUE(pads.back());
     }
-    ASSERT_TRUE(waitUntil([&] { return keptDates(ruleId).size() >= pads.size(); }, 30s, appRunning))
+    ASSERT_TRUE(waitUntil([&] { return keptDates(ruleId).size() >= pads.size(); }, kHangBound, appRunning))
         << "the reports were not kept on the full disk" << failureContext();
-    ASSERT_TRUE(app.terminate(30'000).has_value()) << "the quit did not end";
+    ASSERT_TRUE(app.terminate().has_value()) << "the quit did not end";
     const std::size_t atTheQuit = keptDates(ruleId).size();
     EXPECT_FALSE(app.logText().contains(kLost)) << failureContext();
 
@@ -163,7 +163,7 @@ TEST_F(FullDisk, ReportsMadeOnAFullDiskSurviveAQuitAndAKillAndReachTheServiceOnc
         return std::count_if(
             dates.begin(), dates.end(), [&](const auto& report) { return report.second >= restartedAt; });
     };
-    ASSERT_TRUE(waitUntil([&] { return madeSinceTheStart() >= 2; }, 30s, appRunning))
+    ASSERT_TRUE(waitUntil([&] { return madeSinceTheStart() >= 2; }, kHangBound, appRunning))
         << "the reports of the second run were not kept on the full disk" << failureContext();
     ::kill(pid_t(app.pid()), SIGKILL);
     ASSERT_TRUE(app.process().waitForFinished(10'000));
@@ -191,7 +191,7 @@ TEST_F(FullDisk, ReportsMadeOnAFullDiskSurviveAQuitAndAKillAndReachTheServiceOnc
     };
     ASSERT_TRUE(waitUntil([&] { return arrived().size() >= expected.size(); }, kWindowBound, appRunning))
         << "reports that reached the service: " << arrived().size() << " of " << expected.size() << failureContext();
-    ASSERT_TRUE(waitUntil([&] { return !keeps(ruleId); }, 30s, appRunning)) << keptReports().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !keeps(ruleId); }, kHangBound, appRunning)) << keptReports().toStdString();
     const std::multiset<std::int64_t> delivered = arrived();
     std::vector<std::int64_t> lost;
     std::set_difference(expected.begin(), expected.end(), delivered.begin(), delivered.end(), std::back_inserter(lost));
@@ -238,14 +238,15 @@ TEST_F(FullDisk, OnceTheRoomForReportsIsUsedUpThePersonIsToldOnceAndEveryReportA
     // The earlier report goes out, and its removal finds no room: the person is told.
     ASSERT_NO_FATAL_FAILURE(launchSignedIn());
     ASSERT_TRUE(waitUntil([&] { return reportsOf(ruleId).size() >= 1; }, kWindowBound, appRunning)) << failureContext();
-    ASSERT_TRUE(waitUntil([&] { return warningsOfTheFullDisk() >= 1; }, 30s, appRunning)) << failureContext();
-    ASSERT_TRUE(waitUntil([&] { return noticesOfTheFullDisk(desktop) >= 1; }, 30s, appRunning)) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return warningsOfTheFullDisk() >= 1; }, kHangBound, appRunning)) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return noticesOfTheFullDisk(desktop) >= 1; }, kHangBound, appRunning))
+        << failureContext();
 
     // Two reports made while the service is away too: sent from memory, in vain.
     serviceDown();
     auto first = shieldedPad(QStringLiteral("520x420+180+140"));
     ASSERT_TRUE(first);
-    ASSERT_TRUE(waitUntil([&] { return failedSends(ruleId) >= 1; }, 30s, appRunning)) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return failedSends(ruleId) >= 1; }, kHangBound, appRunning)) << failureContext();
     auto second = shieldedPad(QStringLiteral("300x260+760+200"));
     ASSERT_TRUE(second);
     ASSERT_TRUE(waitUntil([&] { return failedSends(ruleId) >= 2; }, 60s, appRunning)) << failureContext();
@@ -266,11 +267,12 @@ TEST_F(FullDisk, OnceTheRoomForReportsIsUsedUpThePersonIsToldOnceAndEveryReportA
         << keptReports().toStdString() << failureContext();
     EXPECT_TRUE(
         waitUntil([&] { return app.logText().contains(QStringLiteral("Activity reports are kept on the disk again")); },
-            20s, appRunning));
+            kHangBound, appRunning));
     serviceUp();
     ASSERT_TRUE(waitUntil([&] { return reportsOf(ruleId).size() >= 3; }, 120s, appRunning))
         << "reports that reached the service: " << reportsOf(ruleId).size() << " of 3" << failureContext();
-    ASSERT_TRUE(waitUntil([&] { return !keptReports().contains(QByteArray::fromStdString(ruleId)); }, 20s, appRunning))
+    ASSERT_TRUE(
+        waitUntil([&] { return !keptReports().contains(QByteArray::fromStdString(ruleId)); }, kHangBound, appRunning))
         << keptReports().toStdString();
     const std::vector<std::int64_t> arrived = reportsOf(ruleId);
     EXPECT_EQ(std::set<std::int64_t>(arrived.begin(), arrived.end()).size(), arrived.size())
@@ -292,7 +294,8 @@ TEST_F(FullDisk, OnADiskFullFromTheFirstStartTheNoticeSaysNoRoomCouldBeKept)
     const auto pad = shieldedPad();
     ASSERT_TRUE(pad);
     ASSERT_TRUE(waitUntil([&] { return reportsOf(ruleId).size() >= 1; }, kWindowBound, appRunning)) << failureContext();
-    ASSERT_TRUE(waitUntil([&] { return noticesOfTheFullDisk(desktop) >= 1; }, 30s, appRunning)) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return noticesOfTheFullDisk(desktop) >= 1; }, kHangBound, appRunning))
+        << failureContext();
     for (const FakeDesktopNotices::Notice& notice : desktop.notices()) {
         if (notice.summary == QStringLiteral("Quellstay cannot save reports")) {
             EXPECT_TRUE(notice.body.startsWith(

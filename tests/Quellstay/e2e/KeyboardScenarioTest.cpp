@@ -142,8 +142,8 @@ TEST_F(KeyboardScenario, SignsInAddsAnApplicationRuleAndStartsAndCancelsASafeWal
     key(QStringLiteral("space"));
     ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Next")));
     key(QStringLiteral("Return"));
-    ASSERT_TRUE(
-        waitUntil([&] { return sentWith("POST", "/trigger-blocks/add-trigger-block", "E2E Pad"); }, 20s, appRunning))
+    ASSERT_TRUE(waitUntil(
+        [&] { return sentWith("POST", "/trigger-blocks/add-trigger-block", "E2E Pad"); }, kHangBound, appRunning))
         << "the rule was not saved" << failureContext();
 
     // The Safe Wall's wait, started at the gate and cancelled on its countdown.
@@ -162,25 +162,27 @@ TEST_F(KeyboardScenario, SignsInAddsAnApplicationRuleAndStartsAndCancelsASafeWal
     key(QStringLiteral("Return"));
     ASSERT_TRUE(focusIsOn(QStringLiteral("Turn off Blocker"))) << "the focus did not come back" << failureContext();
     key(QStringLiteral("Tab"));
-    ASSERT_TRUE(waitUntil([&] {
-        const auto now = focused();
-        return now && now->name.startsWith(QStringLiteral("Turns off in"));
-    })) << "the wait is not on the card"
-        << failureContext();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto now = focused();
+            return now && now->name.startsWith(QStringLiteral("Turns off in"));
+        },
+        kHangBound))
+        << "the wait is not on the card" << failureContext();
     // Its countdown again, cancelled there: the wait's line goes, and the focus with it to the
     // control before it.
     key(QStringLiteral("Return"));
     ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Continue in background")).has_value()) << failureContext();
     ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Cancel"), 10));
     key(QStringLiteral("Return"));
-    ASSERT_TRUE(waitUntil([&] { return !driver->find(kButton, QStringLiteral("Continue in background")); }))
+    ASSERT_TRUE(waitUntil([&] { return !driver->find(kButton, QStringLiteral("Continue in background")); }, kHangBound))
         << "the countdown stayed" << failureContext();
     // Cancelled: the Blocker stays on, and the next "Turn off Blocker" asks for a new wait.
     ASSERT_TRUE(focusIsOn(QStringLiteral("Turn off Blocker"))) << "the focus went nowhere" << failureContext();
     key(QStringLiteral("Return"));
     EXPECT_TRUE(driver->waitFor(kButton, QStringLiteral("Start Countdown")).has_value()) << failureContext();
     key(QStringLiteral("Escape"));
-    EXPECT_TRUE(waitUntil([&] { return !driver->find(kButton, QStringLiteral("Start Countdown")); }))
+    EXPECT_TRUE(waitUntil([&] { return !driver->find(kButton, QStringLiteral("Start Countdown")); }, kHangBound))
         << "Escape left the gate open" << failureContext();
     EXPECT_TRUE(focusIsOn(QStringLiteral("Turn off Blocker"))) << "the focus did not come back" << failureContext();
     EXPECT_TRUE(requestsTo("PATCH", switchOff).empty()) << "switched off although the wait was cancelled";

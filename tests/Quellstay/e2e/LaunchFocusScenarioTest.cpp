@@ -50,7 +50,7 @@ TEST_P(LaunchBesideAnotherApplication, TheWindowOpenedAtLaunchLeavesTheKeysWithT
                                         QStringLiteral("--geometry"), QStringLiteral("200x150+0+0") },
             probe);
     ASSERT_TRUE(other) << "the test window did not come up";
-    ASSERT_TRUE(waitUntil([&] { return probe.activeWindow() == other->window(); }))
+    ASSERT_TRUE(waitUntil([&] { return probe.activeWindow() == other->window(); }, kHangBound))
         << "the other application never had the keys";
 
     launch();
@@ -62,8 +62,9 @@ TEST_P(LaunchBesideAnotherApplication, TheWindowOpenedAtLaunchLeavesTheKeysWithT
         return windowShown(title);
     };
     ASSERT_TRUE(waitUntil(opened, kWindowBound, appRunning)) << failureContext();
-    ASSERT_TRUE(driver->waitFor(kButton, QString::fromLatin1(GetParam().control), 20s, title)) << failureContext();
-    EXPECT_TRUE(waitUntil([&] { return shownAsDrawn(title); }, 20s, appRunning)) << shownAgainstDrawn(title);
+    ASSERT_TRUE(driver->waitFor(kButton, QString::fromLatin1(GetParam().control), kHangBound, title))
+        << failureContext();
+    EXPECT_TRUE(waitUntil([&] { return shownAsDrawn(title); }, kHangBound, appRunning)) << shownAgainstDrawn(title);
     keysTaken = keysTaken || probe.activeWindow() != other->window();
     EXPECT_FALSE(keysTaken) << "a window of Quellstay took the keys from the application the person types in";
     const auto window = app.windowTitled(probe, title);

@@ -64,7 +64,7 @@ TEST_F(LinkedDataFolder, EverythingIsKeptThroughTheLinkAndALaunchWithoutTheServi
     // reports' queue written whole once the service took them, its journal's parts gone.
     EXPECT_TRUE(waitUntil([&] { return keptThere(QStringLiteral("protection-config.json")); }, 60s, appRunning))
         << failureContext();
-    EXPECT_TRUE(waitUntil([&] { return keptThere(QStringLiteral("buckets.json")); }, 30s, appRunning))
+    EXPECT_TRUE(waitUntil([&] { return keptThere(QStringLiteral("buckets.json")); }, kHangBound, appRunning))
         << failureContext();
     EXPECT_TRUE(waitUntil(
         [&] { return keptThere(QStringLiteral("activity-reports.json")) && journalParts() <= 1 && !keeps(ruleId); },
@@ -84,7 +84,7 @@ TEST_F(LinkedDataFolder, EverythingIsKeptThroughTheLinkAndALaunchWithoutTheServi
     EXPECT_EQ(other.process().exitCode(), 1);
     EXPECT_TRUE(other.errorOutput().contains(QStringLiteral("in another session")))
         << other.errorOutput().toStdString();
-    ASSERT_TRUE(app.terminate(5000).has_value());
+    ASSERT_TRUE(app.terminate().has_value());
 
     // Without the service, the next launch protects with what was kept there.
     serviceDown();
@@ -125,7 +125,8 @@ TEST_F(LinkedDataFolder, ALinkToAnotherUsersFolderGetsNothingAndThePersonIsToldW
         }
         return QString();
     };
-    ASSERT_TRUE(waitUntil([&] { return !told().isEmpty(); }, 30s, appRunning)) << app.errorOutput().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !told().isEmpty(); }, kHangBound, appRunning))
+        << app.errorOutput().toStdString();
     EXPECT_TRUE(told().startsWith(QStringLiteral("Quellstay cannot use its data folder: ") + reason))
         << told().toStdString();
     EXPECT_FALSE(told().contains(QStringLiteral("disk"))) << told().toStdString();
@@ -135,7 +136,7 @@ TEST_F(LinkedDataFolder, ALinkToAnotherUsersFolderGetsNothingAndThePersonIsToldW
     EXPECT_TRUE(output.contains(QStringLiteral("Activity reports cannot be kept on the disk (") + reason))
         << output.toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral("Input/output error"))) << output.toStdString();
-    ASSERT_TRUE(app.terminate(5000).has_value());
+    ASSERT_TRUE(app.terminate().has_value());
 
     // Nothing was written in the refused folder: no logs, no kept files.
     EXPECT_EQ(

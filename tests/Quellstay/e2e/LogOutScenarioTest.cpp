@@ -107,7 +107,7 @@ TEST_F(LogOutScenario, ALogOutThroughTheWaitSignsOutWhenTheWaitEnds)
                                       << failureContext();
     EXPECT_FALSE(windowShown(kMainTitle));
     EXPECT_EQ(requestsTo("POST", "/requests/logOutFromApp").size(), 1u);
-    EXPECT_TRUE(waitUntil([&] { return !keychain.getAccessToken().has_value(); })) << "the token stayed";
+    EXPECT_TRUE(waitUntil([&] { return !keychain.getAccessToken().has_value(); }, kHangBound)) << "the token stayed";
 }
 
 TEST_F(LogOutScenario, ARuleHalfMadeBeforeALogOutIsGoneAtTheNextSignIn)
@@ -131,7 +131,7 @@ TEST_F(LogOutScenario, ARuleHalfMadeBeforeALogOutIsGoneAtTheNextSignIn)
     press(kTab, QStringLiteral("Custom"));
     press(kButton, QStringLiteral("Add rule"));
     std::optional<AtSpiUiDriver::Element> keywords;
-    waitUntil([&] { return (keywords = driver->find(kRadio, QStringLiteral("Keywords"))).has_value(); });
+    waitUntil([&] { return (keywords = driver->find(kRadio, QStringLiteral("Keywords"))).has_value(); }, kHangBound);
     ASSERT_TRUE(keywords) << failureContext();
     EXPECT_EQ(keywords->states & kStateChecked, 0u) << "the last session's choice is still picked";
 }
@@ -164,7 +164,7 @@ TEST_F(LogOutScenario, ALogOutWhileTheKeyringIsLockedIsNotUndoneByTheNextLaunch)
     // The desktop locks the keyring (a screen lock); the person logs out meanwhile.
     ASSERT_TRUE(daemon.lock(collection));
     ASSERT_NO_FATAL_FAILURE(logOutThroughThePartner());
-    ASSERT_TRUE(app.terminate(5000).has_value());
+    ASSERT_TRUE(app.terminate().has_value());
 
     // Unlocked later; the next launch resumes nothing, and sends nothing with the old token.
     ASSERT_TRUE(daemon.unlock(collection));
@@ -181,7 +181,7 @@ TEST_F(LogOutScenario, ALogOutWhileTheKeyringIsLockedIsNotUndoneByTheNextLaunch)
         EXPECT_NE(request.header("authorization").value_or(std::string()), "Bearer " + token)
             << request.method << " " << request.path << " went with the old token";
     }
-    EXPECT_TRUE(waitUntil([&] { return keyring::secretsOf(tokenItem, connection).isEmpty(); }))
+    EXPECT_TRUE(waitUntil([&] { return keyring::secretsOf(tokenItem, connection).isEmpty(); }, kHangBound))
         << "the token stayed in the keyring";
 }
 
@@ -259,7 +259,7 @@ TEST_F(LogOutWithKeptReports, TheWaitsLogOutDeliversTheKeptReportsFirstAndSaysIt
     // They go one after another: the first is refused with 503, the others wait behind it.
     ASSERT_TRUE(
         waitUntil([&] { return app.logText().contains(QStringLiteral("3 activity reports wait for the service")); },
-            20s, appRunning))
+            kHangBound, appRunning))
         << "the three reports were not kept" << failureContext();
 
     askToLogOut();
@@ -311,7 +311,7 @@ TEST_F(LogOutWithKeptReports, TheWaitsLogOutDeliversTheKeptReportsFirstAndSaysIt
         }
     }
     EXPECT_LT(lastReport, logOut) << "the log-out's request went before the last report";
-    EXPECT_TRUE(waitUntil([&] { return !keychain.getAccessToken().has_value(); })) << "the token stayed";
+    EXPECT_TRUE(waitUntil([&] { return !keychain.getAccessToken().has_value(); }, kHangBound)) << "the token stayed";
 }
 
 } // namespace

@@ -28,7 +28,8 @@ TEST_F(Scenario, ALoggerOnTheAccessibilityBusHearsNoPasswordTypedShownOrHidden)
 
     std::optional<AtSpiUiDriver::Element> field;
     waitUntil(
-        [&] { return (field = driver->findWithin(QStringLiteral("Password"), QStringLiteral("text"))).has_value(); });
+        [&] { return (field = driver->findWithin(QStringLiteral("Password"), QStringLiteral("text"))).has_value(); },
+        kHangBound);
     ASSERT_TRUE(field) << "no field in a group named \"Password\"" << failureContext();
     const auto eye = driver->waitFor(kButton, QStringLiteral("Show password"));
     ASSERT_TRUE(eye) << failureContext();
@@ -58,7 +59,7 @@ TEST_F(Scenario, ALoggerOnTheAccessibilityBusHearsNoPasswordTypedShownOrHidden)
                 && event.kind == QLatin1String("accessible-name");
         }) >= 2;
     };
-    ASSERT_TRUE(waitUntil(eyeRenamed, std::chrono::seconds(20))) << "the eye button's renaming was not heard";
+    ASSERT_TRUE(waitUntil(eyeRenamed, kHangBound)) << "the eye button's renaming was not heard";
 
     const QString heard = password.left(2);
     std::map<QString, QString> readings;

@@ -82,8 +82,7 @@ TEST_F(ProcessLifetime, TwoStartedTogetherEndAsOne)
     EXPECT_TRUE(running.isRunning());
 
     // Only the running one wrote to the log: one start banner.
-    const std::optional<qint64> took = running.terminate(2000);
-    EXPECT_TRUE(took.has_value()) << "still running 2 s after SIGTERM";
+    EXPECT_TRUE(running.terminate().has_value()) << "the quit did not end";
     EXPECT_EQ(bannersIn(first.logText()), 1) << first.logText().toStdString();
 }
 
@@ -96,7 +95,7 @@ TEST_F(ProcessLifetime, ASecondStartShowsTheFirstOnesWindowAndEnds)
 
     // The person closes the window: the application stays in the tray.
     closeThroughTheWindowManager(*first.windowTitled(probe, kWelcomeTitle));
-    ASSERT_TRUE(waitUntil([&] { return !first.windowTitled(probe, kWelcomeTitle).has_value(); }, 30s))
+    ASSERT_TRUE(waitUntil([&] { return !first.windowTitled(probe, kWelcomeTitle).has_value(); }, kHangBound))
         << "the welcome window did not close";
     ASSERT_TRUE(first.isRunning());
 
@@ -111,8 +110,7 @@ TEST_F(ProcessLifetime, ASecondStartShowsTheFirstOnesWindowAndEnds)
     EXPECT_TRUE(waitForWindow(first, kWelcomeTitle)) << "the first one's window did not come back; log:\n"
                                                      << first.logText().toStdString();
 
-    const std::optional<qint64> took = first.terminate(2000);
-    EXPECT_TRUE(took.has_value()) << "still running 2 s after SIGTERM";
+    EXPECT_TRUE(first.terminate().has_value()) << "the quit did not end";
     const QString log = first.logText();
     EXPECT_EQ(bannersIn(log), 1) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Another start of Quellstay asked for the window"))) << log.toStdString();

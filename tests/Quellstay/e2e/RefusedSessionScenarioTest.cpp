@@ -91,7 +91,7 @@ protected:
     {
         ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             << "xdotool is not installed (scripts/install-deps)";
-        const auto element = driver->waitFor(role, name, 20s, window);
+        const auto element = driver->waitFor(role, name, kHangBound, window);
         ASSERT_TRUE(element) << "no " << role.toStdString() << " \"" << name.toStdString() << "\"" << failureContext();
         const auto at = onScreen(*element, window);
         ASSERT_TRUE(at) << "no place on the screen for \"" << name.toStdString() << "\"";
@@ -152,13 +152,15 @@ protected:
     {
         typeInto(QStringLiteral("text"), QStringLiteral("Email"), QString::fromLatin1(kOtherEmail));
         std::optional<AtSpiUiDriver::Element> password;
-        ASSERT_TRUE(waitUntil([&] {
-            return (password = driver->findWithin(QStringLiteral("Password"), QStringLiteral("text"))).has_value();
-        }));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return (password = driver->findWithin(QStringLiteral("Password"), QStringLiteral("text"))).has_value();
+            },
+            kHangBound));
         ASSERT_TRUE(driver->type(*password, QString::fromLatin1(kOtherPassword)));
         press(kButton, QStringLiteral("Login"));
-        ASSERT_TRUE(
-            waitUntil([&] { return shows(QStringLiteral("Quellstay still holds the protection")); }, 20s, appRunning))
+        ASSERT_TRUE(waitUntil(
+            [&] { return shows(QStringLiteral("Quellstay still holds the protection")); }, kHangBound, appRunning))
             << failureContext();
         EXPECT_EQ(requestsTo("POST", "/user/sign-in").size(), 1u) << "the service names the account";
     }
@@ -197,7 +199,7 @@ TEST_P(RefusedSessionAtScale, AConfigurationRefusedAtStartIsSaidAndASignInAgainB
     // session is taken, and protection starts.
     ASSERT_NO_FATAL_FAILURE(click(kButton, QStringLiteral("Sign in again"), kMainTitle));
     ASSERT_TRUE(waitUntil([&] { return windowShown(kSignInTitle); }, kWindowBound, appRunning)) << failureContext();
-    EXPECT_TRUE(waitUntil([&] { return drawnAbove(kSignInTitle, kMainTitle); }, 20s, appRunning))
+    EXPECT_TRUE(waitUntil([&] { return drawnAbove(kSignInTitle, kMainTitle); }, kHangBound, appRunning))
         << "the sign-in window opened behind the main window";
     const auto email = driver->waitFor(QStringLiteral("text"), QStringLiteral("Email"));
     ASSERT_TRUE(email) << failureContext();
@@ -295,12 +297,12 @@ TEST_F(RefusedSession, SignInAgainComesToTheFrontTakesOnlyTheRefusedAccountAndDe
         ASSERT_TRUE(waitUntil([&] { return showsHeading(kRefusedTitle); }, kWindowBound, appRunning))
             << failureContext();
     }
-    ASSERT_TRUE(waitUntil([&] { return keeps(ruleId); }, 20s, appRunning)) << "the reports were not kept";
+    ASSERT_TRUE(waitUntil([&] { return keeps(ruleId); }, kHangBound, appRunning)) << "the reports were not kept";
     const qint64 madeBy = QDateTime::currentMSecsSinceEpoch();
 
     ASSERT_NO_FATAL_FAILURE(click(kButton, QStringLiteral("Sign in again"), kMainTitle));
     ASSERT_TRUE(waitUntil([&] { return windowShown(kSignInTitle); }, kWindowBound, appRunning)) << failureContext();
-    ASSERT_TRUE(waitUntil([&] { return drawnAbove(kSignInTitle, kMainTitle); }, 20s, appRunning))
+    ASSERT_TRUE(waitUntil([&] { return drawnAbove(kSignInTitle, kMainTitle); }, kHangBound, appRunning))
         << "the sign-in window opened behind the main window";
     EXPECT_EQ(probe.activeWindow(), *app.windowTitled(probe, kSignInTitle));
 
@@ -363,11 +365,12 @@ TEST_F(RefusedSession, AWaitThatPassesWhileRefusedHoldsAndRunsOnceSignedInAgain)
         120s, appRunning))
         << failureContext();
     ASSERT_TRUE(waitUntil(
-        [&] { return shows(QStringLiteral("Your wait has passed. Quellstay’s service refused your sign-in")); }, 20s,
-        appRunning))
+        [&] { return shows(QStringLiteral("Your wait has passed. Quellstay’s service refused your sign-in")); },
+        kHangBound, appRunning))
         << "the countdown does not say that the change waits" << failureContext();
     press(kButton, QStringLiteral("Continue in background"));
-    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Turns off once you sign in again")); }, 20s, appRunning))
+    ASSERT_TRUE(
+        waitUntil([&] { return shows(QStringLiteral("Turns off once you sign in again")); }, kHangBound, appRunning))
         << "the card does not say that the change waits" << failureContext();
     EXPECT_FALSE(shows(QStringLiteral("Turns off: sending failed")));
     EXPECT_FALSE(app.logText().contains(QStringLiteral("running its action"))) << failureContext();
@@ -403,7 +406,7 @@ TEST_F(RefusedSession, ASessionRefusedWhileClosedIsSaidOnTheSignInWindowAndTheKe
     refuseTheStoredSession([](const dev::LoopbackService::Request&) { return true; });
     launch();
     ASSERT_TRUE(waitUntil([&] { return windowShown(kSignInTitle); }, kWindowBound, appRunning)) << failureContext();
-    ASSERT_TRUE(waitUntil([&] { return showsHeading(kRefusedTitle); }, 20s, appRunning))
+    ASSERT_TRUE(waitUntil([&] { return showsHeading(kRefusedTitle); }, kHangBound, appRunning))
         << "the sign-in window does not say that the service refused the sign-in" << failureContext();
     const auto pad = shieldedPad();
     EXPECT_TRUE(pad) << "the kept protection did not shield the ruled window";
@@ -437,7 +440,7 @@ TEST_F(RefusedSession, ATokenRemovedFromTheKeyringIsARefusedSessionNotASignOut)
         pads.push_back(shieldedPad(geometry));
         ASSERT_TRUE(pads.back()) << failureContext();
     }
-    ASSERT_TRUE(waitUntil([&] { return keeps(ruleId); }, 20s, appRunning)) << "the reports were not kept";
+    ASSERT_TRUE(waitUntil([&] { return keeps(ruleId); }, kHangBound, appRunning)) << "the reports were not kept";
     const qint64 madeBy = QDateTime::currentMSecsSinceEpoch();
     pads.clear();
     ASSERT_TRUE(app.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs)) << failureContext();
@@ -448,7 +451,7 @@ TEST_F(RefusedSession, ATokenRemovedFromTheKeyringIsARefusedSessionNotASignOut)
     server->clearRequests();
     launch();
     ASSERT_TRUE(waitUntil([&] { return windowShown(kSignInTitle); }, kWindowBound, appRunning)) << failureContext();
-    ASSERT_TRUE(waitUntil([&] { return showsHeading(kRefusedTitle); }, 20s, appRunning))
+    ASSERT_TRUE(waitUntil([&] { return showsHeading(kRefusedTitle); }, kHangBound, appRunning))
         << "the sign-in window does not say that the session ended" << failureContext();
     EXPECT_TRUE(shows(QStringLiteral("Protection goes on with the settings Quellstay has. Sign in again to go on as ")
         + QString::fromLatin1(dev::DevServiceOptions::kDefaultEmail.data())))

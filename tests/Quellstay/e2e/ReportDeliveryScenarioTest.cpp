@@ -31,7 +31,7 @@ TEST_F(ReportDelivery, ReportsMadeWhileTheServiceIsAwayReachItOnceEachInOrderWhe
             return app.logText().contains(
                 QStringLiteral("Sending activity report for trigger: %1 failed").arg(QString::fromStdString(ruleId)));
         },
-        30s, appRunning))
+        kHangBound, appRunning))
         << failureContext();
     // A second window of the ruled application, a second report.
     const auto second = shieldedPad(QStringLiteral("300x260+760+200"));
@@ -43,7 +43,7 @@ TEST_F(ReportDelivery, ReportsMadeWhileTheServiceIsAwayReachItOnceEachInOrderWhe
                                            .arg(QString::fromStdString(ruleId)))
                 >= 2;
         },
-        30s, appRunning))
+        kHangBound, appRunning))
         << failureContext();
     const qint64 backAt = QDateTime::currentMSecsSinceEpoch();
 
@@ -53,7 +53,7 @@ TEST_F(ReportDelivery, ReportsMadeWhileTheServiceIsAwayReachItOnceEachInOrderWhe
         << " of 2" << failureContext();
     // Once the service has taken them, the application forgets them; each has reached the service
     // once, in the order of the detections, dated with its detection rather than its sending.
-    ASSERT_TRUE(waitUntil([&] { return !keeps(ruleId); }, 20s, appRunning)) << keptReports().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !keeps(ruleId); }, kHangBound, appRunning)) << keptReports().toStdString();
     const std::vector<std::int64_t> dates = reportsOf(ruleId, backAt);
     ASSERT_EQ(dates.size(), 2u) << failureContext();
     EXPECT_GE(dates.front(), detectedAfter);
@@ -69,7 +69,7 @@ TEST_F(ReportDelivery, AReportWaitingWhenTheProcessIsKilledIsSentByTheNextStart)
     auto pad = shieldedPad();
     ASSERT_TRUE(pad);
     // The report waits on disk, and the process is killed.
-    ASSERT_TRUE(waitUntil([&] { return keeps(ruleId); }, 20s, appRunning))
+    ASSERT_TRUE(waitUntil([&] { return keeps(ruleId); }, kHangBound, appRunning))
         << "the report was not kept" << failureContext();
     ::kill(pid_t(app.pid()), SIGKILL);
     ASSERT_TRUE(app.process().waitForFinished(10'000));
@@ -82,7 +82,7 @@ TEST_F(ReportDelivery, AReportWaitingWhenTheProcessIsKilledIsSentByTheNextStart)
     launch();
     ASSERT_TRUE(waitUntil([&] { return !reportsOf(ruleId, killedAt).empty(); }, kWindowBound, appRunning))
         << "the kept report never reached the service" << failureContext();
-    ASSERT_TRUE(waitUntil([&] { return !keeps(ruleId); }, 20s, appRunning)) << keptReports().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !keeps(ruleId); }, kHangBound, appRunning)) << keptReports().toStdString();
     EXPECT_EQ(reportsOf(ruleId, killedAt).size(), 1u) << failureContext();
 }
 

@@ -127,8 +127,8 @@ protected:
     }
 
     // Starts a window of the pad and waits until a shield lies over it; null when none came.
-    std::unique_ptr<X11TestClient> shieldedPad(const QString& geometry = QStringLiteral("520x420+180+140"),
-        std::chrono::seconds bound = std::chrono::seconds(20))
+    std::unique_ptr<X11TestClient> shieldedPad(
+        const QString& geometry = QStringLiteral("520x420+180+140"), std::chrono::seconds bound = kHangBound)
     {
         auto pad = X11TestClient::testWindow({ QStringLiteral("--class"), QStringLiteral("qstE2ePad,QstE2ePad"),
                                                  QStringLiteral("--geometry"), geometry },
@@ -137,7 +137,7 @@ protected:
             ADD_FAILURE() << "the test window did not come up";
             return nullptr;
         }
-        if (!waitUntil([&] { return probe.activeWindow() == pad->window(); })) {
+        if (!waitUntil([&] { return probe.activeWindow() == pad->window(); }, kHangBound)) {
             ADD_FAILURE() << "the pad did not become active";
             return nullptr;
         }
@@ -194,7 +194,7 @@ protected:
     // waiting for it, and presses it.
     void press(const QString& role, const QString& name, const QString& window = {})
     {
-        const auto element = driver->waitFor(role, name, std::chrono::seconds(20), window);
+        const auto element = driver->waitFor(role, name, kHangBound, window);
         ASSERT_TRUE(element) << "no " << role.toStdString() << " \"" << name.toStdString() << "\"" << failureContext();
         ASSERT_TRUE(driver->press(*element)) << driver->lastError().toStdString();
     }
@@ -206,9 +206,11 @@ protected:
         typeInto(QStringLiteral("text"), QStringLiteral("Email"),
             QString::fromLatin1(dev::DevServiceOptions::kDefaultEmail.data()));
         std::optional<AtSpiUiDriver::Element> field;
-        waitUntil([&] {
-            return (field = driver->findWithin(QStringLiteral("Password"), QStringLiteral("text"))).has_value();
-        });
+        waitUntil(
+            [&] {
+                return (field = driver->findWithin(QStringLiteral("Password"), QStringLiteral("text"))).has_value();
+            },
+            kHangBound);
         ASSERT_TRUE(field) << "no field in a group named \"Password\"" << failureContext();
         ASSERT_TRUE(driver->type(*field, password)) << driver->lastError().toStdString();
         press(kButton, QStringLiteral("Login"));

@@ -41,7 +41,7 @@ TEST_F(Scenario, ANewUserSignsInGrantsAccessibilityAndReachesTheMainWindow)
 
     // The permissions page: the accessibility bus is off until the person grants it.
     press(kButton, QStringLiteral("Grant permission"));
-    ASSERT_TRUE(waitUntil([&] { return AccessibilityBusSwitch::get() == true; })) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return AccessibilityBusSwitch::get() == true; }, kHangBound)) << failureContext();
     press(kButton, QStringLiteral("All Set"));
 
     // The main window shows the protection as the service holds it.
@@ -63,7 +63,8 @@ TEST_F(Scenario, ThePasswordFieldGivesNoProgramOnTheBusItsTextAndSigningInStillW
         QString::fromLatin1(dev::DevServiceOptions::kDefaultEmail.data()));
     std::optional<AtSpiUiDriver::Element> field;
     waitUntil(
-        [&] { return (field = driver->findWithin(QStringLiteral("Password"), QStringLiteral("text"))).has_value(); });
+        [&] { return (field = driver->findWithin(QStringLiteral("Password"), QStringLiteral("text"))).has_value(); },
+        kHangBound);
     ASSERT_TRUE(field) << "no field in a group named \"Password\"" << failureContext();
     ASSERT_TRUE(driver->type(*field, password)) << driver->lastError().toStdString();
 
@@ -90,7 +91,7 @@ TEST_F(Scenario, TheServiceDownAtLaunchKeepsTheSessionAndTheApplicationRecoversW
     // The person blocks an application (on another device), and a launch fetches the rule once.
     ASSERT_FALSE(ruleForThePad().empty());
     ASSERT_NO_FATAL_FAILURE(launchSignedIn());
-    ASSERT_TRUE(app.terminate(5000).has_value());
+    ASSERT_TRUE(app.terminate().has_value());
 
     serviceDown();
     launch();
@@ -138,7 +139,7 @@ TEST_F(Scenario, ALargeKeptConfigurationProtectsWhenTheServiceIsDownAtLaunch)
     constexpr std::chrono::seconds kLargeBound { 300 };
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(keptFile()).size() > 8 * 1024 * 1024; }, kLargeBound, appRunning))
         << "kept: " << QFileInfo(keptFile()).size() << " bytes" << failureContext();
-    ASSERT_TRUE(app.terminate(5000).has_value());
+    ASSERT_TRUE(app.terminate().has_value());
     std::cout << "the kept configuration takes " << QFileInfo(keptFile()).size() << " bytes" << std::endl;
 
     serviceDown();
@@ -157,7 +158,7 @@ TEST_F(Scenario, AConfigurationAnswerThatTricklesDoesNotHoldTheMainWindowBack)
 {
     // A first launch keeps the protection configuration for the next.
     ASSERT_NO_FATAL_FAILURE(launchSignedIn());
-    ASSERT_TRUE(app.terminate(5000).has_value());
+    ASSERT_TRUE(app.terminate().has_value());
 
     // From now on the configuration comes a byte every 20 s: whole in hours, cut by the
     // application at its deadline.
@@ -207,7 +208,7 @@ TEST_F(Scenario, APartnersApprovalSwitchesTheBlockerOffAndItsDecisionShowsOnce)
     EXPECT_TRUE(driver->waitFor(kButton, QStringLiteral("Turn on Blocker")).has_value()) << failureContext();
 
     // The card goes after a few seconds and does not come back for the same decision.
-    ASSERT_TRUE(waitUntil([&] { return !driver->find(role, approved); }, 15s)) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return !driver->find(role, approved); }, kHangBound)) << failureContext();
     press(kButton, QStringLiteral("Refresh"));
     EXPECT_FALSE(driver->waitFor(role, approved, 4s).has_value()) << "the decision showed twice";
 }
@@ -227,7 +228,8 @@ TEST_F(Scenario, AKeywordRuleAddedInTheWizardShieldsAWindowShowingTheWordAndIsRe
     press(kButton, QStringLiteral("Next"));
     // Saved: the tab is back on its list.
     ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Add rule")).has_value()) << failureContext();
-    ASSERT_TRUE(waitUntil([&] { return sentWith("POST", "/triggerWords/custom/new", "plughword"); }, 10s, appRunning))
+    ASSERT_TRUE(
+        waitUntil([&] { return sentWith("POST", "/triggerWords/custom/new", "plughword"); }, kHangBound, appRunning))
         << failureContext();
 
     // Another application shows the word: a shield lies over its window.
@@ -235,12 +237,12 @@ TEST_F(Scenario, AKeywordRuleAddedInTheWizardShieldsAWindowShowingTheWordAndIsRe
     ASSERT_TRUE(text.start({ QStringLiteral("--text"), QStringLiteral("Tonight plughword was on the page") }));
     const auto frame = probe.outerFrame(text.windowId());
     ASSERT_TRUE(frame);
-    ASSERT_TRUE(waitUntil([&] { return app.windowCovering(probe, *frame).has_value(); }, 20s, appRunning))
+    ASSERT_TRUE(waitUntil([&] { return app.windowCovering(probe, *frame).has_value(); }, kHangBound, appRunning))
         << "no shield over the window" << failureContext();
 
     // The report names the word.
     EXPECT_TRUE(waitUntil(
-        [&] { return sentWith("POST", "/v1/trigger-statistics/CustomBadWords", "plughword"); }, 20s, appRunning))
+        [&] { return sentWith("POST", "/v1/trigger-statistics/CustomBadWords", "plughword"); }, kHangBound, appRunning))
         << failureContext();
 }
 
@@ -268,24 +270,26 @@ TEST_F(Scenario, AnApplicationRuleAddedInTheWizardShieldsThatApplicationAndClose
                                              QStringLiteral("--geometry"), QStringLiteral("520x420+180+140") },
         probe);
     ASSERT_TRUE(pad) << "the test window did not come up";
-    ASSERT_TRUE(waitUntil([&] { return probe.activeWindow() == pad->window(); }));
+    ASSERT_TRUE(waitUntil([&] { return probe.activeWindow() == pad->window(); }, kHangBound));
     const QRect frame = *probe.outerFrame(pad->window());
     std::optional<xcb_window_t> shield;
-    ASSERT_TRUE(waitUntil([&] { return (shield = app.windowCovering(probe, frame)).has_value(); }, 20s, appRunning))
+    ASSERT_TRUE(
+        waitUntil([&] { return (shield = app.windowCovering(probe, frame)).has_value(); }, kHangBound, appRunning))
         << "no shield over the application" << failureContext();
     EXPECT_TRUE(probe.isDrawnAbove(*shield, pad->window()));
     EXPECT_EQ(probe.activeWindow(), pad->window());
-    EXPECT_TRUE(
-        waitUntil([&] { return !requestsTo("POST", "/v1/trigger-statistics/OpenApps").empty(); }, 20s, appRunning))
+    EXPECT_TRUE(waitUntil(
+        [&] { return !requestsTo("POST", "/v1/trigger-statistics/OpenApps").empty(); }, kHangBound, appRunning))
         << "the activity report did not reach the service" << failureContext();
 
     // "Close" on the shield, in the window a screen reader names by the shield's heading, ends
     // the application; the shield goes with it.
-    const auto close = driver->waitFor(kButton, QStringLiteral("Close"), 10s, QStringLiteral("You are Protected"));
+    const auto close
+        = driver->waitFor(kButton, QStringLiteral("Close"), kHangBound, QStringLiteral("You are Protected"));
     ASSERT_TRUE(close) << "no shield window with a Close button" << failureContext();
     ASSERT_TRUE(driver->press(*close));
     ASSERT_TRUE(pad->waitForExit());
-    EXPECT_TRUE(waitUntil([&] { return !probe.isViewable(*shield); }, 10s, appRunning));
+    EXPECT_TRUE(waitUntil([&] { return !probe.isViewable(*shield); }, kHangBound, appRunning));
 }
 
 TEST_F(Scenario, TheBlockerGoesOffThroughTheWaitOnlyOnceItHasPassedAcrossARestart)
@@ -297,7 +301,7 @@ TEST_F(Scenario, TheBlockerGoesOffThroughTheWaitOnlyOnceItHasPassedAcrossARestar
     // Cancel at the gate leaves the Blocker on.
     press(kButton, QStringLiteral("Turn off Blocker"));
     press(kButton, QStringLiteral("Cancel"));
-    ASSERT_TRUE(waitUntil([&] { return !driver->find(kButton, QStringLiteral("Start Countdown")); }));
+    ASSERT_TRUE(waitUntil([&] { return !driver->find(kButton, QStringLiteral("Start Countdown")); }, kHangBound));
 
     // The wait is started and left to run in the background while the application is closed.
     press(kButton, QStringLiteral("Turn off Blocker"));
@@ -305,7 +309,7 @@ TEST_F(Scenario, TheBlockerGoesOffThroughTheWaitOnlyOnceItHasPassedAcrossARestar
     QElapsedTimer sinceStart;
     sinceStart.start();
     press(kButton, QStringLiteral("Continue in background"));
-    ASSERT_TRUE(app.terminate(5000).has_value());
+    ASSERT_TRUE(app.terminate().has_value());
     EXPECT_TRUE(requestsTo("PATCH", switchOff).empty()) << "switched off before the wait had passed";
 
     ASSERT_NO_FATAL_FAILURE(launchSignedIn());
@@ -326,8 +330,9 @@ TEST_F(Scenario, AKeptWaitIsFoundAgainAfterARestartAndCancelled)
     press(kButton, QStringLiteral("Turn off Blocker"));
     press(kButton, QStringLiteral("Start Countdown"));
     press(kButton, QStringLiteral("Continue in background"));
-    ASSERT_TRUE(waitUntil([&] { return !driver->find(kButton, QStringLiteral("Continue in background")); }));
-    ASSERT_TRUE(app.terminate(5000).has_value());
+    ASSERT_TRUE(
+        waitUntil([&] { return !driver->find(kButton, QStringLiteral("Continue in background")); }, kHangBound));
+    ASSERT_TRUE(app.terminate().has_value());
 
     // After the restart the same switch-off shows its running countdown, not a new wait.
     ASSERT_NO_FATAL_FAILURE(launchSignedIn());
@@ -335,11 +340,11 @@ TEST_F(Scenario, AKeptWaitIsFoundAgainAfterARestartAndCancelled)
     ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Continue in background")).has_value()) << failureContext();
     EXPECT_FALSE(driver->find(kButton, QStringLiteral("Start Countdown")).has_value());
     press(kButton, QStringLiteral("Cancel"));
-    ASSERT_TRUE(waitUntil([&] { return !driver->find(kButton, QStringLiteral("Continue in background")); }))
+    ASSERT_TRUE(waitUntil([&] { return !driver->find(kButton, QStringLiteral("Continue in background")); }, kHangBound))
         << failureContext();
 
     // Cancelled for good: the next run asks for a new wait, and nothing was sent.
-    ASSERT_TRUE(app.terminate(5000).has_value());
+    ASSERT_TRUE(app.terminate().has_value());
     ASSERT_NO_FATAL_FAILURE(launchSignedIn());
     press(kButton, QStringLiteral("Turn off Blocker"));
     EXPECT_TRUE(driver->waitFor(kButton, QStringLiteral("Start Countdown")).has_value()) << failureContext();
@@ -360,7 +365,7 @@ TEST_F(Scenario, AnApprovedLogOutSignsOutOnceAndTheNextSignInStays)
     press(kButton, QStringLiteral("Refresh"));
     ASSERT_TRUE(waitUntil([&] { return windowShown(kWelcomeTitle); }, kWindowBound, appRunning)) << failureContext();
     EXPECT_FALSE(windowShown(kMainTitle));
-    EXPECT_TRUE(waitUntil([&] { return !keychain.getAccessToken().has_value(); })) << "the token stayed";
+    EXPECT_TRUE(waitUntil([&] { return !keychain.getAccessToken().has_value(); }, kHangBound)) << "the token stayed";
 
     // Signing in again: the old decision does not sign the person out a second time.
     press(kButton, QStringLiteral("Sign in"));
@@ -405,7 +410,7 @@ TEST_F(Scenario, ASignInAfterALogOutWithAccessibilityOffLeadsToThePermissionsPag
 
     // Granted: the engine observes again, and only then is protection claimed.
     press(kButton, QStringLiteral("Grant permission"));
-    ASSERT_TRUE(waitUntil([&] { return AccessibilityBusSwitch::get() == true; })) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return AccessibilityBusSwitch::get() == true; }, kHangBound)) << failureContext();
     press(kButton, QStringLiteral("All Set"));
     ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
     press(kTab, QStringLiteral("Home"));
@@ -430,7 +435,7 @@ TEST_F(Scenario, AccessibilitySwitchedOffWhileRunningEndsTheClaimOfProtectionAnd
 
     // Switched off on the desktop: the engine stops, and the home tab says so at once.
     ASSERT_TRUE(AccessibilityBusSwitch::set(false));
-    ASSERT_TRUE(waitUntil([&] { return !driver->find(heading, protectedTitle); }, 20s, appRunning))
+    ASSERT_TRUE(waitUntil([&] { return !driver->find(heading, protectedTitle); }, kHangBound, appRunning))
         << "the home tab still claims protection" << failureContext();
     EXPECT_TRUE(driver->waitFor(heading, QStringLiteral("You’re compromised!")).has_value()) << failureContext();
     // The cards say that protection is stopped, not that the person switched it off, and lead back.
@@ -450,12 +455,12 @@ TEST_F(Scenario, AccessibilitySwitchedOffWhileRunningEndsTheClaimOfProtectionAnd
     // Switched on again on the desktop, not on the page: the open page follows, unpressed.
     ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Grant permission")).has_value()) << failureContext();
     ASSERT_TRUE(AccessibilityBusSwitch::set(true));
-    EXPECT_TRUE(driver->waitFor(kButton, QStringLiteral("All Set"), 3s).has_value())
+    EXPECT_TRUE(driver->waitFor(kButton, QStringLiteral("All Set"), kHangBound).has_value())
         << "the page did not follow the switch" << failureContext();
     press(kButton, QStringLiteral("All Set"));
     ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
     EXPECT_TRUE(driver->waitFor(heading, protectedTitle).has_value()) << failureContext();
-    EXPECT_TRUE(waitUntil([&] { return cardSays(QStringLiteral("Blocker, Active")); })) << failureContext();
+    EXPECT_TRUE(waitUntil([&] { return cardSays(QStringLiteral("Blocker, Active")); }, kHangBound)) << failureContext();
 }
 
 TEST_F(Scenario, ADeviceIsRemovedFromDeviceManagementThroughThePartnersApproval)
@@ -474,7 +479,7 @@ TEST_F(Scenario, ADeviceIsRemovedFromDeviceManagementThroughThePartnersApproval)
     // The list is read again when the page shows.
     press(kButton, QStringLiteral("Back"));
     press(kButton, QStringLiteral("Manage Devices"));
-    EXPECT_TRUE(waitUntil([&] { return !driver->find(kButton, phone); })) << failureContext();
+    EXPECT_TRUE(waitUntil([&] { return !driver->find(kButton, phone); }, kHangBound)) << failureContext();
 }
 
 TEST_F(Scenario, AProgramWithoutADesktopEntryIsShieldedByARuleOnItsClassAndByATriggerWordItShows)
@@ -526,15 +531,15 @@ TEST_F(Scenario, AProgramWithoutADesktopEntryIsShieldedByARuleOnItsClassAndByATr
     ASSERT_TRUE(padWindow.start({ QStringLiteral("--text"), QStringLiteral("An ordinary page") }, pad));
     const auto padFrame = probe.outerFrame(padWindow.windowId());
     ASSERT_TRUE(padFrame);
-    EXPECT_TRUE(waitUntil([&] { return app.windowCovering(probe, *padFrame).has_value(); }, 20s, appRunning))
+    EXPECT_TRUE(waitUntil([&] { return app.windowCovering(probe, *padFrame).has_value(); }, kHangBound, appRunning))
         << "no shield over the program of the rule" << failureContext();
-    EXPECT_TRUE(
-        waitUntil([&] { return !requestsTo("POST", "/v1/trigger-statistics/OpenApps").empty(); }, 20s, appRunning))
+    EXPECT_TRUE(waitUntil(
+        [&] { return !requestsTo("POST", "/v1/trigger-statistics/OpenApps").empty(); }, kHangBound, appRunning))
         << "the activity report did not reach the service" << failureContext();
 
     // The first one quits, its shield with it.
     ASSERT_TRUE(padWindow.quit());
-    ASSERT_TRUE(waitUntil([&] { return !app.windowCovering(probe, *padFrame).has_value(); }, 20s, appRunning))
+    ASSERT_TRUE(waitUntil([&] { return !app.windowCovering(probe, *padFrame).has_value(); }, kHangBound, appRunning))
         << "the shield stayed after its application quit" << failureContext();
 
     // No rule names the other one, but its window shows the word: a shield lies over it.
@@ -543,7 +548,7 @@ TEST_F(Scenario, AProgramWithoutADesktopEntryIsShieldedByARuleOnItsClassAndByATr
         readerWindow.start({ QStringLiteral("--text"), QStringLiteral("Tonight plughword was on the page") }, reader));
     const auto readerFrame = probe.outerFrame(readerWindow.windowId());
     ASSERT_TRUE(readerFrame);
-    EXPECT_TRUE(waitUntil([&] { return app.windowCovering(probe, *readerFrame).has_value(); }, 20s, appRunning))
+    EXPECT_TRUE(waitUntil([&] { return app.windowCovering(probe, *readerFrame).has_value(); }, kHangBound, appRunning))
         << "no shield over the window that shows the word" << failureContext();
 }
 

@@ -171,7 +171,7 @@ TEST_F(ScreenReader, ReadsTheMainWindowAndTheYouTabAsTheirControlsAskFromTheHead
     const auto safeWall = driver->waitFor(kTab, QStringLiteral("Safe Wall"));
     ASSERT_TRUE(safeWall) << failureContext();
     ASSERT_TRUE(driver->press(*safeWall)) << driver->lastError().toStdString();
-    EXPECT_TRUE(waitUntil([&] { return announced(*safeWall, QStringLiteral("selected"), 1); }, 20s))
+    EXPECT_TRUE(waitUntil([&] { return announced(*safeWall, QStringLiteral("selected"), 1); }, kHangBound))
         << "no selected state heard from the Safe Wall tab";
     press(QStringLiteral("combo box"), QStringLiteral("Time"));
     const auto hour = driver->waitFor(QStringLiteral("menu item"), QStringLiteral("1 hour"));
@@ -183,9 +183,10 @@ TEST_F(ScreenReader, ReadsTheMainWindowAndTheYouTabAsTheirControlsAskFromTheHead
     EXPECT_TRUE(driver->find(QStringLiteral("popup menu"), QStringLiteral("Wait times"))) << failureContext();
     EXPECT_EQ(faultsShowing().join(u'\n').toStdString(), "");
     ASSERT_TRUE(driver->press(*threeHours)) << driver->lastError().toStdString();
-    EXPECT_TRUE(waitUntil([&] { return announced(*threeHours, QStringLiteral("checked"), 1); }, 20s))
+    EXPECT_TRUE(waitUntil([&] { return announced(*threeHours, QStringLiteral("checked"), 1); }, kHangBound))
         << "no checked state heard from the wait chosen";
-    ASSERT_TRUE(waitUntil([&] { return !driver->find(QStringLiteral("menu item"), QStringLiteral("3 hours")); }))
+    ASSERT_TRUE(
+        waitUntil([&] { return !driver->find(QStringLiteral("menu item"), QStringLiteral("3 hours")); }, kHangBound))
         << failureContext();
 
     // The data use: every paragraph's text, under the header and the page's back arrow.
@@ -234,7 +235,7 @@ TEST_F(ScreenReader, HearsTheSuggestionDownComesToAndReadsTheDeletionAndTheAppro
     ASSERT_TRUE(suggestion) << failureContext();
     EXPECT_FALSE(atspi::hasState(suggestion->states, atspi::stateSelected));
     ASSERT_NO_FATAL_FAILURE(key(kMainTitle, QStringLiteral("Down")));
-    EXPECT_TRUE(waitUntil([&] { return announced(*suggestion, QStringLiteral("selected"), 1); }, 20s))
+    EXPECT_TRUE(waitUntil([&] { return announced(*suggestion, QStringLiteral("selected"), 1); }, kHangBound))
         << "no selected state heard from the suggestion" << failureContext();
     suggestion = driver->find(QStringLiteral("list item"), QStringLiteral("E2E Pad"));
     ASSERT_TRUE(suggestion) << failureContext();
@@ -284,7 +285,8 @@ TEST_F(ScreenReader, HearsTheSuggestionDownComesToAndReadsTheDeletionAndTheAppro
         << failureContext();
     EXPECT_EQ(faultsShowing().join(u'\n').toStdString(), "");
     press(kButton, QStringLiteral("Cancel"));
-    EXPECT_TRUE(waitUntil([&] { return !driver->find(QStringLiteral("dialog"), sheet); })) << failureContext();
+    EXPECT_TRUE(waitUntil([&] { return !driver->find(QStringLiteral("dialog"), sheet); }, kHangBound))
+        << failureContext();
 }
 
 // The accessibility bus's address on the X server's root window (AT_SPI_BUS), as a bus launcher
@@ -422,7 +424,7 @@ TEST_P(LateAccessibility, TheApplicationJoinsTheBusWhenItIsSwitchedOnAfterTheSta
         << "the application did not join the bus" << failureContext();
     press(kButton, QStringLiteral("All Set"));
     ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
-    EXPECT_TRUE(driver->waitFor(kTab, QStringLiteral("Home"), 60s, kMainTitle).has_value()) << failureContext();
+    EXPECT_TRUE(driver->waitFor(kTab, QStringLiteral("Home"), kHangBound, kMainTitle).has_value()) << failureContext();
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, LateAccessibility,

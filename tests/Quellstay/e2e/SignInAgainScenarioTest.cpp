@@ -77,11 +77,12 @@ TEST_P(SignInAgain, OpensTheSignInWindowInFrontOfTheMainWindow)
     ASSERT_TRUE(waitUntil(
         [&] { return driver->find(QStringLiteral("heading"), kRefusedTitle).has_value(); }, kWindowBound, appRunning))
         << failureContext();
-    const auto button = driver->waitFor(kButton, kSignInAgain, 20s, kMainTitle);
+    const auto button = driver->waitFor(kButton, kSignInAgain, kHangBound, kMainTitle);
     ASSERT_TRUE(button) << failureContext();
     ASSERT_TRUE(waitUntil([&] { return active(kMainTitle); }, kWindowBound, appRunning))
         << "the main window never took the focus" << failureContext();
-    EXPECT_TRUE(waitUntil([&] { return shownAsDrawn(kMainTitle); }, 20s, appRunning)) << shownAgainstDrawn(kMainTitle);
+    EXPECT_TRUE(waitUntil([&] { return shownAsDrawn(kMainTitle); }, kHangBound, appRunning))
+        << shownAgainstDrawn(kMainTitle);
 
     if (GetParam().byKeys) {
         for (int press = 0; press < 40 && !focused(kSignInAgain); ++press) {
@@ -99,13 +100,13 @@ TEST_P(SignInAgain, OpensTheSignInWindowInFrontOfTheMainWindow)
 
     ASSERT_TRUE(waitUntil([&] { return windowShown(kSignInTitle); }, kWindowBound, appRunning)) << failureContext();
     // The screen shows its picture, not the main window's that lay there before.
-    EXPECT_TRUE(waitUntil([&] { return shownAsDrawn(kSignInTitle); }, 20s, appRunning))
+    EXPECT_TRUE(waitUntil([&] { return shownAsDrawn(kSignInTitle); }, kHangBound, appRunning))
         << shownAgainstDrawn(kSignInTitle);
-    EXPECT_TRUE(waitUntil([&] { return inFront(); }, 20s, appRunning))
+    EXPECT_TRUE(waitUntil([&] { return inFront(); }, kHangBound, appRunning))
         << "the sign-in window is " << (drawnAbove(kSignInTitle, kMainTitle) ? "" : "behind the main window and ")
         << (active(kSignInTitle) ? "active" : "not active") << failureContext();
     // Its form loaded: it is still the one in front.
-    ASSERT_TRUE(driver->waitFor(QStringLiteral("text"), QStringLiteral("Email"), 20s, kSignInTitle))
+    ASSERT_TRUE(driver->waitFor(QStringLiteral("text"), QStringLiteral("Email"), kHangBound, kSignInTitle))
         << failureContext();
     EXPECT_TRUE(inFront()) << "the main window came back over the sign-in window";
     EXPECT_TRUE(shownAsDrawn(kSignInTitle)) << shownAgainstDrawn(kSignInTitle);

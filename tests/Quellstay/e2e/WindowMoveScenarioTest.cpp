@@ -64,7 +64,7 @@ protected:
         // Tab, and the focus moves: the application has taken the tap (its events come in order),
         // and so would have asked the window manager for a move by now.
         input(QStringList { QStringLiteral("key"), QStringLiteral("Tab") });
-        ASSERT_TRUE(waitUntil([&] { return focusedName() != focusBefore; }, std::chrono::seconds(30), appRunning))
+        ASSERT_TRUE(waitUntil([&] { return focusedName() != focusBefore; }, kHangBound, appRunning))
             << title.toStdString() << ": the focus stayed on \"" << focusBefore.toStdString()
             << "\" (did a move of the window manager take the key?)" << failureContext();
         for (int step = 1; step <= 4; ++step) {
@@ -83,7 +83,7 @@ protected:
             const std::optional<QRect> now = placeOf(title);
             return now && now->topLeft() == place;
         };
-        if (!waitUntil([&] { return isAt(expected); }, std::chrono::seconds(30), appRunning)) {
+        if (!waitUntil([&] { return isAt(expected); }, kHangBound, appRunning)) {
             const QPoint now = placeOf(title).value_or(QRect()).topLeft();
             FAIL() << title.toStdString() << " is at " << now.x() << "," << now.y() << ", not " << expected.x() << ","
                    << expected.y() << " (it was at " << start->x() << "," << start->y() << ")";

@@ -99,7 +99,7 @@ public:
 
     // Waits up to `bound` for `find` to succeed.
     std::optional<Element> waitFor(const QString& role, const QString& name,
-        std::chrono::milliseconds bound = std::chrono::seconds(20), const QString& window = {})
+        std::chrono::milliseconds bound = kHangBound, const QString& window = {})
     {
         std::optional<Element> found;
         waitUntil([&] { return (found = find(role, name, window)).has_value(); }, bound);
