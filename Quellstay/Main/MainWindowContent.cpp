@@ -50,9 +50,14 @@ MainWindowContent::MainWindowContent(Dependencies dependencies)
 {
     // The header's refresh also looks for partners' decisions.
     mainTabBarViewModel_.setOnRefresh([this] { poller_.pollNow(); });
+    if (dependencies_.activityService) {
+        logOutWaitNotice_ = std::make_unique<LogOutWaitNotice>(*dependencies_.activityService);
+    }
     if (dependencies_.safeWallWaits && dependencies_.clock) {
         gateSheetModels_ = std::make_unique<GateSheetModels>(flow_, dependencies_.safeWallConfigStore,
             *dependencies_.safeWallWaits, *dependencies_.clock, dependencies_.scheduler);
+        // A log-out at the end of its wait that waits for the reports says so in the sheet too.
+        gateSheetModels_->setLogOutWaitNotice(logOutWaitNotice_.get());
         // A change asked for again shows the wait it has already.
         flow_.setWaitService(dependencies_.safeWallWaits);
         // A change whose wait has passed has just been sent: what the service made of it (an
@@ -77,9 +82,6 @@ MainWindowContent::MainWindowContent(Dependencies dependencies)
         };
         follow(true, *homeTabViewModel_.blockerCard());
         follow(false, *homeTabViewModel_.monitorCard());
-    }
-    if (dependencies_.activityService) {
-        logOutWaitNotice_ = std::make_unique<LogOutWaitNotice>(*dependencies_.activityService);
     }
     // A weakening change asked for before the Safe Wall's settings have come opens no gate: the
     // window says why (the store is fetching them meanwhile).

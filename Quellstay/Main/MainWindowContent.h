@@ -117,8 +117,9 @@ private:
     ErrorAlertPresenter errorAlert_;
     TKBannerPresenter banner_;
     WarningQueue warnings_;
-    std::unique_ptr<GateSheetModels> gateSheetModels_;
+    // Before the sheet's models, which follow it.
     std::unique_ptr<LogOutWaitNotice> logOutWaitNotice_;
+    std::unique_ptr<GateSheetModels> gateSheetModels_;
     // The Blocker's and the Monitor's switch-off, followed for the home tab's cards.
     std::vector<std::unique_ptr<SafeWallPendingChange>> pendingChanges_;
     std::vector<std::function<void(SafeWallGateHandler)>> gateReceivers_;

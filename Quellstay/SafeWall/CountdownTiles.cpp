@@ -10,7 +10,7 @@ CountdownTiles CountdownTiles::of(double secondsLeft)
     if (!(secondsLeft > 0)) {
         return {};
     }
-    const double whole = std::floor(secondsLeft);
+    const double whole = std::ceil(secondsLeft);
     const std::int64_t total = whole >= static_cast<double>(std::numeric_limits<std::int64_t>::max())
         ? std::numeric_limits<std::int64_t>::max()
         : static_cast<std::int64_t>(whole);

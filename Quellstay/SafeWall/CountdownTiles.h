@@ -6,8 +6,9 @@
 
 namespace qst {
 
-// The three tiles of the countdown page for a number of seconds left (its fraction dropped, a
-// negative count shown as none left).
+// The three tiles of the countdown page for a number of seconds left. A part of a second left
+// shows as a whole one, so that the tiles read 00:00:00 only once the wait has passed; a negative
+// count shows as none left.
 struct CountdownTiles {
     std::int64_t hours = 0;
     std::int64_t minutes = 0;

@@ -164,7 +164,12 @@ void TimerViewModel::completeWait()
         }
         return;
     }
-    switch (waits_.runIfDue(id)) {
+    showRunResult(waits_.runIfDue(id));
+}
+
+void TimerViewModel::showRunResult(SafeWallWaitService::RunResult result)
+{
+    switch (result) {
     case SafeWallWaitService::RunResult::started:
         break;
     case SafeWallWaitService::RunResult::notDue:
@@ -256,6 +261,9 @@ QString TimerViewModel::countdownSubheader() const
     if (modeId_ && waits_.isHeldForRefusedSession(*modeId_)) {
         return SafeWallMessages::text(SafeWallMessages::heldForRefusedSession);
     }
+    if (isLoading_ && !runningNote_.isEmpty()) {
+        return runningNote_;
+    }
     return isKept_ ? strings_.countdownSubheaderText : strings_.countdownSubheaderKeepOpenText;
 }
 
@@ -265,13 +273,29 @@ void TimerViewModel::setStrings(const SafeWallStrings& strings)
     emit countdownChanged();
 }
 
+void TimerViewModel::setRunningNote(const QString& note)
+{
+    if (runningNote_ == note) {
+        return;
+    }
+    runningNote_ = note;
+    emit countdownChanged();
+}
+
 void TimerViewModel::updateTimeRemaining()
+{
+    updateTimeRemaining(clock_.now());
+}
+
+void TimerViewModel::updateTimeRemaining(Clock::TimePoint now)
 {
     if (!deadline_) {
         return;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline_ - clock_.now());
-    timeRemaining_ = std::max<double>(0.0, static_cast<double>(left.count()) / 1000.0);
+    // Not rounded: no time is left exactly when the deadline has passed by this reading of the
+    // clock, as the wait service judges it.
+    const auto left = *deadline_ - now;
+    timeRemaining_ = left > Clock::TimePoint::duration::zero() ? std::chrono::duration<double>(left).count() : 0.0;
     emit timeRemainingChanged();
 }
 
@@ -283,11 +307,14 @@ void TimerViewModel::armTick()
         || waits_.isHeldForRefusedSession(*modeId_)) {
         return;
     }
-    // The next whole second of the countdown, so that the tiles change as the seconds pass.
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline_ - clock_.now());
-    auto delay = left.count() > 0 ? left % 1000 : std::chrono::milliseconds(0);
-    if (left.count() > 0 && delay.count() == 0) {
-        delay = 1000ms;
+    // The next whole second of the countdown, so that the tiles change as the seconds pass: the
+    // delay is rounded up, since a timer counts whole milliseconds and must not land before it.
+    const auto left = *deadline_ - clock_.now();
+    auto delay = std::chrono::milliseconds(0);
+    if (left > Clock::TimePoint::duration::zero()) {
+        const auto part = left % std::chrono::seconds(1);
+        delay
+            = part == Clock::TimePoint::duration::zero() ? 1000ms : std::chrono::ceil<std::chrono::milliseconds>(part);
     }
     tick_ = scheduler_.schedule(delay, [this] {
         tick_ = 0;
@@ -305,9 +332,17 @@ void TimerViewModel::stopTick()
 
 void TimerViewModel::onTick()
 {
-    updateTimeRemaining();
-    if (modeId_ && waits_.state(*modeId_) == State::waiting && timeRemaining_ <= 0) {
-        completeWait();
+    // One reading of the clock for the tiles and the end: zero shows only once the deadline has
+    // passed, and then the wait service finds it passed too.
+    const Clock::TimePoint now = clock_.now();
+    updateTimeRemaining(now);
+    if (modeId_ && deadline_ && waits_.state(*modeId_) == State::waiting && now >= *deadline_) {
+        const SafeWallWaitService::RunResult result = waits_.runIfDue(*modeId_);
+        // A clock set back meanwhile: the countdown goes on (armed again below) rather than tell
+        // the person that a wait shown as passed has not.
+        if (result != SafeWallWaitService::RunResult::notDue) {
+            showRunResult(result);
+        }
     }
     armTick();
 }
@@ -353,8 +388,13 @@ void TimerViewModel::setError(const QString& error)
 
 void TimerViewModel::setLoading(bool isLoading)
 {
+    const bool changed = isLoading_ != isLoading;
     isLoading_ = isLoading;
     emit isLoadingChanged(isLoading_);
+    if (changed && !runningNote_.isEmpty()) {
+        // The sub-heading says what the running action waits for.
+        emit countdownChanged();
+    }
 }
 
 } // namespace qst

@@ -40,7 +40,8 @@ class TimerViewModel : public QObject {
     // The wait page's text and whether it may start a countdown.
     Q_PROPERTY(QString waitDescription READ waitDescription NOTIFY waitChanged)
     Q_PROPERTY(bool canStartCountdown READ canStartCountdown NOTIFY waitChanged)
-    // The countdown page's sub-heading: whether the application may be closed meanwhile.
+    // The countdown page's sub-heading: whether the application may be closed meanwhile, or, while
+    // the action runs, what it waits for (setRunningNote).
     Q_PROPERTY(QString countdownSubheader READ countdownSubheader NOTIFY countdownChanged)
     Q_PROPERTY(bool isCountdownStarted READ isCountdownStarted NOTIFY countdownChanged)
     // The alert of the wait and countdown pages: why a countdown cannot start, or what became of
@@ -81,6 +82,10 @@ public:
     // An action already running is not called back.
     Q_INVOKABLE void cancel();
     void clearError() { errorAlert_.dismiss(); }
+    // What the action waits for while it runs (a log-out waiting for the activity reports to reach
+    // the service), said by the countdown page beside its spinner's wait; empty when it waits for
+    // nothing that can be named.
+    void setRunningNote(const QString& note);
 
     const std::optional<QUuid>& modeId() const { return modeId_; }
     double timeRemaining() const { return timeRemaining_; }
@@ -112,6 +117,8 @@ private:
     // another than the wait it follows (a change asked for again).
     QUuid shownFiling() const;
     void updateTimeRemaining();
+    void updateTimeRemaining(Clock::TimePoint now);
+    void showRunResult(SafeWallWaitService::RunResult result);
     void armTick();
     void stopTick();
     void onTick();
@@ -133,6 +140,7 @@ private:
     bool isKept_ = false;
     ErrorAlertPresenter errorAlert_;
     bool isLoading_ = false;
+    QString runningNote_;
     Scheduler::Token tick_ = 0;
 };
 

@@ -2,6 +2,9 @@
 // page at its size, each button reaching its model, and every page and state saved as a picture
 // under the build folder (safewall/) for review.
 
+#include "Quellstay/Engine/QSTActivityService.h"
+#include "Quellstay/Main/GateSheetModels.h"
+#include "Quellstay/Main/LogOutWaitNotice.h"
 #include "Quellstay/SafeWall/ConfigureSafeWallViewModel.h"
 #include "Quellstay/SafeWall/PartnerApprovalViewModel.h"
 #include "Quellstay/SafeWall/SafeWallMessages.h"
@@ -11,6 +14,7 @@
 #include "SafeWallTestSupport.h"
 #include "tests/Quellstay/PageLegibility.h"
 
+#include "QSTRepository/Protection/ActivityRepository.h"
 #include "QSTToolKit/ModalGuard.h"
 
 #include "AccessibleReach.h"
@@ -59,6 +63,13 @@ struct CountingAction {
         co_return;
     }
 };
+
+// The log-out at the end of its wait: the reports the service has not taken go first.
+QCoro::Task<void> logOutAfterReports(QSTActivityService& reports, bool& loggedOut)
+{
+    co_await reports.deliverBeforeLogOut();
+    loggedOut = true;
+}
 
 class SafeWallPagesTest : public test::SafeWallTest {
 protected:
@@ -324,6 +335,86 @@ TEST_F(SafeWallPagesTest, TheWaitRoadRunsThroughTheSheetAndOnlyTheWaitRunsTheAct
     scheduler.advance(10s);
     test::drainEvents();
     EXPECT_EQ(action.runs, 1);
+}
+
+// A log-out through the wait while the service takes no reports (503): at the countdown's end the
+// sheet, which covers the main window's notice, says as the notice does what the log-out waits
+// for; once the reports have gone the log-out goes on and the sheet closes.
+TEST_F(SafeWallPagesTest, AtTheCountdownsEndTheSheetSaysThatTheLogOutWaitsForTheReports)
+{
+    const std::string reportsPath = "/v1/trigger-statistics/OpenApps";
+    service.respond(
+        "POST", reportsPath, { 503, R"({"statusCode":503,"message":"Service Unavailable","method":"POST"})" });
+    ActivityRepository reportsRepository(client, clock);
+    QSTActivityService reports(reportsRepository, clock, scheduler);
+    LogOutWaitNotice notice(reports);
+    GateSheetModels models(flow, store, *waits, clock, scheduler);
+    models.setLogOutWaitNotice(&notice);
+    for (const char* rule : { "rule-1", "rule-2", "rule-3" }) {
+        QSTActivityService::Activity report;
+        report.situation = SituationEnum::openApps;
+        report.triggerId = rule;
+        reports.addActivity(report);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return reports.isWaitingToRetry(); }));
+    ASSERT_EQ(reports.queue().size(), 3u);
+
+    loadStore(test::waitConfig(1));
+    bool loggedOut = false;
+    flow.openGate(Mode::timer(*store.safeWallConfig(), [&] { return logOutAfterReports(reports, loggedOut); }));
+    show(R"(
+        import QtQuick
+        import Quellstay.Main
+        import Quellstay.SafeWall
+        Item {
+            id: host
+            required property BlockActionNavigationFlow flow
+            required property GateSheetModels models
+            Loader {
+                objectName: "gateSheetLoader"
+                active: host.flow.isPresented
+                sourceComponent: BlockActionHostView {
+                    flow: host.flow
+                    timerViewModel: host.models.timerViewModel
+                    partnerApprovalViewModel: host.models.partnerApprovalViewModel
+                }
+            }
+        }
+    )",
+        { { "flow", QVariant::fromValue(&flow) }, { "models", QVariant::fromValue(&models) } }, QSize(720, 530));
+    ASSERT_TRUE(click(QStringLiteral("startCountdownButton")));
+    TimerViewModel* timer = models.timerViewModel();
+    ASSERT_TRUE(timer->isCountdownStarted());
+
+    scheduler.advance(60s);
+    ASSERT_TRUE(test::waitUntil([&] { return notice.isShown(); }));
+    const QString said = QStringLiteral("Logging out: 3 activity reports wait to reach Quellstay\u2019s service. "
+                                        "You\u2019re logged out as soon as they have.");
+    EXPECT_EQ(notice.text(), said);
+    EXPECT_TRUE(timer->isLoading());
+    EXPECT_EQ(timer->countdownSubheader(), said);
+    test::drainEvents();
+    ASSERT_TRUE(sheetShown());
+    EXPECT_EQ(text(QStringLiteral("countdownSubheader")), said);
+    EXPECT_TRUE(visible(QStringLiteral("countdownSubheader")));
+    EXPECT_TRUE(visible(QStringLiteral("countdownSpinner")));
+    // What a screen reader reads there.
+    QAccessibleInterface* subheader = QAccessible::queryAccessibleInterface(find(QStringLiteral("countdownSubheader")));
+    ASSERT_NE(subheader, nullptr);
+    EXPECT_EQ(subheader->text(QAccessible::Name), said);
+    EXPECT_FALSE(subheader->state().invisible);
+    EXPECT_EQ(timer->error(), QString());
+    EXPECT_FALSE(alertShown(QStringLiteral("countdownAlert")));
+    picture(QStringLiteral("countdown-log-out-waits"));
+    EXPECT_FALSE(loggedOut);
+
+    // The service takes the reports again: they go, then the log-out, and the sheet closes.
+    service.respond("POST", reportsPath, { 200, "{}" });
+    scheduler.advance(10min);
+    ASSERT_TRUE(test::waitUntil([&] { return loggedOut; }));
+    EXPECT_TRUE(reports.queue().empty());
+    ASSERT_TRUE(test::waitUntil([&] { return !sheetShown(); }));
+    EXPECT_EQ(timer->error(), QString());
 }
 
 TEST_F(SafeWallPagesTest, CancelOnEitherWaitPageDropsTheChange)

@@ -7,6 +7,8 @@
 
 #include "QSTNetwork/URLError.h"
 
+#include "QSTShared/ManualClock.h"
+
 #include "SafeWallTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +147,116 @@ TEST_F(TimerRoadTest, InTheBackgroundTheActionRunsWhenTheWaitEndsThoughTimersFir
         EXPECT_LE(clock.now(), deadline + 100ms)
             << "ran " << std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - deadline).count()
             << " ms after the wait ended";
+    }
+}
+
+// A timer that lands off its delay, by a share of the delay (a coarse timer may fire 5% early or
+// late) and by a part of a millisecond (a timer counts whole milliseconds from a clock reading that
+// has finer parts). Each callback runs with the clock set to the time it lands at, never before
+// the time it was asked at.
+class OffScheduler final : public Scheduler {
+public:
+    OffScheduler(ManualClock& clock, double share, std::chrono::microseconds part)
+        : clock_(clock), share_(share), part_(part)
+    {
+    }
+
+    Token schedule(std::chrono::milliseconds delay, std::function<void()> callback) override
+    {
+        const Clock::TimePoint now = clock_.now();
+        const auto off = std::chrono::duration_cast<Clock::TimePoint::duration>(
+                             std::chrono::duration<double, std::milli>(static_cast<double>(delay.count()) * share_))
+            + part_;
+        pending_.push_back({ std::max(now, now + delay + off), ++lastToken_, std::move(callback) });
+        return lastToken_;
+    }
+
+    void cancel(Token token) override
+    {
+        std::erase_if(pending_, [token](const Entry& entry) { return entry.token == token; });
+    }
+
+    // Runs the callback that lands first; false when none waits.
+    bool runNext()
+    {
+        const auto next = std::min_element(pending_.begin(), pending_.end(),
+            [](const Entry& a, const Entry& b) { return a.due != b.due ? a.due < b.due : a.token < b.token; });
+        if (next == pending_.end()) {
+            return false;
+        }
+        Entry entry = std::move(*next);
+        pending_.erase(next);
+        clock_.set(entry.due);
+        entry.callback();
+        return true;
+    }
+
+private:
+    struct Entry {
+        Clock::TimePoint due;
+        Token token;
+        std::function<void()> callback;
+    };
+
+    ManualClock& clock_;
+    double share_;
+    std::chrono::microseconds part_;
+    std::vector<Entry> pending_;
+    Token lastToken_ = 0;
+};
+
+// The countdown's end and the wait's deadline are one fact: the tiles read 00:00:00 only once the
+// deadline has passed, and then the action runs; the person is never told that a wait shown as
+// passed has not. The deadline falls between two milliseconds, as a wait started at a clock
+// reading does, and the ticks land just before, at and after the whole seconds of the countdown.
+TEST_F(TimerRoadTest, TheCountdownReadsZeroOnlyOnceTheWaitHasPassedAndThenRunsTheAction)
+{
+    struct Row {
+        const char* name;
+        double share;
+        std::chrono::microseconds part;
+    };
+    const Row rows[] {
+        { "on time", 0, 0us },
+        { "a part of a millisecond early", 0, -400us },
+        { "a part of a millisecond late", 0, 400us },
+        { "5% early", -0.05, 0us },
+        { "5% and a part of a millisecond early", -0.05, -400us },
+        { "5% late", 0.05, 0us },
+    };
+    loadStore(test::waitConfig(1));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ManualClock wallClock(Clock::TimePoint(std::chrono::hours(480'000)) + 123'456'789ns);
+        OffScheduler ticks(wallClock, row.share, row.part);
+        // The wait's own timer is left alone: the countdown's end alone meets the deadline here.
+        test::ManualScheduler untouched;
+        SafeWallWaitService service(preferences, catalog, wallClock, untouched);
+        TimedAction action;
+        const QUuid id = flow.openGate(Mode::timer(*store.safeWallConfig(), action.action()));
+        TimerViewModel model(flow, store, service, wallClock, ticks);
+        model.startCountdown(id);
+        ASSERT_TRUE(service.deadline(id).has_value());
+        const Clock::TimePoint deadline = *service.deadline(id);
+        const auto tiles = [&] { return model.hoursTile() + ":" + model.minutesTile() + ":" + model.secondsTile(); };
+        EXPECT_EQ(tiles(), QStringLiteral("00:01:00"));
+
+        std::string fault;
+        for (int tick = 0; fault.empty() && action.runs == 0 && tick < 1000 && ticks.runNext(); ++tick) {
+            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - wallClock.now());
+            if (tiles() == QStringLiteral("00:00:00") && left.count() > 0) {
+                fault = "00:00:00 shows " + std::to_string(left.count()) + " µs before the deadline";
+            } else if (!model.error().isEmpty()) {
+                fault = "\"" + model.error().toStdString() + "\" " + std::to_string(left.count())
+                    + " µs before the deadline";
+            }
+        }
+        EXPECT_EQ(fault, "");
+        EXPECT_EQ(action.runs, 1);
+        EXPECT_EQ(model.error(), QString());
+        EXPECT_EQ(tiles(), QStringLiteral("00:00:00"));
+        EXPECT_GE(wallClock.now(), deadline);
+        EXPECT_LE(wallClock.now(), deadline + 100ms) << "the action runs when the wait ends";
     }
 }
 

@@ -236,6 +236,24 @@ protected:
         return false;
     }
 
+    // The names of the showing elements inside the showing dialog (the Safe Wall's sheet).
+    QStringList inTheDialog()
+    {
+        QStringList names;
+        std::optional<int> dialogDepth;
+        for (const auto& element : driver->elements()) {
+            if (dialogDepth && element.depth <= *dialogDepth) {
+                dialogDepth.reset();
+            }
+            if (dialogDepth && element.showing()) {
+                names.append(element.name);
+            } else if (!dialogDepth && element.role == QLatin1String("dialog") && element.showing()) {
+                dialogDepth = element.depth;
+            }
+        }
+        return names;
+    }
+
     std::atomic<bool> reportsDown { true };
     std::mutex mutex;
     std::vector<std::int64_t> tried;
@@ -312,6 +330,51 @@ TEST_F(LogOutWithKeptReports, TheWaitsLogOutDeliversTheKeptReportsFirstAndSaysIt
     }
     EXPECT_LT(lastReport, logOut) << "the log-out's request went before the last report";
     EXPECT_TRUE(waitUntil([&] { return !keychain.getAccessToken().has_value(); }, kHangBound)) << "the token stayed";
+}
+
+// The countdown left open to its end: the sheet, which covers the main window's notice, says
+// itself what the log-out waits for, and never that its wait has not passed.
+TEST_F(LogOutWithKeptReports, TheCountdownLeftOpenSaysAtItsEndThatTheLogOutWaitsForTheReports)
+{
+    const std::string ruleId = ruleForThePad(true);
+    setSafeWall("timePassed", 1);
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    serveReportsWhileUp(ruleId);
+    std::vector<std::unique_ptr<X11TestClient>> pads;
+    for (const QString& geometry :
+        { QStringLiteral("520x420+180+140"), QStringLiteral("300x260+760+200"), QStringLiteral("260x240+60+520") }) {
+        pads.push_back(shieldedPad(geometry));
+        ASSERT_TRUE(pads.back()) << failureContext();
+    }
+    ASSERT_TRUE(
+        waitUntil([&] { return app.logText().contains(QStringLiteral("3 activity reports wait for the service")); },
+            20s, appRunning))
+        << "the three reports were not kept" << failureContext();
+
+    askToLogOut();
+    press(kButton, QStringLiteral("Start Countdown"));
+    const QRegularExpression said(QStringLiteral(
+        "^Logging out: ([3-9]|[1-9][0-9]+) activity reports wait to reach Quellstay’s service\\. You’re logged out as "
+        "soon as they have\\.$"));
+    const QString notPassed = QStringLiteral("The wait has not passed yet.");
+    bool toldNotPassed = false;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QStringList names = inTheDialog();
+            toldNotPassed = toldNotPassed || names.contains(notPassed) || shows(notPassed);
+            return std::any_of(
+                names.begin(), names.end(), [&](const QString& name) { return said.match(name).hasMatch(); });
+        },
+        120s, appRunning))
+        << "the sheet does not say what the log-out waits for: "
+        << inTheDialog().join(QStringLiteral(" | ")).toStdString() << failureContext();
+    EXPECT_FALSE(toldNotPassed) << "the sheet said that its wait has not passed";
+    EXPECT_TRUE(requestsTo("POST", "/requests/logOutFromApp").empty()) << "the log-out went before the reports";
+
+    reportsDown = false;
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kWelcomeTitle); }, kWindowBound, appRunning)) << failureContext();
+    EXPECT_EQ(requestsTo("POST", "/requests/logOutFromApp").size(), 1u);
+    EXPECT_FALSE(app.logText().contains(QStringLiteral("dropped without reaching the service"))) << failureContext();
 }
 
 } // namespace
