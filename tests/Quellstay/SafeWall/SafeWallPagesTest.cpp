@@ -410,8 +410,12 @@ TEST_F(SafeWallPagesTest, AtTheCountdownsEndTheSheetSaysThatTheLogOutWaitsForThe
 
     // The service takes the reports again: they go, then the log-out, and the sheet closes.
     service.respond("POST", reportsPath, { 200, "{}" });
-    scheduler.advance(10min);
-    ASSERT_TRUE(test::waitUntil([&] { return loggedOut; }));
+    // A send still on its way when the service healed meets the 503 later and schedules its retry
+    // after any one advance of the clock: the clock moves on while the test waits.
+    ASSERT_TRUE(test::waitUntil([&] {
+        scheduler.advance(10min);
+        return loggedOut;
+    }));
     EXPECT_TRUE(reports.queue().empty());
     ASSERT_TRUE(test::waitUntil([&] { return !sheetShown(); }));
     EXPECT_EQ(timer->error(), QString());
