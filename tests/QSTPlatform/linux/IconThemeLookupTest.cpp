@@ -102,7 +102,7 @@ TEST_F(IconThemeLookupTest, FindsTheFileTheThemeRulesGive)
         for (const auto& c : cases) {
             SCOPED_TRACE(c.icon.toStdString());
             const std::optional<QString> expected = c.expected ? std::optional(path(*c.expected)) : std::nullopt;
-            EXPECT_EQ(lookup.find(c.icon), expected);
+            EXPECT_EQ(lookup.find(c.icon).value_or("none").toStdString(), expected.value_or("none").toStdString());
         }
     }
 
