@@ -2,6 +2,7 @@
 
 #include "QSTPlatform/InstalledApplication.h"
 
+#include <stop_token>
 #include <vector>
 
 namespace qst {
@@ -13,8 +14,9 @@ public:
     virtual ~InstalledApplicationScanner() = default;
 
     // The installed applications in the platform's order; nothing is merged or sorted. Never
-    // fails: what cannot be read is left out.
-    virtual std::vector<InstalledApplication> scan() const = 0;
+    // fails: what cannot be read is left out. Once `stop` is requested the scan ends soon (between
+    // two applications) with what it has found so far.
+    virtual std::vector<InstalledApplication> scan(std::stop_token stop) const = 0;
 };
 
 } // namespace qst

@@ -43,15 +43,18 @@ DesktopEntryApplicationScanner::DesktopEntryApplicationScanner(
 {
 }
 
-std::vector<InstalledApplication> DesktopEntryApplicationScanner::scan() const
+std::vector<InstalledApplication> DesktopEntryApplicationScanner::scan(std::stop_token stop) const
 {
     const DesktopEntryIndex index(
-        applicationDirectories_ ? *applicationDirectories_ : DesktopEntryIndex::applicationDirectories());
+        applicationDirectories_ ? *applicationDirectories_ : DesktopEntryIndex::applicationDirectories(), stop);
     const IconThemeLookup icons(
         themeName_, iconBaseDirectories_ ? *iconBaseDirectories_ : IconThemeLookup::defaultBaseDirectories());
 
     std::vector<InstalledApplication> applications;
     for (const DesktopEntry& entry : index.listedApplications()) {
+        if (stop.stop_requested()) {
+            break;
+        }
         InstalledApplication application { entry.id, entry.name, std::nullopt };
         if (const auto file = icons.find(entry.icon)) {
             application.icon = loadIcon(*file);

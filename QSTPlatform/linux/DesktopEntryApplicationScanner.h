@@ -21,7 +21,7 @@ public:
     DesktopEntryApplicationScanner(
         QStringList applicationDirectories, QStringList iconBaseDirectories, QString themeName);
 
-    std::vector<InstalledApplication> scan() const override;
+    std::vector<InstalledApplication> scan(std::stop_token stop) const override;
 
 private:
     std::optional<QStringList> applicationDirectories_;

@@ -64,10 +64,13 @@ QStringList DesktopEntryIndex::applicationDirectories()
     return directories;
 }
 
-DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories)
+DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories, std::stop_token stop)
 {
     QSet<QString> seenDirectories;
     for (const QString& directory : directories) {
+        if (stop.stop_requested()) {
+            break;
+        }
         const QString canonical = QFileInfo(directory).canonicalFilePath();
         if (canonical.isEmpty() || seenDirectories.contains(canonical)) {
             continue;
@@ -77,6 +80,9 @@ DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories)
         collectFiles(directory, files, folders_);
         const std::size_t firstOfDirectory = entries_.size();
         for (const QString& file : files) {
+            if (stop.stop_requested()) {
+                break;
+            }
             const QString id = DesktopEntry::fileId(directory, file);
             if (id.isEmpty() || byId_.contains(id)) {
                 continue;

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace qst {
@@ -26,7 +27,8 @@ public:
     // variable are ignored.
     static QStringList applicationDirectories();
 
-    explicit DesktopEntryIndex(const QStringList& directories = applicationDirectories());
+    // Once `stop` is requested, no more files are read: the index holds what was read before.
+    explicit DesktopEntryIndex(const QStringList& directories = applicationDirectories(), std::stop_token stop = {});
 
     // Every entry that counts, hidden and NoDisplay ones included: the first directory's entries
     // first, each directory's in the order of their paths. Hidden files and folders (names

@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
@@ -190,13 +192,55 @@ std::optional<QString> IconThemeLookup::findInTheme(
     return std::nullopt;
 }
 
+IconThemeLookup::Folder& IconThemeLookup::folder(const QString& path) const
+{
+    auto found = folders_.find(path);
+    if (found != folders_.end()) {
+        return *found;
+    }
+    Folder names;
+    // A folder that is missing or cannot be read has no icons.
+    if (DIR* directory = ::opendir(QFile::encodeName(path).constData())) {
+        while (const dirent* entry = ::readdir(directory)) {
+            switch (entry->d_type) {
+            case DT_REG:
+                names.insert(QFile::decodeName(entry->d_name), true);
+                break;
+            case DT_LNK:
+            case DT_UNKNOWN:
+                names.insert(QFile::decodeName(entry->d_name), false);
+                break;
+            default:
+                break; // folders, devices and the like are no icons
+            }
+        }
+        ::closedir(directory);
+    }
+    return *folders_.insert(path, std::move(names));
+}
+
 std::optional<QString> IconThemeLookup::findFile(const QString& directory, const QString& name) const
 {
+    Folder& names = folder(directory);
+    if (names.isEmpty()) {
+        return std::nullopt;
+    }
     for (const QString& extension : extensions_) {
-        const QString path = directory + u'/' + name + u'.' + extension;
-        if (QFileInfo(path).isFile()) {
-            return path;
+        const QString fileName = name + u'.' + extension;
+        const auto found = names.find(fileName);
+        if (found == names.end()) {
+            continue;
         }
+        const QString path = directory + u'/' + fileName;
+        if (!*found) {
+            // A link counts when it leads to a file; what it is not is forgotten.
+            if (!QFileInfo(path).isFile()) {
+                names.erase(found);
+                continue;
+            }
+            *found = true;
+        }
+        return path;
     }
     return std::nullopt;
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <QHash>
+
 #include <map>
 #include <optional>
 
@@ -13,8 +15,9 @@ namespace qst {
 // pixmaps. Of the sizes a theme offers, the one nearest to the wanted size wins; only formats
 // this machine can read are taken.
 //
-// Reads the file system. One instance is used by one thread at a time (it keeps the theme indexes
-// it has read); any thread.
+// Reads each folder it looks in once (its file names, kept in memory) and asks the disk again
+// only for a name that may be a link, to follow it. One instance is used by one thread at a time
+// (it keeps the theme indexes and the folders it has read); any thread.
 class IconThemeLookup {
 public:
     static constexpr int kWantedSize = 64;
@@ -40,10 +43,16 @@ private:
     std::optional<QString> findInTheme(const QString& theme, const QString& name, QStringList& visited) const;
     std::optional<QString> findFile(const QString& directory, const QString& name) const;
 
+    // The names in one folder: true for a regular file, false for a name whose kind the listing
+    // did not tell (a link, say) until it has been looked at.
+    using Folder = QHash<QString, bool>;
+    Folder& folder(const QString& path) const;
+
     QString themeName_;
     QStringList baseDirectories_;
     QStringList extensions_;
     mutable std::map<QString, ThemeIndex> themes_;
+    mutable QHash<QString, Folder> folders_;
 };
 
 } // namespace qst

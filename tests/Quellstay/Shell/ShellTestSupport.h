@@ -382,7 +382,7 @@ private:
 
 class EmptyScanner final : public InstalledApplicationScanner {
 public:
-    std::vector<InstalledApplication> scan() const override { return {}; }
+    std::vector<InstalledApplication> scan(std::stop_token) const override { return {}; }
 };
 
 class JournalingSessionState final : public SessionScopedState {

@@ -9,6 +9,7 @@
 #include "LogCapture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
@@ -16,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <semaphore>
 #include <unordered_set>
 
 namespace qst {
@@ -169,12 +173,55 @@ TEST_F(AppsInfoStoreTest, ScanWithoutApplicationFoldersEndsEmpty)
     EXPECT_TRUE(log.contains("debug|[AppsInfoStore] - Found 0 apps. "));
 }
 
+// A scan that runs until it is told to stop, then returns what it found so far.
+class ScanUntilStopped final : public InstalledApplicationScanner {
+public:
+    std::vector<InstalledApplication> scan(std::stop_token stop) const override
+    {
+        started.release();
+        std::mutex mutex;
+        std::condition_variable_any stopped;
+        std::unique_lock lock(mutex);
+        stopped.wait_for(lock, stop, std::chrono::seconds(60), [] { return false; });
+        return { InstalledApplication { QStringLiteral("partial"), QStringLiteral("Partial"), std::nullopt } };
+    }
+
+    mutable std::binary_semaphore started { 0 };
+};
+
+TEST_F(AppsInfoStoreTest, AStoppedScanEndsAtOnceAndPublishesNothing)
+{
+    auto scanner = std::make_shared<ScanUntilStopped>();
+    AppsInfoStore store(scanner);
+    store.setInstalledApps({ AppInfo("old", std::nullopt, "Old") });
+    QSignalSpy published(&store, &AppsInfoStore::installedAppsChanged);
+    QElapsedTimer timer;
+    timer.start();
+
+    QCoro::Task<void> scan = store.fetchApps();
+    ASSERT_TRUE(scanner->started.try_acquire_for(std::chrono::seconds(30))) << "the scan did not start";
+    store.stopScans();
+    test::await(std::move(scan));
+
+    EXPECT_LT(timer.elapsed(), 30'000) << "the scan ran on to its end";
+    EXPECT_EQ(published.count(), 0);
+    ASSERT_EQ(store.installedApps().size(), 1u);
+    EXPECT_EQ(store.installedApps().front().bundleId, "old");
+
+    // The real scan stops before its first entry.
+    writeTree();
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_TRUE(DesktopEntryApplicationScanner().scan(stopped.get_token()).empty());
+    EXPECT_EQ(DesktopEntryApplicationScanner().scan({}).size(), 5u);
+}
+
 // The workspace names a running application through the same entries: a rule made from the
 // catalogue carries the name the workspace reports.
 TEST_F(AppsInfoStoreTest, RunningApplicationsAreNamedFromTheSameEntries)
 {
     writeTree();
-    const std::vector<InstalledApplication> catalogue = DesktopEntryApplicationScanner().scan();
+    const std::vector<InstalledApplication> catalogue = DesktopEntryApplicationScanner().scan({});
     DesktopEntryLookup running(DesktopEntryIndex::applicationDirectories(), false);
     for (const InstalledApplication& application : catalogue) {
         const auto entry = running.match(QString(), application.identifier, QString());

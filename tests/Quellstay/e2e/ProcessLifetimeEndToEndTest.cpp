@@ -12,7 +12,9 @@
 #include "QSTNetwork/KeychainRepository.h"
 #include "QSTNetwork/SecretServiceItemStore.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryFile>
 
 #include <gtest/gtest.h>
@@ -151,6 +153,51 @@ TEST_F(ProcessLifetime, EachTerminationSignalEndsTheMainWindowCleanlyWithin2s)
             EXPECT_FALSE(text.contains(QStringLiteral("TypeError"))) << text.toStdString();
         }
     }
+}
+
+// The installed applications are scanned at every start, for the rule wizard's list; the quit does
+// not wait for that scan. Here it would take minutes: many entries, each with a large icon to read.
+TEST_F(ProcessLifetime, AQuitDoesNotWaitForTheScanOfInstalledApplications)
+{
+    QuellstayProcess app { QStringLiteral(QST_APP_BINARY) };
+    const QDir data(app.dataHome());
+    const QString icons = data.filePath(QStringLiteral("icons/hicolor"));
+    ASSERT_TRUE(QDir().mkpath(icons + QStringLiteral("/64x64/apps")));
+    QFile theme(icons + QStringLiteral("/index.theme"));
+    ASSERT_TRUE(theme.open(QIODevice::WriteOnly));
+    theme.write("[Icon Theme]\nName=Hicolor\nDirectories=64x64/apps\n\n[64x64/apps]\nSize=64\nType=Fixed\n");
+    theme.close();
+    // Read whole and scaled down for every entry that names it.
+    QImage large(3072, 3072, QImage::Format_RGB32);
+    large.fill(Qt::darkCyan);
+    ASSERT_TRUE(large.save(icons + QStringLiteral("/64x64/apps/qst-large.png"), "PNG"));
+    ASSERT_TRUE(data.mkpath(QStringLiteral("applications")));
+    for (int i = 0; i < 1500; ++i) {
+        QFile entry(data.filePath(QStringLiteral("applications/qst-app-%1.desktop").arg(i)));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=App %1\nExec=true\nIcon=qst-large\n")
+                        .arg(i)
+                        .toUtf8());
+    }
+
+    // The end is timed without LeakSanitizer's check, whose time is the sanitizer's and grows with
+    // the heap that the scan has filled (seconds to tens of seconds on a busy machine).
+    QString sanitizerOptions = qEnvironmentVariable("ASAN_OPTIONS");
+    if (!sanitizerOptions.isEmpty()) {
+        sanitizerOptions.replace(QStringLiteral("detect_leaks=1"), QStringLiteral("detect_leaks=0"));
+        app.setEnvironmentValue(QStringLiteral("ASAN_OPTIONS"), sanitizerOptions);
+    }
+    ASSERT_TRUE(app.start(service.baseUrl()));
+    ASSERT_TRUE(waitForWindow(app, kWelcomeTitle)) << "no welcome window; log:\n" << app.logText().toStdString();
+
+    const std::optional<qint64> took = app.terminate(2000);
+    ASSERT_TRUE(took.has_value()) << "still running 2 s after SIGTERM";
+    EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit) << app.errorOutput().right(6000).toStdString();
+    EXPECT_EQ(app.process().exitCode(), 0);
+    const QString log = app.logText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Stopping the scan of the installed apps")))
+        << "the scan had ended before the quit; log:\n"
+        << log.toStdString();
 }
 
 } // namespace
