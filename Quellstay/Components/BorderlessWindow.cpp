@@ -1,6 +1,8 @@
 #include "Quellstay/Components/BorderlessWindow.h"
 
+#include "QSTPlatform/linux/X11Compositing.h"
 #include "QSTShared/Log.h"
+#include "QSTToolKit/TKColor.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -16,10 +18,16 @@ namespace qst {
 BorderlessWindow::BorderlessWindow(QQuickItem* parent) : QQuickItem(parent), child_(std::make_unique<QQuickWindow>())
 {
     child_->setFlags(Qt::Tool | Qt::FramelessWindowHint);
+    // Clear where the desktop blends windows, opaque where it does not, as a TKWindow.
     QSurfaceFormat surface = child_->format();
-    surface.setAlphaBufferSize(8);
+    if (desktopBlendsTranslucentWindows()) {
+        surface.setAlphaBufferSize(8);
+        child_->setColor(Qt::transparent);
+    } else {
+        surface.setAlphaBufferSize(0);
+        child_->setColor(TKColor::gray1());
+    }
     child_->setFormat(surface);
-    child_->setColor(Qt::transparent);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &BorderlessWindow::applicationStateChanged);
     QCoreApplication::instance()->installEventFilter(this);
 }

@@ -1,7 +1,9 @@
 #include "Quellstay/Components/TKWindow.h"
 
+#include "QSTPlatform/linux/X11Compositing.h"
 #include "QSTToolKit/ModalGuard.h"
 #include "QSTToolKit/QmlModuleImportPath.h"
+#include "QSTToolKit/TKColor.h"
 #include "QSTToolKit/TKWindowHeader/WindowControls.h"
 
 #include <QCoreApplication>
@@ -26,11 +28,20 @@ TKWindow::TKWindow(QQmlEngine* engine) : QQuickView(engine, nullptr), drag_(Wind
 void TKWindow::setUp()
 {
     setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
-    // A clear ground, so that rounded pages show rounded corners where a compositor blends them.
+    // Where the desktop blends windows, a clear ground: rounded pages show rounded corners. Where it
+    // does not (X11 without a compositing manager), an opaque window: the X server puts its frames
+    // on the screen itself, so that the screen and every picture of it (screenshots, screen
+    // sharing) show the same; its pages draw square corners on the window's colour. Decided once,
+    // as the window is made: its visual cannot change while it exists.
     QSurfaceFormat surface = format();
-    surface.setAlphaBufferSize(8);
+    if (desktopBlendsTranslucentWindows()) {
+        surface.setAlphaBufferSize(8);
+        setColor(Qt::transparent);
+    } else {
+        surface.setAlphaBufferSize(0);
+        setColor(TKColor::gray1());
+    }
     setFormat(surface);
-    setColor(Qt::transparent);
     setResizeMode(QQuickView::SizeRootObjectToView);
     resize(720, 480);
     if (QScreen* display = screen()) {

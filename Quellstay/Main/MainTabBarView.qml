@@ -10,7 +10,7 @@ import Quellstay.SafeWall
 // over the bottom tab bar, the card of a partner's decision, the Safe Wall gate sheet and the
 // alert of the Blocker tab's errors. A new instance is made for every showing of the window; the
 // view models keep their state.
-Rectangle {
+TKWindowGround {
     id: root
 
     required property MainTabBarViewModel viewModel
@@ -37,7 +37,6 @@ Rectangle {
 
     width: 720
     height: 530
-    radius: 12
     clip: true
     color: TKColor.gray1
     Accessible.role: Accessible.Pane

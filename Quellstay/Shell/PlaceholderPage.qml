@@ -2,13 +2,12 @@ import QtQuick
 import QSTToolKit
 
 // A plain page that names its window, until the screen itself is built.
-Rectangle {
+TKWindowGround {
     id: page
 
     required property string title
 
     color: TKColor.backgroundLight
-    radius: 12
     Accessible.role: Accessible.Pane
     Accessible.name: page.title
 

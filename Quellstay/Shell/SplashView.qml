@@ -18,10 +18,9 @@ Item {
     Accessible.role: Accessible.Animation
     Accessible.name: qsTr("Quellstay is starting")
 
-    Rectangle {
+    TKWindowGround {
         id: ground
         anchors.fill: parent
-        radius: 12
         color: TKColor.purple6
 
         SplashVideoItem {

@@ -19,9 +19,8 @@ Item {
     Accessible.role: Accessible.Pane
     Accessible.name: "Sign in to Quellstay"
 
-    Rectangle {
+    TKWindowGround {
         anchors.fill: parent
-        radius: 12
         clip: true
         color: TKColor.gray1
 
@@ -337,8 +336,7 @@ Item {
         dim: false
         closePolicy: T.Popup.NoAutoClose
         visible: root.viewModel?.isDeviceLimitViewPresented ?? false
-        background: Rectangle {
-            radius: 12
+        background: TKWindowGround {
             color: TKColor.backgroundMedium
         }
 

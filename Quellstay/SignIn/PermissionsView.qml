@@ -15,9 +15,8 @@ Item {
     Accessible.role: Accessible.Pane
     Accessible.name: "Permissions"
 
-    Rectangle {
+    TKWindowGround {
         anchors.fill: parent
-        radius: 12
         clip: true
         color: TKColor.gray1
 

@@ -17,10 +17,9 @@ Item {
     Accessible.role: Accessible.Pane
     Accessible.name: "Welcome to Quellstay"
 
-    Rectangle {
+    TKWindowGround {
         id: frame
         anchors.fill: parent
-        radius: 12
         clip: true
         color: "transparent"
 

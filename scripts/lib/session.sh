@@ -79,7 +79,11 @@ qst_session_stop_desktop() {
 qst_session_start_desktop() {
   local attempt=$1 log="$HOME/desktop-$1"
   local display_file="$HOME/display-$attempt"
-  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$display_file" >"$log-Xvfb.log" 2>&1 &
+  # The screen's memory, what a monitor would show, kept in a file that tests read
+  # ($QST_SCREEN_MEMORY, an XWD picture): GetImage on the root is only a picture of it.
+  local screen_dir="$HOME/screen-$attempt"
+  mkdir -p "$screen_dir"
+  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -fbdir "$screen_dir" 5>"$display_file" >"$log-Xvfb.log" 2>&1 &
   qst_session_remember $!
   local deadline=$((SECONDS + 30))
   until [ -s "$display_file" ] || [ "$SECONDS" -ge "$deadline" ]; do
@@ -91,6 +95,8 @@ qst_session_start_desktop() {
   fi
   DISPLAY=":$(head -n1 "$display_file")"
   export DISPLAY
+  QST_SCREEN_MEMORY="$screen_dir/Xvfb_screen0"
+  export QST_SCREEN_MEMORY
   # A window shown before the window manager runs is not managed, and an icon put in the tray
   # before the tray host runs has nowhere to go: each is waited for. openbox names itself on the
   # root window; the tray host starts after it, so that openbox manages its panel, which is then

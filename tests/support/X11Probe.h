@@ -8,10 +8,12 @@
 //
 // Header-only, so that QSTTestSupport does not depend on xcb.
 
+#include <QFile>
 #include <QImage>
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QtEndian>
 
 #include <xcb/xcb.h>
 
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace qst::test {
@@ -250,6 +253,62 @@ public:
         return image;
     }
 
+    // The number of bits a pixel of `window` has: 32 for one with an alpha channel, the root's
+    // (24) for an opaque one; 0 when the server gives none.
+    int depth(xcb_window_t window) const
+    {
+        auto reply = take(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+        return reply ? reply->depth : 0;
+    }
+
+    // What the screen shows over `area` (in root pixels), read from the X server's own memory of
+    // the screen (Xvfb's -fbdir file that $QST_SCREEN_MEMORY names): what a monitor would show,
+    // which GetImage on the root need not be. Opaque; a null image without that file, or where
+    // the area does not lie on the screen.
+    static QImage screenMemory(const QRect& area)
+    {
+        QFile file(qEnvironmentVariable("QST_SCREEN_MEMORY"));
+        if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) {
+            return QImage();
+        }
+        // The header: 25 numbers of 32 bits, most significant byte first.
+        constexpr int headerFields = 25;
+        const QByteArray header = file.read(headerFields * 4);
+        if (header.size() != headerFields * 4) {
+            return QImage();
+        }
+        const auto field = [&](int index) { return qFromBigEndian<quint32>(header.constData() + index * 4); };
+        const quint32 headerSize = field(0);
+        const quint32 byteOrder = field(7);
+        const quint32 bitsPerPixel = field(11);
+        const quint32 bytesPerLine = field(12);
+        const quint32 colours = field(19);
+        const QRect screen(0, 0, int(field(4)), int(field(5)));
+        constexpr quint32 colourSize = 12;
+        constexpr quint32 lsbFirst = 0;
+        if (bitsPerPixel != 32 || byteOrder != lsbFirst || !screen.contains(area) || area.isEmpty()) {
+            return QImage();
+        }
+        const qint64 pixels = qint64(headerSize) + qint64(colours) * colourSize;
+        if (file.size() < pixels + qint64(bytesPerLine) * screen.height()) {
+            return QImage();
+        }
+        const uchar* memory = file.map(pixels, qint64(bytesPerLine) * screen.height());
+        if (!memory) {
+            return QImage();
+        }
+        QImage image(area.size(), QImage::Format_RGB32);
+        for (int row = 0; row < area.height(); ++row) {
+            auto* line = reinterpret_cast<uint32_t*>(image.scanLine(row));
+            std::memcpy(line, memory + std::size_t(area.y() + row) * bytesPerLine + std::size_t(area.x()) * 4,
+                std::size_t(area.width()) * 4);
+            for (int column = 0; column < area.width(); ++column) {
+                line[column] |= 0xff000000u;
+            }
+        }
+        return image;
+    }
+
     // Asks the window manager to add or remove a state, as a pager does.
     void setState(xcb_window_t window, const char* state, bool on) const
     {
@@ -306,6 +365,56 @@ private:
 
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = XCB_NONE;
+};
+
+// Stands for a compositing manager on the display's screen while it lives: it owns the selection
+// _NET_WM_CM_S<screen> on a connection of its own, as a compositing manager does (it blends
+// nothing: what the screen shows is then the X server's own drawing).
+class CompositingManagerStandIn {
+public:
+    CompositingManagerStandIn()
+    {
+        int screenNumber = 0;
+        connection_ = xcb_connect(nullptr, &screenNumber);
+        if (xcb_connection_has_error(connection_)) {
+            return;
+        }
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+        for (int i = 0; i < screenNumber; ++i) {
+            xcb_screen_next(&screens);
+        }
+        const std::string name = "_NET_WM_CM_S" + std::to_string(screenNumber);
+        auto* atom = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, uint16_t(name.size()), name.c_str()), nullptr);
+        if (!atom) {
+            return;
+        }
+        selection_ = atom->atom;
+        std::free(atom);
+        owner_ = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, owner_, screens.data->root, -1, -1, 1, 1, 0,
+            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_set_selection_owner(connection_, owner_, selection_, XCB_CURRENT_TIME);
+        auto* owner
+            = xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection_), nullptr);
+        owns_ = owner && owner->owner == owner_;
+        std::free(owner);
+    }
+
+    // The selection is given up as the connection closes.
+    ~CompositingManagerStandIn() { xcb_disconnect(connection_); }
+
+    CompositingManagerStandIn(const CompositingManagerStandIn&) = delete;
+    CompositingManagerStandIn& operator=(const CompositingManagerStandIn&) = delete;
+
+    // Whether it owns the selection (no other compositing manager did).
+    bool owns() const { return owns_; }
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+    xcb_atom_t selection_ = XCB_NONE;
+    xcb_window_t owner_ = XCB_NONE;
+    bool owns_ = false;
 };
 
 } // namespace qst::test

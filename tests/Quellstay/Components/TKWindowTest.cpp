@@ -1,7 +1,11 @@
 #include "Quellstay/Components/TKWindow.h"
 #include "Quellstay/Components/MyWindow.h"
 
+#include "QSTPlatform/linux/X11Compositing.h"
+
 #include "Async.h"
+#include "OffscreenByDefault.h"
+#include "X11Probe.h"
 
 #include <QFile>
 #include <QPointer>
@@ -24,6 +28,51 @@ TEST(TKWindow, IsAnUntitled720By480WindowCentredOnItsScreen)
     const QRect available = window.screen()->availableGeometry();
     EXPECT_LE(std::abs(window.geometry().center().x() - available.center().x()), 1);
     EXPECT_LE(std::abs(window.geometry().center().y() - available.center().y()), 1);
+}
+
+// Off X11 (a Wayland desktop composites; the offscreen pictures of the pages) a window keeps a
+// clear ground, for the pages' rounded corners.
+TEST(TKWindow, HasAClearGroundOffX11)
+{
+    if (!test::withoutX11()) {
+        GTEST_SKIP() << "Qt runs on X11 (TKWindowOnX11 tests it there)";
+    }
+    TKWindow window;
+    EXPECT_EQ(window.color().alpha(), 0);
+    EXPECT_EQ(window.format().alphaBufferSize(), 8);
+}
+
+// On X11 a window has an alpha channel only while a compositing manager runs as it is made: the
+// X server keeps such a window apart from the screen otherwise, and pictures of the screen
+// (GetImage on the root) can show another window in its place. One made before the compositing
+// manager ends keeps its alpha; the next one is opaque.
+TEST(TKWindowOnX11, HasAnAlphaChannelOnlyWhileACompositingManagerRunsAsItIsMade)
+{
+    if (const auto reason = test::withoutX11()) {
+        GTEST_SKIP() << *reason;
+    }
+    test::X11Probe probe;
+    ASSERT_TRUE(probe.ok());
+    const int rootDepth = probe.depth(probe.root());
+    ASSERT_EQ(rootDepth, 24);
+    const auto depthOf = [&](TKWindow& window) {
+        window.create();
+        return probe.depth(xcb_window_t(window.winId()));
+    };
+
+    TKWindow opaque;
+    EXPECT_EQ(depthOf(opaque), rootDepth);
+    EXPECT_EQ(opaque.color().alpha(), 255);
+    {
+        test::CompositingManagerStandIn compositor;
+        ASSERT_TRUE(compositor.owns());
+        TKWindow clear;
+        EXPECT_EQ(depthOf(clear), 32);
+        EXPECT_EQ(clear.color().alpha(), 0);
+    }
+    ASSERT_TRUE(test::waitUntil([] { return !desktopBlendsTranslucentWindows(); }));
+    TKWindow later;
+    EXPECT_EQ(depthOf(later), rootDepth);
 }
 
 // Unlike a TKWindow, a MyWindow is the platform's window as it comes: framed, titled, sized by

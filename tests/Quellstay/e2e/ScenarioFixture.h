@@ -342,12 +342,19 @@ protected:
 
     bool windowShown(const QString& title) { return app.windowTitled(probe, title).has_value(); }
 
-    // The share of the window titled `title` that the screen shows otherwise than the window drew
-    // it: of its opaque pixels (not the clear corners of a rounded page) on the screen, those whose
-    // colour there is another. The screen is the root window's picture; the window's own is the
-    // one the X server keeps for a window with an alpha channel when no compositing manager runs.
+    // How the pictures of the window titled `title` differ from its own (the X server's GetImage on
+    // the window): the shares of its opaque pixels (not the clear corners of a rounded page) whose
+    // colour is another on the screen (the X server's memory of the screen, what a monitor shows)
+    // and in a picture of the root window over it (GetImage on the root: what screenshots and
+    // screen sharing read). The server keeps a window with an alpha channel apart from the screen
+    // when no compositing manager runs; an opaque one it draws on the screen itself.
+    struct Differences {
+        double onScreen = 0;
+        double inRootPicture = 0;
+    };
+
     // None without such a window or pictures.
-    std::optional<double> shownOtherwiseThanDrawn(const QString& title)
+    std::optional<Differences> shownOtherwiseThanDrawn(const QString& title)
     {
         const auto window = app.windowTitled(probe, title);
         const auto placed = window ? probe.rectangle(*window) : std::nullopt;
@@ -360,13 +367,18 @@ protected:
             return std::nullopt;
         }
         const QImage own = probe.picture(*window, visible.translated(-placed->topLeft()));
-        const QImage shown = probe.picture(probe.root(), visible);
-        if (own.isNull() || shown.isNull()) {
+        const QImage shown = X11Probe::screenMemory(visible);
+        const QImage root = probe.picture(probe.root(), visible);
+        if (own.isNull() || shown.isNull() || root.isNull()) {
             return std::nullopt;
         }
-        const auto near = [](int a, int b) { return std::abs(a - b) <= 2; };
+        const auto near = [](QRgb a, QRgb b) {
+            return std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2
+                && std::abs(qBlue(a) - qBlue(b)) <= 2;
+        };
         long opaque = 0;
-        long differing = 0;
+        long differingOnScreen = 0;
+        long differingInRoot = 0;
         for (int y = 0; y < own.height(); ++y) {
             for (int x = 0; x < own.width(); ++x) {
                 const QRgb drawn = own.pixel(x, y);
@@ -374,34 +386,34 @@ protected:
                     continue;
                 }
                 ++opaque;
-                const QRgb onScreen = shown.pixel(x, y);
-                if (!near(qRed(drawn), qRed(onScreen)) || !near(qGreen(drawn), qGreen(onScreen))
-                    || !near(qBlue(drawn), qBlue(onScreen))) {
-                    ++differing;
-                }
+                differingOnScreen += near(drawn, shown.pixel(x, y)) ? 0 : 1;
+                differingInRoot += near(drawn, root.pixel(x, y)) ? 0 : 1;
             }
         }
         if (opaque == 0) {
             return std::nullopt;
         }
-        return double(differing) / double(opaque);
+        return Differences { double(differingOnScreen) / double(opaque), double(differingInRoot) / double(opaque) };
     }
 
-    // Whether the screen shows the window titled `title` as it drew itself (but for a few per
-    // cent: a caret that blinks, a frame on its way).
+    // Whether the screen, and a picture of the root window, show the window titled `title` as it
+    // drew itself (but for a few per cent: a caret that blinks, a frame on its way).
     bool shownAsDrawn(const QString& title)
     {
         const auto differing = shownOtherwiseThanDrawn(title);
-        return differing && *differing <= 0.03;
+        return differing && differing->onScreen <= 0.03 && differing->inRootPicture <= 0.03;
     }
 
-    // What the screen shows of the window titled `title` next to its own picture, for a failure.
+    // What the screen and a picture of the root show of the window titled `title` next to its own
+    // picture, for a failure.
     std::string shownAgainstDrawn(const QString& title)
     {
         const auto differing = shownOtherwiseThanDrawn(title);
         return "\"" + title.toStdString() + "\": "
-            + (differing ? std::to_string(int(*differing * 100)) + "% of it on the screen differs from its own picture"
-                         : std::string("no pictures of it"));
+            + (differing ? std::to_string(int(differing->onScreen * 100)) + "% of it on the screen and "
+                        + std::to_string(int(differing->inRootPicture * 100))
+                        + "% in a picture of the root differ from its own picture"
+                         : std::string("no pictures of it (is $QST_SCREEN_MEMORY set?)"));
     }
 
     // Requests that reached the service with this method and path.

@@ -4,6 +4,7 @@
 #include "FakeShieldHost.h"
 #include "FakeWorkspace.h"
 #include "LogCapture.h"
+#include "X11Probe.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -115,6 +116,11 @@ TEST_F(BlockerViews, ShowingAShieldLeavesTheActiveWindowActive)
     test::waitUntil([&] { return ++rounds > 50; });
     EXPECT_EQ(QGuiApplication::focusWindow(), &front);
     EXPECT_TRUE(front.isActive());
+    // It paints every pixel of its picture: an opaque window on any desktop, which the X server
+    // draws on the screen itself (no alpha channel for it to keep apart when no compositing
+    // manager runs).
+    test::X11Probe probe;
+    EXPECT_EQ(probe.depth(xcb_window_t(shield->winId())), probe.depth(probe.root()));
 }
 
 TEST_F(BlockerViews, AnEntryWithoutBoundsGetsNoShield)
