@@ -457,6 +457,9 @@ TEST_F(BlockerPagesTest, TheLastRowOfALongListScrollsClearOfAddRuleAndItsSwitche
         drainEvents();
         EXPECT_EQ(flow.depth(), 1) << "no wizard opened";
         waitForIdle();
+        // The switch pressed keeps the focus as its row is made anew, the row kept in view.
+        EXPECT_TRUE(
+            waitUntil([&] { return window.activeFocusItem() && window.activeFocusItem() == in(last.c_str(), name); }));
         const std::string field = std::string(name) == "blockSwitch" ? "blocking" : "monitoring";
         EXPECT_EQ(bodyOf("PATCH", path), nlohmann::json({ { field, true } })) << name << " toggled";
     };
