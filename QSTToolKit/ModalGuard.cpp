@@ -107,7 +107,7 @@ ModalGuard::ModalGuard(QQuickWindow* window) : QObject(window), window_(window)
     connect(window_, &QQuickWindow::activeFocusItemChanged, this, &ModalGuard::noteFocus);
     // A control waited for is looked for again at each frame: what shows again is drawn anew.
     connect(window_, &QQuickWindow::afterAnimating, this, [this] {
-        if (lost_) {
+        if (lost_ || held_) {
             askToReturnLost();
         }
     });
@@ -133,13 +133,39 @@ bool ModalGuard::eventFilter(QObject* watched, QEvent* event)
             current_ = placeOf(focused);
         }
     };
-    switch (event->type()) {
-    case QEvent::KeyPress:
-        if (!isModifier(static_cast<QKeyEvent*>(event)->key())) {
-            lastInput_ = Input::Key;
-            acting();
+    // The focused control while it is busy: hidden keeping the focus, or under a busy overlay.
+    const auto busyFocus = [this]() -> QQuickItem* {
+        QQuickItem* focused = window_->contentItem() ? window_->activeFocusItem() : nullptr;
+        if (!focused || topmost_) {
+            return nullptr;
         }
-        break;
+        if (held_ && focused == held_->item && !isUsable(focused)) {
+            return focused;
+        }
+        return isTabStop(focused) && liesUnderBusyCover(focused) ? focused : nullptr;
+    };
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (isModifier(key->key())) {
+            break;
+        }
+        lastInput_ = Input::Key;
+        acting();
+        QQuickItem* focused = window_->activeFocusItem();
+        QQuickItem* busy = busyFocus();
+        const bool tab = (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (tab && !topmost_ && (busy || isTabStop(focused))) {
+            // False: Qt Quick's own move does the same.
+            return tabOnFrom(
+                busy ? busy : focused, key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+        }
+        // Busy, it takes no key: none acts on what is not seen, or waits under a busy overlay.
+        return busy != nullptr;
+    }
+    case QEvent::KeyRelease:
+        return !isModifier(static_cast<QKeyEvent*>(event)->key()) && busyFocus();
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::TouchBegin:
@@ -166,6 +192,17 @@ void ModalGuard::noteFocus()
         return;
     }
     QQuickItem* focused = window_->activeFocusItem();
+    // The focus left the control that kept it while hidden: it keeps it no longer. Taken from it
+    // with nothing else given the focus (deleted with its row made anew, disabled), it is looked
+    // at as one that went.
+    if (held_ && held_->item != focused) {
+        std::optional<Place> held = std::exchange(held_, std::nullopt);
+        if (!isTabStop(focused)) {
+            suspect_ = std::move(held);
+            QMetaObject::invokeMethod(this, &ModalGuard::checkLoss, Qt::QueuedConnection);
+            return;
+        }
+    }
     if (isTabStop(focused)) {
         if (focused != current_.item) {
             current_ = placeOf(focused);
@@ -361,6 +398,13 @@ void ModalGuard::checkLoss()
     if (topmost_) {
         return;
     }
+    // Hidden while its part of the page is busy (or hidden only for a while), it keeps the focus
+    // through the wait: the next Tab moves on from it.
+    if (QQuickItem* item = suspect->item;
+        item && item->hasActiveFocus() && find(*suspect, true).kind == Found::Kind::Later) {
+        held_ = std::move(suspect);
+        return;
+    }
     lost_ = std::move(suspect);
     current_ = {};
     // Hidden, it keeps the focus no longer: no key acts on it while it is not seen.
@@ -378,9 +422,33 @@ void ModalGuard::askToReturnLost()
     }
 }
 
+void ModalGuard::checkHeld()
+{
+    if (!held_ || !window_->contentItem()) {
+        return;
+    }
+    QQuickItem* item = held_->item;
+    // Back, or the focus moved on (a click, a popup, Tab): nothing is kept any longer.
+    if (item && (!item->hasActiveFocus() || isUsable(item) || topmost_)) {
+        held_.reset();
+        return;
+    }
+    // Still waited for.
+    if (item && find(*held_, true).kind == Found::Kind::Later) {
+        return;
+    }
+    // Gone, or its part is back without it: the focus goes on as from a control that went.
+    lost_ = std::exchange(held_, std::nullopt);
+    current_ = {};
+    if (item) {
+        item->setFocus(false);
+    }
+}
+
 void ModalGuard::returnLost()
 {
     returnAsked_ = false;
+    checkHeld();
     if (!lost_ || !window_->contentItem()) {
         return;
     }
@@ -433,6 +501,89 @@ ModalGuard::FocusBefore ModalGuard::focusBeforeOpening(const QQuickItem* top)
         before.place = placeOf(focused);
     }
     return before;
+}
+
+bool ModalGuard::liesUnderBusyCover(const QQuickItem* item) const
+{
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    // Each level of what holds the item, against the shown siblings drawn over it (a higher z, or
+    // the same z and later).
+    for (const QQuickItem* level = item; level && level->parentItem(); level = level->parentItem()) {
+        const QList<QQuickItem*> siblings = level->parentItem()->childItems();
+        const qsizetype at = siblings.indexOf(const_cast<QQuickItem*>(level));
+        for (qsizetype i = 0; i < siblings.size(); ++i) {
+            const QQuickItem* sibling = siblings.at(i);
+            if (i == at || !sibling->isVisible()
+                || (sibling->z() < level->z() || (sibling->z() == level->z() && i < at))) {
+                continue;
+            }
+            if (sibling->contains(sibling->mapFromScene(centre))
+                && (sibling->property("running").toBool() || showsBusy(sibling))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void ModalGuard::collectTabStops(QQuickItem* item, QList<QQuickItem*>& stops) const
+{
+    if (!item->isVisible() || !item->isEnabled()) {
+        return;
+    }
+    if (isTabStop(item) && !liesUnderBusyCover(item)) {
+        stops.append(item);
+    }
+    for (QQuickItem* child : item->childItems()) {
+        collectTabStops(child, stops);
+    }
+}
+
+QQuickItem* ModalGuard::nextTabStop(QQuickItem* from, bool forward) const
+{
+    // The order of Tab is the order of the items' tree: the controls after `from` (before it,
+    // backwards) level by level up to the window's content, then round from the other end.
+    QQuickItem* content = window_->contentItem();
+    for (QQuickItem* level = from; level && level != content && level->parentItem(); level = level->parentItem()) {
+        QQuickItem* holder = level->parentItem();
+        const QList<QQuickItem*> siblings = holder->childItems();
+        const qsizetype at = siblings.indexOf(level);
+        for (qsizetype i = forward ? at + 1 : at - 1; i >= 0 && i < siblings.size(); i += forward ? 1 : -1) {
+            QList<QQuickItem*> stops;
+            collectTabStops(siblings.at(i), stops);
+            if (!stops.isEmpty()) {
+                return forward ? stops.first() : stops.last();
+            }
+        }
+        // Backwards, a control that holds `from` comes before it.
+        if (!forward && holder != content && isTabStop(holder) && isUsable(holder) && !liesUnderBusyCover(holder)) {
+            return holder;
+        }
+    }
+    QList<QQuickItem*> stops;
+    collectTabStops(content, stops);
+    stops.removeAll(content);
+    if (stops.isEmpty()) {
+        return nullptr;
+    }
+    return forward ? stops.first() : stops.last();
+}
+
+bool ModalGuard::tabOnFrom(QQuickItem* from, bool forward)
+{
+    // Qt Quick's own move, unless `from` keeps the focus while hidden (Qt Quick's chain starts
+    // from shown items) or that move goes under a busy overlay.
+    if (!(held_ && held_->item == from)) {
+        QQuickItem* first = from->nextItemInFocusChain(forward);
+        if (!first || first == from || !liesUnderBusyCover(first)) {
+            return false;
+        }
+    }
+    // None outside the overlay: the focus stays where it is.
+    if (QQuickItem* next = nextTabStop(from, forward); next && next != from) {
+        next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    }
+    return true;
 }
 
 Qt::FocusReason ModalGuard::enteringReason() const

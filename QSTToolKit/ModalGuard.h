@@ -34,18 +34,23 @@ namespace qst {
 // ring off the control that keeps the focus, as desktop toolkits do: the ring is the keyboard's.
 //
 // The focus stays where the keys left it when its control goes. A control that went while a
-// popup showed, or that goes with nothing else given the focus (its row made anew, hidden,
-// disabled), is found again: the control itself when it shows again, else the one in its place
-// with its name (the same rule's switch in the rows made anew), else its nearest neighbour in the
-// order of Tab among those that held it (the next device's button once a device is removed). It
-// takes the focus with the reason it had, so its ring shows again where it showed. A part of a
-// page that hides only for a while (rules that reload) says so in a property
-// `keepsFocusWhileHidden: true`: the focus of a control inside it waits for it to show again,
-// until a key is pressed or the pointer pressed, or another control takes the focus. So does a
-// control that went with the focus while its part of the page is busy: it is still there, hidden
-// or disabled, and its part shows nothing usable but a running busy indicator (a page that shows
-// only its spinner while "Save" saves). The focus is not sent out of its part meanwhile; once
-// the spinner stops, a control that has not come back leaves it to its nearest neighbour.
+// popup showed, or that goes with nothing else given the focus (its row made anew, disabled,
+// hidden for good), is found again: the control itself when it shows again, else the one in its
+// place with its name (the same rule's switch in the rows made anew), else its nearest neighbour
+// in the order of Tab among those that held it (the next device's button once a device is
+// removed). It takes the focus with the reason it had, so its ring shows again where it showed.
+//
+// A control that hides while it has the focus keeps it through the wait when its part of the page
+// hides only for a while (a part that says so in a property `keepsFocusWhileHidden: true`: rules
+// that reload) or is busy (its part shows nothing usable but a running busy indicator: a page that
+// shows only its spinner while "Save" saves). Assistive technology goes on hearing it focused;
+// hidden, it takes no key but Tab and Shift+Tab, which move on from it; once its part shows again
+// it is there with its ring as it was, and once the spinner stops without it the focus goes to its
+// nearest neighbour. Qt Quick takes the focus from a disabled control (it is then waited for the
+// same way, without the focus), so a button busy after its press hides behind its spinner, or
+// stays under the busy overlay that covers its part, rather than being disabled. A control under
+// a busy overlay (a shown item with a running busy indicator, drawn over it) takes no key, and Tab
+// passes over such controls to the next one outside, or leaves the focus where it is.
 //
 //   ModalGuard::install(window);   // once per window; later calls do nothing
 class ModalGuard : public QObject {
@@ -113,6 +118,18 @@ private:
     QQuickItem* standIn(QQuickItem* holder, const Place& place, bool* holdsAny) const;
     bool isUsable(const QQuickItem* item) const;
     FocusBefore focusBeforeOpening(const QQuickItem* top);
+    // Whether a shown item with a running busy indicator covers `item` (drawn over its centre).
+    bool liesUnderBusyCover(const QQuickItem* item) const;
+    // The shown and enabled controls in `item` (itself first) under no busy overlay, in the order
+    // of Tab.
+    void collectTabStops(QQuickItem* item, QList<QQuickItem*>& stops) const;
+    // The control that Tab (Shift+Tab) comes to from `from`, past those under a busy overlay.
+    QQuickItem* nextTabStop(QQuickItem* from, bool forward) const;
+    // Moves the focus on from `from` for Tab (or Shift+Tab), past the controls under a busy
+    // overlay; false when Qt Quick's own move does the same.
+    bool tabOnFrom(QQuickItem* from, bool forward);
+    // Whether a control that keeps the focus while hidden still does; lets it go otherwise.
+    void checkHeld();
     Qt::FocusReason enteringReason() const;
     Qt::FocusReason returningReason(const Place& before) const;
     void giveBack(QQuickItem* top, const FocusBefore& before);
@@ -161,6 +178,8 @@ private:
     std::optional<Place> suspect_;
     // A control gone with the focus, waiting to be found again.
     std::optional<Place> lost_;
+    // A control hidden with the focus while its part of the page is busy, keeping it meanwhile.
+    std::optional<Place> held_;
     bool returnAsked_ = false;
     Input lastInput_ = Input::None;
 };

@@ -55,9 +55,11 @@ Item {
             }
         }
     }
+    // Hidden behind the spinner while the keywords save, it keeps the focus (ModalGuard).
     NextButton {
         id: next
-        enabled: page.wizard.canProceed && !page.controller.isSaving
+        visible: !page.controller.isSaving
+        enabled: page.wizard.canProceed
         onClicked: page.controller.pickerForward()
     }
 }

@@ -65,9 +65,9 @@ Item {
         open: page.wizard.isNumberOfTimesPickerPresented
         picker: page.controller.numberOfTimesPicker
     }
+    // Hidden behind the spinner while the rule saves, it keeps the focus (ModalGuard).
     NextButton {
         visible: !page.controller.isSaving
-        enabled: !page.controller.isSaving
         onClicked: page.controller.save()
     }
 }

@@ -634,8 +634,11 @@ TEST_F(ModalGuardTest, TheFocusOfAControlThatGoesComesBackToWhatStandsInItsPlace
         root->setProperty("names", c.names);
         test::drainEvents();
         if (c.whileLoading) {
-            EXPECT_FALSE(scene.window.activeFocusItem() && scene.window.activeFocusItem()->activeFocusOnTab())
-                << "no control hidden or gone keeps the focus: " << test::focusedName(scene.window).toStdString();
+            // The hidden control may keep it meanwhile; no control shown elsewhere takes it.
+            QQuickItem* focused = scene.window.activeFocusItem();
+            EXPECT_FALSE(focused && focused->activeFocusOnTab() && focused->isVisible())
+                << "a control outside the hidden part took the focus: "
+                << test::focusedName(scene.window).toStdString();
             root->setProperty("loading", false);
         }
         if (c.whileASheetShows) {
@@ -713,6 +716,120 @@ TEST_F(ModalGuardTest, AButtonBusyAfterItsPressKeepsTheFocus)
                 return scene.window.activeFocusItem() == save && guardRingShown(save) == byKey;
             })) << test::focusedName(scene.window).toStdString()
                 << (byKey ? ", no ring" : ", a ring");
+        }
+    }
+}
+
+// A page whose part with "Save" is busy after "Save"'s press while `busy`: hidden behind a spinner
+// (`way` "hides"), or shown under a busy overlay with its spinner ("covered"). "Next" lies in the
+// part, "After" beyond it.
+constexpr const char* kPageBusyWhileItWorks = R"(
+    import QtQuick
+    import QSTToolKit
+    Item {
+        id: page
+        width: 480; height: 360
+        property bool busy: false
+        property string way: "hides"
+        property int saves: 0
+        TKRoundedButton {
+            x: 10; y: 10; width: 80; height: 40
+            text: "Before"
+            Accessible.role: Accessible.Button
+            Accessible.name: text
+        }
+        Item {
+            y: 80; width: 480; height: 200
+            MacOSProgressSpinner { visible: page.busy && page.way === "hides"; running: visible }
+            Item {
+                visible: !(page.busy && page.way === "hides")
+                anchors.fill: parent
+                TKRoundedButton {
+                    objectName: "save"
+                    x: 10; y: 10; width: 80; height: 40
+                    text: "Save"
+                    Accessible.role: Accessible.Button
+                    Accessible.name: text
+                    onClicked: {
+                        page.saves++
+                        page.busy = true
+                    }
+                }
+                TKRoundedButton {
+                    x: 110; y: 10; width: 80; height: 40
+                    text: "Next"
+                    Accessible.role: Accessible.Button
+                    Accessible.name: text
+                }
+            }
+            Rectangle {
+                anchors.fill: parent
+                visible: page.busy && page.way === "covered"
+                color: Qt.rgba(0, 0, 0, 0.5)
+                MouseArea { anchors.fill: parent }
+                MacOSProgressSpinner { anchors.centerIn: parent }
+            }
+        }
+        TKRoundedButton {
+            x: 10; y: 300; width: 80; height: 40
+            text: "After"
+            Accessible.role: Accessible.Button
+            Accessible.name: text
+        }
+    })";
+
+// A button busy after its press keeps the focus through the whole wait, pressed by Return, Space or
+// a click: it alone says it has the focus, it takes no key meanwhile, and it has the focus (ring
+// only after a key) once the wait ends; the next Tab moves on from it to the next control outside
+// its busy part, never to one under the overlay or to the window's start.
+TEST_F(ModalGuardTest, AButtonBusyAfterItsPressKeepsTheFocusThroughTheWait)
+{
+    QQuickItem* root = scene.load(kPageBusyWhileItWorks);
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(test::activate(scene.window));
+    QQuickItem* save = scene.find(QStringLiteral("save"));
+    ASSERT_TRUE(save);
+    const auto pressSave = [&](const char* input) {
+        root->setProperty("busy", false);
+        root->setProperty("saves", 0);
+        test::drainEvents();
+        if (input == std::string("click")) {
+            QTest::mouseClick(&scene.window, Qt::LeftButton, {}, test::QmlScene::centreOf(save));
+            test::drainEvents();
+        } else {
+            test::focusByTab(save);
+            test::pressKey(scene.window, input == std::string("Space") ? Qt::Key_Space : Qt::Key_Return);
+        }
+        // A few turns of the event loop and frames: what the guard does once the button went.
+        for (int frame = 0; frame < 3; ++frame) {
+            scene.window.grabWindow();
+            test::drainEvents();
+        }
+    };
+    for (const char* way : { "hides", "covered" }) {
+        for (const char* input : { "Return", "Space", "click" }) {
+            SCOPED_TRACE(std::string(way) + ", by " + input);
+            const bool byKey = input != std::string("click");
+            root->setProperty("way", QString::fromLatin1(way));
+            pressSave(input);
+            ASSERT_TRUE(root->property("busy").toBool());
+            EXPECT_EQ(scene.window.activeFocusItem(), save) << test::focusedName(scene.window).toStdString();
+            EXPECT_EQ(test::focusedElements(scene.window).join(QStringLiteral(", ")).toStdString(), "Save");
+            test::pressKey(scene.window, Qt::Key_Space);
+            test::pressKey(scene.window, Qt::Key_Return);
+            EXPECT_EQ(root->property("saves").toInt(), 1) << "a key pressed the busy button again";
+            root->setProperty("busy", false);
+            EXPECT_TRUE(test::waitUntil([&] {
+                return scene.window.activeFocusItem() == save && guardRingShown(save) == byKey;
+            })) << test::focusedName(scene.window).toStdString()
+                << (byKey ? ", no ring" : ", a ring");
+
+            // Tab in the wait: on to the next control outside the busy part, drawn.
+            pressSave(input);
+            test::pressTab(scene.window);
+            EXPECT_EQ(test::focusedName(scene.window).toStdString(), "After");
+            EXPECT_TRUE(guardRingShown(scene.window.activeFocusItem()));
+            EXPECT_EQ(test::focusedElements(scene.window).join(QStringLiteral(", ")).toStdString(), "After");
         }
     }
 }

@@ -61,6 +61,26 @@ inline QStringList reachableOutside(QQuickWindow& window, const QQuickItem* exce
     return reachable;
 }
 
+// The elements of the window that say they have the focus (the window itself left out), each by
+// its name: one, the focused control, at any time.
+inline QStringList focusedElements(QQuickWindow& window)
+{
+    QStringList focused;
+    const auto visit = [&](const auto& self, QAccessibleInterface* element, int depth) -> void {
+        if (!element || depth > 64) {
+            return;
+        }
+        if (element->state().focused && element->object() != &window) {
+            focused << element->text(QAccessible::Name);
+        }
+        for (int index = 0; index < element->childCount(); ++index) {
+            self(self, element->child(index), depth + 1);
+        }
+    };
+    visit(visit, QAccessible::queryAccessibleInterface(&window), 0);
+    return focused;
+}
+
 // Presses `item` as assistive technology does: its press action, else its toggle action; false
 // when it has neither.
 inline bool pressThroughAccessibility(QQuickItem* item)

@@ -21,6 +21,7 @@
 
 #include "AccessibleReach.h"
 #include "FocusChain.h"
+#include "HeldAnswer.h"
 #include "KeyboardWalk.h"
 #include "ManualScheduler.h"
 #include "OffscreenByDefault.h"
@@ -30,6 +31,7 @@
 #include <QAccessible>
 #include <QDir>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -455,6 +457,9 @@ TEST_F(BlockerPagesTest, TheLastRowOfALongListScrollsClearOfAddRuleAndItsSwitche
         drainEvents();
         EXPECT_EQ(flow.depth(), 1) << "no wizard opened";
         waitForIdle();
+        // The switch pressed keeps the focus as its row is made anew, the row kept in view.
+        EXPECT_TRUE(
+            waitUntil([&] { return window.activeFocusItem() && window.activeFocusItem() == in(last.c_str(), name); }));
         const std::string field = std::string(name) == "blockSwitch" ? "blocking" : "monitoring";
         EXPECT_EQ(bodyOf("PATCH", path), nlohmann::json({ { field, true } })) << name << " toggled";
     };
@@ -1321,9 +1326,11 @@ protected:
     }
 };
 
-// Space on a rule's switch turns it on at once: the rules hide while they reload and come back
-// as new rows, and the focus comes back with them to the switch, drawn, so that the next Tab goes
-// on from there.
+// Space on a rule's switch turns it on at once: the rules hide behind the spinner while the service
+// takes the change (held here until the test lets it go) and while they reload, and come back as
+// new rows. The switch keeps the focus through the wait (it alone says it has it, and takes no key
+// meanwhile), and the focus comes back with the rows to the switch, drawn, so that the next Tab
+// goes on from there.
 TEST_F(BlockerSheetTest, ASwitchTurnedOnBySpaceKeepsTheFocusAsTheRulesReload)
 {
     struct Case {
@@ -1360,12 +1367,20 @@ TEST_F(BlockerSheetTest, ASwitchTurnedOnBySpaceKeepsTheFocusAsTheRulesReload)
         toggle->forceActiveFocus(Qt::TabFocusReason);
         ASSERT_EQ(focusedName(window).toStdString(), c.focused.toStdString());
 
-        // The service takes the change; its configuration then has it on.
-        service.respond("PATCH", c.path, { 200, "" });
+        // The service takes the change once let go; its configuration then has it on.
+        test::HeldAnswer held(service, { 200, "" });
         serveRefresh(kBothActive,
             { social, switchedRuleJson("r3", "news.com", R"(["news.com"])", R"("blocking":"","blockerData":"b",)") },
             customWordsDocument("cw-1", { customWordJson("d-1", "casino", R"("blocking":"","blockerData":"b",)") }));
         pressKey(window, Qt::Key_Space);
+        const QPointer<QQuickItem> pressed(toggle);
+        ASSERT_TRUE(waitUntil([&] { return held.arrived() == 1 && pressed && !pressed->isVisible(); }));
+        window.grabWindow();
+        drainEvents();
+        EXPECT_EQ(focusedName(window).toStdString(), c.focused.toStdString()) << "in the wait";
+        EXPECT_EQ(test::focusedElements(window).join(QStringLiteral(", ")).toStdString(), c.focused.toStdString());
+        pressKey(window, Qt::Key_Space);
+        held.release();
         waitForIdle();
         EXPECT_EQ(focusAfterwards(c.focused), c.focused.toStdString());
         ASSERT_TRUE(window.activeFocusItem());

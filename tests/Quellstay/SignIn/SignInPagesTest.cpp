@@ -10,8 +10,10 @@
 #include "AccessibleReach.h"
 #include "Contrast.h"
 #include "FocusChain.h"
+#include "HeldAnswer.h"
 #include "KeyboardWalk.h"
 #include "ManualScheduler.h"
+#include "QmlScene.h"
 #include "QmlWarningWatch.h"
 #include "SignInTestSupport.h"
 
@@ -542,6 +544,8 @@ TEST_F(SignInPages, ReturnSendsTheSignInForm)
     const auto sent = nlohmann::json::parse(requestsTo("/user/sign-in")[0].body);
     EXPECT_EQ(sent.value("email", ""), "jane@example.org");
     EXPECT_EQ(sent.value("password", ""), "Secret1!");
+    // The links wait under the "Signing in" overlay until the sign-in ends.
+    ASSERT_TRUE(test::waitUntil([&] { return !model.isLoading(); }));
 
     for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space }) {
         SCOPED_TRACE(key);
@@ -554,6 +558,57 @@ TEST_F(SignInPages, ReturnSendsTheSignInForm)
     }
     host.close();
     test::drainEvents();
+}
+
+// A sign-in held open by the service: "Login", pressed by Return, Space or a click, keeps the
+// focus under the "Signing in" overlay and alone says it has it; it takes no key meanwhile, and Tab
+// goes on to the window's controls outside the overlay, never to the form's under it.
+TEST_F(SignInPages, ABusyLoginKeepsTheFocusAndTabPassesOverTheFormUnderTheOverlay)
+{
+    for (const char* input : { "Return", "Space", "click" }) {
+        SCOPED_TRACE(std::string("by ") + input);
+        AuthViewModel model(
+            auth, activity, keychain, nullptr, [](const std::string&) {}, opener());
+        ASSERT_TRUE(host.show(views.signInPage(model)));
+        TKWindow* window = host.window();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(test::activate(*window));
+        QQuickItem* root = window->rootObject();
+        test::typeText(*window, QStringLiteral("jane@example.org"));
+        QTest::keyClick(window, Qt::Key_Return);
+        test::typeText(*window, QStringLiteral("Secret1!"));
+        QQuickItem* login = findItem(root, QStringLiteral("loginButton"));
+        ASSERT_NE(login, nullptr);
+        test::HeldAnswer held(service, { 503, "{}" });
+        if (input == std::string("click")) {
+            QTest::mouseClick(window, Qt::LeftButton, {}, test::QmlScene::centreOf(login));
+        } else {
+            test::focusByTab(login);
+            QTest::keyClick(window, input == std::string("Space") ? Qt::Key_Space : Qt::Key_Return);
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return held.arrived() == 1; })) << "Login sends no sign-in";
+        test::drainEvents();
+        ASSERT_TRUE(findItem(root, QStringLiteral("loadingOverlay"))->isVisible());
+        EXPECT_EQ(test::focusedName(*window).toStdString(), "Login");
+        EXPECT_EQ(test::focusedElements(*window).join(QStringLiteral(", ")).toStdString(), "Login");
+        if (input == std::string("Return")) {
+            keep(window, grab(window), QStringLiteral("sign-in-busy.png"));
+        }
+        QTest::keyClick(window, Qt::Key_Space);
+        test::drainEvents();
+        EXPECT_EQ(requestsTo("/user/sign-in").size(), 1u) << "a key pressed the busy Login again";
+        test::pressTab(*window);
+        test::drainEvents();
+        EXPECT_EQ(test::focusedName(*window).toStdString(), "Minimize");
+        test::pressTab(*window, true);
+        test::drainEvents();
+        EXPECT_EQ(test::focusedName(*window).toStdString(), "Close window") << "Shift+Tab went under the overlay";
+        held.release();
+        ASSERT_TRUE(test::waitUntil([&] { return !model.isLoading(); }));
+        host.close();
+        test::drainEvents();
+        service.clearRequests();
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include "AccessibleReach.h"
 #include "FocusChain.h"
+#include "HeldAnswer.h"
 #include "KeyboardWalk.h"
 #include "OffscreenByDefault.h"
 #include "QmlScene.h"
@@ -334,6 +335,65 @@ TEST_F(YouTabPagesTest, SaveKeepsTheFocusThroughTheSave)
         << test::focusedName(window).toStdString();
     EXPECT_FALSE(save->property("visualFocus").toBool());
     settings.clearBanner();
+}
+
+// A slow save (the service's answer held until the test lets it go): "Save", pressed by Return,
+// Space or a click, keeps the focus through the whole save behind the page's spinner; it alone
+// says it has the focus, and it has it still (ring only after a key) once the save ends. A Tab in
+// the wait moves on from it, and the save's end leaves the focus where the Tab put it.
+TEST_F(YouTabPagesTest, SaveKeepsTheFocusThroughASlowSave)
+{
+    window.resize(kTabInWindow);
+    root->setSize(kTabInWindow);
+    ASSERT_TRUE(test::activate(window));
+    click("tile1");
+    ASSERT_TRUE(test::waitUntil([&] { return find("saveButton") && !settings.isLoading(); }));
+    QQuickItem* save = find("saveButton");
+    for (const bool tabInTheWait : { false, true }) {
+        for (const char* input : { "Return", "Space", "click" }) {
+            SCOPED_TRACE(std::string("by ") + input + (tabInTheWait ? ", Tab in the wait" : ""));
+            const bool byKey = input != std::string("click");
+            settings.setFortressSelected(true);
+            test::HeldAnswer held(service);
+            const auto patches = countOf("PATCH", "/trigger-blocker/configs");
+            if (byKey) {
+                test::focusByTab(save);
+                test::pressKey(window, input == std::string("Space") ? Qt::Key_Space : Qt::Key_Return);
+            } else {
+                click("saveButton");
+            }
+            ASSERT_TRUE(test::waitUntil([&] { return held.arrived() == 1 && find("settingsSpinner")->isVisible(); }));
+            window.grabWindow();
+            test::drainEvents();
+            EXPECT_EQ(test::focusedName(window).toStdString(), "Save");
+            EXPECT_EQ(test::focusedElements(window).join(QStringLiteral(", ")).toStdString(), "Save");
+            if (tabInTheWait) {
+                test::pressTab(window);
+                test::drainEvents();
+                EXPECT_EQ(test::focusedName(window).toStdString(), "Partner") << "Tab moves on from Save";
+            } else {
+                // Hidden behind the spinner, it takes no key.
+                test::pressKey(window, Qt::Key_Space);
+            }
+            held.release();
+            ASSERT_TRUE(test::waitUntil([&] {
+                return countOf("PATCH", "/trigger-blocker/configs") > patches && settings.bannerData()
+                    && !settings.isLoading();
+            }));
+            test::drainEvents();
+            if (tabInTheWait) {
+                EXPECT_EQ(test::focusedName(window).toStdString(), "Partner");
+                EXPECT_TRUE(window.activeFocusItem()->property("visualFocus").toBool());
+            } else {
+                EXPECT_TRUE(test::waitUntil([&] { return window.activeFocusItem() == save; }))
+                    << test::focusedName(window).toStdString();
+                EXPECT_EQ(save->property("visualFocus").toBool(), byKey);
+            }
+            EXPECT_EQ(countOf("PATCH", "/trigger-blocker/configs"), patches + 1) << "a key pressed Save again";
+            settings.clearBanner();
+            test::drainEvents();
+        }
+    }
 }
 
 // The pages that the About menu opens, by keys: the page's first control takes the focus, its
