@@ -64,6 +64,9 @@ QCoro::Task<User> AuthenticationRepository::installSession(UserResponse response
         accountCheck_(response.user);
     }
     client_->setAuthToken(response.token.id);
+    // The session and the account its answer named, bound now: later steps wait, and another
+    // session may replace this one meanwhile.
+    lastSignIn_ = SignedInSession { network_.authSession(), response.user };
     std::function<bool()> save
         = [&keychain = keychainRepository_, token = response.token.id] { return keychain.saveAccessToken(token); };
     sessionKept_ = co_await writeKeychain(std::move(save));

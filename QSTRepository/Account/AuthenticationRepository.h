@@ -50,6 +50,7 @@ public:
     QCoro::Task<User> socialSignIn(std::string token, std::string deviceId) override;
     QCoro::Task<void> sendResetPasswordEmail(std::string email) override;
     void setAccountCheck(AccountCheck check) override;
+    std::optional<SignedInSession> lastSignIn() const override { return lastSignIn_; }
     bool restoreSession() override;
     void restoreSession(const std::string& storedToken) override;
     QCoro::Task<User> refreshUser() override;
@@ -88,6 +89,7 @@ private:
     std::optional<std::string> pushToken_;
     bool sessionKept_ = true;
     AccountCheck accountCheck_;
+    std::optional<SignedInSession> lastSignIn_;
     // Hears the keychain while the token of an ended session waits to be removed; let go once it
     // is gone, on this repository's thread, through `watchOwner_`.
     std::shared_ptr<void> removalWatch_;

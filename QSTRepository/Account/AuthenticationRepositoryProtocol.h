@@ -4,8 +4,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <cstdint>
 #include <functional>
-
 #include <optional>
 #include <string>
 
@@ -38,6 +38,16 @@ public:
     virtual QCoro::Task<void> sendResetPasswordEmail(std::string email) = 0;
     // The check of the account that a sign-in's answer names (none: every account is taken).
     virtual void setAccountCheck(AccountCheck check) = 0;
+
+    // The session that the last sign-in of this run installed (the network client's authSession()
+    // from the moment its token was handed over) and the user its answer named.
+    struct SignedInSession {
+        std::uint64_t session = 0;
+        User user;
+    };
+    // None before the first sign-in; the session named may be held no longer (a later sign-in, a
+    // restored session or a log-out replaced it).
+    virtual std::optional<SignedInSession> lastSignIn() const { return std::nullopt; }
     // Hands a stored access token to the network client; true when the keychain held one (the
     // empty text counts). Does not ask the service whether it is still valid.
     virtual bool restoreSession() = 0;

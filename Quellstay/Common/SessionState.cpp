@@ -93,11 +93,19 @@ void SessionState::setAccount(SessionAccount account)
     preferences_.set(account, PreferenceKey::signedInAccount);
 }
 
-void SessionState::confirmAccount(SessionAccount account)
+bool SessionState::confirmAccount(SessionAccount account, std::uint64_t session)
 {
-    confirmed_ = Confirmed { network_.authSession(), account.id };
+    if (session == 0 || session != network_.authSession()) {
+        // Named for a session that another one replaced since (or for none): it says nothing of
+        // the session held now.
+        QST_LOG_WARNING("The account that the service named for an earlier session is not taken for the session held "
+                        "now");
+        return false;
+    }
+    confirmed_ = Confirmed { session, account.id };
     setAccount(std::move(account));
     emit accountConfirmed();
+    return true;
 }
 
 std::optional<std::string> SessionState::confirmedAccountId() const

@@ -45,10 +45,10 @@ void to_json(Json& json, const SessionAccount& value);
 // same state (refuseWithoutToken()): the session ended without a log-out, so the kept protection
 // goes on and the kept account is the only one that may sign in, until a log-out.
 //
-// The account is the one the service names for the session (the user of a sign-in's answer, a
-// refreshed user: confirmAccount()), by its id; the address only fills the sign-in form. It is kept
-// in the preferences store, so that a launch whose session the service refuses still knows whose
-// it was, and log-out forgets it with the rest of that store.
+// The account is the one the service names for the session (the user of the sign-in's answer
+// that installed it, a user refreshed with it: confirmAccount()), by its id; the address only
+// fills the sign-in form. It is kept in the preferences store, so that a launch whose session the
+// service refuses still knows whose it was, and log-out forgets it with the rest of that store.
 //
 // Main thread only; the network client and the preferences must outlive it.
 class SessionState : public QObject {
@@ -82,9 +82,12 @@ public:
     std::optional<SessionAccount> account() const;
     // Keeps `account` as the session's account (no confirmation of the session held now).
     void setAccount(SessionAccount account);
-    // The service named `account` as the one of the session held now: it is kept, and confirmed
-    // for this session only.
-    void confirmAccount(SessionAccount account);
+    // The service named `account` as the one of `session` (a sign-in's answer that installed it, a
+    // refresh sent with it): when that session is the one held now, the account is kept and
+    // confirmed for this session only, and true is returned. A confirmation for a session no
+    // longer held (or for none) changes nothing: an account named for one session is never taken
+    // for another.
+    bool confirmAccount(SessionAccount account, std::uint64_t session);
     // The id of the account that the service named for the session held now; none before it has.
     std::optional<std::string> confirmedAccountId() const;
 

@@ -7,8 +7,6 @@
 
 #include <QTimer>
 
-#include <algorithm>
-
 namespace qst {
 
 AuthCoordinator::AuthCoordinator(UserDidAuthorize userDidAuthorize, std::unique_ptr<WindowHost> window,
@@ -48,26 +46,32 @@ void AuthCoordinator::setSessionState(SessionState* session)
 
 void AuthCoordinator::checkAccount(const User& user) const
 {
-    if (!session_ || !session_->isRefused()) {
+    if (!session_) {
         return;
     }
+    // While an account is kept, its session, reports and waits are that account's, whether the
+    // session held now is refused, another sign-in's, or none: only that account may take them.
     // The service names the account; the kept one is known by its id, whatever its address is now.
     const std::optional<std::string> kept = session_->keptAccountId();
     if (!kept || *kept == user.id) {
         return;
     }
-    QST_LOG_WARNING("A sign-in as another account than the one whose session the service refused was not taken: "
-                    "nothing of it is kept");
-    std::optional<QString> email;
-    if (const std::optional<SessionAccount> account = session_->account()) {
-        email = QString::fromStdString(account->email);
+    QST_LOG_WARNING("A sign-in as another account than the kept one was not taken: nothing of it is kept");
+    throw AuthViewModel::otherAccountError(keptEmail());
+}
+
+std::optional<QString> AuthCoordinator::keptEmail() const
+{
+    if (const std::optional<SessionAccount> account = session_ ? session_->account() : std::nullopt) {
+        return QString::fromStdString(account->email);
     }
-    throw AuthViewModel::otherAccountError(email);
+    return std::nullopt;
 }
 
 void AuthCoordinator::showWelcome()
 {
     std::weak_ptr<AuthCoordinator*> weak = self_;
+    formShown_ = false;
     window_->show(views_.welcomePage([weak] {
         if (const auto self = weak.lock(); self && *self) {
             (*self)->showSignIn();
@@ -78,6 +82,16 @@ void AuthCoordinator::showWelcome()
 
 void AuthCoordinator::showSignIn()
 {
+    if (viewModel_ && viewModel_->isLoading()) {
+        // One sign-in at a time: its form comes back as it is, busy, and no other is made.
+        if (formShown_ && window_->isOpen()) {
+            window_->raise();
+        } else {
+            formShown_ = window_->show(views_.signInPage(*viewModel_));
+        }
+        setActiveView_(QSTActiveView::authView);
+        return;
+    }
     std::weak_ptr<AuthCoordinator*> weak = self_;
     auto success = [weak](const std::string& firstName) {
         const auto self = weak.lock();
@@ -93,44 +107,22 @@ void AuthCoordinator::showSignIn()
     auto made = std::make_unique<AuthViewModel>(
         authRepository_, activityRepository_, keychainRepository_, google_, std::move(success), openUrl_);
     if (session_ && session_->isRefused()) {
-        std::optional<QString> email;
-        if (const std::optional<SessionAccount> account = session_->account()) {
-            email = QString::fromStdString(account->email);
-        }
-        made->setRefusedSession(std::move(email));
+        made->setRefusedSession(keptEmail());
+    } else if (session_ && session_->keptAccountId()) {
+        made->setAccountKept(keptEmail());
     }
     if (viewModel_) {
-        retire(std::move(viewModel_));
+        // Let go after the handler that replaced it has returned: the old page may still hold it.
+        viewModel_.release()->deleteLater();
     }
     viewModel_ = std::move(made);
-    window_->show(views_.signInPage(*viewModel_));
+    formShown_ = window_->show(views_.signInPage(*viewModel_));
     setActiveView_(QSTActiveView::authView);
-}
-
-void AuthCoordinator::retire(std::unique_ptr<AuthViewModel> viewModel)
-{
-    if (!viewModel->isLoading()) {
-        // Let go after the handler that replaced it has returned: the old page may still hold it.
-        viewModel.release()->deleteLater();
-        return;
-    }
-    AuthViewModel* raw = viewModel.get();
-    QObject::connect(raw, &AuthViewModel::viewStateChanged, raw, [this, raw] {
-        if (raw->isLoading()) {
-            return;
-        }
-        const auto found
-            = std::find_if(retired_.begin(), retired_.end(), [raw](const auto& kept) { return kept.get() == raw; });
-        if (found != retired_.end()) {
-            found->release()->deleteLater();
-            retired_.erase(found);
-        }
-    });
-    retired_.push_back(std::move(viewModel));
 }
 
 void AuthCoordinator::closeWindow()
 {
+    formShown_ = false;
     window_->close();
 }
 

@@ -6,10 +6,12 @@
 #include "Quellstay/Shell/WindowHost.h"
 #include "Quellstay/SignIn/UrlOpener.h"
 
+#include <QString>
+
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 
 namespace qst {
 
@@ -21,14 +23,15 @@ class KeychainRepositoryProtocol;
 class SessionState;
 
 // Owner of the one window (720 x 480) in which a signed-out user meets the application: the
-// welcome page or the sign-in form. Every showSignIn() makes a fresh sign-in view model; when a
-// sign-in succeeds the window is closed and userDidAuthorize() runs with the user's first name.
-// While the service refuses the session (setSessionState), the form says so and fills in the refused
-// account's address, and a sign-in whose answer names another account than the kept one (by the id
-// the service gives) is refused before its session is installed: nothing of it is kept, and what
-// the refused account holds (its protection, reports and waits) stays as it is.
-// A form that was replaced while its sign-in ran keeps its view model until that sign-in ends,
-// and its success still closes the window and reports the user. Main thread only.
+// welcome page or the sign-in form. showSignIn() makes a fresh sign-in view model, except while a
+// sign-in runs: one runs at a time, and its form comes back as it is, busy. When a sign-in
+// succeeds the window is closed and userDidAuthorize() runs with the user's first name.
+// While an account is kept (setSessionState: the kept account, else the report queue's), a
+// sign-in whose answer names another account (by the id the service gives) is refused before its
+// session is installed, whatever session is held meanwhile: nothing of it is kept, and what the
+// kept account holds (its protection, reports and waits) stays as it is. While the service
+// refuses the session, the form also says so and fills in the kept account's address. Main
+// thread only.
 class AuthCoordinator {
 public:
     using UserDidAuthorize = std::function<void(const std::string& firstName)>;
@@ -44,7 +47,8 @@ public:
     // Shows the welcome page in the window (made when there is none), records welcomeView and
     // brings the window to the front.
     void showWelcome();
-    // The same with a new sign-in form and authView.
+    // The same with a new sign-in form and authView; while a sign-in runs, with its form as it is
+    // (the window only raised when it shows it already).
     void showSignIn();
     // Closes the window and lets it go; nothing without one.
     void closeWindow();
@@ -54,17 +58,17 @@ public:
 
     const UserDidAuthorize& userDidAuthorize() const { return userDidAuthorize_; }
     WindowHost& window() { return *window_; }
-    // The view model of the form on display; none before the first showSignIn().
+    // The view model of the last form shown; none before the first showSignIn().
     AuthViewModel* authViewModel() const { return viewModel_.get(); }
     AuthenticationRepositoryProtocol& authRepository() { return authRepository_; }
     ActivityRepositoryProtocol& activityRepository() { return activityRepository_; }
     KeychainRepositoryProtocol& keychainRepository() { return keychainRepository_; }
 
 private:
-    // Throws the other account's error when the session is refused and `user` is not its account.
+    // Throws the other account's error when an account is kept and `user` is not it.
     void checkAccount(const User& user) const;
-    // Keeps a replaced view model while its sign-in runs.
-    void retire(std::unique_ptr<AuthViewModel> viewModel);
+    // The kept account's address, when known.
+    std::optional<QString> keptEmail() const;
 
     UserDidAuthorize userDidAuthorize_;
     std::unique_ptr<WindowHost> window_;
@@ -77,7 +81,8 @@ private:
     UrlOpener openUrl_;
     SessionState* session_ = nullptr;
     std::unique_ptr<AuthViewModel> viewModel_;
-    std::vector<std::unique_ptr<AuthViewModel>> retired_;
+    // Whether the window shows viewModel_'s form (it may have shown the welcome page since).
+    bool formShown_ = false;
     // Callbacks handed out hold this weakly: they do nothing once the coordinator is gone.
     std::shared_ptr<AuthCoordinator*> self_;
 };

@@ -238,10 +238,13 @@ private:
     // The user's refresh again, after a failure to reach the service; while the session is refused,
     // once the refusal ends.
     void retryFlow();
-    // The service named the account of the session held now (the current user, after a sign-in):
-    // it is confirmed, and the engine's reports held for it go.
-    void confirmSessionAccount();
-    void confirmSessionAccount(const User& user);
+    // After a sign-in: the account that the last sign-in's answer named, for the session that
+    // sign-in installed.
+    void confirmSignedInAccount();
+    // The service named `user` as the account of `authSession` (the network client's session):
+    // while that session is held, the account is confirmed for it and the engine's reports held
+    // for it go; for a session no longer held, nothing changes.
+    void confirmSessionAccount(const User& user, std::uint64_t authSession);
     // Whether a task begun in `session` should stop: the coordinator is going, or a log-out has
     // ended that session since.
     bool isOver(std::uint64_t session) const;

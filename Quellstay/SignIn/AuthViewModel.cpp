@@ -113,15 +113,35 @@ void AuthViewModel::setRefusedSession(std::optional<QString> accountEmail)
     if (refusedEmail_ && refusedEmail_->isEmpty()) {
         refusedEmail_.reset();
     }
+    accountKept_ = true;
+    keptEmail_ = refusedEmail_;
     emit refusalChanged();
 }
 
-SessionError AuthViewModel::otherAccountError(const std::optional<QString>& refusedEmail)
+void AuthViewModel::setAccountKept(std::optional<QString> accountEmail)
 {
-    const QString text = refusedEmail && !refusedEmail->isEmpty()
-        ? QString::fromUtf8(kOtherAccountText).arg(*refusedEmail)
-        : QString::fromUtf8(kOtherAccountUnknownText);
+    accountKept_ = true;
+    keptEmail_ = std::move(accountEmail);
+    if (keptEmail_ && keptEmail_->isEmpty()) {
+        keptEmail_.reset();
+    }
+}
+
+SessionError AuthViewModel::otherAccountError(const std::optional<QString>& keptEmail)
+{
+    const QString text = keptEmail && !keptEmail->isEmpty() ? QString::fromUtf8(kOtherAccountText).arg(*keptEmail)
+                                                            : QString::fromUtf8(kOtherAccountUnknownText);
     return SessionError::genericError(text.toStdString());
+}
+
+bool AuthViewModel::ignoredWhileLoading() const
+{
+    if (!isLoading()) {
+        return false;
+    }
+    // The controls under the busy form still take keys and accessibility actions.
+    QST_LOG_INFO("A sign-in is under way: the form starts no other until it ends");
+    return true;
 }
 
 void AuthViewModel::setViewState(ViewState state)
@@ -164,6 +184,9 @@ void AuthViewModel::fail(std::exception_ptr error)
 
 QCoro::Task<void> AuthViewModel::signIn(QString email, QString password)
 {
+    if (ignoredWhileLoading()) {
+        co_return;
+    }
     QPointer<AuthViewModel> self(this);
     std::exception_ptr failure;
     if (email.isEmpty() || !isValidEmail(email)) {
@@ -204,6 +227,9 @@ QCoro::Task<void> AuthViewModel::signIn(QString email, QString password)
 
 QCoro::Task<void> AuthViewModel::signInWithGoogle()
 {
+    if (ignoredWhileLoading()) {
+        co_return;
+    }
     QPointer<AuthViewModel> self(this);
     setViewState(ViewState::loading);
     std::optional<User> user;
@@ -245,11 +271,10 @@ QCoro::Task<User> AuthViewModel::googleSignIn()
         throw SessionError::serverError(kGoogleSignInFailed);
     }
     std::optional<User> user;
-    if (isNew && refusedSession_) {
-        // An address the service does not know is not the refused account: no account is made.
-        QST_LOG_WARNING("A Google sign-in as another account than the one whose session the service refused was not "
-                        "sent");
-        throw otherAccountError(refusedEmail_);
+    if (isNew && accountKept_) {
+        // An address the service does not know is not the kept account: no account is made.
+        QST_LOG_WARNING("A Google sign-in as another account than the kept one was not sent");
+        throw otherAccountError(keptEmail_);
     }
     if (isNew) {
         const std::string deviceId = keychainRepository_.getDeviceId();

@@ -105,11 +105,16 @@ public:
     // service does not know yet is another account, and no account is made for it.
     void setRefusedSession(std::optional<QString> accountEmail);
     bool isForRefusedSession() const { return refusedSession_; }
-    // The error of a sign-in as another account while the refused one (its address, when known)
+    // An account is kept (its address, when known) while the session is not refused: the form
+    // says nothing of it, but a Google address the service does not know yet is another account,
+    // and no account is made for it.
+    void setAccountKept(std::optional<QString> accountEmail);
+    // The error of a sign-in as another account while the kept one (its address, when known)
     // holds the protection.
-    static SessionError otherAccountError(const std::optional<QString>& refusedEmail);
+    static SessionError otherAccountError(const std::optional<QString>& keptEmail);
 
-    // Signs in with the texts as typed (nothing is trimmed). Never fails.
+    // Signs in with the texts as typed (nothing is trimmed). Never fails. One sign-in at a time:
+    // while one runs, this and signInWithGoogle() do nothing.
     QCoro::Task<void> signIn(QString email, QString password);
     // Signs in with a Google account: an address not yet registered is signed up. Never fails.
     QCoro::Task<void> signInWithGoogle();
@@ -129,6 +134,8 @@ signals:
 
 private:
     QCoro::Task<User> googleSignIn();
+    // Whether a sign-in runs, so that another one is not begun (logged).
+    bool ignoredWhileLoading() const;
     void setViewState(ViewState state);
     // Ends a failed sign-in: the notice for the device limit, else an alert; logged either way.
     void fail(std::exception_ptr error);
@@ -144,8 +151,11 @@ private:
     ViewState viewState_ = ViewState::normal;
     bool deviceLimitPresented_ = false;
     bool refusedSession_ = false;
+    bool accountKept_ = false;
     // The refused account's address, when known.
     std::optional<QString> refusedEmail_;
+    // The kept account's address, when known (also the refused one's).
+    std::optional<QString> keptEmail_;
 };
 
 } // namespace qst

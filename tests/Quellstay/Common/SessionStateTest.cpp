@@ -149,17 +149,28 @@ TEST_F(SessionStateTest, AKeptAccountWithoutItsTokenIsARefusedSession)
     EXPECT_FALSE(session.isRefused());
 }
 
-// The account that the service names is confirmed for the session held then, and for no other.
+// The account that the service names is confirmed for the session it was named for, and for no
+// other: not for a session installed after it, and a confirmation that comes once another session
+// replaced the one it was named for (a sign-in that ended after another one began) changes
+// nothing, not even the kept account.
 TEST_F(SessionStateTest, AnAccountIsConfirmedForTheSessionItWasNamedFor)
 {
     EXPECT_FALSE(session.confirmedAccountId().has_value());
-    session.confirmAccount(SessionAccount { "u-1", "tester@quellstay.test" });
+    const std::uint64_t first = client.authSession();
+    EXPECT_TRUE(session.confirmAccount(SessionAccount { "u-1", "tester@quellstay.test" }, first));
     EXPECT_EQ(session.confirmedAccountId(), std::optional<std::string>("u-1"));
     EXPECT_EQ(session.account(), (SessionAccount { "u-1", "tester@quellstay.test" }));
     client.setAuthToken("tok-2");
     EXPECT_FALSE(session.confirmedAccountId().has_value()) << "a new session took the last one's account unasked";
+
+    QSignalSpy confirmations(&session, &SessionState::accountConfirmed);
+    EXPECT_FALSE(session.confirmAccount(SessionAccount { "u-2", "other@quellstay.test" }, first));
+    EXPECT_FALSE(session.confirmedAccountId().has_value()) << "confirmed for a session named for another";
+    EXPECT_EQ(session.account(), (SessionAccount { "u-1", "tester@quellstay.test" }));
+    EXPECT_EQ(confirmations.count(), 0);
+
     client.clearAuthToken();
-    session.confirmAccount(SessionAccount { "u-1", "tester@quellstay.test" });
+    EXPECT_FALSE(session.confirmAccount(SessionAccount { "u-1", "tester@quellstay.test" }, client.authSession()));
     EXPECT_FALSE(session.confirmedAccountId().has_value()) << "confirmed without a session";
 }
 

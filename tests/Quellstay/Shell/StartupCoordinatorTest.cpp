@@ -2,6 +2,7 @@
 
 #include "HeldAnswer.h"
 #include "HeldJobs.h"
+#include "HeldKeychainSave.h"
 #include "StartupCoordinatorFixture.h"
 
 #include "QSTNetwork/SessionError.h"
@@ -1220,6 +1221,17 @@ TEST_F(OfflineProtection, ALockedKeyringAsksToBeUnlockedMakesNoDeviceIdAndGoesOn
     }
 }
 
+// The service's answer to a sign-in as the account `id` (Jane Doe's record under that id), whose
+// session is `token`.
+test::FakeService::Response signInAnswer(const std::string& id, const std::string& token)
+{
+    std::string user = test::startupUserJson();
+    user.replace(user.find("u-1"), 3, id);
+    return test::FakeService::Response { 201,
+        R"({"token":{"_id":")" + token + R"(","created":"2024-05-01T10:00:00.000Z","isActive":true,"user":")" + id
+            + R"(","validToDate":"2025-05-01T10:00:00.000Z"},"user":)" + user + "}" };
+}
+
 // A launch that finds no token while an account is kept (its session ended without a log-out: the
 // token was removed with the keyring's own tools) is a refused session, not a sign-out: the kept
 // protection goes on, the sign-in window says so and names the account, and nothing is asked of
@@ -1261,13 +1273,6 @@ TEST_F(TokenGone, WithOnlyTheReportQueuesAccountItIsARefusedSessionToo)
     reports.addActivity(report);
     launchAndExpectARefusedSession(QString());
 
-    const auto signInAnswer = [](const std::string& id, const std::string& token) {
-        std::string user = test::startupUserJson();
-        user.replace(user.find("u-1"), 3, id);
-        return test::FakeService::Response { 201,
-            R"({"token":{"_id":")" + token + R"(","created":"2024-05-01T10:00:00.000Z","isActive":true,"user":")" + id
-                + R"(","validToDate":"2025-05-01T10:00:00.000Z"},"user":)" + user + "}" };
-    };
     AuthViewModel* form = coordinator->authCoordinator().authViewModel();
     service.respond("POST", "/user/sign-in", signInAnswer("u-2", "tok-john"));
     test::await(form->signIn(QStringLiteral("john@example.org"), QStringLiteral("secret")));
@@ -1286,6 +1291,94 @@ TEST_F(TokenGone, WithOnlyTheReportQueuesAccountItIsARefusedSessionToo)
     const auto sent = requestsTo("POST", "/v1/trigger-statistics/OpenApps");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].header("authorization"), std::optional<std::string>("Bearer tok-jane"));
+}
+
+// The kept account signs in again and its token waits for the keyring (which asks to be unlocked
+// first), with a report kept. "Show" meanwhile brings that sign-in's form back, busy; another
+// account's sign-in (as from another form) is refused although the new session is no longer the
+// refused one; once the keyring answers, the kept report goes with the kept account's new session,
+// and nothing goes with the other account's.
+TEST_F(TokenGone, ShowWhileTheKeptAccountsSignInWaitsForTheKeyringLetsNoOtherAccountIn)
+{
+    factory.preferencesStore.set(SessionAccount { "u-1", "jane@example.org" }, PreferenceKey::signedInAccount);
+    QSTActivityService& reports = coordinator->globalWordsBlockerService().globalWindowObserver().activityService();
+    reports.setAccount("u-1");
+    QSTActivityService::Activity report;
+    report.situation = SituationEnum::openApps;
+    report.triggerId = "r-1";
+    reports.addActivity(report);
+    launchAndExpectARefusedSession(QStringLiteral("jane@example.org"));
+    const auto signInWindow = [&] {
+        return std::find_if(factory.windows.begin(), factory.windows.end(),
+            [](const auto& window) { return window->open && window->page.title.toStdString() == kSignIn; });
+    };
+    ASSERT_NE(signInWindow(), factory.windows.end());
+    const std::shared_ptr<test::WindowRecord> window = *signInWindow();
+    const int shows = window->shows;
+
+    test::HeldKeychainSave held(factory.keychainItems);
+    serveUser();
+    service.respond("POST", "/user/sign-in", signInAnswer("u-1", "tok-jane"));
+    AuthViewModel* form = coordinator->authCoordinator().authViewModel();
+    form->login(QStringLiteral("jane@example.org"), QStringLiteral("secret"));
+    ASSERT_TRUE(test::waitUntil([&] { return held.arrived() == 1; }));
+    ASSERT_FALSE(coordinator->sessionState().isRefused()) << "the new session is not the refused one";
+
+    coordinator->reopenActiveView();
+    EXPECT_EQ(coordinator->authCoordinator().authViewModel(), form) << "a fresh form";
+    EXPECT_TRUE(form->isLoading());
+    EXPECT_EQ(window->shows, shows);
+    EXPECT_EQ(window->raises, 1);
+    EXPECT_EQ(openWindows(), std::vector<std::string> { kSignIn });
+
+    service.respond("POST", "/user/sign-in", signInAnswer("u-2", "tok-john"));
+    EXPECT_THROW(
+        test::await(coordinator->authenticationRepository().signIn("john@example.org", "secret", false)), SessionError);
+
+    held.release();
+    ASSERT_TRUE(waitForWindows({ kMain }));
+    ASSERT_TRUE(test::waitUntil([&] { return reports.pendingActivities().empty() && !reports.isProcessing(); }));
+    const auto sent = requestsTo("POST", "/v1/trigger-statistics/OpenApps");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].header("authorization"), std::optional<std::string>("Bearer tok-jane"));
+    for (const auto& request : service.requests()) {
+        EXPECT_NE(request.header("authorization"), std::optional<std::string>("Bearer tok-john")) << request.path;
+    }
+    EXPECT_EQ(factory.keychainItems.accessToken, std::optional<std::string>("tok-jane"));
+    EXPECT_EQ(coordinator->sessionState().confirmedAccountId(), std::optional<std::string>("u-1"));
+}
+
+// With no account kept, two sign-ins cross (the first one's token waits for the keyring while the
+// second one installs its session): the first one's end confirms the account that the service
+// named for the session held now, never its own account for the other's session.
+TEST_F(StartupFlow, ASignInsEndConfirmsNoAccountForASessionItWasNotNamedFor)
+{
+    coordinator->start(nullptr);
+    ASSERT_TRUE(waitForWindows({ kWelcome }));
+    // The refresh that follows the sign-in gets no user: only the sign-in names the account.
+    service.respond("GET", "/user/info", { 500, errorBody("Internal server error", 500) });
+    test::HeldKeychainSave held(factory.keychainItems);
+    coordinator->authCoordinator().showSignIn();
+    AuthViewModel* form = coordinator->authCoordinator().authViewModel();
+    service.respond("POST", "/user/sign-in", signInAnswer("u-1", "tok-jane"));
+    form->login(QStringLiteral("jane@example.org"), QStringLiteral("secret"));
+    ASSERT_TRUE(test::waitUntil([&] { return held.arrived() == 1; }));
+
+    service.respond("POST", "/user/sign-in", signInAnswer("u-2", "tok-john"));
+    auto second = coordinator->authenticationRepository().signIn("john@example.org", "secret", false);
+    // Its session is installed; its token waits behind the first one's (the keychain is written
+    // one save at a time).
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto last = coordinator->authenticationRepository().lastSignIn();
+        return last && last->user.id == "u-2";
+    }));
+
+    held.releaseOne();
+    ASSERT_TRUE(test::waitUntil([&] { return !form->isLoading(); }));
+    EXPECT_EQ(coordinator->sessionState().confirmedAccountId(), std::optional<std::string>("u-2"));
+    EXPECT_NE(coordinator->sessionState().account(), (SessionAccount { "u-1", "jane@example.org" }));
+    held.release();
+    test::await(std::move(second));
 }
 
 TEST_F(OfflineProtection, AKeyringThatAnswersWithNoSessionEndsAtTheWelcomeWindowWithoutObservation)

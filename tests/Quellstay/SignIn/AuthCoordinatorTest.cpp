@@ -4,6 +4,7 @@
 #include "Quellstay/SignIn/SignInViewFactory.h"
 #include "Quellstay/SignIn/WelcomeViewModel.h"
 
+#include "HeldKeychainSave.h"
 #include "SignInTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ public:
         open_ = false;
     }
     bool isOpen() const override { return open_; }
-    void raise() override { }
+    void raise() override { journal_.push_back("raise"); }
 
     const ShellPage& page() const { return page_; }
 
@@ -96,22 +97,54 @@ TEST_F(AuthCoordinatorTest, TheWelcomePageLeadsToTheFormAndRecordsEachScreen)
     QCoreApplication::processEvents();
 }
 
-TEST_F(AuthCoordinatorTest, AReplacedFormsRunningSignInStillClosesTheWindowAndReportsTheUser)
+// One sign-in at a time: while one runs (here its keyring asks to be unlocked before the token is
+// stored), the form begins no other, and showing the form again ("Show", "Sign in again") brings
+// that form back as it is, busy, raised while the window shows it, shown again when the person
+// closed the window meanwhile; no fresh form is made. Its success closes the window and reports
+// the user once.
+TEST_F(AuthCoordinatorTest, ShowingTheFormWhileASignInRunsBringsThatFormBackBusy)
 {
-    service.respond("POST", "/user/sign-in", { 200, test::userResponseJson("Jane"), std::chrono::milliseconds(300) });
+    service.respond("POST", "/user/sign-in", { 200, test::userResponseJson("Jane") });
+    test::HeldKeychainSave held(keychain);
     coordinator->showSignIn();
-    AuthViewModel* first = coordinator->authViewModel();
-    first->login(QStringLiteral("jane@example.org"), QStringLiteral("secret"));
-    ASSERT_TRUE(first->isLoading());
+    AuthViewModel* running = coordinator->authViewModel();
+    running->login(QStringLiteral("jane@example.org"), QStringLiteral("secret"));
+    ASSERT_TRUE(test::waitUntil([&] { return held.arrived() == 1; }));
+    ASSERT_TRUE(running->isLoading());
 
+    // The busy form's controls still take keys and accessibility actions: they begin no other
+    // sign-in, and a second attempt's failure does not end the first one's busy state.
+    running->login(QStringLiteral("john@example.org"), QStringLiteral("other"));
+    running->continueWithGoogle();
+    test::drainEvents();
+    EXPECT_TRUE(running->isLoading());
+    EXPECT_EQ(requestsTo("/user/sign-in").size(), 1u);
+
+    journal.clear();
     coordinator->showSignIn();
-    AuthViewModel* second = coordinator->authViewModel();
-    EXPECT_NE(first, second);
-    EXPECT_FALSE(second->isLoading()) << "a fresh form";
+    EXPECT_EQ(coordinator->authViewModel(), running) << "a fresh form";
+    EXPECT_EQ(pageViewModel(), running);
+    EXPECT_TRUE(running->isLoading());
+    EXPECT_EQ(journal, std::vector<std::string> { "raise" });
+    EXPECT_EQ(activeViews.back(), QSTActiveView::authView);
 
+    // Closed by the person meanwhile: the same form, busy, in the window again.
+    coordinator->closeWindow();
+    coordinator->showSignIn();
+    EXPECT_TRUE(window->isOpen());
+    EXPECT_EQ(pageViewModel(), running);
+    EXPECT_TRUE(running->isLoading());
+    EXPECT_EQ(journal, (std::vector<std::string> { "raise", "close", "show Sign in to Quellstay" }));
+
+    journal.clear();
+    held.release();
     ASSERT_TRUE(test::waitUntil([&] { return !window->isOpen(); }));
-    EXPECT_EQ(journal.back(), "authorized Jane");
-    EXPECT_EQ(journal[journal.size() - 2], "close");
+    EXPECT_EQ(journal, (std::vector<std::string> { "close", "authorized Jane" }));
+
+    // Once it has ended, the form is a fresh one.
+    coordinator->showSignIn();
+    EXPECT_NE(coordinator->authViewModel(), running);
+    EXPECT_FALSE(coordinator->authViewModel()->isLoading());
 }
 
 TEST_F(AuthCoordinatorTest, CallbacksThatArriveAfterTheCoordinatorIsGoneDoNothing)
@@ -193,6 +226,100 @@ TEST_F(AuthCoordinatorTest, WhileRefusedOnlyTheAccountTheServiceNamesAsTheKeptOn
     EXPECT_EQ(journal.back(), "authorized Jane");
     EXPECT_EQ(keychain.accessToken, std::optional<std::string>("tok-123"));
     EXPECT_FALSE(session.isRefused());
+}
+
+// While an account is kept, a sign-in whose answer names another account is refused before its
+// session is installed, whatever session is held at that moment: the kept one refused, none (its
+// token gone), the kept account's own session that the service takes, or the new session of the
+// kept account's sign-in whose token waits for the keyring (the other account's sign-in then
+// comes from another form, as a second form did). Nothing of the other account is installed,
+// kept or sent, and the kept account's sign-in goes on. The account is the kept one, else the
+// report queue's.
+TEST_F(AuthCoordinatorTest, WhileAnAccountIsKeptAnotherAccountIsRefusedWhateverSessionIsHeld)
+{
+    SessionState session(network, preferences);
+    std::optional<std::string> queueAccount;
+    session.setKeptAccountSource([&queueAccount] { return queueAccount; });
+    coordinator->setSessionState(&session);
+
+    enum class Held { refusedWithoutToken, refusedSession, keptAccountsSession, keptAccountsSignInAtTheKeyring };
+    struct Case {
+        const char* name;
+        Held held;
+        bool onlyTheQueueKnowsTheAccount;
+    };
+    const std::vector<Case> cases {
+        { "refused, no token", Held::refusedWithoutToken, false },
+        { "refused session", Held::refusedSession, false },
+        { "the kept account's session", Held::keptAccountsSession, false },
+        { "the kept account's session, only the queue's account", Held::keptAccountsSession, true },
+        { "the kept account's sign-in waits for the keyring", Held::keptAccountsSignInAtTheKeyring, false },
+        { "the kept account's sign-in waits for the keyring, only the queue's account",
+            Held::keptAccountsSignInAtTheKeyring, true },
+    };
+    for (const Case& tried : cases) {
+        SCOPED_TRACE(tried.name);
+        preferences.removeAll();
+        network.clearAuthToken();
+        session.clear();
+        keychain.accessToken.reset();
+        service.clearRequests();
+        queueAccount = tried.onlyTheQueueKnowsTheAccount ? std::optional<std::string>("u-1") : std::nullopt;
+        if (!tried.onlyTheQueueKnowsTheAccount) {
+            session.setAccount(SessionAccount { "u-1", "jane@example.org" });
+        }
+        std::unique_ptr<test::HeldKeychainSave> held;
+        switch (tried.held) {
+        case Held::refusedWithoutToken:
+            session.refuseWithoutToken();
+            break;
+        case Held::refusedSession:
+            network.setAuthToken("tok-kept");
+            session.unauthorized(network.authSession());
+            break;
+        case Held::keptAccountsSession:
+            network.setAuthToken("tok-kept");
+            break;
+        case Held::keptAccountsSignInAtTheKeyring:
+            service.respond("POST", "/user/sign-in", { 200, test::userResponseJson("Jane") });
+            held = std::make_unique<test::HeldKeychainSave>(keychain);
+            coordinator->showSignIn();
+            coordinator->authViewModel()->login(QStringLiteral("jane@example.org"), QStringLiteral("secret"));
+            ASSERT_TRUE(test::waitUntil([&] { return held->arrived() == 1; }));
+            ASSERT_EQ(keychain.accessToken, std::optional<std::string>("tok-123"));
+            ASSERT_NE(network.authSession(), 0u);
+            ASSERT_FALSE(session.isRefused());
+            break;
+        }
+        const std::uint64_t before = network.authSession();
+
+        service.respond("POST", "/user/sign-in", { 200, otherAccountResponse() });
+        std::string refusal;
+        try {
+            test::await(auth.signIn("john@example.org", "secret", false));
+        } catch (const SessionError& error) {
+            refusal = error.message();
+        }
+        EXPECT_EQ(refusal,
+            tried.onlyTheQueueKnowsTheAccount ? std::string(AuthViewModel::kOtherAccountUnknownText)
+                                              : QString::fromUtf8(AuthViewModel::kOtherAccountText)
+                                                    .arg(QStringLiteral("jane@example.org"))
+                                                    .toStdString());
+        EXPECT_EQ(network.authSession(), before) << "another account's session was installed";
+        EXPECT_NE(keychain.accessToken, std::optional<std::string>("tok-456")) << "another account's session was kept";
+
+        if (held) {
+            // The kept account's sign-in ends as it began.
+            held->release();
+            ASSERT_TRUE(test::waitUntil([&] { return journal.back() == "authorized Jane"; }));
+            EXPECT_EQ(keychain.accessToken, std::optional<std::string>("tok-123"));
+            journal.clear();
+        }
+        for (const auto& request : service.requests()) {
+            EXPECT_NE(request.header("authorization"), std::optional<std::string>("Bearer tok-456")) << request.path;
+        }
+        EXPECT_EQ(session.keptAccountId(), std::optional<std::string>("u-1"));
+    }
 }
 
 } // namespace

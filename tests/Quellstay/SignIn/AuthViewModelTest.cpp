@@ -333,6 +333,25 @@ TEST_F(AuthViewModelTest, AfterARefusalTheFormOffersTheRefusedAccountAndMakesNoO
     EXPECT_TRUE(requestsTo("/user/sing-up").empty());
 }
 
+// While an account is kept and its session is not refused, the form says nothing of it, but a
+// Google address that the service does not know is another account all the same: no account is
+// made for it.
+TEST_F(AuthViewModelTest, WhileAnAccountIsKeptAGoogleAddressTheServiceDoesNotKnowMakesNoAccount)
+{
+    model.setAccountKept(QStringLiteral("jane@example.org"));
+    EXPECT_EQ(model.refusalTitle(), QString());
+    EXPECT_EQ(model.prefilledEmail(), QString());
+    GoogleUser john = googleUser();
+    john.email = "john@example.org";
+    google.user = john;
+    service.respond("POST", "/user/uniq-email", { 200, "{}" });
+    test::await(model.signInWithGoogle());
+    EXPECT_EQ(alertTitle(),
+        QString::fromUtf8(AuthViewModel::kOtherAccountText).arg(QStringLiteral("jane@example.org")).toStdString());
+    EXPECT_TRUE(requestsTo("/user/sing-up").empty()) << "an account was made while another one is kept";
+    EXPECT_TRUE(signedIn.empty());
+}
+
 TEST_F(AuthViewModelTest, WithoutAGoogleClientTheButtonSaysSo)
 {
     AuthViewModel bare(auth, activity, keychain, nullptr, [](const std::string&) {});

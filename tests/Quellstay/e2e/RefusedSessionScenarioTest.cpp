@@ -13,7 +13,9 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <condition_variable>
 #include <iostream>
+#include <memory>
 #include <mutex>
 
 namespace qst::test {
@@ -170,6 +172,50 @@ protected:
 
     std::mutex mutex;
     std::optional<qint64> firstWithTheToken;
+};
+
+// Keeps back the service's answer to the first sign-in that reaches it until open() (or its own
+// end), as a slow service does; later sign-ins are answered at once.
+class FirstSignInHeld {
+public:
+    FirstSignInHeld() : state_(std::make_shared<State>()) { }
+    ~FirstSignInHeld() { open(); }
+
+    FirstSignInHeld(const FirstSignInHeld&) = delete;
+    FirstSignInHeld& operator=(const FirstSignInHeld&) = delete;
+
+    // For the service's handler, on its worker thread: waits while this is the first sign-in and
+    // it is held.
+    std::function<void()> passage() const
+    {
+        return [state = state_] {
+            std::unique_lock lock(state->mutex);
+            const int turn = state->arrived++;
+            state->changed.wait(lock, [&state, turn] { return state->opened || turn > 0; });
+        };
+    }
+    int arrived() const
+    {
+        const std::lock_guard lock(state_->mutex);
+        return state_->arrived;
+    }
+    void open()
+    {
+        {
+            const std::lock_guard lock(state_->mutex);
+            state_->opened = true;
+        }
+        state_->changed.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int arrived = 0;
+        bool opened = false;
+    };
+    std::shared_ptr<State> state_;
 };
 
 // At Qt's scale 1 and 1.5.
@@ -331,6 +377,98 @@ TEST_F(RefusedSession, SignInAgainComesToTheFrontTakesOnlyTheRefusedAccountAndDe
     std::sort(delivered.begin(), delivered.end());
     EXPECT_EQ(delivered.size(), pads.size()) << "each report made while refused, once" << failureContext();
     EXPECT_EQ(std::adjacent_find(delivered.begin(), delivered.end()), delivered.end()) << "a report went twice";
+}
+
+// One sign-in at a time, and only the kept account's: while the refused account's sign-in again
+// waits for the service's answer, with a report kept meanwhile, "Show" (here a second start, which
+// asks for the window as the tray's "Show" does) brings the same sign-in window back, busy and in
+// front. Another account typed into the busy form and "Login" pressed (by a screen reader: the
+// controls under the "Signing in" overlay still take it) begin no sign-in. Once the answer comes,
+// the kept report reaches the service once, and every report goes with the kept account's new
+// session.
+TEST_F(RefusedSession, ShowDuringTheSignInAgainBringsItsBusyWindowAndNoOtherAccountSignsIn)
+{
+    const std::string ruleId = ruleForThePad(true);
+    ASSERT_NO_FATAL_FAILURE(makeAnotherAccount());
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    ASSERT_TRUE(waitUntil([&] { return showsHeading(kProtectedTitle); }, kWindowBound, appRunning)) << failureContext();
+    FirstSignInHeld held;
+    const std::string bearer = "Bearer " + token;
+    server->setHandler([this, bearer, pass = held.passage()](const dev::LoopbackService::Request& request) {
+        if (request.method == "POST" && request.path == "/user/sign-in") {
+            pass();
+        }
+        if (request.header("authorization") == bearer) {
+            // As the service answers a session it does not know.
+            dev::LoopbackService::Request unknown = request;
+            unknown.headers.erase("authorization");
+            return model.handle(unknown);
+        }
+        return model.handle(request);
+    });
+    const auto pad = shieldedPad();
+    ASSERT_TRUE(pad) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return showsHeading(kRefusedTitle); }, kWindowBound, appRunning)) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return keeps(ruleId); }, 20s, appRunning)) << "the report was not kept";
+    const qint64 madeBy = QDateTime::currentMSecsSinceEpoch();
+
+    press(kButton, QStringLiteral("Sign in again"));
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kSignInTitle); }, kWindowBound, appRunning)) << failureContext();
+    const auto signInWindow = app.windowTitled(probe, kSignInTitle);
+    signInThroughTheForm(QString::fromLatin1(dev::DevServiceOptions::kDefaultPassword.data()));
+    ASSERT_TRUE(waitUntil([&] { return held.arrived() == 1; }, kWindowBound, appRunning)) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Signing in")); }, 20s, appRunning)) << failureContext();
+
+    QuellstayProcess second { QStringLiteral(QST_APP_BINARY) };
+    second.setEnvironmentValue(QStringLiteral("XDG_DATA_HOME"), app.dataHome());
+    ASSERT_TRUE(second.start(baseUrl()));
+    ASSERT_TRUE(waitUntil(
+        [&] { return app.logText().contains(QStringLiteral("Another start of Quellstay asked for the window")); },
+        kWindowBound, appRunning))
+        << failureContext();
+    // The request is handled on the thread that answers the accessibility bus: what it reads now
+    // is what the request left.
+    EXPECT_TRUE(shows(QStringLiteral("Signing in"))) << "the window came back without its sign-in" << failureContext();
+    EXPECT_EQ(app.windowTitled(probe, kSignInTitle), signInWindow) << "another sign-in window";
+    EXPECT_TRUE(waitUntil([&] { return probe.activeWindow() == *signInWindow; }, 20s, appRunning))
+        << "the sign-in window did not come to the front";
+
+    typeInto(QStringLiteral("text"), QStringLiteral("Email"), QString::fromLatin1(kOtherEmail));
+    std::optional<AtSpiUiDriver::Element> password;
+    ASSERT_TRUE(waitUntil([&] {
+        return (password = driver->findWithin(QStringLiteral("Password"), QStringLiteral("text"))).has_value();
+    }));
+    ASSERT_TRUE(driver->type(*password, QString::fromLatin1(kOtherPassword)));
+    press(kButton, QStringLiteral("Login"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return app.logText().contains(QStringLiteral("A sign-in is under way: the form starts no other")); }, 20s,
+        appRunning))
+        << "the busy form began another sign-in" << failureContext();
+    EXPECT_EQ(held.arrived(), 1) << "a second sign-in reached the service";
+
+    held.open();
+    ASSERT_TRUE(waitUntil([&] { return !keeps(ruleId); }, kWindowBound, appRunning))
+        << "the kept report did not go" << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return showsHeading(kProtectedTitle); }, kWindowBound, appRunning)) << failureContext();
+    const std::optional<std::string> renewed = keychain.getAccessToken();
+    ASSERT_TRUE(renewed && *renewed != token) << "the sign-in's session was not kept";
+    for (const auto& request : requestsTo("POST", kReports)) {
+        const auto sentWith = request.header("authorization");
+        if (sentWith != bearer) {
+            EXPECT_EQ(sentWith, "Bearer " + *renewed) << "a report went with another session";
+        }
+    }
+    std::vector<std::int64_t> delivered;
+    for (const std::int64_t date : reportsSentWithANewSession(ruleId)) {
+        if (date <= madeBy) {
+            delivered.push_back(date);
+        }
+    }
+    EXPECT_EQ(delivered.size(), 1u) << "the kept report, once" << failureContext();
+    EXPECT_EQ(requestsTo("POST", "/user/sign-in").size(), 1u);
+    EXPECT_TRUE(waitUntil([&] { return !second.isRunning(); }, 60s)) << "the second start is still running";
+    EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process().exitCode(), 0);
 }
 
 // A Safe Wall wait that passes while the service refuses the session sends nothing with it, not
