@@ -282,7 +282,14 @@ TEST_P(TrayShow, BringsTheWindowToTheFrontWithTheKeys)
     if (GetParam().tray == Tray::StatusNotifierItem && GetParam().road == Road::Menu) {
         ASSERT_NO_FATAL_FAILURE(clickShowInThePanelsMenu());
     } else {
-        ASSERT_NO_FATAL_FAILURE(clickTheIcon());
+        // A click that the tray host drops on a loaded machine (seen once in eight with trayer) is
+        // clicked again, as a person would.
+        bool opened = false;
+        for (int click = 0; click < 3 && !opened; ++click) {
+            ASSERT_NO_FATAL_FAILURE(clickTheIcon());
+            opened = waitUntil([&] { return menuOpen(); }, 20s, appRunning);
+        }
+        ASSERT_TRUE(opened) << "the icon's clicks opened no menu" << failureContext();
         ASSERT_NO_FATAL_FAILURE(chooseShowInTheApplicationsMenu());
     }
 
