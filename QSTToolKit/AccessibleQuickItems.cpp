@@ -3,6 +3,7 @@
 #include "QSTToolKit/BorderedTextField/TextInputAccessible.h"
 #include "QSTToolKit/ModalGuard.h"
 #include "QSTToolKit/OwnedAccessible.h"
+#include "QSTToolKit/PersonInput.h"
 #include "QSTToolKit/PopupItems.h"
 
 #include <QtGui/private/qguiapplication_p.h>
@@ -323,6 +324,8 @@ public:
     void doAction(const QString& name) override
     {
         if (!isBehind() && actionNames().contains(name)) {
+            // An action asked over the accessibility bus is the person's, as their click is.
+            const PersonInput::Request asked;
             qt_->actionInterface()->doAction(name);
         }
     }

@@ -4,6 +4,8 @@
 #include "QSTPlatform/linux/XcbReply.h"
 
 #include <QGuiApplication>
+#include <QScreen>
+#include <QtGui/qpa/qplatformnativeinterface.h>
 
 #include <xcb/xcb.h>
 
@@ -53,6 +55,30 @@ bool anotherApplicationIsActive()
     const XcbReply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, active), nullptr));
     return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+void takeInputTimeFromNow()
+{
+    if (!qGuiApp || !qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        return;
+    }
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!native || !screen) {
+        return;
+    }
+    // Qt's xcb plug-in asks the server (a property changed on the root window, its notice awaited).
+    const auto now = quint32(quintptr(native->nativeResourceForScreen(QByteArrayLiteral("gettimestamp"), screen)));
+    if (now == 0) {
+        return;
+    }
+    // The connection's time only moves forward: a later X event keeps its own time.
+    using SetTime = void (*)(QScreen*, quint32);
+    for (const char* name : { "setapptime", "setappusertime" }) {
+        if (const auto set = native->nativeResourceFunctionForScreen(QByteArray(name))) {
+            reinterpret_cast<SetTime>(reinterpret_cast<void (*)()>(set))(screen, now);
+        }
+    }
 }
 
 } // namespace qst

@@ -2,8 +2,10 @@
 
 #include "QSTNetwork/NetworkClient.h"
 #include "QSTShared/Log.h"
+#include "QSTToolKit/PersonInput.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QMenu>
 #include <QPalette>
@@ -41,11 +43,16 @@ QSTStatusBarManager::QSTStatusBarManager(Action onShowMainWindowAction, Action o
     statusBarItem_ = std::make_unique<QSystemTrayIcon>(trayIcon(prefersDarkPanel()));
     statusBarItem_->setToolTip(QStringLiteral("Quellstay"));
     statusBarItem_->setContextMenu(menu_.get());
-    // A click on the icon opens the menu, as a right click does.
+    // A click on the icon opens the menu, as a right click does. A tray that docks the icon
+    // (XEmbed) says where it lies; a panel that draws it itself (StatusNotifierItem) says only that
+    // it was clicked, where the pointer is.
     connect(statusBarItem_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger && statusBarItem_->geometry().isValid()) {
-            menu_->popup(statusBarItem_->geometry().bottomLeft());
+        if (reason != QSystemTrayIcon::Trigger) {
+            return;
         }
+        const PersonInput::Request asked;
+        const QRect icon = statusBarItem_->geometry();
+        menu_->popup(icon.isValid() ? icon.bottomLeft() : QCursor::pos());
     });
     statusBarItem_->show();
     if (qApp) {
@@ -96,6 +103,7 @@ void QSTStatusBarManager::appBuildNumberItemPressed()
 
 void QSTStatusBarManager::checkForUpdateItemPressed()
 {
+    const PersonInput::Request asked;
     if (onCheckForUpdateAction_) {
         onCheckForUpdateAction_();
     }
@@ -103,6 +111,7 @@ void QSTStatusBarManager::checkForUpdateItemPressed()
 
 void QSTStatusBarManager::onShowMainWindowItemPressed()
 {
+    const PersonInput::Request asked;
     if (onShowMainWindowAction_) {
         onShowMainWindowAction_();
     }

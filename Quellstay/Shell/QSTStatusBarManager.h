@@ -51,7 +51,8 @@ public:
     // Whether the desktop's palette is dark.
     static bool prefersDarkPanel();
 
-    // The menu's actions.
+    // The menu's actions. Only the person sets them off (a click or key in the menu, or the panel
+    // that shows the menu itself telling of a click over D-Bus): what they open answers the person.
     void appBuildNumberItemPressed();
     void checkForUpdateItemPressed();
     void onShowMainWindowItemPressed();

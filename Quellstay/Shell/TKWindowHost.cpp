@@ -2,7 +2,7 @@
 
 #include "QSTPlatform/linux/X11ActiveWindow.h"
 #include "QSTShared/Log.h"
-#include "Quellstay/Components/PersonInput.h"
+#include "QSTToolKit/PersonInput.h"
 #include "Quellstay/Shell/SharedQmlEngine.h"
 
 #include <QGuiApplication>
@@ -70,6 +70,10 @@ TKWindowHost::~TKWindowHost()
 bool TKWindowHost::show(const ShellPage& page)
 {
     const bool asked = PersonInput::isBeingAnswered();
+    if (asked) {
+        // Mapped and activated as the answer to an input made now, whichever road the request took.
+        takeInputTimeFromNow();
+    }
     if (!window_) {
         std::shared_ptr<QQmlEngine> engine = acquireEngine_();
         window_.reset(new TKWindow(engine.get()));
@@ -157,6 +161,14 @@ void TKWindowHost::raise()
 {
     if (!window_) {
         return;
+    }
+    if (PersonInput::isBeingAnswered()) {
+        takeInputTimeFromNow();
+    }
+    // A minimised window is not mapped: an activation asked now would wait for a map that never
+    // comes. Restored, it is mapped again, and activated then.
+    if (window_->windowStates() & Qt::WindowMinimized) {
+        window_->setWindowStates(window_->windowStates() & ~Qt::WindowMinimized);
     }
     // Once active, it draws itself whole (TKWindow).
     window_->raise();

@@ -1,4 +1,5 @@
 #include "QSTToolKit/CustomTabBar/CustomTabBarModel.h"
+#include "QSTToolKit/PersonInput.h"
 #include "QSTToolKit/QmlModuleImportPath.h"
 #include "QSTToolKit/StandardRuleRow/BlockMonitorRule.h"
 #include "QSTToolKit/TKColor.h"
@@ -478,6 +479,35 @@ TEST_F(Components, EachActionIsListedOnceAndOnlyWhatTakesTheFocusOffersIt)
         QStringList({ QAccessibleActionInterface::increaseAction(), QAccessibleActionInterface::decreaseAction() }));
     bar->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
     EXPECT_FALSE(barItem->hasActiveFocus());
+}
+
+// An action asked over the accessibility bus is the person's request, as their click is: a window
+// that it opens comes to the front with the keys.
+TEST_F(Components, AnAccessibilityActionRunsAsThePersonsRequest)
+{
+    QQuickItem* root = load(R"(
+        import QtQuick.Templates as T
+        Row {
+            T.AbstractButton {
+                objectName: "button"; width: 80; height: 30
+                Accessible.role: Accessible.Button
+                Accessible.name: "Open"
+                Accessible.onPressAction: clicked()
+                onClicked: objectName = "clicked"
+            }
+        })");
+    ASSERT_TRUE(root);
+    AccessibilityOn on;
+    QQuickItem* buttonItem = scene.find("button");
+    QAccessibleInterface* button = elementOf(buttonItem);
+    ASSERT_TRUE(button);
+    std::vector<bool> answered;
+    QObject::connect(
+        buttonItem, &QObject::objectNameChanged, [&] { answered.push_back(PersonInput::isBeingAnswered()); });
+    ASSERT_FALSE(PersonInput::isBeingAnswered());
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(answered, std::vector<bool>({ true }));
+    EXPECT_FALSE(PersonInput::isBeingAnswered());
 }
 
 // The focused element is the one that holds the focus, not the panes around it; where the item

@@ -143,7 +143,14 @@ public:
     // Whether a window of the process sits, viewable, inside another client's window: its tray
     // icon embedded by the tray host (XEmbed). Its own windows are managed clients or children of
     // the root; menus are children of the root.
-    bool isTrayIconDocked(const X11Probe& probe) const { return holdsEmbeddedWindow(probe, probe.root(), 0); }
+    bool isTrayIconDocked(const X11Probe& probe) const { return trayIcon(probe).has_value(); }
+
+    // The process's tray icon docked in the tray host: the window of its own, viewable, inside
+    // another client's window.
+    std::optional<xcb_window_t> trayIcon(const X11Probe& probe) const
+    {
+        return embeddedWindowIn(probe, probe.root(), 0);
+    }
 
     // The time that LeakSanitizer may take after the process has quit, on top of a bound.
     static constexpr int kLeakCheckAllowanceMs = 15'000;
@@ -238,27 +245,29 @@ private:
         return name.isEmpty() ? probe.text(window, XCB_ATOM_WM_NAME) : name;
     }
 
-    bool holdsEmbeddedWindow(const X11Probe& probe, xcb_window_t window, int depth) const
+    std::optional<xcb_window_t> embeddedWindowIn(const X11Probe& probe, xcb_window_t window, int depth) const
     {
         if (depth > 8) {
-            return false;
+            return std::nullopt;
         }
         auto* reply = xcb_query_tree_reply(probe.connection(), xcb_query_tree(probe.connection(), window), nullptr);
         if (!reply) {
-            return false;
+            return std::nullopt;
         }
         const xcb_window_t* children = xcb_query_tree_children(reply);
         const std::vector<xcb_window_t> list(children, children + xcb_query_tree_children_length(reply));
         std::free(reply);
         for (const xcb_window_t child : list) {
             if (window != probe.root() && isOurs(probe, child) && probe.isViewable(child) && !probe.isClient(child)) {
-                return true;
+                return child;
             }
-            if (!isOurs(probe, child) && holdsEmbeddedWindow(probe, child, depth + 1)) {
-                return true;
+            if (!isOurs(probe, child)) {
+                if (const auto found = embeddedWindowIn(probe, child, depth + 1)) {
+                    return found;
+                }
             }
         }
-        return false;
+        return std::nullopt;
     }
 
     QString binary_;

@@ -322,6 +322,13 @@ public:
         sendToRoot(window, atom("WM_CHANGE_STATE"), { iconicState, 0, 0, 0, 0 });
     }
 
+    // Asks the window manager to close a window, as its title bar's close button does.
+    void close(xcb_window_t window) const
+    {
+        constexpr uint32_t fromPager = 2;
+        sendToRoot(window, atom("_NET_CLOSE_WINDOW"), { XCB_CURRENT_TIME, fromPager, 0, 0, 0 });
+    }
+
     // Asks the window manager to make a window the active one, as a pager or a task bar does.
     void activate(xcb_window_t window) const
     {

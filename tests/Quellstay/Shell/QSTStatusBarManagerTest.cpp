@@ -4,6 +4,7 @@
 #include "OffscreenByDefault.h"
 
 #include "QSTNetwork/NetworkClient.h"
+#include "QSTToolKit/PersonInput.h"
 
 #include <QAction>
 #include <QMenu>
@@ -71,6 +72,44 @@ TEST(QSTStatusBarManager, EachEntryRunsItsActionAndTheVersionLineNone)
         action->trigger();
     }
     EXPECT_EQ(none.quit, 1);
+}
+
+// A panel that shows the menu itself tells of a click over D-Bus, with no input event in the
+// application: what "Show" and "Check for updates..." open still answers the person. The window
+// that the manager shows by itself where no tray is does not.
+TEST(QSTStatusBarManager, TheMenusActionsRunAsThePersonsRequest)
+{
+    Counts counts;
+    std::vector<bool> answered;
+    const auto record = [&] { answered.push_back(PersonInput::isBeingAnswered()); };
+    QSTStatusBarManager manager(record, record, desktop(counts));
+    ASSERT_FALSE(PersonInput::isBeingAnswered());
+    const QList<QAction*> actions = manager.menu()->actions();
+    actions[1]->trigger();
+    actions[2]->trigger();
+    EXPECT_EQ(answered, std::vector<bool>({ true, true }));
+    EXPECT_FALSE(PersonInput::isBeingAnswered());
+
+    answered.clear();
+    test::LogCapture log;
+    QSTStatusBarManager withoutTray(record, nullptr, desktop(counts, false));
+    EXPECT_EQ(answered, std::vector<bool>({ false }));
+}
+
+// A panel that draws the icon itself (StatusNotifierItem) says where nothing is (the icon's
+// geometry is not known): its primary click still opens the menu, as a docked icon's does, where
+// the pointer is.
+TEST(QSTStatusBarManager, APrimaryClickOnAnIconWithoutAPlaceOpensTheMenuAtThePointer)
+{
+    Counts counts;
+    QSTStatusBarManager manager([] {}, [] {}, desktop(counts));
+    ASSERT_FALSE(manager.statusBarItem()->geometry().isValid());
+    ASSERT_FALSE(manager.menu()->isVisible());
+    emit manager.statusBarItem()->activated(QSystemTrayIcon::Context);
+    EXPECT_FALSE(manager.menu()->isVisible()) << "the tray opens the context menu itself";
+    emit manager.statusBarItem()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(manager.menu()->isVisible());
+    manager.menu()->hide();
 }
 
 TEST(QSTStatusBarManager, TheVersionLineNamesTheEnvironmentWhenTheMenuIsBuilt)

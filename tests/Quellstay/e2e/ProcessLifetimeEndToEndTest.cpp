@@ -46,22 +46,6 @@ protected:
             [&] { return process.windowTitled(probe, title).has_value(); }, 120s, [&] { return process.isRunning(); });
     }
 
-    // Asks the window manager to close a window, as its title bar's close button does.
-    void closeThroughTheWindowManager(xcb_window_t window)
-    {
-        xcb_client_message_event_t event {};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = window;
-        event.type = probe.atom("_NET_CLOSE_WINDOW");
-        event.data.data32[0] = XCB_CURRENT_TIME;
-        event.data.data32[1] = 2; // from a pager, as a person's request
-        xcb_send_event(probe.connection(), 0, probe.root(),
-            XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-            reinterpret_cast<const char*>(&event));
-        xcb_flush(probe.connection());
-    }
-
     static qsizetype bannersIn(const QString& log) { return log.count(kBanner); }
 };
 
@@ -96,7 +80,7 @@ TEST_F(ProcessLifetime, ASecondStartShowsTheFirstOnesWindowAndEnds)
     ASSERT_TRUE(waitUntil([&] { return first.isTrayIconDocked(probe); }, 120s)) << "the tray icon did not dock";
 
     // The person closes the window: the application stays in the tray.
-    closeThroughTheWindowManager(*first.windowTitled(probe, kWelcomeTitle));
+    probe.close(*first.windowTitled(probe, kWelcomeTitle));
     ASSERT_TRUE(waitUntil([&] { return !first.windowTitled(probe, kWelcomeTitle).has_value(); }, kHangBound))
         << "the welcome window did not close";
     ASSERT_TRUE(first.isRunning());

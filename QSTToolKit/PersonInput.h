@@ -6,9 +6,11 @@ namespace qst {
 
 // Whether what the application does now answers the person: a key, click or touch of theirs that
 // reached one of its windows (or its tray icon or menu) is being handled, until the event loop
-// turns once more after it; or the person asked from outside its windows (started it again) and
-// a Request is alive. A window opened then may take the keys; one that the application opens by
-// itself leaves them where the window manager's rules put them. Main thread only.
+// turns once more after it; or the person asked by another road (the tray's menu or icon where
+// the panel tells of the click over D-Bus, a second start, an accessibility action) and a Request
+// is alive. A window opened then may take the keys; one that the application opens by itself (a
+// timer, an answer of the service) leaves them where the window manager's rules put them. Main
+// thread only.
 class PersonInput final : public QObject {
     Q_OBJECT
 public:

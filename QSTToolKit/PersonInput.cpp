@@ -1,4 +1,4 @@
-#include "Quellstay/Components/PersonInput.h"
+#include "QSTToolKit/PersonInput.h"
 
 #include <QCoreApplication>
 #include <QEvent>
