@@ -27,6 +27,16 @@
 
 namespace qst::test {
 
+// The screen numbered `number` of the display that `connection` is connected to.
+inline const xcb_screen_t& screenNumbered(xcb_connection_t* connection, int number)
+{
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < number; ++i) {
+        xcb_screen_next(&screens);
+    }
+    return *screens.data;
+}
+
 class X11Probe {
 public:
     X11Probe()
@@ -36,11 +46,7 @@ public:
         if (xcb_connection_has_error(connection_)) {
             return;
         }
-        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
-        for (int i = 0; i < screenNumber; ++i) {
-            xcb_screen_next(&screens);
-        }
-        root_ = screens.data->root;
+        root_ = screenNumbered(connection_, screenNumber).root;
     }
 
     ~X11Probe() { xcb_disconnect(connection_); }
@@ -386,10 +392,7 @@ public:
         if (xcb_connection_has_error(connection_)) {
             return;
         }
-        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
-        for (int i = 0; i < screenNumber; ++i) {
-            xcb_screen_next(&screens);
-        }
+        const xcb_window_t root = screenNumbered(connection_, screenNumber).root;
         const std::string name = "_NET_WM_CM_S" + std::to_string(screenNumber);
         auto* atom = xcb_intern_atom_reply(
             connection_, xcb_intern_atom(connection_, 0, uint16_t(name.size()), name.c_str()), nullptr);
@@ -399,8 +402,8 @@ public:
         selection_ = atom->atom;
         std::free(atom);
         owner_ = xcb_generate_id(connection_);
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, owner_, screens.data->root, -1, -1, 1, 1, 0,
-            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, owner_, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+            XCB_COPY_FROM_PARENT, 0, nullptr);
         xcb_set_selection_owner(connection_, owner_, selection_, XCB_CURRENT_TIME);
         auto* owner
             = xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection_), nullptr);

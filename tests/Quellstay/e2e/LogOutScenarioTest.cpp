@@ -191,6 +191,26 @@ TEST_F(LogOutScenario, ALogOutWhileTheKeyringIsLockedIsNotUndoneByTheNextLaunch)
 // request. Nothing is dropped.
 class LogOutWithKeptReports : public ReportScenario {
 protected:
+    // Signed in with a one-minute wait, three windows of a ruled application open: three reports,
+    // kept while the reports endpoint answers 503.
+    void keepThreeReports(std::string& ruleId, std::vector<std::unique_ptr<X11TestClient>>& pads)
+    {
+        ruleId = ruleForThePad(true);
+        setSafeWall("timePassed", 1);
+        ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+        serveReportsWhileUp(ruleId);
+        for (const QString& geometry : { QStringLiteral("520x420+180+140"), QStringLiteral("300x260+760+200"),
+                 QStringLiteral("260x240+60+520") }) {
+            pads.push_back(shieldedPad(geometry));
+            ASSERT_TRUE(pads.back()) << failureContext();
+        }
+        // They go one after another: the first is refused with 503, the others wait behind it.
+        ASSERT_TRUE(
+            waitUntil([&] { return app.logText().contains(QStringLiteral("3 activity reports wait for the service")); },
+                kHangBound, appRunning))
+            << "the three reports were not kept" << failureContext();
+    }
+
     // The reports endpoint answers 503 while `reportsDown`; the rest of the service answers.
     void serveReportsWhileUp(const std::string& ruleId)
     {
@@ -262,23 +282,9 @@ protected:
 
 TEST_F(LogOutWithKeptReports, TheWaitsLogOutDeliversTheKeptReportsFirstAndSaysItWaitsForThem)
 {
-    const std::string ruleId = ruleForThePad(true);
-    setSafeWall("timePassed", 1);
-    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
-    serveReportsWhileUp(ruleId);
-
-    // Three windows of the ruled application: three reports, kept while the service answers 503.
+    std::string ruleId;
     std::vector<std::unique_ptr<X11TestClient>> pads;
-    for (const QString& geometry :
-        { QStringLiteral("520x420+180+140"), QStringLiteral("300x260+760+200"), QStringLiteral("260x240+60+520") }) {
-        pads.push_back(shieldedPad(geometry));
-        ASSERT_TRUE(pads.back()) << failureContext();
-    }
-    // They go one after another: the first is refused with 503, the others wait behind it.
-    ASSERT_TRUE(
-        waitUntil([&] { return app.logText().contains(QStringLiteral("3 activity reports wait for the service")); },
-            kHangBound, appRunning))
-        << "the three reports were not kept" << failureContext();
+    ASSERT_NO_FATAL_FAILURE(keepThreeReports(ruleId, pads));
 
     askToLogOut();
     press(kButton, QStringLiteral("Start Countdown"));
@@ -336,20 +342,9 @@ TEST_F(LogOutWithKeptReports, TheWaitsLogOutDeliversTheKeptReportsFirstAndSaysIt
 // itself what the log-out waits for, and never that its wait has not passed.
 TEST_F(LogOutWithKeptReports, TheCountdownLeftOpenSaysAtItsEndThatTheLogOutWaitsForTheReports)
 {
-    const std::string ruleId = ruleForThePad(true);
-    setSafeWall("timePassed", 1);
-    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
-    serveReportsWhileUp(ruleId);
+    std::string ruleId;
     std::vector<std::unique_ptr<X11TestClient>> pads;
-    for (const QString& geometry :
-        { QStringLiteral("520x420+180+140"), QStringLiteral("300x260+760+200"), QStringLiteral("260x240+60+520") }) {
-        pads.push_back(shieldedPad(geometry));
-        ASSERT_TRUE(pads.back()) << failureContext();
-    }
-    ASSERT_TRUE(
-        waitUntil([&] { return app.logText().contains(QStringLiteral("3 activity reports wait for the service")); },
-            20s, appRunning))
-        << "the three reports were not kept" << failureContext();
+    ASSERT_NO_FATAL_FAILURE(keepThreeReports(ruleId, pads));
 
     askToLogOut();
     press(kButton, QStringLiteral("Start Countdown"));
