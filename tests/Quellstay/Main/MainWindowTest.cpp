@@ -504,11 +504,14 @@ TEST_F(MainWindow, ARefusedSessionShowsOnTheHomeTabWithTheWayToSignInAgain)
     blockerStore.setSessionState(&sessionState);
     const auto detach = qScopeGuard([&] { blockerStore.setSessionState(nullptr); });
     content->homeTabViewModel().setSignInAgainAction([&] { ++signIns; });
+    // Every request of the session is refused from now on: an answer that the service took would
+    // end the refusal (the main window's own requests go out as it opens).
+    session.service.server().setHandler([](const dev::LoopbackService::Request&) {
+        return dev::LoopbackService::Response { 401,
+            R"({"statusCode":401,"message":"Unauthorized","method":"GET","timestamp":"2026-12-14T10:00:00.000Z"})" };
+    });
     coordinator->showMainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(host->window()));
-    session.service.server().respond("GET", "/trigger-blocker/configs",
-        { 401,
-            R"({"statusCode":401,"message":"Unauthorized","method":"GET","timestamp":"2026-12-14T10:00:00.000Z"})" });
     await(blockerStore.fetchConfig());
     drainEvents();
     EXPECT_EQ(content->homeTabViewModel().level(), HomeTabViewModel::Level::refused);
