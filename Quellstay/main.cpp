@@ -34,6 +34,10 @@ int main(int argc, char** argv)
 {
     using namespace qst;
 
+    // A termination signal that comes before its watcher is made (while the libraries and the
+    // X connection are set up, on a busy machine for a second or more) waits for it.
+    UnixSignalWatcher::holdUntilWatched({ SIGTERM, SIGINT, SIGHUP });
+
     settleAllocatorForLongLife();
     // Flat pages and a painted splash: the software scene graph draws them without loading a GL
     // driver into the process.
@@ -48,6 +52,12 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("quellstay"));
     // The application lives in the tray: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // SIGTERM (the session ends, a service manager stops it), SIGINT and SIGHUP end the event
+    // loop, so that everything is taken down in order and the logs are written out. One that came
+    // since the start, or comes while the start is still going, is read at the first turn of the
+    // event loop.
+    UnixSignalWatcher terminations({ SIGTERM, SIGINT, SIGHUP });
 
     // One application per data folder: a second start asks the first for its window and ends, or
     // ends at once where the first runs in another session, before it touches the log, the usage
@@ -69,14 +79,6 @@ int main(int argc, char** argv)
             qPrintable(dataFolder));
         return 1;
     }
-
-    // SIGTERM (the session ends, a service manager stops it), SIGINT and SIGHUP end the event
-    // loop, so that everything is taken down in order and the logs are written out.
-    UnixSignalWatcher terminations({ SIGTERM, SIGINT, SIGHUP });
-    QObject::connect(&terminations, &UnixSignalWatcher::received, &application, [](int signalNumber) {
-        QST_LOG_INFO("Signal {} received: quitting", signalNumber);
-        QCoreApplication::quit();
-    });
 
     // The interface is on the accessibility bus while its switch is on, even when the switch is
     // turned on after the start (by "Grant permission", say).
@@ -103,6 +105,14 @@ int main(int argc, char** argv)
         const PersonInput::Request asked;
         startupCoordinator.reopenActiveView();
     });
+
+    QObject::connect(
+        &terminations, &UnixSignalWatcher::received, &application, [&startupCoordinator](int signalNumber) {
+            QST_LOG_INFO("Signal {} received: quitting", signalNumber);
+            // What is left of the start does not run first.
+            startupCoordinator.stopStarting();
+            QCoreApplication::quit();
+        });
 
     // The launch runs once the event loop is up.
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,11 +28,28 @@ extern "C" void writeSignalNumber(int signalNumber)
     errno = savedErrno;
 }
 
+// Blocks (SIG_BLOCK) or unblocks (SIG_UNBLOCK) these signals in the calling thread.
+template <typename Iterator> void changeSignalMask(int how, Iterator begin, Iterator end)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (Iterator it = begin; it != end; ++it) {
+        sigaddset(&set, *it);
+    }
+    ::pthread_sigmask(how, &set, nullptr);
+}
+
 } // namespace
 
 UnixSignalWatcher::UnixSignalWatcher(std::initializer_list<int> signalNumbers, QObject* parent)
     : QObject(parent), signals_(signalNumbers)
 {
+    // Whatever comes of it, the signals held until now are let through at the end: to the handler
+    // when it is installed, else to their default action.
+    const struct LetThrough {
+        const std::vector<int>& signalNumbers;
+        ~LetThrough() { changeSignalMask(SIG_UNBLOCK, signalNumbers.begin(), signalNumbers.end()); }
+    } letThrough { signals_ };
     if (socketPair[0] != -1) {
         QST_LOG_ERROR("Termination signals are already watched");
         return;
@@ -52,6 +70,11 @@ UnixSignalWatcher::UnixSignalWatcher(std::initializer_list<int> signalNumbers, Q
     }
     notifier_ = std::make_unique<QSocketNotifier>(socketPair[1], QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &UnixSignalWatcher::readSignals);
+}
+
+void UnixSignalWatcher::holdUntilWatched(std::initializer_list<int> signalNumbers)
+{
+    changeSignalMask(SIG_BLOCK, signalNumbers.begin(), signalNumbers.end());
 }
 
 UnixSignalWatcher::~UnixSignalWatcher()

@@ -18,7 +18,15 @@ class UnixSignalWatcher : public QObject {
 public:
     // Installs handlers for `signalNumbers`. Fails (isWatching() false, logged) when the socket pair
     // cannot be made or a handler cannot be installed.
+    // Then lets them through to this thread again (see holdUntilWatched()).
     explicit UnixSignalWatcher(std::initializer_list<int> signalNumbers, QObject* parent = nullptr);
+
+    // Blocks `signalNumbers` in the calling thread, and in the threads it starts from now on, until
+    // a watcher for them is made: one that comes meanwhile waits for the watcher rather than
+    // taking its default action (ending the process at once). Called first thing in main(), before
+    // any thread starts; the threads started meanwhile keep them blocked, so that they come to the
+    // main thread.
+    static void holdUntilWatched(std::initializer_list<int> signalNumbers);
     ~UnixSignalWatcher() override;
 
     UnixSignalWatcher(const UnixSignalWatcher&) = delete;

@@ -90,9 +90,14 @@ void AppDelegate::applicationDidFinishLaunching()
     setupLogging(dataFolderProblem);
     platform_.hostedServices.configure();
     platform_.pushMessaging.setRegistrationTokenHandler([this] { messagingDidReceiveRegistrationToken(); });
+    if (startupCoordinator_.isClosing()) {
+        // A quit asked for before the launch: the log says so, and nothing more is started.
+        QST_LOG_INFO("The start stops where it is: Quellstay quits");
+        return;
+    }
     QPointer<StartupCoordinator> coordinator(&startupCoordinator_);
     startupCoordinator_.splashViewModel().play([coordinator](SplashPlayer* player) {
-        if (coordinator) {
+        if (coordinator && !coordinator->isClosing()) {
             coordinator->start(player);
         }
     });

@@ -11,9 +11,11 @@
 #include <QObject>
 #include <QSize>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -174,10 +176,21 @@ public:
     void addSessionState(SessionScopedState& state) { services_->addSessionState(state); }
 
     // The splash clip plays (`player`, unused), or start-up goes on without it: the splash
-    // window, the tray icon, then the launch checks in a task of their own. Returns at once.
+    // window, then (each at a turn of the event loop of its own) the tray icon and the launch
+    // checks in a task of their own. Returns at once.
     void start(SplashPlayer* player);
+
+    // The application quits: the start's steps still to come (the splash window, the launch
+    // checks, the first window) do not run, nor does any later flow of the coordinator.
+    void stopStarting();
+    // Whether the application is quitting (stopStarting()) or the coordinator going.
+    bool isClosing() const { return closing_; }
     void showSplashWindow();
     QCoro::Task<void> runLaunchChecks();
+    // Runs the start's steps one per turn of the event loop, so that a quit asked for meanwhile
+    // is heard between two of them, and stops the rest (stopStarting()).
+    void runStartSteps(std::deque<std::function<void()>> steps);
+    void runNextStartStep();
     // Refreshes the user and routes; after a sign-in too. Never fails.
     QCoro::Task<void> refreshUserAndStartFlow();
     // "Show": brings back the window of the active screen.
@@ -253,6 +266,9 @@ private:
     Scheduler& scheduler_;
     // Set while the coordinator is being destroyed: a task that resumes then goes no further.
     bool closing_ = false;
+    // The start's steps still to come, and the timer that takes the next at the next turn.
+    std::deque<std::function<void()>> startSteps_;
+    QTimer startStepTimer_;
     // Counts the log-outs: a refresh that began in an earlier session goes no further.
     std::uint64_t session_ = 0;
     QSTActiveView activeView_ = QSTActiveView::splashView;

@@ -143,8 +143,9 @@ TEST_F(Launch, RunsItsStepsInOrder)
     factory.lastPlayer->state = SplashPlayer::Status::readyToPlay;
     factory.lastPlayer->playsOnRequest = true;
     scheduler.advance(SplashViewModel::kPollInterval);
-    EXPECT_NE(coordinator.statusBarManager(), nullptr);
     EXPECT_EQ(journal.front(), std::string("show ") + StartupCoordinator::kSplashTitle);
+    // The tray icon comes at the next turn of the event loop.
+    EXPECT_TRUE(test::waitUntil([&] { return coordinator.statusBarManager() != nullptr; }));
 
     // "Check for updates..." reaches the delegate's updater.
     coordinator.checkForUpdates();

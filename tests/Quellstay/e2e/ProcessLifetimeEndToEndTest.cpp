@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -137,6 +138,85 @@ TEST_F(ProcessLifetime, EachTerminationSignalEndsTheMainWindowCleanlyWithin2s)
             EXPECT_FALSE(text.contains(QStringLiteral("TypeError"))) << text.toStdString();
         }
     }
+}
+
+// What a process that ended on SIGTERM said, on its error output and in its log: each quit
+// checks that it ends cleanly, without a QML warning.
+void expectCleanQuit(QuellstayProcess& app, const QString& said)
+{
+    EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit) << said.right(6000).toStdString();
+    EXPECT_EQ(app.process().exitCode(), 0) << said.right(6000).toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Signal 15 received: quitting"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("] Quellstay quits"))) << said.toStdString();
+    for (const char* warning : { ".qml:", "QML ", "TypeError", "Cannot read property" }) {
+        EXPECT_FALSE(said.contains(QLatin1String(warning))) << warning << " in:\n" << said.toStdString();
+    }
+}
+
+// Whether the process takes SIGTERM in hand: holds it (blocked in its main thread) or catches it.
+bool takesTerminationInHand(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const quint64 bit = quint64(1) << (SIGTERM - 1);
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigBlk:") || line.startsWith("SigCgt:")) {
+            bool ok = false;
+            const quint64 mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+            if (ok && (mask & bit)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A quit asked for as soon as the process can hear it (long before its X connection, its log or
+// any window) ends it as cleanly as any other, soon: the signal is neither lost to its default
+// action nor left waiting, and what the start has not done yet is not done first.
+TEST_F(ProcessLifetime, AQuitAsSoonAsTheProcessRunsEndsItCleanly)
+{
+    QuellstayProcess app { QStringLiteral(QST_APP_BINARY) };
+    ASSERT_TRUE(app.start(service.baseUrl()));
+    ASSERT_TRUE(waitUntil([&] { return takesTerminationInHand(app.pid()); }, 120s, [&] { return app.isRunning(); }))
+        << app.errorOutput().right(6000).toStdString();
+
+    // The promise is 2 s; the sanitized build on a loaded machine has a margin on top of it.
+    ASSERT_TRUE(app.terminate(5000).has_value()) << "still running 5 s after SIGTERM";
+    // Before the launch has set up the log, its records go to the error output.
+    expectCleanQuit(app, app.errorOutput() + app.logText());
+}
+
+// A quit while the start waits (here for the service to name the signed-in user, behind the
+// splash) stops the start where it is.
+TEST_F(ProcessLifetime, AQuitWhileTheStartWaitsStopsTheStart)
+{
+    keychain.saveAccessToken("e2e-token");
+    ASSERT_EQ(keychain.getAccessToken(), "e2e-token") << "the keyring does not keep items";
+    serveHomeUser(service);
+    // An answer that all but stalls.
+    FakeService::Response stalling { .status = 200, .body = std::string(200, ' ') + "{}" };
+    stalling.trickle = 1s;
+    service.respond("GET", "/user/info", stalling);
+
+    QuellstayProcess app { QStringLiteral(QST_APP_BINARY) };
+    ASSERT_TRUE(app.start(service.baseUrl()));
+    const auto asked = [&] {
+        const auto requests = service.requests();
+        return std::any_of(requests.begin(), requests.end(),
+            [](const FakeService::Request& request) { return request.path == "/user/info"; });
+    };
+    ASSERT_TRUE(waitUntil(asked, 120s, [&] { return app.isRunning(); })) << app.errorOutput().right(6000).toStdString();
+
+    ASSERT_TRUE(app.terminate(5000).has_value()) << "still running 5 s after SIGTERM";
+    const QString log = app.logText();
+    expectCleanQuit(app, app.errorOutput() + log);
+    const qsizetype received = log.indexOf(QStringLiteral("Signal 15 received: quitting"));
+    const qsizetype stopped = log.indexOf(QStringLiteral("The start stops where it is: Quellstay quits"));
+    EXPECT_GE(received, 0) << log.toStdString();
+    EXPECT_GT(stopped, received) << "the quit did not stop the start; log:\n" << log.toStdString();
 }
 
 // The installed applications are scanned at every start, for the rule wizard's list; the quit does
