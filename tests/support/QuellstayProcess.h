@@ -78,15 +78,6 @@ public:
             cacheHome_.isEmpty() ? folder_.filePath(QStringLiteral("cache")) : cacheHome_);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
-        // Debian's libraries are built without frame pointers: the sanitizer's fast unwinder stops
-        // at the first frame inside them, so what glib and the GL driver keep for good would show no library that
-        // scripts/lsan.supp could name. The slow unwinder reads their unwind tables; the application runs slower for
-        // it, only when leaks are checked.
-        const QString sanitizerOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
-        if (sanitizerOptions.contains(QLatin1String("detect_leaks=1"))) {
-            environment.insert(
-                QStringLiteral("ASAN_OPTIONS"), sanitizerOptions + QStringLiteral(":fast_unwind_on_malloc=0"));
-        }
         for (auto it = extraEnvironment_.cbegin(); it != extraEnvironment_.cend(); ++it) {
             environment.insert(it.key(), it.value());
         }
