@@ -1,45 +1,24 @@
 #include "QSTPlatform/linux/DesktopEntryLookup.h"
 
-#include "QSTShared/JobFailure.h"
 #include "QSTShared/Log.h"
 
-#include <QCoreApplication>
 #include <QFileSystemWatcher>
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace qst {
 
-DesktopEntryLookup::DesktopEntryLookup(QStringList folders, bool watch, Reader reader)
-    : folders_(std::move(folders)), reader_(std::move(reader)), context_(std::make_unique<QObject>())
+DesktopEntryLookup::DesktopEntryLookup(QStringList folders, bool watch) : folders_(std::move(folders))
 {
-    if (!reader_) {
-        reader_ = [](const QStringList& directories, std::stop_token stop) {
-            return DesktopEntryIndex(directories, std::move(stop));
-        };
-    }
-    if (QCoreApplication* application = QCoreApplication::instance()) {
-        // The quit waits for the thread pool: a read under way stops at the next file.
-        QObject::connect(application, &QCoreApplication::aboutToQuit, context_.get(), [this] { stop_.request_stop(); });
-    }
     if (watch) {
         watcher_ = std::make_unique<QFileSystemWatcher>();
         QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, [this] { stale_ = true; });
     }
-    read();
 }
 
-DesktopEntryLookup::~DesktopEntryLookup()
-{
-    // A read under way holds copies of the folders and the reader, not the lookup; it ends soon
-    // and its result is dropped with the context.
-    stop_.request_stop();
-}
+DesktopEntryLookup::~DesktopEntryLookup() = default;
 
 std::optional<DesktopEntry> DesktopEntryLookup::entry(const QString& id)
 {
-    const DesktopEntryIndex* current = index();
-    const DesktopEntry* found = current ? current->find(id) : nullptr;
+    const DesktopEntry* found = index().find(id);
     if (!found || !found->isApplication()) {
         return std::nullopt;
     }
@@ -49,11 +28,7 @@ std::optional<DesktopEntry> DesktopEntryLookup::entry(const QString& id)
 std::optional<DesktopEntry> DesktopEntryLookup::match(
     const QString& wmInstance, const QString& wmClass, const QString& executable)
 {
-    const DesktopEntryIndex* current = index();
-    if (!current) {
-        return std::nullopt;
-    }
-    return current->match(wmInstance, wmClass, executable);
+    return index().match(wmInstance, wmClass, executable);
 }
 
 quint64 DesktopEntryLookup::generation()
@@ -62,53 +37,14 @@ quint64 DesktopEntryLookup::generation()
     return generation_;
 }
 
-const DesktopEntryIndex* DesktopEntryLookup::index()
+const DesktopEntryIndex& DesktopEntryLookup::index()
 {
-    if (stale_ && !reading_) {
-        read();
+    if (!stale_ && index_) {
+        return *index_;
     }
-    return index_.get();
-}
-
-void DesktopEntryLookup::read()
-{
-    if (stop_.stop_requested()) {
-        return;
-    }
-    // A change seen from now on is read by the next read.
     stale_ = false;
-    reading_ = true;
-    using Result = std::shared_ptr<const DesktopEntryIndex>;
-    QFuture<Result> future
-        = QtConcurrent::run([reader = reader_, folders = folders_, stop = stop_.get_token()]() -> Result {
-              try {
-                  return std::make_shared<const DesktopEntryIndex>(reader(folders, stop));
-              } catch (...) {
-                  QST_LOG_ERROR("Reading the desktop entries failed: {}", jobFailure(std::current_exception()));
-                  return nullptr;
-              }
-          });
-    auto* watcher = new QFutureWatcher<Result>(context_.get());
-    QObject::connect(watcher, &QFutureWatcherBase::finished, context_.get(), [this, watcher] {
-        watcher->deleteLater();
-        reading_ = false;
-        arrived(watcher->result());
-    });
-    watcher->setFuture(future);
-}
-
-void DesktopEntryLookup::arrived(std::shared_ptr<const DesktopEntryIndex> index)
-{
-    if (stop_.stop_requested()) {
-        // A part of the entries: it names nothing.
-        return;
-    }
-    if (!index) {
-        // Read again after the next change in the folders.
-        return;
-    }
-    index_ = std::move(index);
     ++generation_;
+    index_.emplace(folders_);
     if (watcher_) {
         const QStringList old = watcher_->directories();
         if (!old.isEmpty()) {
@@ -119,9 +55,7 @@ void DesktopEntryLookup::arrived(std::shared_ptr<const DesktopEntryIndex> index)
         }
     }
     QST_LOG_DEBUG("Desktop entries read: {} in {} folders", index_->entries().size(), index_->folders().size());
-    if (readHandler_) {
-        readHandler_();
-    }
+    return *index_;
 }
 
 } // namespace qst

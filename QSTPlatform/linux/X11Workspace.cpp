@@ -92,8 +92,6 @@ X11Workspace::X11Workspace(
 {
     connect(exits_.get(), &ProcessExitWatcher::exited, this, &X11Workspace::onProcessExited);
     connect(&accessibilityBusWatch_, &AccessibilityBusWatch::switched, this, &Workspace::accessibilityTrustChanged);
-    // The entries are read in the background: the windows named before they came are named again.
-    desktopEntries_->setReadHandler([this] { nameClientsAgain(); });
 
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
@@ -200,7 +198,7 @@ void X11Workspace::refreshClients() const
             readX11ClientWindows(*connection_, unknown, X11ClientWindow::pidField | X11ClientWindow::classField)) {
             if (client.pid) {
                 knownClients_.insert(client.window, *client.pid);
-                remember(client, application(client));
+                remember(application(client));
             }
         }
     }
@@ -246,42 +244,18 @@ RunningApplication X11Workspace::application(const X11ClientWindow& window) cons
     return made;
 }
 
-void X11Workspace::remember(const X11ClientWindow& window, const RunningApplication& application) const
+void X11Workspace::remember(const RunningApplication& application) const
 {
-    // A window's class names the application once: named again (when the desktop entries have
-    // been read anew), it is known by its new name only.
-    applications_.insert(
-        ApplicationKey { application.processIdentifier, window.wmInstance, window.wmClass }, application);
+    QList<RunningApplication>& known = applications_[application.processIdentifier];
+    if (!known.contains(application)) {
+        known.append(application);
+    }
     exits_->watch(application.processIdentifier);
-}
-
-bool X11Workspace::isWatching(qint64 processIdentifier) const
-{
-    return std::any_of(applications_.keyBegin(), applications_.keyEnd(),
-        [processIdentifier](const ApplicationKey& key) { return key.pid == processIdentifier; });
-}
-
-void X11Workspace::nameClientsAgain()
-{
-    // Named meanwhile without the entries (or from the entries before): every client window is
-    // read and named again.
-    knownClients_.clear();
-    clientsChanged_ = true;
-    refreshClients();
 }
 
 void X11Workspace::onProcessExited(qint64 pid)
 {
-    QList<RunningApplication> ended;
-    applications_.removeIf([pid, &ended](const auto& item) {
-        if (item.key().pid != pid) {
-            return false;
-        }
-        if (!ended.contains(item.value())) {
-            ended.append(item.value());
-        }
-        return true;
-    });
+    const QList<RunningApplication> ended = applications_.take(pid);
     named_.removeIf([pid](const auto& item) { return item.key().pid == pid; });
     // Windows of this pid are read again: the pid may belong to a new process by now.
     knownClients_.removeIf([pid](const auto& item) { return item.value() == pid; });
@@ -305,7 +279,7 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication() const
         lastActive_.push_back(window.window);
         if (window.pid) {
             front = application(window);
-            remember(window, *front);
+            remember(*front);
         }
     }
     processEvents();
@@ -488,7 +462,7 @@ bool X11Workspace::ownsClientWindow(qint64 pid) const
         readX11ClientWindows(*connection_, *clients, X11ClientWindow::pidField | X11ClientWindow::classField)) {
         if (window.pid == pid) {
             owns = true;
-            remember(window, application(window));
+            remember(application(window));
         }
     }
     return owns;

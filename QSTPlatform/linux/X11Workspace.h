@@ -29,9 +29,7 @@ class X11Connection;
 //   desktop entry that matches the window's WM_CLASS or the program (see DesktopEntryLookup). A
 //   window without one is named by its WM_CLASS class, else its instance, else the file name of
 //   the process's program; its identifier is that name after kWindowNamePrefix, so that it never
-//   passes for a desktop entry's id. Until the desktop entries have been read (in the background,
-//   from the start), a window is named as one without an entry; once they have come, every client
-//   window is named again, so that a rule on an application covers it from the next look.
+//   passes for a desktop entry's id.
 // - The window list is _NET_CLIENT_LIST_STACKING from the top, with the windows that are mapped,
 //   not minimised and on the current desktop; normal and dialog windows are in layer 0, others in
 //   the layers below (desktop windows are left out). Window numbers are the client windows' ids.
@@ -77,11 +75,8 @@ public:
     bool forceTerminate(qint64 processIdentifier) override;
     bool isAccessibilityTrusted() const override;
 
-    // Whether the desktop entries have been read: applications are named by them from then on.
-    bool hasReadDesktopEntries() const { return desktopEntries_->isReady(); }
-
     // Whether the workspace watches this process to report its end.
-    bool isWatching(qint64 processIdentifier) const;
+    bool isWatching(qint64 processIdentifier) const { return applications_.contains(processIdentifier); }
 
     // The layer of a window of this kind.
     static int layerOf(const X11ClientWindow& window);
@@ -100,8 +95,7 @@ private:
 
     bool usable() const;
     RunningApplication application(const X11ClientWindow& window) const;
-    void remember(const X11ClientWindow& window, const RunningApplication& application) const;
-    void nameClientsAgain();
+    void remember(const RunningApplication& application) const;
     void onProcessExited(qint64 pid);
     void processEvents() const;
     void refreshClients() const;
@@ -117,9 +111,8 @@ private:
     std::unique_ptr<QSocketNotifier> events_;
     qint64 ownPid_ = 0;
 
-    // The applications seen so far, by process and window class; each is reported when its
-    // process ends.
-    mutable QHash<ApplicationKey, RunningApplication> applications_;
+    // The applications seen so far, by process; each is reported when its process ends.
+    mutable QHash<qint64, QList<RunningApplication>> applications_;
     // Applications already named, by window class; good while desktopEntriesGeneration_ stays.
     mutable QHash<ApplicationKey, RunningApplication> named_;
     mutable quint64 desktopEntriesGeneration_ = 0;

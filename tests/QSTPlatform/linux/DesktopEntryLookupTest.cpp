@@ -5,22 +5,15 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThreadPool>
-#include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <chrono>
-#include <future>
-#include <thread>
 
 namespace qst {
 namespace {
 
 // The parsing, precedence and matching rules are those of DesktopEntry and DesktopEntryIndex
 // (DesktopEntryTest.cpp); these tests cover what the lookup adds: applications only, reading once
-// and again after a change, in the background.
+// and again after a change.
 class DesktopEntries : public ::testing::Test {
 protected:
     void SetUp() override
@@ -39,17 +32,6 @@ protected:
         file.write("[Desktop Entry]\nType=" + type + "\n" + body);
     }
 
-    // Waits, when it goes, for the reads under way: their readers use the test's own things.
-    struct ReadsEnded {
-        ~ReadsEnded() { QThreadPool::globalInstance()->waitForDone(); }
-    };
-
-    // Once the lookup's first read has come.
-    static bool ready(DesktopEntryLookup& entries)
-    {
-        return test::waitUntil([&] { return entries.isReady(); });
-    }
-
     QTemporaryDir folder;
 };
 
@@ -65,7 +47,6 @@ TEST_F(DesktopEntries, EntriesAreTheApplicationsOfTheFoldersInOrder)
     write("system/notes.txt", "Name=Not an entry\n");
 
     DesktopEntryLookup entries({ path("user"), path("system") }, false);
-    ASSERT_TRUE(ready(entries));
     EXPECT_EQ(entries.entry("editor")->name, "My Editor");
     EXPECT_EQ(entries.entry("kde-konsole")->name, "Konsole");
     EXPECT_EQ(entries.entry("menu-less")->name, "Menu-less");
@@ -81,7 +62,6 @@ TEST_F(DesktopEntries, MatchesTheIndexAndReadsOnceUntilInvalidated)
     write("system/by-program.desktop", "Name=By Program\nExec=env A=1 /usr/bin/viewer %U\n");
 
     DesktopEntryLookup entries({ path("user"), path("system") }, false);
-    ASSERT_TRUE(ready(entries));
     EXPECT_EQ(entries.match("viewer", "VIEWER", "viewer")->name, "By Class");
     EXPECT_EQ(entries.match("x", "Unknown", "viewer")->name, "By Program");
     EXPECT_FALSE(entries.match("x", "Unknown", "nothing"));
@@ -91,7 +71,6 @@ TEST_F(DesktopEntries, MatchesTheIndexAndReadsOnceUntilInvalidated)
     EXPECT_FALSE(entries.entry("third-by-id")) << "read once, until invalidated";
     EXPECT_EQ(entries.generation(), generation);
     entries.invalidate();
-    EXPECT_TRUE(test::waitUntil([&] { return entries.match("x", "third-by-id", "").has_value(); }));
     EXPECT_EQ(entries.match("x", "third-by-id", "")->id, "third-by-id");
     EXPECT_GT(entries.generation(), generation);
 }
@@ -100,7 +79,6 @@ TEST_F(DesktopEntries, NewEntriesAreSeenAfterTheFolderChanges)
 {
     write("user/first.desktop", "Name=First\nExec=first\n");
     DesktopEntryLookup entries({ path("user"), path("system") });
-    ASSERT_TRUE(ready(entries));
     ASSERT_TRUE(entries.entry("first"));
     quint64 generation = entries.generation();
 
@@ -116,113 +94,6 @@ TEST_F(DesktopEntries, NewEntriesAreSeenAfterTheFolderChanges)
 
     QFile::remove(path("user/first.desktop"));
     EXPECT_TRUE(test::waitUntil([&] { return !entries.entry("first").has_value(); }));
-}
-
-// A desktop with thousands of entries takes seconds to read: the event loop goes on meanwhile, and
-// what the lookup answers once they have come is what the entries say.
-TEST_F(DesktopEntries, ManyEntriesAreReadWhileTheEventLoopTurns)
-{
-    constexpr int count = 3000;
-    for (int i = 0; i < count; ++i) {
-        write(QStringLiteral("system/app-%1.desktop").arg(i),
-            QStringLiteral("Name=App %1\nExec=/usr/bin/app-%1\nStartupWMClass=AppWindow%1\n").arg(i).toUtf8());
-    }
-
-    int turns = 0;
-    QTimer turn;
-    turn.setInterval(0);
-    QObject::connect(&turn, &QTimer::timeout, [&] { ++turns; });
-    turn.start();
-    int reads = 0;
-    DesktopEntryLookup entries({ path("user"), path("system") }, false);
-    entries.setReadHandler([&] { ++reads; });
-    EXPECT_FALSE(entries.match("x", "AppWindow7", "").has_value()) << "read on the spot";
-    EXPECT_FALSE(entries.isReady());
-    EXPECT_EQ(entries.generation(), 0u);
-    ASSERT_TRUE(ready(entries));
-    turn.stop();
-    EXPECT_GT(turns, 1) << "the event loop waited for the read";
-    EXPECT_EQ(reads, 1);
-    EXPECT_EQ(entries.generation(), 1u);
-
-    EXPECT_EQ(entries.match("x", "AppWindow7", "")->id, "app-7");
-    EXPECT_EQ(entries.match("x", "Unknown", QStringLiteral("app-%1").arg(count - 1))->name,
-        QStringLiteral("App %1").arg(count - 1));
-    EXPECT_EQ(entries.entry("app-1234")->name, "App 1234");
-    EXPECT_FALSE(entries.entry("app-3000"));
-}
-
-// Until a read comes the look-ups answer from the one before; a change seen during a read is read
-// by the next.
-TEST_F(DesktopEntries, LookUpsAnswerFromTheLastReadUntilTheNextComes)
-{
-    write("user/first.desktop", "Name=First\nExec=first\n");
-    // Each read reads the folder, then waits for the test's word to come back with it.
-    std::vector<std::promise<void>> gates(3);
-    std::vector<std::shared_future<void>> opened;
-    for (auto& gate : gates) {
-        opened.push_back(gate.get_future().share());
-    }
-    std::atomic<int> started = 0;
-    const ReadsEnded readsEnded;
-    DesktopEntryLookup entries({ path("user") }, false, [&](const QStringList& folders, std::stop_token stop) {
-        const std::shared_future<void> gate = opened.at(std::size_t(started.load()));
-        DesktopEntryIndex index(folders, stop);
-        ++started;
-        while (gate.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready && !stop.stop_requested()) { }
-        return index;
-    });
-    int reads = 0;
-    entries.setReadHandler([&] { ++reads; });
-
-    ASSERT_TRUE(test::waitUntil([&] { return started == 1; }));
-    EXPECT_FALSE(entries.entry("first"));
-    gates[0].set_value();
-    ASSERT_TRUE(ready(entries));
-    EXPECT_EQ(entries.entry("first")->name, "First");
-    EXPECT_EQ(reads, 1);
-
-    write("user/second.desktop", "Name=Second\nExec=second\n");
-    entries.invalidate();
-    EXPECT_EQ(entries.generation(), 1u);
-    ASSERT_TRUE(test::waitUntil([&] { return started == 2; }));
-    // A change during the read.
-    write("user/third.desktop", "Name=Third\nExec=third\n");
-    entries.invalidate();
-    EXPECT_EQ(entries.entry("first")->name, "First") << "the last read answers meanwhile";
-    EXPECT_FALSE(entries.entry("second"));
-    EXPECT_EQ(started, 2) << "one read at a time";
-    gates[1].set_value();
-    ASSERT_TRUE(test::waitUntil([&] { return entries.entry("second").has_value(); }));
-    EXPECT_EQ(reads, 2);
-
-    EXPECT_FALSE(entries.entry("third")) << "written after the second read had read the folder";
-    ASSERT_TRUE(test::waitUntil([&] { return started == 3; })) << "the change during the read is not read";
-    gates[2].set_value();
-    EXPECT_TRUE(test::waitUntil([&] { return entries.entry("third").has_value(); }));
-    EXPECT_EQ(entries.generation(), 3u);
-}
-
-// The quit (and the lookup's end) stop a read under way: nothing waits for the rest of it.
-TEST_F(DesktopEntries, AReadUnderWayStopsWhenTheLookupGoes)
-{
-    std::promise<void> began;
-    std::future<void> begun = began.get_future();
-    std::atomic<bool> stopped = false;
-    {
-        DesktopEntryLookup entries({ path("user") }, false, [&](const QStringList& folders, std::stop_token stop) {
-            began.set_value();
-            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (!stop.stop_requested() && std::chrono::steady_clock::now() < bound) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            stopped = stop.stop_requested();
-            return DesktopEntryIndex(folders, stop);
-        });
-        begun.wait();
-    }
-    QThreadPool::globalInstance()->waitForDone();
-    EXPECT_TRUE(stopped);
 }
 
 } // namespace

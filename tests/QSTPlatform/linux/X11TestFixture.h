@@ -49,22 +49,11 @@ protected:
         file.write(text);
     }
 
-    // The workspace, reading only the test's desktop entries, once they have been read.
+    // The workspace, reading only the test's desktop entries.
     X11Workspace& makeWorkspace()
     {
-        auto entries = std::make_unique<DesktopEntryLookup>(QStringList { applicationsFolder() });
-        EXPECT_TRUE(waitUntil([&] { return entries->isReady(); }, kHangBound)) << "the desktop entries were not read";
-        workspace = std::make_unique<X11Workspace>(std::move(entries));
-        return *workspace;
-    }
-
-    // The workspace, reading the test's desktop entries with `reader`, which decides when they come.
-    X11Workspace& makeWorkspace(DesktopEntryLookup::Reader reader, DesktopEntryLookup*& entries)
-    {
-        auto lookup
-            = std::make_unique<DesktopEntryLookup>(QStringList { applicationsFolder() }, false, std::move(reader));
-        entries = lookup.get();
-        workspace = std::make_unique<X11Workspace>(std::move(lookup));
+        workspace = std::make_unique<X11Workspace>(
+            std::make_unique<DesktopEntryLookup>(QStringList { applicationsFolder() }));
         return *workspace;
     }
 

@@ -7,9 +7,6 @@
 
 #include <QCoreApplication>
 
-#include <chrono>
-#include <future>
-
 namespace qst {
 namespace {
 
@@ -302,45 +299,6 @@ TEST_F(X11WorkspaceTest, AnApplicationThatQuitsByItselfIsReportedWithItsIdentity
     ASSERT_TRUE(test::waitUntil([&] { return !ended.isEmpty(); }));
     ASSERT_EQ(ended.size(), 1);
     EXPECT_EQ(ended.front().processIdentifier, pid);
-    EXPECT_EQ(ended.front().bundleIdentifier, QStringLiteral("probe"));
-    EXPECT_EQ(ended.front().localizedName, QStringLiteral("Probe Viewer"));
-}
-
-// The desktop entries are read in the background: a window seen before they have come is named
-// without them, and named again once they have, so that its application is known by its entry
-// from then on, up to its end.
-TEST_F(X11WorkspaceTest, AWindowSeenBeforeTheDesktopEntriesAreReadIsNamedAgainOnceTheyAre)
-{
-    writeDesktopEntry(QStringLiteral("probe.desktop"), QByteArray(kProbeEntry.data(), kProbeEntry.size()));
-    std::promise<void> gate;
-    const std::shared_future<void> opened = gate.get_future().share();
-    DesktopEntryLookup* entries = nullptr;
-    X11Workspace& workspace = makeWorkspace(
-        [opened](const QStringList& folders, std::stop_token stop) {
-            while (opened.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready
-                && !stop.stop_requested()) { }
-            return DesktopEntryIndex(folders, stop);
-        },
-        entries);
-    QList<RunningApplication> ended;
-    QObject::connect(&workspace, &Workspace::applicationTerminated,
-        [&](const RunningApplication& application) { ended.append(application); });
-
-    X11TestClient& client = startWindow({ QStringLiteral("--class"), QStringLiteral("probe,QstProbe") });
-    const qint64 pid = client.pid();
-    ASSERT_TRUE(waitUntilActive(client.window()));
-    ASSERT_TRUE(test::waitUntil([&] { return workspace.isWatching(pid); }));
-    const auto before = workspace.frontmostApplication();
-    ASSERT_TRUE(before);
-    EXPECT_EQ(before->bundleIdentifier, QStringLiteral("x11:QstProbe"));
-    ASSERT_FALSE(entries->isReady());
-
-    gate.set_value();
-    ASSERT_TRUE(test::waitUntil([&] { return entries->isReady(); }));
-    client.quit();
-    ASSERT_TRUE(client.waitForExit());
-    ASSERT_TRUE(test::waitUntil([&] { return !ended.isEmpty(); }));
-    ASSERT_EQ(ended.size(), 1);
     EXPECT_EQ(ended.front().bundleIdentifier, QStringLiteral("probe"));
     EXPECT_EQ(ended.front().localizedName, QStringLiteral("Probe Viewer"));
 }

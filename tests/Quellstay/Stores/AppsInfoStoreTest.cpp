@@ -223,7 +223,6 @@ TEST_F(AppsInfoStoreTest, RunningApplicationsAreNamedFromTheSameEntries)
     writeTree();
     const std::vector<InstalledApplication> catalogue = DesktopEntryApplicationScanner().scan({});
     DesktopEntryLookup running(DesktopEntryIndex::applicationDirectories(), false);
-    ASSERT_TRUE(test::waitUntil([&] { return running.isReady(); }));
     for (const InstalledApplication& application : catalogue) {
         const auto entry = running.match(QString(), application.identifier, QString());
         ASSERT_TRUE(entry) << application.identifier.toStdString();

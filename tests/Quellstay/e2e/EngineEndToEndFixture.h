@@ -14,7 +14,6 @@
 
 #include "QSTNetwork/LazyURL.h"
 #include "QSTNetwork/NetworkClient.h"
-#include "QSTPlatform/linux/X11Workspace.h"
 #include "Quellstay/Engine/LinuxEngine.h"
 #include "Quellstay/Engine/Shields/TKBlockerWindow.h"
 
@@ -87,13 +86,11 @@ protected:
         file.write(text);
     }
 
-    // The engine over the real desktop, once it has read the desktop entries (in the background);
-    // built after they are written. `clock` must outlive it.
+    // The engine over the real desktop; built after the desktop entries are written. `clock` must
+    // outlive it.
     LinuxEngine& makeEngine(AccessibilityReader& reader, const Clock& clock = Clock::system())
     {
         engine = std::make_unique<LinuxEngine>(reader, network, usageFolder.path(), clock);
-        EXPECT_TRUE(waitUntil([&] { return engine->workspace().hasReadDesktopEntries(); }))
-            << "the desktop entries were not read";
         QObject::connect(&engine->observer().timer(), &QTimer::timeout, [this] { ++ticks; });
         return *engine;
     }
