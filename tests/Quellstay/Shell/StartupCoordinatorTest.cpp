@@ -285,8 +285,14 @@ TEST_F(StartupFlow, WithoutAKeptConfigurationTheSplashSaysProtectionWaitsAndTheW
 TEST_F(StartupFlow, AConfigurationRefusedForTheSessionIsSaidAndASignInAgainBringsIt)
 {
     storeSession();
-    serveUser();
-    service.respond("GET", "/trigger-blocker/configs", { 401, errorBody("Unauthorized", 401) });
+    // The user is known once; from then on the service refuses the session everything. An answer
+    // that took the session, to any request of the window's own sent meanwhile, would rightly end
+    // the refusal before the test looks.
+    service.respondOnce("GET", "/user/info", { 200, test::startupUserJson("OnboardingProgress.home") });
+    const test::FakeService::Response refused { 401, errorBody("Unauthorized", 401) };
+    service.respond("GET", "/user/info", refused);
+    service.respond("GET", "/trigger-blocker/configs", refused);
+    service.respondToOthers(refused);
 
     coordinator->start(nullptr);
     ASSERT_TRUE(waitForWindows({ kMain }));
@@ -310,6 +316,7 @@ TEST_F(StartupFlow, AConfigurationRefusedForTheSessionIsSaidAndASignInAgainBring
         return std::count(open.begin(), open.end(), kMain) == 1 && std::count(open.begin(), open.end(), kSignIn) == 1;
     }));
     service.respond("GET", "/trigger-blocker/configs", { 200, kConfigs });
+    service.respondToOthers({ 404, "" });
     signIn();
     ASSERT_TRUE(test::waitUntil([&] { return store.isConfigurationKnown() && !store.isLoading(); }));
     EXPECT_FALSE(store.isSessionRefused());
