@@ -133,6 +133,21 @@ GHashTable* attributes(const std::string& itemService, const std::string& accoun
     return secret_attributes_build(schema(), "service", itemService.c_str(), "account", account.c_str(), nullptr);
 }
 
+// GLib can deadlock when two threads are the first to use GDBus's types at once: one holds the
+// type system's lock while it sets up a class and waits for a type that the other is registering,
+// and the other waits for that lock. The types that the calls and the listener use are set up
+// here, once, on the first thread that needs them, before any thread of ours uses them.
+void setUpTypesOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const GType type : { G_TYPE_DBUS_CONNECTION, G_TYPE_DBUS_PROXY, SECRET_TYPE_SERVICE,
+                 SECRET_TYPE_COLLECTION, SECRET_TYPE_ITEM, SECRET_TYPE_PROMPT }) {
+            g_type_class_unref(g_type_class_ref(type));
+        }
+    });
+}
+
 // Runs `work` on a thread of its own and waits for it at most kAnswerBound, or until the secret
 // service shows an unlock prompt for it. Why it was given up (or refused at once, while an earlier
 // given-up call is still unanswered); none when `work` has finished, its results then being the
@@ -149,6 +164,7 @@ std::optional<Refusal> runBounded(const std::shared_ptr<Call>& call, std::functi
             return Refusal { "the secret service has not answered an earlier call yet" };
         }
     }
+    setUpTypesOnce();
     std::thread([call, work = std::move(work)] {
         work(*call);
         bool answeredLate = false;
@@ -605,6 +621,7 @@ std::shared_ptr<void> SecretServiceItemStore::watchReadable(std::function<void()
     all.handlers.emplace(handle->id, std::move(handler));
     if (!all.listening) {
         all.listening = true;
+        setUpTypesOnce();
         std::thread(listenForUnlocks).detach();
     }
     return handle;
