@@ -29,8 +29,10 @@ std::atomic<ApiEnv> currentApiEnv { ApiEnv::prod };
 // The sessions of every client in the process: each token set starts a new one.
 std::atomic<std::uint64_t> lastAuthSession { 0 };
 
-// Where a request keeps the session of the token it carries.
+// Where a request keeps the session of the token it carries, and its number among the requests
+// sent with a session (UserUnauthorizedNotifier::numberRequest).
 constexpr auto kSessionAttribute = static_cast<QNetworkRequest::Attribute>(QNetworkRequest::User + 1);
+constexpr auto kRequestNumberAttribute = static_cast<QNetworkRequest::Attribute>(QNetworkRequest::User + 2);
 
 // The body of a request that must reach the service at most once: it can be read once and never
 // rewound. When a connection drops before the answer, Qt's HTTP layer rewinds the body to send the
@@ -319,6 +321,8 @@ QNetworkRequest NetworkClient::baseRequest(const QUrl& url, bool authorized, boo
         request.setRawHeader("Authorization", "Bearer " + QByteArray::fromStdString(*token));
         // A refusal of this request is a refusal of this session, whatever the client holds by then.
         request.setAttribute(kSessionAttribute, QVariant::fromValue<quint64>(session));
+        request.setAttribute(
+            kRequestNumberAttribute, QVariant::fromValue<quint64>(UserUnauthorizedNotifier::numberRequest()));
     }
     if (withDeviceId) {
         // Sent also when empty: a null QByteArray would remove the header instead.
@@ -495,7 +499,8 @@ QCoro::Task<QByteArray> NetworkClient::perform(PreparedRequest prepared)
         if (statusCode >= 200 && statusCode <= 299) {
             // And the one place that says that the service took a request of the session.
             if (session != 0) {
-                UserUnauthorizedNotifier::instance().postTaken(session);
+                UserUnauthorizedNotifier::instance().postTaken(
+                    session, prepared.request.attribute(kRequestNumberAttribute).value<quint64>());
             }
             co_return bytes;
         }

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <atomic>
+
 namespace qst {
 
 UserUnauthorizedNotifier& UserUnauthorizedNotifier::instance()
@@ -27,14 +29,28 @@ void UserUnauthorizedNotifier::post(quint64 session)
         this, [this, session] { emit userUnauthorized(session); }, Qt::QueuedConnection);
 }
 
-void UserUnauthorizedNotifier::postTaken(quint64 session)
+void UserUnauthorizedNotifier::postTaken(quint64 session, quint64 request)
 {
     if (QThread::currentThread() == thread()) {
-        emit sessionTaken(session);
+        emit sessionTaken(session, request);
         return;
     }
     QMetaObject::invokeMethod(
-        this, [this, session] { emit sessionTaken(session); }, Qt::QueuedConnection);
+        this, [this, session, request] { emit sessionTaken(session, request); }, Qt::QueuedConnection);
+}
+
+namespace {
+std::atomic<quint64> lastRequest { 0 };
+}
+
+quint64 UserUnauthorizedNotifier::numberRequest()
+{
+    return ++lastRequest;
+}
+
+quint64 UserUnauthorizedNotifier::lastRequestNumber()
+{
+    return lastRequest.load();
 }
 
 } // namespace qst

@@ -27,7 +27,7 @@ SessionState::SessionState(
     connect(&UserUnauthorizedNotifier::instance(), &UserUnauthorizedNotifier::userUnauthorized, this,
         [this](quint64 session) { unauthorized(session); });
     connect(&UserUnauthorizedNotifier::instance(), &UserUnauthorizedNotifier::sessionTaken, this,
-        [this](quint64 session) { taken(session); });
+        [this](quint64 session, quint64 request) { taken(session, request); });
 }
 
 bool SessionState::isRefused() const
@@ -42,16 +42,18 @@ void SessionState::unauthorized(std::uint64_t session)
         return;
     }
     refusedSession_ = session;
+    refusedAfterRequest_ = UserUnauthorizedNotifier::lastRequestNumber();
     QST_LOG_ERROR("The service refuses the session: protection goes on with what Quellstay has, and nothing is sent "
                   "with the session by itself until the person signs in again");
     emit refusedChanged(true);
 }
 
-void SessionState::taken(std::uint64_t session)
+void SessionState::taken(std::uint64_t session, std::uint64_t request)
 {
     // Only the refused session's own answer ends its refusal: a late answer of an earlier session
-    // says nothing of the one held now.
-    if (session == 0 || !isRefused() || *refusedSession_ != session) {
+    // says nothing of the one held now, nor does a late answer to a request that was sent before
+    // the refusal was heard.
+    if (session == 0 || !isRefused() || *refusedSession_ != session || request <= refusedAfterRequest_) {
         return;
     }
     QST_LOG_INFO("The service takes the session again");
@@ -64,6 +66,7 @@ void SessionState::refuseWithoutToken()
         return;
     }
     refusedSession_ = 0;
+    refusedAfterRequest_ = UserUnauthorizedNotifier::lastRequestNumber();
     QST_LOG_ERROR("The keyring holds no session, but no log-out ended the last one: protection goes on with what "
                   "Quellstay has, the reports are kept, and only the same account may sign in again");
     emit refusedChanged(true);
@@ -76,11 +79,6 @@ void SessionState::clear()
     }
     refusedSession_.reset();
     emit refusedChanged(false);
-}
-
-void SessionState::accepted()
-{
-    taken(network_.authSession());
 }
 
 std::optional<SessionAccount> SessionState::account() const

@@ -31,15 +31,16 @@ void to_json(Json& json, const SessionAccount& value);
 //
 // Refused is one state, set in one place: the first request made with the session that the service
 // refuses for want of a valid session, whichever road sends it (the network client's
-// "userUnauthorized" notification, which names the session of the refused request). It ends in
-// one place too: the network client's word that the service took a request of that same session
-// (any 2xx answer, whichever road sent it). isRefused() is "the session held now is the one
-// refused": the answer to a request of an earlier session, or of one made without a session (a
-// wrong password), changes nothing; a new session installed is not refused from that moment; and
-// clear() (a sign-in's end, a log-out) forgets the refusal. While refused, nothing is sent with the
-// refused token by itself: polls, retries and Safe Wall waits hold until refusedChanged(false);
-// what the person asks for may try once. What protects goes on protecting, and nobody is signed
-// out.
+// "userUnauthorized" notification, which names the session of the refused request). It ends in one
+// place too: the network client's word that the service took a request of that same session that
+// was sent after the refusal was heard (any 2xx answer, whichever road sent it): a request that
+// went out before may have been answered before the refusal too. isRefused() is "the session held
+// now is the one refused": the answer to a request of an earlier session, or of one made without a
+// session (a wrong password), changes nothing; a new session installed is not refused from that
+// moment; and clear() (a sign-in's end, a log-out) forgets the refusal. While refused, nothing is
+// sent with the refused token by itself: polls, retries and Safe Wall waits hold until
+// refusedChanged(false); what the person asks for may try once. What protects goes on protecting,
+// and nobody is signed out.
 //
 // A launch that finds no token in the keyring while an account is kept (keptAccountId()) holds the
 // same state (refuseWithoutToken()): the session ended without a log-out, so the kept protection
@@ -67,15 +68,14 @@ public:
 
     // The service refused a request made with `session` (0: made without one).
     void unauthorized(std::uint64_t session);
-    // The service took a request made with `session`: when it is the refused one and still held,
-    // the refusal ends.
-    void taken(std::uint64_t session);
+    // The service took the request numbered `request` (UserUnauthorizedNotifier::numberRequest),
+    // made with `session`: when it is the refused one and still held, and the request was sent
+    // after the refusal was heard, the refusal ends.
+    void taken(std::uint64_t session, std::uint64_t request);
     // No token is held where an account is kept: the kept session is refused.
     void refuseWithoutToken();
     // A new session replaces the refused one, or none is left: nothing is refused.
     void clear();
-    // A request went through with the session held now (as taken() of that session).
-    void accepted();
 
     // The account of the session, or of the last one that log-out did not end; none before the
     // first account the service named, or after log-out.
@@ -111,6 +111,9 @@ private:
     PreferencesRepositoryProtocol& preferences_;
     // The session that the service refused (0: the kept one, without a token); none while none is.
     std::optional<std::uint64_t> refusedSession_;
+    // The last request sent when the refusal was heard: the answers to it and to those before it
+    // say nothing of the session since.
+    std::uint64_t refusedAfterRequest_ = 0;
     std::optional<Confirmed> confirmed_;
     KeptAccountSource keptAccountSource_;
 };

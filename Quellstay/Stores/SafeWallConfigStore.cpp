@@ -1,5 +1,6 @@
 #include "Quellstay/Stores/SafeWallConfigStore.h"
 
+#include "QSTNetwork/SessionError.h"
 #include "QSTShared/Json.h"
 #include "QSTShared/Log.h"
 
@@ -49,7 +50,12 @@ std::optional<AccountabilityPartnerNotification> SafeWallConfigStore::primaryPar
 QCoro::Task<void> SafeWallConfigStore::fetchConfig()
 {
     setIsLoading(true);
-    co_await fetchSafeWallConfig();
+    if (!co_await fetchSafeWallConfig()) {
+        // Nothing more goes with a session that the service refuses: an answer to a request sent
+        // after the refusal would end it.
+        setIsLoading(false);
+        co_return;
+    }
 
     QST_LOG_DEBUG("Fetch accountability partners started.");
     try {
@@ -62,7 +68,7 @@ QCoro::Task<void> SafeWallConfigStore::fetchConfig()
     setIsLoading(false);
 }
 
-QCoro::Task<void> SafeWallConfigStore::fetchSafeWallConfig()
+QCoro::Task<bool> SafeWallConfigStore::fetchSafeWallConfig()
 {
     QST_LOG_DEBUG("Fetching SafeWall config started.");
     try {
@@ -73,7 +79,10 @@ QCoro::Task<void> SafeWallConfigStore::fetchSafeWallConfig()
         QST_LOG_DEBUG("Fetched SafeWall config: {}", description.toStdString());
     } catch (const std::exception& error) {
         QST_LOG_ERROR("Fetching SafeWall config failed with error: {}", error.what());
+        const auto* refusal = dynamic_cast<const SessionError*>(&error);
+        co_return !(refusal && refusal->isUnauthorized());
     }
+    co_return true;
 }
 
 bool SafeWallConfigStore::fetchIfUnknown()

@@ -45,10 +45,12 @@ public:
     // a configuration, without a primary partner in it, or when no partner has that id.
     std::optional<AccountabilityPartnerNotification> primaryPartner() const;
 
-    // Refreshes the configuration, then the partners. Never fails.
+    // Refreshes the configuration, then the partners, unless the service refused the session
+    // meanwhile. Never fails.
     QCoro::Task<void> fetchConfig();
-    // Refreshes the configuration only. Never fails; leaves isLoading alone.
-    QCoro::Task<void> fetchSafeWallConfig();
+    // Refreshes the configuration only. Never fails; leaves isLoading alone. False when the
+    // service refused the session.
+    QCoro::Task<bool> fetchSafeWallConfig();
 
     // While no configuration is known and no fetch is under way, starts fetchConfig (in a task of
     // its own) and returns at once: whether it started one. The road of a configuration that did

@@ -124,6 +124,28 @@ TEST_F(SessionStateTest, OnlyAnAnswerOfTheRefusedSessionEndsItsRefusal)
     EXPECT_FALSE(changes[2][0].toBool());
 }
 
+// A request of the refused session that went out before the refusal was heard, and comes back
+// taken, may have been answered before the refusal: only one sent since ends it.
+TEST_F(SessionStateTest, ATakenRequestSentBeforeTheRefusalLeavesIt)
+{
+    service.respond("GET", "/refused", { 401, kUnauthorized });
+    service.respond("GET", "/fine", { 200, "{}" });
+    test::HeldAnswer held(service, { 200, "{}" });
+    auto early = client.get(url("/slow"), true, false);
+    ASSERT_TRUE(test::waitUntil([&] { return held.arrived() == 1; }));
+    EXPECT_TRUE(refusedWhenSent("/refused", true));
+
+    QSignalSpy changes(&session, &SessionState::refusedChanged);
+    held.release();
+    test::await(std::move(early));
+    EXPECT_TRUE(session.isRefused()) << "the answer to a request sent before the refusal ended it";
+
+    test::await(client.get(url("/fine"), true, false));
+    EXPECT_FALSE(session.isRefused());
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_FALSE(changes[0][0].toBool());
+}
+
 // A launch that finds no token while an account is kept holds the kept session as refused, until a
 // new session is installed; the kept account is the kept one, else the report queue's.
 TEST_F(SessionStateTest, AKeptAccountWithoutItsTokenIsARefusedSession)

@@ -113,6 +113,28 @@ TEST_F(SafeWallConfigStoreTest, FailedFetchesKeepThePreviousValues)
     EXPECT_FALSE(store.isLoading());
 }
 
+TEST_F(SafeWallConfigStoreTest, ARefusedSessionIsNotAskedForThePartners)
+{
+    service.respond("GET", kSafeWallConfigs, { 200, configAnswer("p-1") });
+    service.respond("GET", kPartners, { 200, "[" + partner("p-1", "Ann") + "]" });
+    test::await(store.fetchConfig());
+    service.clearRequests();
+
+    // The service refuses the session: a partners' answer would end that refusal, as if the
+    // service had taken the session again.
+    service.respond("GET", kSafeWallConfigs, { 401, R"({"statusCode":401,"message":"Unauthorized"})" });
+    test::await(store.fetchConfig());
+    EXPECT_EQ(requestLines(), std::vector<std::string> { "GET " + kSafeWallConfigs });
+    EXPECT_EQ(partnerNames(), std::vector<std::string> { "Ann" });
+    EXPECT_EQ(store.primaryPartner()->partner.fullName, "Ann");
+    EXPECT_FALSE(store.isLoading());
+
+    // Any other failure of the configuration still leaves the partners to be asked for.
+    service.respond("GET", kSafeWallConfigs, { 403, R"({"statusCode":403,"message":"Forbidden"})" });
+    test::await(store.fetchConfig());
+    EXPECT_EQ(requestLines().back(), "GET " + kPartners);
+}
+
 TEST_F(SafeWallConfigStoreTest, PrimaryPartnerIsTheFirstPartnerWithTheConfiguredId)
 {
     const auto partners = decodeJson<std::vector<AccountabilityPartnerNotification>>(
