@@ -66,7 +66,6 @@ void SessionState::refuseWithoutToken()
         return;
     }
     refusedSession_ = 0;
-    refusedAfterRequest_ = UserUnauthorizedNotifier::lastRequestNumber();
     QST_LOG_ERROR("The keyring holds no session, but no log-out ended the last one: protection goes on with what "
                   "Quellstay has, the reports are kept, and only the same account may sign in again");
     emit refusedChanged(true);
