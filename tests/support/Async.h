@@ -3,10 +3,12 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -103,16 +105,36 @@ template <typename T> T await(QCoro::Task<T>&& task, std::chrono::milliseconds b
 }
 
 // Runs the event loop until `condition` holds; false when it did not within `bound`.
+//
+// A check that takes time is asked again only after twice as long: a walk of another process's
+// accessibility tree is hundreds of calls that the process answers one by one on its main thread,
+// and asked without a pause it would keep that process (and the bus) busy for as long as the wait
+// lasts, slowing the very thing waited for, the more so on a busy machine. A quick check (a
+// window's properties, a flag) is asked again after the first event or 10 ms.
 inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = kHangBound)
 {
+    using std::chrono::milliseconds;
+    constexpr milliseconds kSlice { 10 };
     QDeadlineTimer deadline(bound);
-    while (!condition()) {
+    QElapsedTimer checking;
+    while (true) {
+        checking.start();
+        if (condition()) {
+            return true;
+        }
         if (deadline.hasExpired()) {
             return false;
         }
-        waitForEvents();
+        const milliseconds took { checking.elapsed() };
+        if (took < kSlice) {
+            waitForEvents(kSlice);
+            continue;
+        }
+        QDeadlineTimer pause(std::min(2 * took, milliseconds(std::max<qint64>(0, deadline.remainingTime()))));
+        do {
+            waitForEvents(std::max(milliseconds(1), milliseconds(pause.remainingTime())));
+        } while (!pause.hasExpired());
     }
-    return true;
 }
 
 // As above, for as long as `alive` holds: false at once when it no longer does (the process whose

@@ -23,9 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kRefusedTitle = QStringLiteral("Quellstay’s service refused your sign-in");
 const QString kProtectedTitle = QStringLiteral("You’re protected!");
-const QString kSignInTitle = QStringLiteral("Sign in to Quellstay");
 const std::string kConfigs = "/trigger-blocker/configs";
 const std::string kReports = "/v1/trigger-statistics/OpenApps";
 

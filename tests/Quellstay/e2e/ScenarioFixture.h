@@ -40,6 +40,9 @@ protected:
     inline static const QString kMainTitle = QStringLiteral("Quellstay");
     inline static const QString kWelcomeTitle = QStringLiteral("Welcome to Quellstay");
     inline static const QString kSplashTitle = QStringLiteral("Quellstay is starting");
+    inline static const QString kSignInTitle = QStringLiteral("Sign in to Quellstay");
+    // The heading of the sign-in window once the service has refused the session.
+    inline static const QString kRefusedTitle = QStringLiteral("Quellstay’s service refused your sign-in");
     inline static const QString kButton = QStringLiteral("push button");
     // A tab of a tab bar: the main window's, the "You" tab's, the "Block & Monitor" tab's sections.
     inline static const QString kTab = QStringLiteral("page tab");

@@ -13,8 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kRefusedTitle = QStringLiteral("Quellstay’s service refused your sign-in");
-const QString kSignInTitle = QStringLiteral("Sign in to Quellstay");
 const QString kSignInAgain = QStringLiteral("Sign in again");
 
 struct Press {
