@@ -30,19 +30,30 @@ qst_session_enter() {
 
 qst_session_pids=()
 
-# Stops the processes given and waits for each to end.
+# Stops the processes given that are still this shell's children, and waits for each to end. A
+# process that ended on its own may have been reaped, and its number taken by another program (a
+# test run starts thousands of processes, and their numbers wrap round within minutes): that
+# program, perhaps another test's X server, is left alone.
 qst_session_kill() {
-  local pid
+  local pid key value mine=()
   for pid in "$@"; do
+    while read -r key value; do
+      if [ "$key" = PPid: ]; then
+        [ "$value" = "$BASHPID" ] && mine+=("$pid")
+        break
+      fi
+    done <"/proc/$pid/status" 2>/dev/null || true
+  done
+  for pid in "${mine[@]}"; do
     kill "$pid" 2>/dev/null || true
   done
-  for pid in "$@"; do
+  for pid in "${mine[@]}"; do
     wait "$pid" 2>/dev/null || true
   done
 }
 
 qst_session_stop() {
-  qst_session_kill "${qst_session_pids[@]}"
+  qst_session_kill "${qst_session_pids[@]}" "${qst_session_desktop_pids[@]}"
 }
 
 qst_session_start() {
@@ -67,6 +78,8 @@ qst_session_start() {
 }
 
 # The desktop's own processes, apart from the keyring (whose daemon ends with the session bus).
+# Those of a desktop that did not come up are forgotten once stopped: their numbers soon belong to
+# other processes (a test run starts thousands), which a later stop must not kill.
 qst_session_desktop_pids=()
 
 qst_session_stop_desktop() {
@@ -111,10 +124,9 @@ qst_session_start_desktop() {
   qst_session_wait_for_root _NET_CLIENT_LIST 'window id # 0x' trayer
 }
 
-# Keeps `pid` among the desktop's processes and among those stopped at exit.
+# Keeps `pid` among the desktop's processes, which are stopped at exit.
 qst_session_remember() {
   qst_session_desktop_pids+=("$1")
-  qst_session_pids+=("$1")
 }
 
 # Waits (half a minute at most: on a crowded machine a desktop takes a while to come up) until the
@@ -131,10 +143,12 @@ qst_session_wait_for_root() {
       break
     fi
   done
+  if [ "$found" != 0 ]; then
+    # xprop ended (its time was up, or the X server went away): its number is no longer its own.
+    exec {spy}<&-
+    echo "$program did not come up on $DISPLAY" >&2
+    return 1
+  fi
   kill "$spy_pid" 2>/dev/null || true
   exec {spy}<&-
-  if [ "$found" != 0 ]; then
-    echo "$program did not come up on $DISPLAY" >&2
-  fi
-  return $found
 }
