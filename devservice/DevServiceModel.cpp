@@ -244,7 +244,7 @@ void DevServiceModel::fail(int status, std::string message)
 
 DevServiceModel::Response DevServiceModel::answer(int status, const Json& body)
 {
-    return Response { status, body.dump(), std::chrono::milliseconds(0), {}, "application/json" };
+    return Response { status, body.dump(), std::chrono::milliseconds(0), {}, LoopbackService::jsonContentType };
 }
 
 DevServiceModel::Response DevServiceModel::errorAnswer(

@@ -21,12 +21,17 @@ namespace qst::dev {
 // handler.
 class LoopbackService {
 public:
+    // JSON with its character set named. The HTTP library compresses a body whose type is exactly
+    // "application/json" with brotli at its slowest setting for any client that accepts it, and on
+    // a busy machine that costs the tests more than everything else the service does.
+    static constexpr const char* jsonContentType = "application/json; charset=utf-8";
+
     struct Response {
         int status = 200;
         std::string body;
         std::chrono::milliseconds delay { 0 };
         std::vector<std::pair<std::string, std::string>> headers;
-        std::string contentType = "application/json";
+        std::string contentType = jsonContentType;
         // Above zero: the body (its length announced) goes out one byte at a time, one each
         // `trickle`, as over a link that all but stalls: never silent for long, never done soon.
         // It ends early when the client goes away or the service stops.

@@ -30,19 +30,30 @@ qst_session_enter() {
 
 qst_session_pids=()
 
-# Stops the processes given and waits for each to end.
+# Stops the processes given that are still this shell's children, and waits for each to end. A
+# process that ended on its own may have been reaped, and its number taken by another program (a
+# test run starts thousands of processes, and their numbers wrap round within minutes): that
+# program, perhaps another test's X server, is left alone.
 qst_session_kill() {
-  local pid
+  local pid key value mine=()
   for pid in "$@"; do
+    while read -r key value; do
+      if [ "$key" = PPid: ]; then
+        [ "$value" = "$BASHPID" ] && mine+=("$pid")
+        break
+      fi
+    done <"/proc/$pid/status" 2>/dev/null || true
+  done
+  for pid in "${mine[@]}"; do
     kill "$pid" 2>/dev/null || true
   done
-  for pid in "$@"; do
+  for pid in "${mine[@]}"; do
     wait "$pid" 2>/dev/null || true
   done
 }
 
 qst_session_stop() {
-  qst_session_kill "${qst_session_pids[@]}"
+  qst_session_kill "${qst_session_pids[@]}" "${qst_session_desktop_pids[@]}"
 }
 
 qst_session_start() {
@@ -67,6 +78,8 @@ qst_session_start() {
 }
 
 # The desktop's own processes, apart from the keyring (whose daemon ends with the session bus).
+# Those of a desktop that did not come up are forgotten once stopped: their numbers soon belong to
+# other processes (a test run starts thousands), which a later stop must not kill.
 qst_session_desktop_pids=()
 
 qst_session_stop_desktop() {
@@ -78,22 +91,24 @@ qst_session_stop_desktop() {
 # $HOME/desktop-<attempt>-<program>.log); true once all three are up.
 qst_session_start_desktop() {
   local attempt=$1 log="$HOME/desktop-$1"
-  local display_file="$HOME/display-$attempt"
+  local display_pipe="$HOME/display-$attempt" display=
   # The screen's memory, what a monitor would show, kept in a file that tests read
   # ($QST_SCREEN_MEMORY, an XWD picture): GetImage on the root is only a picture of it.
   local screen_dir="$HOME/screen-$attempt"
   mkdir -p "$screen_dir"
-  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -fbdir "$screen_dir" 5>"$display_file" >"$log-Xvfb.log" 2>&1 &
+  # Xvfb writes its display's number once it takes connections: read through a pipe, it is waited
+  # for without looking again and again (dozens of desktops start at once in a test run, and each
+  # look costs a process). An Xvfb that ends first ends the read.
+  mkfifo "$display_pipe"
+  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -fbdir "$screen_dir" 5>"$display_pipe" >"$log-Xvfb.log" 2>&1 &
   qst_session_remember $!
-  local deadline=$((SECONDS + 30))
-  until [ -s "$display_file" ] || [ "$SECONDS" -ge "$deadline" ]; do
-    sleep 0.05
-  done
-  if [ ! -s "$display_file" ]; then
+  read -r -t 30 display <"$display_pipe" || true
+  rm -f "$display_pipe"
+  if [ -z "$display" ]; then
     echo "Xvfb did not start (try $attempt)" >&2
     return 1
   fi
-  DISPLAY=":$(head -n1 "$display_file")"
+  DISPLAY=":$display"
   export DISPLAY
   QST_SCREEN_MEMORY="$screen_dir/Xvfb_screen0"
   export QST_SCREEN_MEMORY
@@ -109,21 +124,31 @@ qst_session_start_desktop() {
   qst_session_wait_for_root _NET_CLIENT_LIST 'window id # 0x' trayer
 }
 
-# Keeps `pid` among the desktop's processes and among those stopped at exit.
+# Keeps `pid` among the desktop's processes, which are stopped at exit.
 qst_session_remember() {
   qst_session_desktop_pids+=("$1")
-  qst_session_pids+=("$1")
 }
 
-# Waits (half a minute at most: on a crowded machine each look takes a while) until the root
-# window's property `name` holds `text`, which `program` puts there; false if it never does.
+# Waits (half a minute at most: on a crowded machine a desktop takes a while to come up) until the
+# root window's property `name` holds `text`, which `program` puts there; false if it never does.
+# xprop -spy prints the root's properties and then each one as it changes, so nothing is asked
+# again and again (it follows every property: one not made yet has no name it could follow).
 qst_session_wait_for_root() {
-  local name=$1 text=$2 program=$3 deadline=$((SECONDS + 30))
-  until xprop -root "$name" 2>/dev/null | grep -q "$text"; do
-    if [ "$SECONDS" -ge "$deadline" ]; then
-      echo "$program did not come up on $DISPLAY" >&2
-      return 1
+  local name=$1 text=$2 program=$3 line spy spy_pid found=1
+  exec {spy}< <(exec timeout 30 xprop -root -spy 2>/dev/null)
+  spy_pid=$!
+  while IFS= read -r -u "$spy" line; do
+    if [[ $line == "$name("*"$text"* ]]; then
+      found=0
+      break
     fi
-    sleep 0.05
   done
+  if [ "$found" != 0 ]; then
+    # xprop ended (its time was up, or the X server went away): its number is no longer its own.
+    exec {spy}<&-
+    echo "$program did not come up on $DISPLAY" >&2
+    return 1
+  fi
+  kill "$spy_pid" 2>/dev/null || true
+  exec {spy}<&-
 }

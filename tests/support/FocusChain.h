@@ -101,15 +101,29 @@ inline void expectTabRound(QQuickWindow& window, QQuickItem* first, const QStrin
         << "Shift+Tab walks the same round backwards";
 }
 
+// The window drawn with the focused `item` as Tab brought its focus, and once no control has the
+// focus. Each picture is a whole drawing of the window: the checks of one control share them.
+struct FocusPictures {
+    QImage focused;
+    QImage unfocused;
+};
+
+inline FocusPictures focusPictures(QQuickWindow& window, QQuickItem* item)
+{
+    FocusPictures pictures { window.grabWindow(), {} };
+    item->setFocus(false);
+    pictures.unfocused = window.grabWindow();
+    item->forceActiveFocus(Qt::TabFocusReason);
+    return pictures;
+}
+
 // How the focus mark of the focused `item` stands out: its picture with the focus brought by Tab
 // is compared with its picture once no control has the focus. In its box and 4 points round it,
 // the greatest contrast between a pixel's colour with the mark and without it (1 for no mark).
-inline double focusMarkContrast(QQuickWindow& window, QQuickItem* item)
+inline double focusMarkContrast(QQuickWindow& window, QQuickItem* item, const FocusPictures& pictures)
 {
-    const QImage focused = window.grabWindow();
-    item->setFocus(false);
-    const QImage unfocused = window.grabWindow();
-    item->forceActiveFocus(Qt::TabFocusReason);
+    const QImage& focused = pictures.focused;
+    const QImage& unfocused = pictures.unfocused;
     if (focused.size() != unfocused.size()) {
         return 0;
     }
@@ -123,6 +137,11 @@ inline double focusMarkContrast(QQuickWindow& window, QQuickItem* item)
         }
     }
     return best;
+}
+
+inline double focusMarkContrast(QQuickWindow& window, QQuickItem* item)
+{
+    return focusMarkContrast(window, item, focusPictures(window, item));
 }
 
 // The focus ring of a focused control as it is drawn, in the window's pixels: its picture with
@@ -156,14 +175,14 @@ inline QQuickItem* focusRingOf(const QQuickItem* item)
     return ring == children.cend() ? nullptr : *ring;
 }
 
-inline RingPicture ringPicture(QQuickWindow& window, QQuickItem* item)
+// `pictures` are those of `item` focused by Tab (focusPictures).
+inline RingPicture ringPicture(QQuickWindow& window, QQuickItem* item, const FocusPictures& pictures)
 {
     RingPicture picture;
-    focusByTab(item);
     QQuickItem* ring = focusRingOf(item);
-    const QImage focused = window.grabWindow();
+    const QImage& focused = pictures.focused;
+    const QImage& unfocused = pictures.unfocused;
     item->setFocus(false);
-    const QImage unfocused = window.grabWindow();
     QList<std::pair<QQuickItem*, qreal>> texts;
     for (QQuickItem* child : item->findChildren<QQuickItem*>()) {
         if ((child->inherits("QQuickText") || child->inherits("QQuickTextInput")) && child->isVisible()) {
@@ -277,19 +296,32 @@ inline RingPicture ringPicture(QQuickWindow& window, QQuickItem* item)
     return picture;
 }
 
+inline RingPicture ringPicture(QQuickWindow& window, QQuickItem* item)
+{
+    focusByTab(item);
+    return ringPicture(window, item, focusPictures(window, item));
+}
+
 // Expects the focus ring of `item` to be drawn whole and 2 pixels clear of the control's text;
 // with `standingOut`, as much of it as a line 2 points wide at 3:1 from what it covers.
-inline void expectClearRing(QQuickWindow& window, QQuickItem* item, bool standingOut = true)
+inline void expectClearRing(QQuickWindow& window, QQuickItem* item, const FocusPictures& pictures, bool standingOut)
 {
     ASSERT_TRUE(item);
     ASSERT_TRUE(focusRingOf(item)) << focusLabel(item).toStdString() << " draws no ring";
-    const RingPicture ring = ringPicture(window, item);
+    const RingPicture ring = ringPicture(window, item, pictures);
     const std::string seen = ring.describe().toStdString();
     EXPECT_GE(ring.gapToText, 2) << focusLabel(item).toStdString() << ": the ring touches the text; " << seen;
     EXPECT_TRUE(ring.allRound) << focusLabel(item).toStdString() << ": the ring is cut; " << seen;
     if (standingOut) {
         EXPECT_GE(ring.standingOut, 0.75) << focusLabel(item).toStdString() << ": the ring is faint; " << seen;
     }
+}
+
+inline void expectClearRing(QQuickWindow& window, QQuickItem* item, bool standingOut = true)
+{
+    ASSERT_TRUE(item);
+    focusByTab(item);
+    expectClearRing(window, item, focusPictures(window, item), standingOut);
 }
 
 // Walks one round of Tab from `first` and expects each control's focus mark to stand out at 3:1
@@ -300,9 +332,11 @@ inline void expectVisibleFocus(QQuickWindow& window, QQuickItem* first)
     focusByTab(first);
     QQuickItem* item = first;
     do {
-        EXPECT_GE(focusMarkContrast(window, item), 3.0) << focusLabel(item).toStdString() << " shows no focus";
+        const FocusPictures pictures = focusPictures(window, item);
+        EXPECT_GE(focusMarkContrast(window, item, pictures), 3.0)
+            << focusLabel(item).toStdString() << " shows no focus";
         if (focusRingOf(item)) {
-            expectClearRing(window, item, false);
+            expectClearRing(window, item, pictures, false);
         }
         pressTab(window);
         item = window.activeFocusItem();

@@ -205,10 +205,9 @@ protected:
     // the window with the keyboard's focus on it and the window with no focus on it.
     double ringContrast(QQuickItem* item)
     {
-        const QImage focused = window.grabWindow();
-        item->setFocus(false);
-        const QImage unfocused = window.grabWindow();
-        item->forceActiveFocus(Qt::TabFocusReason);
+        const test::FocusPictures pictures = test::focusPictures(window, item);
+        const QImage& focused = pictures.focused;
+        const QImage& unfocused = pictures.unfocused;
         if (focused.isNull() || focused.size() != unfocused.size()) {
             return 0;
         }

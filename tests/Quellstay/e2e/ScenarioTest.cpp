@@ -415,7 +415,9 @@ TEST_F(Scenario, ASignInAfterALogOutWithAccessibilityOffLeadsToThePermissionsPag
     ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
     press(kTab, QStringLiteral("Home"));
     EXPECT_TRUE(driver->waitFor(heading, protectedTitle).has_value()) << failureContext();
-    EXPECT_GT(observationStarts(), startsBefore) << failureContext();
+    // The log reaches its file within a flush interval of the line: waited for, not read at once.
+    EXPECT_TRUE(waitUntil([&] { return observationStarts() > startsBefore; }, kHangBound, appRunning))
+        << failureContext();
 }
 
 TEST_F(Scenario, AccessibilitySwitchedOffWhileRunningEndsTheClaimOfProtectionAndTheWayBackRestoresIt)
