@@ -131,24 +131,16 @@ qst_session_remember() {
 
 # Waits (half a minute at most: on a crowded machine a desktop takes a while to come up) until the
 # root window's property `name` holds `text`, which `program` puts there; false if it never does.
-# xprop -spy prints the root's properties and then each one as it changes, so nothing is asked
-# again and again (it follows every property: one not made yet has no name it could follow).
+# Each look costs two processes, and dozens of desktops start at once in a test run: it looks five
+# times a second. (Following the root's changes with xprop -spy instead misses a change made while
+# xprop reads the properties, before it follows them.)
 qst_session_wait_for_root() {
-  local name=$1 text=$2 program=$3 line spy spy_pid found=1
-  exec {spy}< <(exec timeout 30 xprop -root -spy 2>/dev/null)
-  spy_pid=$!
-  while IFS= read -r -u "$spy" line; do
-    if [[ $line == "$name("*"$text"* ]]; then
-      found=0
-      break
+  local name=$1 text=$2 program=$3 deadline=$((SECONDS + 30))
+  until xprop -root "$name" 2>/dev/null | grep -q "$text"; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "$program did not come up on $DISPLAY" >&2
+      return 1
     fi
+    sleep 0.2
   done
-  if [ "$found" != 0 ]; then
-    # xprop ended (its time was up, or the X server went away): its number is no longer its own.
-    exec {spy}<&-
-    echo "$program did not come up on $DISPLAY" >&2
-    return 1
-  fi
-  kill "$spy_pid" 2>/dev/null || true
-  exec {spy}<&-
 }
