@@ -544,13 +544,17 @@ TEST(NetworkClientFaultTest, AnEndlessAnswerStopsAtTheLimitInEveryRequest)
         // The first request and the one that follows it (the start-up retry), on the same client.
         for (int attempt = 1; attempt <= 2; ++attempt) {
             SCOPED_TRACE(attempt);
+            const std::uint64_t sentBefore = server.bytesSent();
             EXPECT_EQ(urlFailure(client.get(server.url("/user/info"), false, false)),
                 URLError::Code::dataLengthExceedsMaximum);
             // The connection is given up: nothing more of the answer is taken in.
             ASSERT_TRUE(test::waitUntil([&] { return server.answering() == 0; }, std::chrono::seconds(30)));
-            // What crossed the network stays near the limit (socket and read buffers on both sides
-            // come on top).
-            EXPECT_LT(server.bytesSent(), std::uint64_t(attempt) * 2 * limit);
+            // What crossed the network stays within a few limits, far from the gigabytes that a
+            // client reading on to the time-out would take. Socket and read buffers come on top of
+            // the limit, and Qt's network thread reads without a bound until the read buffer's
+            // size reaches it: on a loaded machine a loopback server hands over several limits'
+            // worth of a retry in that time.
+            EXPECT_LT(server.bytesSent() - sentBefore, 16 * limit);
         }
     }
 }

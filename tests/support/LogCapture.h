@@ -21,6 +21,9 @@ public:
     LogCapture() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_))
     {
         sink_->set_pattern("%l|%v");
+        // Records are written from a queue: what was logged before, by an earlier test in the same
+        // process, goes out first, so that none of it lands here.
+        LogHub::shared().flush();
         LogHub::shared().addSink(sink_);
     }
 
