@@ -52,12 +52,12 @@ TEST_F(ReportDelivery, ReportsMadeWhileTheServiceIsAwayReachItOnceEachInOrderWhe
         << "the reports made during the outage did not reach the service: " << reportsOf(ruleId, backAt).size()
         << " of 2" << failureContext();
     // Once the service has taken them, the application forgets them; each has reached the service
-    // once, in the order of the detections, dated with its detection rather than its sending.
+    // once, in the order of the detections.
     ASSERT_TRUE(waitUntil([&] { return !keeps(ruleId); }, kHangBound, appRunning)) << keptReports().toStdString();
-    const std::vector<std::int64_t> dates = reportsOf(ruleId, backAt);
-    ASSERT_EQ(dates.size(), 2u) << failureContext();
-    EXPECT_GE(dates.front(), detectedAfter);
-    EXPECT_LT(dates.front(), dates.back());
+    expectOncePerWindowAndMinute(reportsOf(ruleId, backAt), 2, detectedAfter, backAt);
+    if (HasFailure()) {
+        ADD_FAILURE() << failureContext();
+    }
 }
 
 TEST_F(ReportDelivery, AReportWaitingWhenTheProcessIsKilledIsSentByTheNextStart)
@@ -66,6 +66,7 @@ TEST_F(ReportDelivery, AReportWaitingWhenTheProcessIsKilledIsSentByTheNextStart)
     ASSERT_NO_FATAL_FAILURE(launchSignedIn());
 
     serviceDown();
+    const qint64 detectedAfter = QDateTime::currentMSecsSinceEpoch();
     auto pad = shieldedPad();
     ASSERT_TRUE(pad);
     // The report waits on disk, and the process is killed.
@@ -83,7 +84,10 @@ TEST_F(ReportDelivery, AReportWaitingWhenTheProcessIsKilledIsSentByTheNextStart)
     ASSERT_TRUE(waitUntil([&] { return !reportsOf(ruleId, killedAt).empty(); }, kWindowBound, appRunning))
         << "the kept report never reached the service" << failureContext();
     ASSERT_TRUE(waitUntil([&] { return !keeps(ruleId); }, kHangBound, appRunning)) << keptReports().toStdString();
-    EXPECT_EQ(reportsOf(ruleId, killedAt).size(), 1u) << failureContext();
+    expectOncePerWindowAndMinute(reportsOf(ruleId, killedAt), 1, detectedAfter, killedAt);
+    if (HasFailure()) {
+        ADD_FAILURE() << failureContext();
+    }
 }
 
 } // namespace

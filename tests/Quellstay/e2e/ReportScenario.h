@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -38,6 +40,25 @@ protected:
             }
         }
         return dates;
+    }
+
+    // Checks `dates`, those of the reports that reached the service of `windows` ruled windows
+    // detected from `from` and open up to `to`: each report reached it once, in the order of the
+    // detections, dated with its detection rather than its sending. An open window is reported
+    // again when the minute turns: one report each when no minute turned, at most two each when
+    // one did (the checks take well under a minute).
+    static void expectOncePerWindowAndMinute(
+        const std::vector<std::int64_t>& dates, std::size_t windows, std::int64_t from, std::int64_t to)
+    {
+        EXPECT_EQ(std::adjacent_find(dates.begin(), dates.end(), std::greater_equal<>()), dates.end())
+            << "a report reached the service twice, or out of order";
+        if (!dates.empty()) {
+            EXPECT_GE(dates.front(), from);
+        }
+        const bool minuteTurned = from / 60'000 != to / 60'000;
+        EXPECT_GE(dates.size(), windows);
+        EXPECT_LE(dates.size(), minuteTurned ? 2 * windows : windows)
+            << (minuteTurned ? "a minute turned, and a window was reported more than once in one" : "");
     }
 
     // What the application keeps of the reports that the service has not taken: the queue and
