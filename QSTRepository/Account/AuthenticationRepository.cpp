@@ -10,6 +10,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <iostream>
+#include <stdexcept>
 
 namespace qst {
 
@@ -57,6 +58,13 @@ void AuthenticationRepository::setAccountCheck(AccountCheck check)
     accountCheck_ = std::move(check);
 }
 
+void AuthenticationRepository::ensurePresent(const QPointer<QObject>& presence)
+{
+    if (!presence) {
+        throw std::runtime_error("The step ended after its account repository had gone");
+    }
+}
+
 QCoro::Task<User> AuthenticationRepository::installSession(UserResponse response)
 {
     // The account that the service names decides, before anything of the session is kept.
@@ -69,7 +77,10 @@ QCoro::Task<User> AuthenticationRepository::installSession(UserResponse response
     lastSignIn_ = SignedInSession { network_.authSession(), response.user };
     std::function<bool()> save
         = [&keychain = keychainRepository_, token = response.token.id] { return keychain.saveAccessToken(token); };
-    sessionKept_ = co_await writeKeychain(std::move(save));
+    const QPointer<QObject> present = presence();
+    const bool kept = co_await writeKeychain(std::move(save));
+    ensurePresent(present);
+    sessionKept_ = kept;
     if (!sessionKept_) {
         QST_LOG_ERROR("🔑 Signed in, but the keychain did not keep the session: it holds in this run only");
     }
@@ -81,8 +92,10 @@ QCoro::Task<User> AuthenticationRepository::installSession(UserResponse response
 QCoro::Task<User> AuthenticationRepository::signIn(
     std::string email, std::string password, bool isGoogle, std::optional<std::string> googleIdToken)
 {
+    const QPointer<QObject> present = presence();
     UserResponse response
         = co_await client_->signIn(std::move(email), std::move(password), isGoogle, std::move(googleIdToken));
+    ensurePresent(present);
     User user = co_await installSession(std::move(response));
     co_return user;
 }
@@ -90,8 +103,10 @@ QCoro::Task<User> AuthenticationRepository::signIn(
 QCoro::Task<User> AuthenticationRepository::signUp(std::string email, std::string password, bool isGoogle,
     std::string firstName, std::string lastName, std::string deviceId, std::optional<std::string> googleIdToken)
 {
+    const QPointer<QObject> present = presence();
     UserResponse response = co_await client_->signUp(std::move(email), std::move(password), isGoogle,
         std::move(firstName), std::move(lastName), std::move(deviceId), std::move(googleIdToken));
+    ensurePresent(present);
     User user = co_await installSession(std::move(response));
     co_return user;
 }
@@ -103,7 +118,9 @@ QCoro::Task<bool> AuthenticationRepository::checkUniqueEmail(std::string email)
 
 QCoro::Task<User> AuthenticationRepository::socialSignIn(std::string token, std::string deviceId)
 {
+    const QPointer<QObject> present = presence();
     UserResponse response = co_await client_->socialSignIn(std::move(token), std::move(deviceId));
+    ensurePresent(present);
     User user = co_await installSession(std::move(response));
     co_return user;
 }
@@ -131,7 +148,9 @@ void AuthenticationRepository::restoreSession(const std::string& storedToken)
 QCoro::Task<void> AuthenticationRepository::logOut()
 {
     std::function<bool()> remove = [&keychain = keychainRepository_] { return keychain.deleteAccessToken(); };
+    const QPointer<QObject> present = presence();
     const bool removed = co_await writeKeychain(std::move(remove));
+    ensurePresent(present);
     network_.clearAuthToken();
     if (!removed) {
         // The keychain keeps the session marked as ended; the token goes once it answers.
@@ -185,9 +204,12 @@ QCoro::Task<bool> AuthenticationRepository::writeKeychain(std::function<bool()> 
 
 QCoro::Task<User> AuthenticationRepository::refreshUser()
 {
+    const QPointer<QObject> present = presence();
     User user = co_await client_->fetchUserInfo();
+    ensurePresent(present);
     userRepository_.setCurrentUser(user);
     co_await registerPushToken();
+    ensurePresent(present);
     // Once more, so that observers of the current user hear the record after the registration.
     userRepository_.setCurrentUser(user);
     co_return user;
@@ -195,6 +217,7 @@ QCoro::Task<User> AuthenticationRepository::refreshUser()
 
 QCoro::Task<void> AuthenticationRepository::registerPushToken()
 {
+    const QPointer<QObject> present = presence();
     std::string token;
     bool haveToken = false;
     try {
@@ -204,6 +227,7 @@ QCoro::Task<void> AuthenticationRepository::registerPushToken()
         // No token to be had (no push service, or it failed): nothing to send.
         haveToken = false;
     }
+    ensurePresent(present);
     if (!haveToken) {
         co_return;
     }
@@ -230,6 +254,7 @@ QCoro::Task<void> AuthenticationRepository::registerPushToken()
     } catch (...) {
         failure = "unknown error";
     }
+    ensurePresent(present);
     if (failure) {
         printer.line("❌ Failed to send a push token to the API: " + *failure);
     }

@@ -9,6 +9,7 @@
 #include "QSTRepository/Account/UserRepositoryProtocol.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QThreadPool>
 
 #include <functional>
@@ -78,6 +79,11 @@ private:
     void retryRemoval();
     // `write`'s outcome; false, logged, when it throws.
     static bool guardedKeychainWrite(const std::function<bool()>& write);
+    // Steps resume when a request or a keychain write ends, which may be after this repository has
+    // gone. A step takes `presence()` before it waits and calls `ensurePresent` after: once the
+    // repository has gone, the step ends there with an error, touching nothing of it.
+    QPointer<QObject> presence() { return &watchOwner_; }
+    static void ensurePresent(const QPointer<QObject>& presence);
 
     std::unique_ptr<AuthAPIClientProtocol> client_;
     NetworkClientProtocol& network_;
@@ -93,6 +99,7 @@ private:
     // Hears the keychain while the token of an ended session waits to be removed; let go once it
     // is gone, on this repository's thread, through `watchOwner_`.
     std::shared_ptr<void> removalWatch_;
+    // Lives as long as the repository: see presence().
     QObject watchOwner_;
     // One thread, so that writes keep their order; last, so that it ends (waiting for its
     // writes) before the rest goes.

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <sstream>
 #include <stdexcept>
 
@@ -344,6 +345,63 @@ TEST_F(AuthenticationRepositoryTest, TheRemovalWatchGoesWithTheRepository)
         ASSERT_TRUE(refusing.watched);
     }
     EXPECT_FALSE(refusing.watched);
+}
+
+// A step still waiting for the keychain or the service when its repository goes ends with an
+// error once the wait is over, and touches nothing of the repository (the sanitizer would say).
+TEST_F(AuthenticationRepositoryTest, AStepThatResumesAfterTheRepositoryHasGoneEndsWithAnError)
+{
+    fake.respond("GET", "/user/info", { 200, test::userJson().dump(), std::chrono::milliseconds(3000) });
+    // The keychain's writes wait to be let through.
+    std::atomic<bool> writing { false };
+    std::promise<void> letThrough;
+    std::shared_future<void> through;
+    const auto held = [&writing, &through] {
+        writing = true;
+        through.wait();
+    };
+    keychain.onSaveAccessToken = held;
+    keychain.onDeleteAccessToken = held;
+
+    struct Case {
+        std::string name;
+        std::function<QCoro::Task<void>(AuthenticationRepository&)> run;
+        // The step now waits.
+        std::function<bool()> waiting;
+    };
+    const std::vector<Case> cases {
+        { "sign-in at the keychain",
+            [](AuthenticationRepository& repository) -> QCoro::Task<void> {
+                co_await repository.signIn("jane@example.org", "pw", false);
+            },
+            [&writing] { return writing.load(); } },
+        { "log-out at the keychain", [](AuthenticationRepository& repository) { return repository.logOut(); },
+            [&writing] { return writing.load(); } },
+        { "refresh at the service",
+            [](AuthenticationRepository& repository) -> QCoro::Task<void> { co_await repository.refreshUser(); },
+            [this] { return !requestsTo("GET", "/user/info").empty(); } },
+    };
+    for (const Case& step : cases) {
+        SCOPED_TRACE(step.name);
+        fake.clearRequests();
+        writing = false;
+        letThrough = std::promise<void>();
+        through = letThrough.get_future().share();
+        auto repository = makeRepository();
+        QCoro::Task<void> task = step.run(*repository);
+        ASSERT_TRUE(test::waitUntil(step.waiting));
+        // A write ends while the repository goes; its outcome is taken in only after.
+        letThrough.set_value();
+        repository.reset();
+        try {
+            test::await(std::move(task));
+            ADD_FAILURE() << "the step ended as if its repository were still there";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "The step ended after its account repository had gone");
+        }
+    }
+    // The refresh's answer came after the repository had gone: it was not taken in.
+    EXPECT_FALSE(users.getCurrentUser());
 }
 
 TEST_F(AuthenticationRepositoryTest, ASignInTheKeychainDoesNotKeepIsASessionOfThisRunOnly)
