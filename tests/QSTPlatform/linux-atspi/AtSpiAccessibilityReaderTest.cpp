@@ -134,6 +134,11 @@ protected:
                     { QString(WindowListKeys::boundsHeight), 320.0 } } } } };
     }
 
+    // For tests that read the window whole: on a busy machine the reader's own limits (a call's
+    // time-out, the budget of a period) may cut a walk short, which the tests of those limits
+    // check; these tests read with time to spare.
+    static constexpr AtSpiAccessibilityReader::Limits patient { 5s, 60s, 60s };
+
     TestWindow window;
     AtSpiAccessibilityReader reader;
     AccessibilityElement application;
@@ -142,14 +147,15 @@ protected:
 
 TEST_F(AtSpiReader, ReadsTheWindowsRolesAndTextsOfTheApplication)
 {
-    EXPECT_TRUE(textIs(reader.role(application), QStringLiteral("AXApplication")));
-    const auto windows = reader.windows(application);
+    AtSpiAccessibilityReader patientReader(Clock::system(), patient);
+    EXPECT_TRUE(textIs(patientReader.role(application), QStringLiteral("AXApplication")));
+    const auto windows = patientReader.windows(application);
     ASSERT_TRUE(windows.get());
     EXPECT_EQ(windows.get()->size(), 1);
-    EXPECT_TRUE(textIs(reader.role(mainWindow), QStringLiteral("AXWindow")));
-    EXPECT_TRUE(textIs(reader.title(mainWindow), QStringLiteral("Accessible text window")));
+    EXPECT_TRUE(textIs(patientReader.role(mainWindow), QStringLiteral("AXWindow")));
+    EXPECT_TRUE(textIs(patientReader.title(mainWindow), QStringLiteral("Accessible text window")));
 
-    const QList<Node> nodes = readTree(reader, mainWindow);
+    const QList<Node> nodes = readTree(patientReader, mainWindow);
     const Node* label = findNode(
         nodes, [](const Node& node) { return textIs(node.title, QStringLiteral("Hello from the top label")); });
     ASSERT_TRUE(label);
@@ -228,11 +234,12 @@ TEST_F(AtSpiReader, FindsTheFocusedElementWhereverTheFocusMoves)
 
 TEST_F(AtSpiReader, TheEngineCollectsTheWindowTextButNeverThePassword)
 {
-    EXPECT_EQ(reader.windowNumber(mainWindow).value, window.windowId());
+    AtSpiAccessibilityReader patientReader(Clock::system(), patient);
+    EXPECT_EQ(patientReader.windowNumber(mainWindow).value, window.windowId());
 
     test::FakeWorkspace workspace;
     showTheWindow(workspace);
-    AccessibilityTextCollector collector(reader, workspace);
+    AccessibilityTextCollector collector(patientReader, workspace);
     const AccessibilityElement app = collector.prepareApplication(window.pid());
     EXPECT_EQ(collector.axWindow(app, window.windowId() + 1), std::nullopt);
     const std::optional<AccessibilityElement> found = collector.axWindow(app, window.windowId());
