@@ -192,6 +192,27 @@ TEST_F(AtSpiReader, ReadsTheWindowsRolesAndTextsOfTheApplication)
     EXPECT_EQ(passwordFields, 2);
 }
 
+// A reader's first request opens its connection, and a new connection drops what was kept: a read
+// of an element that opens it keeps what it reads, whichever the read.
+TEST_F(AtSpiReader, AReadThatOpensTheConnectionKeepsWhatItReads)
+{
+    const std::vector<std::pair<std::string, std::function<bool(AtSpiAccessibilityReader&)>>> reads {
+        { "role", [&](auto& fresh) { return textIs(fresh.role(mainWindow), QStringLiteral("AXWindow")); } },
+        { "title",
+            [&](auto& fresh) { return textIs(fresh.title(mainWindow), QStringLiteral("Accessible text window")); } },
+        { "children",
+            [&](auto& fresh) {
+                const auto children = fresh.children(mainWindow);
+                return children.get() && !children.get()->isEmpty();
+            } },
+    };
+    for (const auto& [name, read] : reads) {
+        SCOPED_TRACE(name);
+        AtSpiAccessibilityReader fresh(Clock::system(), patient);
+        EXPECT_TRUE(read(fresh));
+    }
+}
+
 TEST_F(AtSpiReader, FindsTheFocusedElementWhereverTheFocusMoves)
 {
     const test::FakeWorkspace workspace;
