@@ -22,28 +22,28 @@ AppLogger& AppLogger::shared()
     return *logger;
 }
 
-void AppLogger::info(std::string_view message, std::source_location where)
+void AppLogger::info(std::string_view message, Where where)
 {
     write(spdlog::level::info, message, where);
 }
 
-void AppLogger::debug(std::string_view message, std::source_location where)
+void AppLogger::debug(std::string_view message, Where where)
 {
     write(spdlog::level::debug, message, where);
 }
 
-void AppLogger::error(std::string_view message, std::source_location where)
+void AppLogger::error(std::string_view message, Where where)
 {
     write(spdlog::level::err, message, where);
 }
 
-void AppLogger::write(spdlog::level::level_enum level, std::string_view message, const std::source_location& where)
+void AppLogger::write(spdlog::level::level_enum level, std::string_view message, const Where& where)
 {
     if (!logger_->should_log(level)) {
         return;
     }
     const std::string text = SecretRedactor::redacted(message);
-    const spdlog::source_loc source { where.file_name(), static_cast<int>(where.line()), where.function_name() };
+    const spdlog::source_loc source { where.file, where.line, where.function };
     logger_->log(source, level, "{}", text);
     if (level >= spdlog::level::err) {
         logger_->flush();

@@ -4,7 +4,6 @@
 #include <spdlog/sinks/sink.h>
 
 #include <memory>
-#include <source_location>
 #include <string_view>
 
 namespace qst {
@@ -14,6 +13,20 @@ namespace qst {
 // value, never a format string. The application itself logs through the QST_LOG_* macros.
 class AppLogger {
 public:
+    // Where a message was logged from: the caller's place, taken by the default argument.
+    // (std::source_location is not there for every compiler the project builds with.)
+    struct Where {
+        const char* file;
+        int line;
+        const char* function;
+
+        static constexpr Where here(const char* file = __builtin_FILE(), int line = __builtin_LINE(),
+            const char* function = __builtin_FUNCTION()) noexcept
+        {
+            return { file, line, function };
+        }
+    };
+
     static constexpr std::string_view kSubsystem = "com.ios.Quellstay";
     static constexpr std::string_view kCategory = "Monitoring";
 
@@ -26,14 +39,14 @@ public:
 
     static AppLogger& shared();
 
-    virtual void info(std::string_view message, std::source_location where = std::source_location::current());
-    virtual void debug(std::string_view message, std::source_location where = std::source_location::current());
-    virtual void error(std::string_view message, std::source_location where = std::source_location::current());
+    virtual void info(std::string_view message, Where where = Where::here());
+    virtual void debug(std::string_view message, Where where = Where::here());
+    virtual void error(std::string_view message, Where where = Where::here());
 
     spdlog::logger& logger() noexcept { return *logger_; }
 
 private:
-    void write(spdlog::level::level_enum level, std::string_view message, const std::source_location& where);
+    void write(spdlog::level::level_enum level, std::string_view message, const Where& where);
 
     std::shared_ptr<spdlog::logger> logger_;
 };

@@ -126,8 +126,10 @@ private:
         QString title;
         quint64 states = 0;
     };
+    // Always made whole ({ process, at, answer }); no member initializer, which clang 14 cannot
+    // compile in a template nested in a class.
     template <typename T> struct Kept {
-        qint64 process = 0;
+        qint64 process;
         Clock::TimePoint at;
         Result<T> answer;
     };

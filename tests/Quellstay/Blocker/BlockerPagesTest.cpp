@@ -1079,7 +1079,8 @@ TEST_F(BlockerPagesTest, NothingBehindAnOpenSheetCanBeReachedAndTheSheetsButtons
         EXPECT_EQ(reachableOutside(window, limit).join(QStringLiteral(", ")).toStdString(), "") << sheetName;
         press(QmlScene::findItem(limit, QStringLiteral("sheetCancel")), "Cancel");
         EXPECT_FALSE(wizard.isDurationPickerPresented() || wizard.isNumberOfTimesPickerPresented()) << sheetName;
-        ASSERT_TRUE(waitUntil([&] { return !popup(sheetName)->property("visible").toBool(); })) << sheetName;
+        const char* const name = sheetName;
+        ASSERT_TRUE(waitUntil([&] { return !popup(name)->property("visible").toBool(); })) << sheetName;
     }
     controller->chooseTrigger(Wizard::TriggerRyleType::stayTooLong);
     QQuickItem* duration = openedPopup("durationSheet");

@@ -55,6 +55,9 @@ class LeakyPasswordAccessible : public QAccessibleWidget, public QAccessibleText
 public:
     explicit LeakyPasswordAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::EditableText) { }
 
+    // The widget's text(Text) stays visible beside the text interface's text(start, end).
+    using QAccessibleWidget::text;
+
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
