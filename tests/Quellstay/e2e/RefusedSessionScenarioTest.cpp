@@ -333,6 +333,7 @@ TEST_F(RefusedSession, SignInAgainComesToTheFrontTakesOnlyTheRefusedAccountAndDe
     refuseTheStoredSession([](const dev::LoopbackService::Request&) { return true; });
 
     // Three windows of the ruled application, three reports, made while the session is refused.
+    const qint64 detectedAfter = QDateTime::currentMSecsSinceEpoch();
     std::vector<std::unique_ptr<X11TestClient>> pads;
     for (const QString& geometry :
         { QStringLiteral("520x420+180+140"), QStringLiteral("300x260+760+200"), QStringLiteral("260x240+60+520") }) {
@@ -373,8 +374,7 @@ TEST_F(RefusedSession, SignInAgainComesToTheFrontTakesOnlyTheRefusedAccountAndDe
         }
     }
     std::sort(delivered.begin(), delivered.end());
-    EXPECT_EQ(delivered.size(), pads.size()) << "each report made while refused, once" << failureContext();
-    EXPECT_EQ(std::adjacent_find(delivered.begin(), delivered.end()), delivered.end()) << "a report went twice";
+    expectOncePerWindowAndMinute(delivered, pads.size(), detectedAfter, madeBy);
 }
 
 // One sign-in at a time, and only the kept account's: while the refused account's sign-in again
@@ -404,6 +404,7 @@ TEST_F(RefusedSession, ShowDuringTheSignInAgainBringsItsBusyWindowAndNoOtherAcco
         }
         return model.handle(request);
     });
+    const qint64 detectedAfter = QDateTime::currentMSecsSinceEpoch();
     const auto pad = shieldedPad();
     ASSERT_TRUE(pad) << failureContext();
     ASSERT_TRUE(waitUntil([&] { return showsHeading(kRefusedTitle); }, kWindowBound, appRunning)) << failureContext();
@@ -462,7 +463,8 @@ TEST_F(RefusedSession, ShowDuringTheSignInAgainBringsItsBusyWindowAndNoOtherAcco
             delivered.push_back(date);
         }
     }
-    EXPECT_EQ(delivered.size(), 1u) << "the kept report, once" << failureContext();
+    std::sort(delivered.begin(), delivered.end());
+    expectOncePerWindowAndMinute(delivered, 1, detectedAfter, madeBy);
     EXPECT_EQ(requestsTo("POST", "/user/sign-in").size(), 1u);
     EXPECT_TRUE(waitUntil([&] { return !second.isRunning(); }, 60s)) << "the second start is still running";
     EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
@@ -570,6 +572,7 @@ TEST_F(RefusedSession, ATokenRemovedFromTheKeyringIsARefusedSessionNotASignOut)
         }
         return model.handle(request);
     });
+    const qint64 detectedAfter = QDateTime::currentMSecsSinceEpoch();
     std::vector<std::unique_ptr<X11TestClient>> pads;
     for (const QString& geometry :
         { QStringLiteral("520x420+180+140"), QStringLiteral("300x260+760+200"), QStringLiteral("260x240+60+520") }) {
@@ -608,8 +611,7 @@ TEST_F(RefusedSession, ATokenRemovedFromTheKeyringIsARefusedSessionNotASignOut)
         << "the kept reports did not go" << failureContext();
     std::vector<std::int64_t> delivered = reportsOf(ruleId, madeBy);
     std::sort(delivered.begin(), delivered.end());
-    EXPECT_EQ(delivered.size(), 3u) << "each kept report, once" << failureContext();
-    EXPECT_EQ(std::adjacent_find(delivered.begin(), delivered.end()), delivered.end()) << "a report went twice";
+    expectOncePerWindowAndMinute(delivered, 3, detectedAfter, madeBy);
 }
 
 } // namespace
