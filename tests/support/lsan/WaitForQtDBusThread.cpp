@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <link.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -73,8 +74,16 @@ void waitForQtDBusThread()
     if (!qtDBusLoaded()) {
         return;
     }
-    // Every millisecond, for at most five seconds.
-    for (int waited = 0; waited < 5000 && qtDBusThreadRuns(); ++waited) {
+    // Its end is no event this library can wait on: look every millisecond until it has gone,
+    // for at most five seconds of the clock (a look takes longer on a busy machine).
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const time_t deadline = now.tv_sec + 5;
+    while (qtDBusThreadRuns()) {
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec >= deadline) {
+            return;
+        }
         usleep(1000);
     }
 }
