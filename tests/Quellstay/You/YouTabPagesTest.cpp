@@ -396,6 +396,35 @@ TEST_F(YouTabPagesTest, SaveKeepsTheFocusThroughASlowSave)
     }
 }
 
+// "Save", busy with its save, says so to assistive technology and takes none of its presses: the
+// settings go once. Once the save is over, the same press saves again.
+TEST_F(YouTabPagesTest, SaveBusyWithItsSaveTakesNoPressOfAssistiveTechnology)
+{
+    click("tile1");
+    ASSERT_TRUE(test::waitUntil([&] { return find("saveButton") && !settings.isLoading(); }));
+    QQuickItem* save = find("saveButton");
+    settings.setFortressSelected(true);
+    const auto patches = countOf("PATCH", "/trigger-blocker/configs");
+    {
+        test::HeldAnswer held(service);
+        click("saveButton");
+        ASSERT_TRUE(test::waitUntil([&] { return held.arrived() == 1; }));
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(save)->state().busy) << "Save does not say it is busy";
+        EXPECT_TRUE(test::pressThroughAccessibility(save)) << "Save lists no press";
+        EXPECT_FALSE(test::waitUntil([&] { return held.arrived() > 1; }, std::chrono::seconds(2)))
+            << "a press of assistive technology saved again";
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return settings.bannerData() && !settings.isLoading(); }));
+    EXPECT_EQ(countOf("PATCH", "/trigger-blocker/configs"), patches + 1);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(save)->state().busy);
+    settings.clearBanner();
+    service.respond("PATCH", "/trigger-blocker/configs", { 200, "{}" });
+    ASSERT_TRUE(test::pressThroughAccessibility(save));
+    EXPECT_TRUE(test::waitUntil([&] { return countOf("PATCH", "/trigger-blocker/configs") == patches + 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return settings.bannerData() && !settings.isLoading(); }));
+    settings.clearBanner();
+}
+
 // The pages that the About menu opens, by keys: the page's first control takes the focus, its
 // text scrolls by the keys to its very end, whole above the window's tab bar, and Back gives the
 // focus back to the row that opened it.
