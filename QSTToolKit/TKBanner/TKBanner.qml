@@ -76,13 +76,8 @@ Item {
         function onDataChanged() { host.keepShownData() }
     }
 
-    Item {
-        id: contentArea
-        anchors.fill: parent
-        anchors.topMargin: host.makesRoom && host.shown && (host.alignment & Qt.AlignTop) ? slot.y + slot.height : 0
-        Behavior on anchors.topMargin { NumberAnimation { duration: 500; easing.type: Easing.InOutQuad } }
-    }
-
+    // Before the content, so that a banner at the top is read, and reached by Tab, first; it is
+    // drawn over the content.
     Item {
         id: slot
         objectName: "bannerSlot"
@@ -196,5 +191,12 @@ Item {
                 }
             }
         }
+    }
+
+    Item {
+        id: contentArea
+        anchors.fill: parent
+        anchors.topMargin: host.makesRoom && host.shown && (host.alignment & Qt.AlignTop) ? slot.y + slot.height : 0
+        Behavior on anchors.topMargin { NumberAnimation { duration: 500; easing.type: Easing.InOutQuad } }
     }
 }

@@ -425,6 +425,27 @@ TEST_F(YouTabPagesTest, SaveBusyWithItsSaveTakesNoPressOfAssistiveTechnology)
     settings.clearBanner();
 }
 
+// After a save, the banner that says so at the top of the page comes before "Save" at its bottom
+// in the order of Tab, as in reading order.
+TEST_F(YouTabPagesTest, TheBannerOfASaveComesBeforeSaveInTheOrderOfTab)
+{
+    window.resize(kTabInWindow);
+    root->setSize(kTabInWindow);
+    service.respond("PATCH", "/trigger-blocker/configs", { 200, "{}" });
+    ASSERT_TRUE(test::activate(window));
+    click("tile1");
+    ASSERT_TRUE(test::waitUntil([&] { return find("saveButton") && !settings.isLoading(); }));
+    test::focusByTab(find("saveButton"));
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] {
+        QQuickItem* slot = find("bannerSlot");
+        return settings.bannerData() && !settings.isLoading() && slot && slot->opacity() >= 1.0;
+    }));
+    test::expectTabRound(window, find("tile0"),
+        { "Partner", "Safe Wall", "Quellstay", "Close", "Fortress Mode", "Guarded Mode", "Time", "Save" });
+    settings.clearBanner();
+}
+
 // The pages that the About menu opens, by keys: the page's first control takes the focus, its
 // text scrolls by the keys to its very end, whole above the window's tab bar, and Back gives the
 // focus back to the row that opened it.
