@@ -90,6 +90,8 @@ Item {
             : 16
         opacity: host.shown ? 1 : 0
         visible: opacity > 0
+        // Closed, it only fades away as it slides down over the page: a click there goes to the page.
+        enabled: host.shown
 
         Behavior on opacity { NumberAnimation { duration: 500; easing.type: Easing.InOutQuad } }
 

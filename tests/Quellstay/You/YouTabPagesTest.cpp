@@ -396,6 +396,36 @@ TEST_F(YouTabPagesTest, SaveKeepsTheFocusThroughASlowSave)
     }
 }
 
+// A banner that closes slides down over the page as it fades; a click on "Save" while it passes
+// over it presses "Save": the closed banner takes no click of its own.
+TEST_F(YouTabPagesTest, AClickOnSaveUnderTheClosingBannerPressesIt)
+{
+    window.resize(kTabInWindow);
+    root->setSize(kTabInWindow);
+    service.respond("PATCH", "/trigger-blocker/configs", { 200, "{}" });
+    click("tile1");
+    ASSERT_TRUE(test::waitUntil([&] { return find("saveButton") && !settings.isLoading(); }));
+    click("saveButton");
+    ASSERT_TRUE(test::waitUntil([&] {
+        QQuickItem* slot = find("bannerSlot");
+        return settings.bannerData() && !settings.isLoading() && slot && slot->opacity() >= 1.0;
+    }));
+    QQuickItem* save = find("saveButton");
+    QQuickItem* banner = find("bannerBody");
+    const auto sceneRect
+        = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    const auto patches = countOf("PATCH", "/trigger-blocker/configs");
+    settings.clearBanner();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return banner->isVisible() && sceneRect(banner).contains(sceneRect(save).center());
+    })) << "the closing banner does not pass over Save";
+    QTest::mouseClick(&window, Qt::LeftButton, {}, sceneRect(save).center().toPoint());
+    EXPECT_TRUE(test::waitUntil([&] { return countOf("PATCH", "/trigger-blocker/configs") > patches; }))
+        << "the click on Save saved nothing";
+    ASSERT_TRUE(test::waitUntil([&] { return settings.bannerData() && !settings.isLoading(); }));
+    settings.clearBanner();
+}
+
 // "Save", busy with its save, says so to assistive technology and takes none of its presses: the
 // settings go once. Once the save is over, the same press saves again.
 TEST_F(YouTabPagesTest, SaveBusyWithItsSaveTakesNoPressOfAssistiveTechnology)
