@@ -17,8 +17,10 @@ namespace qst {
 namespace {
 
 constexpr const char* kGuardName = "qst_modalGuard";
-// The popup's property that marks it as closing, and how many neighbours of a control are kept.
+// The popup's property that marks it as closing; how many of the controls that had the focus last
+// are kept, and how many neighbours of each.
 constexpr const char* kClosing = "qst_closing";
+constexpr qsizetype kFocusHistory = 8;
 constexpr int kNeighbours = 4;
 
 // Why `item` has the focus, as far as it tells (controls do): given back with the same reason, a
@@ -113,7 +115,7 @@ void ModalGuard::noteFocus()
     if (focused == current_.item) {
         current_.reason = focusReasonOf(focused);
     } else {
-        previous_ = std::exchange(current_, placeOf(focused));
+        current_ = placeOf(focused);
         // A control that hides keeps the focus (Qt Quick moves it only from one that is disabled
         // or taken out), where keys would act on what is not seen: it is looked at as one that went.
         disconnect(hiding_);
@@ -123,6 +125,10 @@ void ModalGuard::noteFocus()
                 QMetaObject::invokeMethod(this, &ModalGuard::checkLoss, Qt::QueuedConnection);
             }
         });
+    }
+    focusHistory_.append(current_);
+    if (focusHistory_.size() > kFocusHistory) {
+        focusHistory_.removeFirst();
     }
 }
 
@@ -338,7 +344,7 @@ ModalGuard::Place ModalGuard::focusBeforeOpening(const QQuickItem* top) const
     }
     // The popup took it as it opened, or its control went as the popup opened: the last control
     // outside the popup that had it.
-    for (const Place* place : { &current_, &previous_ }) {
+    for (auto place = focusHistory_.crbegin(); place != focusHistory_.crend(); ++place) {
         if ((place->item || !place->holders.isEmpty()) && !liesInside(*place, top)) {
             return *place;
         }

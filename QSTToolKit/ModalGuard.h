@@ -101,9 +101,9 @@ private:
     // The modal popups that show, and those that closed since the last look, in the order they
     // opened, each with what had the focus before it.
     QList<Opened> opened_;
-    // The control that has the focus or had it last, and the one before it.
+    // The last controls that had the focus, newest last, and the one that has it or had it last.
+    QList<Place> focusHistory_;
     Place current_;
-    Place previous_;
     QMetaObject::Connection hiding_;
     std::optional<Place> suspect_;
     Input lastInput_ = Input::None;
