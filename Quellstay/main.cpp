@@ -101,10 +101,8 @@ int main(int argc, char** argv)
         PushRouter::shared());
 
     // A second start is the person asking for the window: it comes to the front with the focus.
-    QObject::connect(&instance, &SingleInstance::showRequested, &startupCoordinator, [&startupCoordinator] {
-        const PersonInput::Request asked;
-        startupCoordinator.reopenActiveView();
-    });
+    QObject::connect(&instance, &SingleInstance::showRequested, &startupCoordinator,
+        [&startupCoordinator] { startupCoordinator.reopenActiveView(PersonInput::arrivingNow()); });
 
     QObject::connect(
         &terminations, &UnixSignalWatcher::received, &application, [&startupCoordinator](int signalNumber) {

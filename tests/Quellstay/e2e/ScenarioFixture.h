@@ -345,6 +345,20 @@ protected:
 
     bool windowShown(const QString& title) { return app.windowTitled(probe, title).has_value(); }
 
+    // The element with the keyboard focus in the window named `window`, as the bus reports it
+    // (the innermost of those that say they have it); empty when none has it.
+    QString focusedIn(const QString& window)
+    {
+        std::optional<AtSpiUiDriver::Element> found;
+        for (const AtSpiUiDriver::Element& element : driver->elements()) {
+            if (element.window == window && atspi::hasState(element.states, atspi::stateFocused) && element.showing()
+                && (!found || element.depth >= found->depth)) {
+                found = element;
+            }
+        }
+        return found ? found->name : QString();
+    }
+
     // How the pictures of the window titled `title` differ from its own (the X server's GetImage on
     // the window): the shares of its opaque pixels (not the clear corners of a rounded page) whose
     // colour is another on the screen (the X server's memory of the screen, what a monitor shows)
