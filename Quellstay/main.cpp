@@ -1,5 +1,6 @@
 // The Quellstay application: a tray icon, a splash, and the windows of the start-up flow.
 
+#include "QSTNetwork/SecretServiceItemStore.h"
 #include "QSTPlatform/linux/AccessibilityBusJoin.h"
 #include "QSTPlatform/linux/DownloadPageUpdater.h"
 #include "QSTPlatform/linux/JsonHostedServicesClient.h"
@@ -128,6 +129,9 @@ Run runApplication(int argc, char** argv)
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     const int status = QApplication::exec();
     QST_LOG_INFO("Quellstay quits");
+    // A keyring that does not answer holds up no quit: what still waits for it (a sign-in's save,
+    // a read of the start) is given up, as the scan of the installed applications is.
+    SecretServiceItemStore::giveUpAtQuit();
     // Windows closed just before the end go now, and with the last of them the engine.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     LogHub::shared().flush();
