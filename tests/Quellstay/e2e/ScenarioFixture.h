@@ -202,9 +202,16 @@ protected:
         ASSERT_TRUE(driver->press(*element)) << driver->lastError().toStdString();
     }
 
-    // Signs in on the sign-in window with the demo account's address and `password`. The masked
-    // password field is found in the group its caption names, as a screen reader announces it.
+    // Signs in on the sign-in window with the demo account's address and `password`.
     void signInThroughTheForm(const QString& password)
+    {
+        ASSERT_NO_FATAL_FAILURE(fillInTheSignInForm(password));
+        press(kButton, QStringLiteral("Login"));
+    }
+
+    // Types the demo account's address and `password` into the sign-in window. The masked
+    // password field is found in the group its caption names, as a screen reader announces it.
+    void fillInTheSignInForm(const QString& password)
     {
         typeInto(QStringLiteral("text"), QStringLiteral("Email"),
             QString::fromLatin1(dev::DevServiceOptions::kDefaultEmail.data()));
@@ -216,7 +223,6 @@ protected:
             kHangBound);
         ASSERT_TRUE(field) << "no field in a group named \"Password\"" << failureContext();
         ASSERT_TRUE(driver->type(*field, password)) << driver->lastError().toStdString();
-        press(kButton, QStringLiteral("Login"));
     }
 
     // The gate's partner road: the demo partner, a reason, sent.
