@@ -120,31 +120,25 @@ protected:
         const auto window = app.windowTitled(probe, title);
         ASSERT_TRUE(window);
         SCOPED_TRACE(title.toStdString());
-        const auto edgesArePage
-            = [](const Border& border) { return std::none_of(border.edges.begin(), border.edges.end(), isBehind); };
-        if (GetParam().compositing) {
+        const bool rounded = GetParam().compositing;
+        // The page along the edges; at the corners what lies behind where the window is rounded,
+        // the page where it is square.
+        const auto shownAsItShould = [&] {
+            const auto border = borderOf(title);
+            return border && std::none_of(border->edges.begin(), border->edges.end(), isBehind)
+                && std::all_of(border->corners.begin(), border->corners.end(),
+                    [&](QRgb pixel) { return isBehind(pixel) == rounded; });
+        };
+        if (rounded) {
             EXPECT_EQ(probe.depth(*window), 32) << "the window lost its alpha channel under a compositing manager";
-            EXPECT_TRUE(waitUntil(
-                [&] {
-                    const auto border = borderOf(title);
-                    return border && std::all_of(border->corners.begin(), border->corners.end(), isBehind)
-                        && edgesArePage(*border);
-                },
-                kHangBound, appRunning))
+            EXPECT_TRUE(waitUntil(shownAsItShould, kHangBound, appRunning))
                 << "the window's corners are not clear over the application behind it: " << described(borderOf(title));
             return;
         }
         EXPECT_EQ(probe.depth(*window), probe.depth(probe.root()))
             << "the window has an alpha channel without a compositing manager";
         EXPECT_TRUE(waitUntil([&] { return shownAsDrawn(title); }, kHangBound, appRunning)) << shownAgainstDrawn(title);
-        // Its page fills its square corners.
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                const auto border = borderOf(title);
-                return border && std::none_of(border->corners.begin(), border->corners.end(), isBehind)
-                    && edgesArePage(*border);
-            },
-            kHangBound, appRunning))
+        EXPECT_TRUE(waitUntil(shownAsItShould, kHangBound, appRunning))
             << "the window's corners show what lies behind it: " << described(borderOf(title));
     }
 };
