@@ -45,40 +45,45 @@ protected:
         return dates;
     }
 
-    // When a ruled window was detected: after it was asked for, before its shield was seen. The
-    // engine dates a report with the tick that detected the window, between the two.
+    // When a ruled window was asked for: the engine detects it, and dates its report, after that.
+    // The report is dated as it is queued, once the shield has gone to the X server, so the shield
+    // may be seen before it is dated.
     struct Detection {
         std::int64_t after = 0;
-        std::int64_t before = 0;
     };
 
-    // The pad under its shield (shieldedPad), with when it was detected added to `detections`.
+    // The pad under its shield (shieldedPad), with when it was asked for added to `detections`.
     std::unique_ptr<X11TestClient> detectedPad(
         std::vector<Detection>& detections, const QString& geometry = QStringLiteral("520x420+180+140"))
     {
-        const std::int64_t after = QDateTime::currentMSecsSinceEpoch();
-        auto pad = shieldedPad(geometry);
-        detections.push_back({ after, QDateTime::currentMSecsSinceEpoch() });
-        return pad;
+        detections.push_back({ QDateTime::currentMSecsSinceEpoch() });
+        return shieldedPad(geometry);
     }
 
-    // Checks `dates`, those of the reports that reached the service of the ruled windows detected
-    // at `windows`, all open until the last report: each report reached it once, in the order of
-    // the detections, dated with its detection rather than its sending. Every window was reported
-    // as it was detected, and an open window is reported again only when the minute turns: in each
-    // minute no more reports than windows. A report names its rule, not its window, so each
-    // minute's reports are matched to the windows by their dates: the n-th report of a minute
-    // comes after n windows were asked for, or some window had two in that minute.
+    // Checks `dates`, those of the reports that reached the service of the ruled windows asked for
+    // at `windows`, one after the other, all open until the last report: each report reached it
+    // once, in the order of the detections, dated with its detection rather than its sending.
+    // Every window was reported after it was asked for, each with a report of its own, and an open
+    // window is reported again only when the minute turns: in each minute no more reports than
+    // windows. A report names its rule, not its window, so each minute's reports are matched to the
+    // windows by their dates: the n-th report of a minute comes after n windows were asked for, or
+    // some window had two in that minute.
     static void expectOncePerWindowAndMinute(
         const std::vector<std::int64_t>& dates, const std::vector<Detection>& windows)
     {
         EXPECT_EQ(std::adjacent_find(dates.begin(), dates.end(), std::greater_equal<>()), dates.end())
             << "a report reached the service twice, or out of order";
+        // Each window in turn takes the first report not taken yet that is dated after it was asked
+        // for: a window is detected at a later tick than the one before it.
+        auto next = dates.begin();
         for (std::size_t window = 0; window < windows.size(); ++window) {
-            const Detection& detection = windows[window];
-            EXPECT_TRUE(std::any_of(dates.begin(), dates.end(),
-                [&](std::int64_t date) { return date >= detection.after && date <= detection.before; }))
-                << "window " << window + 1 << " of " << windows.size() << " was not reported as it was detected";
+            next = std::find_if(next, dates.end(), [&](std::int64_t date) { return date >= windows[window].after; });
+            EXPECT_NE(next, dates.end()) << "window " << window + 1 << " of " << windows.size()
+                                         << " was not reported after it was asked for";
+            if (next == dates.end()) {
+                break;
+            }
+            ++next;
         }
         std::map<std::int64_t, std::vector<std::int64_t>> byMinute;
         for (const std::int64_t date : dates) {
