@@ -7,13 +7,13 @@
 // meanwhile reach the service, and a Safe Wall wait that passed meanwhile, held, sends its change
 // once. A token removed from the keyring is a refused session too.
 
+#include "FirstRequestHeld.h"
 #include "ReportScenario.h"
 
 #include <QDateTime>
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <condition_variable>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -172,50 +172,6 @@ protected:
     std::optional<qint64> firstWithTheToken;
 };
 
-// Keeps back the service's answer to the first sign-in that reaches it until open() (or its own
-// end), as a slow service does; later sign-ins are answered at once.
-class FirstSignInHeld {
-public:
-    FirstSignInHeld() : state_(std::make_shared<State>()) { }
-    ~FirstSignInHeld() { open(); }
-
-    FirstSignInHeld(const FirstSignInHeld&) = delete;
-    FirstSignInHeld& operator=(const FirstSignInHeld&) = delete;
-
-    // For the service's handler, on its worker thread: waits while this is the first sign-in and
-    // it is held.
-    std::function<void()> passage() const
-    {
-        return [state = state_] {
-            std::unique_lock lock(state->mutex);
-            const int turn = state->arrived++;
-            state->changed.wait(lock, [&state, turn] { return state->opened || turn > 0; });
-        };
-    }
-    int arrived() const
-    {
-        const std::lock_guard lock(state_->mutex);
-        return state_->arrived;
-    }
-    void open()
-    {
-        {
-            const std::lock_guard lock(state_->mutex);
-            state_->opened = true;
-        }
-        state_->changed.notify_all();
-    }
-
-private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable changed;
-        int arrived = 0;
-        bool opened = false;
-    };
-    std::shared_ptr<State> state_;
-};
-
 // At Qt's scale 1 and 1.5.
 class RefusedSessionAtScale : public RefusedSession, public ::testing::WithParamInterface<const char*> { };
 
@@ -333,11 +289,11 @@ TEST_F(RefusedSession, SignInAgainComesToTheFrontTakesOnlyTheRefusedAccountAndDe
     refuseTheStoredSession([](const dev::LoopbackService::Request&) { return true; });
 
     // Three windows of the ruled application, three reports, made while the session is refused.
-    const qint64 detectedAfter = QDateTime::currentMSecsSinceEpoch();
+    std::vector<Detection> detections;
     std::vector<std::unique_ptr<X11TestClient>> pads;
     for (const QString& geometry :
         { QStringLiteral("520x420+180+140"), QStringLiteral("300x260+760+200"), QStringLiteral("260x240+60+520") }) {
-        pads.push_back(shieldedPad(geometry));
+        pads.push_back(detectedPad(detections, geometry));
         ASSERT_TRUE(pads.back()) << failureContext();
         ASSERT_TRUE(waitUntil([&] { return showsHeading(kRefusedTitle); }, kWindowBound, appRunning))
             << failureContext();
@@ -374,7 +330,7 @@ TEST_F(RefusedSession, SignInAgainComesToTheFrontTakesOnlyTheRefusedAccountAndDe
         }
     }
     std::sort(delivered.begin(), delivered.end());
-    expectOncePerWindowAndMinute(delivered, pads.size(), detectedAfter, madeBy);
+    expectOncePerWindowAndMinute(delivered, detections);
 }
 
 // One sign-in at a time, and only the kept account's: while the refused account's sign-in again
@@ -390,7 +346,7 @@ TEST_F(RefusedSession, ShowDuringTheSignInAgainBringsItsBusyWindowAndNoOtherAcco
     ASSERT_NO_FATAL_FAILURE(makeAnotherAccount());
     ASSERT_NO_FATAL_FAILURE(launchSignedIn());
     ASSERT_TRUE(waitUntil([&] { return showsHeading(kProtectedTitle); }, kWindowBound, appRunning)) << failureContext();
-    FirstSignInHeld held;
+    FirstRequestHeld held;
     const std::string bearer = "Bearer " + token;
     server->setHandler([this, bearer, pass = held.passage()](const dev::LoopbackService::Request& request) {
         if (request.method == "POST" && request.path == "/user/sign-in") {
@@ -404,8 +360,8 @@ TEST_F(RefusedSession, ShowDuringTheSignInAgainBringsItsBusyWindowAndNoOtherAcco
         }
         return model.handle(request);
     });
-    const qint64 detectedAfter = QDateTime::currentMSecsSinceEpoch();
-    const auto pad = shieldedPad();
+    std::vector<Detection> detections;
+    const auto pad = detectedPad(detections);
     ASSERT_TRUE(pad) << failureContext();
     ASSERT_TRUE(waitUntil([&] { return showsHeading(kRefusedTitle); }, kWindowBound, appRunning)) << failureContext();
     ASSERT_TRUE(waitUntil([&] { return keeps(ruleId); }, 20s, appRunning)) << "the report was not kept";
@@ -466,7 +422,7 @@ TEST_F(RefusedSession, ShowDuringTheSignInAgainBringsItsBusyWindowAndNoOtherAcco
         }
     }
     std::sort(delivered.begin(), delivered.end());
-    expectOncePerWindowAndMinute(delivered, 1, detectedAfter, madeBy);
+    expectOncePerWindowAndMinute(delivered, detections);
     EXPECT_EQ(requestsTo("POST", "/user/sign-in").size(), 1u);
     EXPECT_TRUE(waitUntil([&] { return !second.isRunning(); }, 60s)) << "the second start is still running";
     EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
@@ -574,11 +530,11 @@ TEST_F(RefusedSession, ATokenRemovedFromTheKeyringIsARefusedSessionNotASignOut)
         }
         return model.handle(request);
     });
-    const qint64 detectedAfter = QDateTime::currentMSecsSinceEpoch();
+    std::vector<Detection> detections;
     std::vector<std::unique_ptr<X11TestClient>> pads;
     for (const QString& geometry :
         { QStringLiteral("520x420+180+140"), QStringLiteral("300x260+760+200"), QStringLiteral("260x240+60+520") }) {
-        pads.push_back(shieldedPad(geometry));
+        pads.push_back(detectedPad(detections, geometry));
         ASSERT_TRUE(pads.back()) << failureContext();
     }
     ASSERT_TRUE(waitUntil([&] { return keeps(ruleId); }, kHangBound, appRunning)) << "the reports were not kept";
@@ -613,7 +569,7 @@ TEST_F(RefusedSession, ATokenRemovedFromTheKeyringIsARefusedSessionNotASignOut)
         << "the kept reports did not go" << failureContext();
     std::vector<std::int64_t> delivered = reportsOf(ruleId, madeBy);
     std::sort(delivered.begin(), delivered.end());
-    expectOncePerWindowAndMinute(delivered, 3, detectedAfter, madeBy);
+    expectOncePerWindowAndMinute(delivered, detections);
 }
 
 } // namespace
