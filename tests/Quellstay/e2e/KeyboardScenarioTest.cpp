@@ -85,6 +85,40 @@ protected:
             kWindowBound, appRunning))
             << "the window \"" << title.toStdString() << "\" never took the focus" << failureContext();
     }
+
+    // From the main window, by keys alone: a custom rule that always blocks the application
+    // "E2E Pad" when it is opened, through the wizard to its last "Next", pressed.
+    void addTheApplicationRule()
+    {
+        ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Block & Monitor")));
+        key(QStringLiteral("Return"));
+        ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Custom")));
+        key(QStringLiteral("space"));
+        ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Add rule")));
+        key(QStringLiteral("Return"));
+        ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Websites or Apps")));
+        key(QStringLiteral("space"));
+        ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Next")));
+        key(QStringLiteral("Return"));
+        ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Apps or Website")));
+        // The whole name: no website is offered for it, the application is the only suggestion.
+        type(QStringLiteral("E2E Pad"));
+        ASSERT_TRUE(driver->waitFor(QStringLiteral("list item"), QStringLiteral("E2E Pad")).has_value())
+            << failureContext();
+        // Return takes the one suggestion showing; Return again goes on with "Next".
+        key(QStringLiteral("Return"));
+        ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Remove E2E Pad")).has_value())
+            << "no chip for the application" << failureContext();
+        key(QStringLiteral("Return"));
+        ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Always")));
+        key(QStringLiteral("space"));
+        ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Next")));
+        key(QStringLiteral("Return"));
+        ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Access them")));
+        key(QStringLiteral("space"));
+        ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Next")));
+        key(QStringLiteral("Return"));
+    }
 };
 
 // A slow service: the answers to the requests named ("PATCH /trigger-blocker/deactivate/blocking")
@@ -175,31 +209,7 @@ TEST_F(SlowServiceKeyboardScenario, TheFocusStaysWhereTheKeysPutItWhileTheServic
     ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Turn on Blocker")).has_value()) << failureContext();
 
     // The wizard's last "Next", and a Tab on to "Home" while the rule saves.
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Block & Monitor")));
-    key(QStringLiteral("Return"));
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Custom")));
-    key(QStringLiteral("space"));
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Add rule")));
-    key(QStringLiteral("Return"));
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Websites or Apps")));
-    key(QStringLiteral("space"));
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Next")));
-    key(QStringLiteral("Return"));
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Apps or Website")));
-    type(QStringLiteral("E2E Pad"));
-    ASSERT_TRUE(driver->waitFor(QStringLiteral("list item"), QStringLiteral("E2E Pad")).has_value())
-        << failureContext();
-    key(QStringLiteral("Return"));
-    ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Remove E2E Pad")).has_value()) << failureContext();
-    key(QStringLiteral("Return"));
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Always")));
-    key(QStringLiteral("space"));
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Next")));
-    key(QStringLiteral("Return"));
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Access them")));
-    key(QStringLiteral("space"));
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Next")));
-    key(QStringLiteral("Return"));
+    ASSERT_NO_FATAL_FAILURE(addTheApplicationRule());
     ASSERT_TRUE(waitUntil([&] { return arrived(saveRule) == 1; }, kHangBound, appRunning))
         << "the rule was not sent" << failureContext();
     ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Home")));
@@ -298,34 +308,7 @@ TEST_F(KeyboardScenario, SignsInAddsAnApplicationRuleAndStartsAndCancelsASafeWal
     ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Turn off Blocker")).has_value()) << failureContext();
 
     // An application rule through the wizard.
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Block & Monitor")));
-    key(QStringLiteral("Return"));
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Custom")));
-    key(QStringLiteral("space"));
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Add rule")));
-    key(QStringLiteral("Return"));
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Websites or Apps")));
-    key(QStringLiteral("space"));
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Next")));
-    key(QStringLiteral("Return"));
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Apps or Website")));
-    // The whole name: no website is offered for it, the application is the only suggestion.
-    type(QStringLiteral("E2E Pad"));
-    ASSERT_TRUE(driver->waitFor(QStringLiteral("list item"), QStringLiteral("E2E Pad")).has_value())
-        << failureContext();
-    // Return takes the one suggestion showing; Return again goes on with "Next".
-    key(QStringLiteral("Return"));
-    ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Remove E2E Pad")).has_value())
-        << "no chip for the application" << failureContext();
-    key(QStringLiteral("Return"));
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Always")));
-    key(QStringLiteral("space"));
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Next")));
-    key(QStringLiteral("Return"));
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Access them")));
-    key(QStringLiteral("space"));
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Next")));
-    key(QStringLiteral("Return"));
+    ASSERT_NO_FATAL_FAILURE(addTheApplicationRule());
     ASSERT_TRUE(waitUntil(
         [&] { return sentWith("POST", "/trigger-blocks/add-trigger-block", "E2E Pad"); }, kHangBound, appRunning))
         << "the rule was not saved" << failureContext();
