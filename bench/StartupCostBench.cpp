@@ -467,6 +467,46 @@ const std::vector<std::pair<std::string, std::string>> kRows {
     { "quitEnd", "quit ms, SIGTERM at the end" },
 };
 
+// One start of a binary on a desktop against the fake service, which answers as for a signed-in
+// user or gives nothing but "{}", optionally under a launcher (a tracer).
+struct Start {
+    Start(const QString& binary, const QString& cacheHome, const GeneratedDesktop& desktop, bool signedIn,
+        const QStringList& launcher)
+        : app(binary, cacheHome)
+    {
+        if (signedIn) {
+            test::serveHomeUser(service);
+        } else {
+            service.respondToOthers({ 200, "{}" });
+        }
+        QDir().mkpath(app.dataHome());
+        QFile::link(desktop.localApplications(), app.dataHome() + QStringLiteral("/applications"));
+        app.setEnvironmentValue(QStringLiteral("XDG_DATA_DIRS"), desktop.dataDirs());
+        // KDE's settings give the icon theme: its default, "breeze", is the desktop's large one.
+        app.setEnvironmentValue(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+        app.setEnvironmentValue(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"));
+        if (!launcher.isEmpty()) {
+            app.setLauncher(launcher);
+        }
+        startedAt = nowSeconds();
+        started = app.start(service.baseUrl());
+    }
+
+    // Waits until `at` after the start.
+    void until(std::chrono::milliseconds at) const
+    {
+        pause(std::chrono::milliseconds(std::max<qint64>(0, at.count() - app.elapsed())));
+    }
+
+    double cpuSeconds() const { return double(app.cpuTicks().value_or(-1)) / double(::sysconf(_SC_CLK_TCK)); }
+
+    // Before the application, which must go first.
+    test::FakeService service;
+    test::QuellstayProcess app;
+    double startedAt = 0;
+    bool started = false;
+};
+
 class Bench {
 public:
     Bench(QString cacheHome, QString strace) : cacheHome_(std::move(cacheHome)), strace_(std::move(strace)) { }
@@ -484,12 +524,9 @@ public:
     bool warmUp(const QString& binary, const GeneratedDesktop& desktop)
     {
         keychain_.deleteAccessToken();
-        test::FakeService service;
-        service.respondToOthers({ 200, "{}" });
-        test::QuellstayProcess app(binary, cacheHome_);
-        prepare(app, desktop);
-        const bool mapped = app.start(service.baseUrl()) && pollUntil([&] { return welcome(app); });
-        app.terminate(5000);
+        Start run(binary, cacheHome_, desktop, false, {});
+        const bool mapped = run.started && pollUntil([&] { return welcome(run.app); });
+        run.app.terminate(5000);
         return mapped || failed("warm-up", "the welcome window did not map");
     }
 
@@ -498,16 +535,6 @@ private:
     {
         std::fprintf(stderr, "%s: %s\n", run, what);
         return false;
-    }
-
-    void prepare(test::QuellstayProcess& app, const GeneratedDesktop& desktop)
-    {
-        QDir().mkpath(app.dataHome());
-        QFile::link(desktop.localApplications(), app.dataHome() + QStringLiteral("/applications"));
-        app.setEnvironmentValue(QStringLiteral("XDG_DATA_DIRS"), desktop.dataDirs());
-        // KDE's settings give the icon theme: its default, "breeze", is the desktop's large one.
-        app.setEnvironmentValue(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
-        app.setEnvironmentValue(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"));
     }
 
     bool welcome(const test::QuellstayProcess& app)
@@ -520,17 +547,7 @@ private:
         return app.pid() > 0 && app.windowTitled(probe_, QStringLiteral("Quellstay")).has_value();
     }
 
-    // Waits until `at` after the start of `app`.
-    static void until(const test::QuellstayProcess& app, std::chrono::milliseconds at)
-    {
-        pause(std::chrono::milliseconds(std::max<qint64>(0, at.count() - app.elapsed())));
-    }
-
-    double cpuSeconds(const test::QuellstayProcess& app)
-    {
-        return double(app.cpuTicks().value_or(-1)) / double(::sysconf(_SC_CLK_TCK));
-    }
-
+    // strace, recording the polls of every thread (only them, through seccomp) into `output`.
     QStringList pollTracer(const QString& output) const
     {
         return { strace_, QStringLiteral("--seccomp-bpf"), QStringLiteral("-f"), QStringLiteral("-qq"),
@@ -541,21 +558,17 @@ private:
     bool countCalls(const QString& binary, const GeneratedDesktop& desktop, Figures& figures)
     {
         keychain_.deleteAccessToken();
-        test::FakeService service;
-        service.respondToOthers({ 200, "{}" });
-        test::QuellstayProcess app(binary, cacheHome_);
-        prepare(app, desktop);
         const QString trace = traces_.filePath(QStringLiteral("calls.trace"));
-        app.setLauncher({ strace_, QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-ttt"),
-            QStringLiteral("-e"), QStringLiteral("trace=%file,getdents64"), QStringLiteral("-o"), trace });
-        const double start = nowSeconds();
-        if (!app.start(service.baseUrl()) || !pollUntil([&] { return app.pid() > 0; })) {
+        Start run(binary, cacheHome_, desktop, false,
+            { strace_, QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-ttt"), QStringLiteral("-e"),
+                QStringLiteral("trace=%file,getdents64"), QStringLiteral("-o"), trace });
+        if (!run.started || !pollUntil([&] { return run.app.pid() > 0; })) {
             return failed("calls", "did not start");
         }
-        const qint64 pid = app.pid();
-        until(app, kFirstSeconds);
-        app.terminate(10000);
-        const auto [all, main] = fileSystemCalls(trace, pid, start + double(kFirstSeconds.count()));
+        const qint64 pid = run.app.pid();
+        run.until(kFirstSeconds);
+        run.app.terminate(10000);
+        const auto [all, main] = fileSystemCalls(trace, pid, run.startedAt + double(kFirstSeconds.count()));
         figures["calls"].push_back(double(all));
         figures["callsMain"].push_back(double(main));
         return true;
@@ -566,26 +579,19 @@ private:
     bool startSignedOut(const QString& binary, const GeneratedDesktop& desktop, Figures& figures, bool traced)
     {
         keychain_.deleteAccessToken();
-        test::FakeService service;
-        service.respondToOthers({ 200, "{}" });
-        test::QuellstayProcess app(binary, cacheHome_);
-        prepare(app, desktop);
         const QString trace = traces_.filePath(QStringLiteral("signed-out.trace"));
-        if (traced) {
-            app.setLauncher(pollTracer(trace));
-        }
-        const double start = nowSeconds();
-        if (!app.start(service.baseUrl()) || !pollUntil([&] { return welcome(app); })) {
+        Start run(binary, cacheHome_, desktop, false, traced ? pollTracer(trace) : QStringList());
+        if (!run.started || !pollUntil([&] { return welcome(run.app); })) {
             return failed("signed out", "the welcome window did not map");
         }
-        const qint64 mapped = app.elapsed();
-        const qint64 pid = app.pid();
-        until(app, kFirstSeconds);
-        const double cpu = cpuSeconds(app);
-        app.terminate(10000);
+        const qint64 mapped = run.app.elapsed();
+        const qint64 pid = run.app.pid();
+        run.until(kFirstSeconds);
+        const double cpu = run.cpuSeconds();
+        run.app.terminate(10000);
         if (traced) {
             figures["stallOut"].push_back(
-                longestStall(pollsOf(trace, pid), start, start + double(kFirstSeconds.count())));
+                longestStall(pollsOf(trace, pid), run.startedAt, run.startedAt + double(kFirstSeconds.count())));
         } else {
             figures["windowOut"].push_back(double(mapped));
             figures["cpuOut"].push_back(cpu);
@@ -599,35 +605,31 @@ private:
     bool startSignedIn(const QString& binary, const GeneratedDesktop& desktop, Figures& figures, bool traced)
     {
         keychain_.saveAccessToken("bench-token");
-        test::FakeService service;
-        test::serveHomeUser(service);
-        test::QuellstayProcess app(binary, cacheHome_);
-        prepare(app, desktop);
+        const bool measured = signedIn(binary, desktop, figures, traced);
+        keychain_.deleteAccessToken();
+        return measured;
+    }
+
+    bool signedIn(const QString& binary, const GeneratedDesktop& desktop, Figures& figures, bool traced)
+    {
         const QString trace = traces_.filePath(QStringLiteral("signed-in.trace"));
-        if (traced) {
-            app.setLauncher(pollTracer(trace));
-        }
-        const double start = nowSeconds();
-        if (!app.start(service.baseUrl()) || !pollUntil([&] { return mainWindow(app); })) {
-            keychain_.deleteAccessToken();
+        Start run(binary, cacheHome_, desktop, true, traced ? pollTracer(trace) : QStringList());
+        if (!run.started || !pollUntil([&] { return mainWindow(run.app); })) {
             return failed("signed in", "the main window did not map");
         }
-        const qint64 mapped = app.elapsed();
-        const qint64 pid = app.pid();
-        until(app, kFirstSeconds);
-        const double cpu = cpuSeconds(app);
+        const qint64 mapped = run.app.elapsed();
+        const qint64 pid = run.app.pid();
+        run.until(kFirstSeconds);
+        const double cpu = run.cpuSeconds();
         if (!traced) {
-            until(app, kMemoryAt);
+            run.until(kMemoryAt);
             figures["windowIn"].push_back(double(mapped));
             figures["cpuIn"].push_back(cpu);
             figures["dirty"].push_back(privateDirtyMiB(pid).value_or(-1));
-            const auto quit = app.terminate(10000);
+            const auto quit = run.app.terminate(10000);
             figures["quitEnd"].push_back(quit ? double(*quit) : -1);
-            keychain_.deleteAccessToken();
-            if (!app.logText().contains(QStringLiteral("👀 Observation started"))) {
-                return failed("signed in", "observation did not start");
-            }
-            return true;
+            return run.app.logText().contains(QStringLiteral("👀 Observation started"))
+                || failed("signed in", "observation did not start");
         }
 
         // An entry comes to the largest folder, and goes.
@@ -635,7 +637,6 @@ private:
         const double addedAt = nowSeconds();
         QFile file(added);
         if (!file.open(QIODevice::WriteOnly)) {
-            keychain_.deleteAccessToken();
             return failed("signed in", "cannot add an entry");
         }
         file.write(GeneratedDesktop::entry(QStringLiteral("Bench Added"), QStringLiteral("/opt/bench/bin/added"),
@@ -645,10 +646,9 @@ private:
         const double removedAt = nowSeconds();
         QFile::remove(added);
         pause(kAfterChange);
-        app.terminate(10000);
-        keychain_.deleteAccessToken();
+        run.app.terminate(10000);
         const auto polls = pollsOf(trace, pid);
-        figures["stallIn"].push_back(longestStall(polls, start, start + double(kFirstSeconds.count())));
+        figures["stallIn"].push_back(longestStall(polls, run.startedAt, run.startedAt + double(kFirstSeconds.count())));
         figures["stallAdded"].push_back(longestStall(polls, addedAt, addedAt + double(kAfterChange.count())));
         figures["stallRemoved"].push_back(longestStall(polls, removedAt, removedAt + double(kAfterChange.count())));
         return true;
@@ -657,15 +657,12 @@ private:
     bool quitWhileStarting(const QString& binary, const GeneratedDesktop& desktop, Figures& figures)
     {
         keychain_.deleteAccessToken();
-        test::FakeService service;
-        service.respondToOthers({ 200, "{}" });
-        test::QuellstayProcess app(binary, cacheHome_);
-        prepare(app, desktop);
-        if (!app.start(service.baseUrl())) {
+        Start run(binary, cacheHome_, desktop, false, {});
+        if (!run.started) {
             return failed("quit", "did not start");
         }
         pause(1s);
-        const auto quit = app.terminate(10000);
+        const auto quit = run.app.terminate(10000);
         figures["quitStart"].push_back(quit ? double(*quit) : -1);
         return true;
     }
@@ -699,12 +696,6 @@ std::string cell(const std::vector<double>& values)
         made += " [" + text(*low) + "–" + text(*high) + "]";
     }
     return made;
-}
-
-std::string loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toStdString() : std::string("?");
 }
 
 } // namespace
@@ -755,8 +746,8 @@ int main(int argc, char** argv)
         return 1;
     }
     // The signed-in runs observe, which takes the accessibility bus.
-    const std::optional<bool> accessibility = test::AccessibilityBusSwitch::get();
-    if (!accessibility || !test::AccessibilityBusSwitch::set(true)) {
+    const test::AccessibilityBusSwitch::TurnedOn accessibility;
+    if (!accessibility.isOn()) {
         std::fprintf(stderr, "no accessibility bus launcher on the session bus\n");
         return 1;
     }
@@ -786,10 +777,9 @@ int main(int argc, char** argv)
         }
         QDir(work.filePath(QStringLiteral("desktop-%1").arg(size))).removeRecursively();
     }
-    test::AccessibilityBusSwitch::set(*accessibility);
 
-    std::printf("\nstart-up cost by desktop size; %d run(s) each, median [range]; load average %s; %ld cores\n", runs,
-        loadAverage().c_str(), ::sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf("\nstart-up cost by desktop size; %d run(s) each, median [range]; %ld cores\n", runs,
+        ::sysconf(_SC_NPROCESSORS_ONLN));
     for (qsizetype b = 0; b < binaries.size(); ++b) {
         std::printf("  binary %lld: %s\n", static_cast<long long>(b + 1), qPrintable(binaries[b]));
     }
