@@ -267,11 +267,13 @@ TEST_F(ProcessLifetime, AQuitDoesNotWaitForTheScanOfInstalledApplications)
     ASSERT_TRUE(app.start(service.baseUrl()));
     ASSERT_TRUE(waitForWindow(app, kWelcomeTitle)) << "no welcome window; log:\n" << app.logText().toStdString();
 
-    // The promise is 2 s; the sanitized build on a loaded machine has a margin on top of it.
+    // The promise is 2 s, by the process's own log; the whole process, with the sanitizers' exit on
+    // a loaded machine, has a margin on top of it.
     const std::optional<qint64> took = app.terminate(5000);
     ASSERT_TRUE(took.has_value()) << "still running 5 s after SIGTERM";
-    EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit) << app.errorOutput().right(6000).toStdString();
-    EXPECT_EQ(app.process().exitCode(), 0);
+    const QString log = app.logText();
+    expectCleanQuit(app, app.errorOutput() + log);
+    expectQuitWithinThePromise(log);
 }
 
 } // namespace
