@@ -145,6 +145,8 @@ TEST_P(BrowserAccessTest, ClosesTheTabsOfAHostAndItsSubdomainsOnly)
     const QStringList all { QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma"),
         QStringLiteral("Delta") };
     ASSERT_TRUE(test::waitUntil([&] { return browser->tabNames() == all; }, test::kHangBound));
+    // (A selected tab is closed only on the page it shows under its title, once published.)
+    ASSERT_TRUE(test::waitUntil([&] { return browser->publishesItsPage(); }, test::kHangBound));
 
     const auto onNewsTest = [](const QString& text) {
         const QString host = QUrl(text).host();
@@ -193,6 +195,7 @@ TEST_P(BrowserAccessTest, ATabShowingTheBrowsersErrorPageIsAtTheSitesAddress)
             return names && names->size() == 3 && names->constLast() == QLatin1String("Beta");
         },
         test::kHangBound));
+    ASSERT_TRUE(test::waitUntil([&] { return browser->publishesItsPage(); }, test::kHangBound));
 
     // Firefox publishes every tab's page, Chromium the active one's only.
     const bool everyTab = GetParam() == TestBrowser::Kind::firefox;

@@ -30,6 +30,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 #include <optional>
 #include <sys/types.h>
@@ -136,16 +137,7 @@ public:
             return std::nullopt;
         }
         // Every page tab of the application, in tree order.
-        QDBusArgument rule;
-        rule.beginStructure();
-        rule << QList<qint32> { 0, 0 } << qint32(1) << QMap<QString, QString>() << qint32(1)
-             << QList<qint32> { 0, qint32(1u << (37 - 32)), 0, 0 } << qint32(2) << QStringList() << qint32(1) << false;
-        rule.endStructure();
-        const QDBusMessage found
-            = callOn(*bus, *server, atspi::rootPath, atspi::collectionInterface, QStringLiteral("GetMatches"),
-                { QVariant::fromValue(rule), QVariant::fromValue(quint32(1)), QVariant::fromValue(qint32(0)),
-                    QVariant::fromValue(true) });
-        const auto elements = atspi::elementList(found, 1000);
+        const auto elements = find(*bus, *server, atspi::rolePageTab, false);
         if (!elements || elements->isEmpty()) {
             return std::nullopt;
         }
@@ -180,6 +172,35 @@ public:
         return false;
     }
 
+    // Whether the browser publishes the page of its selected tab: the page shown has an address and
+    // the tab's title. Chromium publishes its pages once it has been asked for its tree (asked here),
+    // and not a page it has not drawn yet while its window is covered.
+    bool publishesItsPage()
+    {
+        QDBusConnection* bus = bus_.get();
+        const std::optional<QString> server = bus ? serverOf(*bus) : std::nullopt;
+        if (!server) {
+            return false;
+        }
+        callOn(*bus, *server, atspi::rootPath, atspi::accessibleInterface, QStringLiteral("GetAttributes"));
+        const auto list = tabs();
+        const auto selected = list
+            ? std::find_if(list->cbegin(), list->cend(), [](const Tab& tab) { return tab.selected; })
+            : QList<Tab>::const_iterator();
+        const auto pages = find(*bus, *server, atspi::roleDocumentWeb, true);
+        if (!list || selected == list->cend() || !pages || pages->isEmpty()) {
+            return false;
+        }
+        const AccessibilityElement& page = pages->constFirst();
+        const QDBusMessage title = callOn(*bus, page.server, page.path, atspi::propertiesInterface,
+            QStringLiteral("Get"), { atspi::accessibleInterface, QStringLiteral("Name") });
+        const auto attributes = atspi::stringMap(
+            callOn(*bus, page.server, page.path, atspi::documentInterface, QStringLiteral("GetAttributes")));
+        return attributes
+            && !(attributes->value(QStringLiteral("DocURL")) + attributes->value(QStringLiteral("URI"))).isEmpty()
+            && atspi::stringVariant(title) == selected->name.section(QStringLiteral(" - "), 0, 0);
+    }
+
     // The names of the tabs, without the suffixes Chromium adds to some ("Title - Memory usage -
     // 22 MB"); none while the browser shows none.
     std::optional<QStringList> tabNames()
@@ -202,6 +223,24 @@ private:
         QDBusMessage request = QDBusMessage::createMethodCall(server, path, interface, member);
         request.setArguments(arguments);
         return bus.call(request, QDBus::Block, 5000);
+    }
+
+    // The elements of the application with `role` (and showing, when asked), in tree order.
+    std::optional<QList<AccessibilityElement>> find(
+        QDBusConnection& bus, const QString& server, quint32 role, bool showing)
+    {
+        QList<qint32> roles { 0, 0, 0, 0 };
+        roles[role / 32] = qint32(1u << (role % 32));
+        QDBusArgument rule;
+        rule.beginStructure();
+        rule << QList<qint32> { showing ? qint32(1u << atspi::stateShowing) : 0, 0 } << qint32(1)
+             << QMap<QString, QString>() << qint32(1) << roles << qint32(2) << QStringList() << qint32(1) << false;
+        rule.endStructure();
+        const QDBusMessage found
+            = callOn(bus, server, atspi::rootPath, atspi::collectionInterface, QStringLiteral("GetMatches"),
+                { QVariant::fromValue(rule), QVariant::fromValue(quint32(1)), QVariant::fromValue(qint32(0)),
+                    QVariant::fromValue(true) });
+        return atspi::elementList(found, 1000);
     }
 
     std::optional<QString> serverOf(QDBusConnection& bus)
