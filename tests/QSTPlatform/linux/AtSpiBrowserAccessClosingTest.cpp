@@ -7,30 +7,31 @@
 
 #include "QSTPlatform/linux/AtSpiBrowserAccess.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <optional>
 #include <ostream>
+#include <sys/prctl.h>
 
 namespace qst {
 namespace {
 
 // The fake browser, started on `bus` with a scenario (see FakeBrowserMain.cpp); ended with the
-// object.
+// object, or with this process.
 class FakeBrowser {
 public:
     ~FakeBrowser()
     {
         if (process_.state() != QProcess::NotRunning) {
-            process_.closeWriteChannel();
-            if (!process_.waitForFinished(10'000)) {
-                process_.kill();
-                process_.waitForFinished(5000);
-            }
+            process_.kill();
+            process_.waitForFinished(10'000);
         }
     }
 
@@ -41,28 +42,39 @@ public:
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
         environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
         process_.setProcessEnvironment(environment);
+        process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         process_.start(QStringLiteral(QST_FAKE_BROWSER), { QString::fromUtf8(scenario) });
-        if (!waitForLine("ready")) {
+        const std::optional<QByteArray> ready = waitForLine("ready ");
+        if (!ready) {
             return QStringLiteral("the fake browser did not come up: ")
                 + QString::fromUtf8(process_.readAllStandardError());
         }
+        bus_ = bus.connection();
+        service_ = QString::fromUtf8(*ready);
         return {};
     }
 
     qint64 pid() const { return process_.processId(); }
 
-    // The person closes tab `index`; answers once it has closed.
+    // The person closes tab `index` with its close button; answers once it has closed.
     bool personCloses(int index, const QByteArray& title)
     {
-        process_.write("close " + QByteArray::number(index) + "\n");
-        return waitForLine("closed " + title);
+        QDBusMessage click
+            = QDBusMessage::createMethodCall(service_, QStringLiteral("/org/a11y/atspi/accessible/close%1").arg(index),
+                QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"));
+        click.setArguments({ qint32(0) });
+        if (bus_.call(click, QDBus::Block, 10'000).type() != QDBusMessage::ReplyMessage) {
+            return false;
+        }
+        const std::optional<QByteArray> rest = waitForLine("closed " + title);
+        return rest && rest->isEmpty();
     }
 
-    // The titles of the tabs closed after the person's closes, once the browser has quit.
+    // The titles of the tabs closed since the person's close, once the browser has quit.
     QStringList closed()
     {
-        process_.closeWriteChannel();
-        test::waitUntil([&] { return process_.state() == QProcess::NotRunning; });
+        process_.kill();
+        process_.waitForFinished(10'000);
         output_ += process_.readAllStandardOutput();
         QStringList titles;
         for (const QByteArray& line : output_.split('\n')) {
@@ -74,21 +86,29 @@ public:
     }
 
 private:
-    bool waitForLine(const QByteArray& line)
+    // The rest of the first line after the output so far that starts with `start`, which it
+    // takes; none when the browser ended first.
+    std::optional<QByteArray> waitForLine(const QByteArray& start)
     {
-        return test::waitUntil([&] {
+        std::optional<QByteArray> rest;
+        test::waitUntil([&] {
             output_ += process_.readAllStandardOutput();
-            const qsizetype at = output_.indexOf(line + '\n');
-            if (at >= 0) {
-                output_.remove(0, at + line.size() + 1);
+            const qsizetype at = output_.indexOf(start);
+            const qsizetype end = at >= 0 ? output_.indexOf('\n', at) : -1;
+            if (end >= 0) {
+                rest = output_.mid(at + start.size(), end - at - start.size());
+                output_.remove(0, end + 1);
                 return true;
             }
             return process_.state() == QProcess::NotRunning;
-        }) && process_.state() != QProcess::NotRunning;
+        });
+        return rest;
     }
 
     QProcess process_;
     QByteArray output_;
+    QDBusConnection bus_ { QString() };
+    QString service_;
 };
 
 struct ClosingCase {

@@ -23,9 +23,9 @@
 //                the person) right after element e ("tab1", "tablist", …) has answered m for the
 //                n-th time
 //
-// Prints "ready" once its window is shown and its tree is served, and "closed <title>" whenever
-// a tab closes. Reads commands, one a line, on standard input: "close <i>" closes tab i, as the
-// person does. Quits when its standard input closes.
+// Prints "ready <its connection's name>" once its window is shown and its tree is served, and
+// "closed <title>" whenever a tab closes. Tab i's close button is the element
+// /org/a11y/atspi/accessible/close<i>.
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -41,7 +41,6 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QRasterWindow>
-#include <QSocketNotifier>
 
 #include <algorithm>
 #include <cstdio>
@@ -49,7 +48,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -215,14 +213,6 @@ public:
             then();
         }
         return true;
-    }
-
-    // The person closes tab `index`.
-    void close(int index)
-    {
-        if (index >= 0 && index < qsizetype(tabs_.size()) && tabs_[index].open) {
-            closeTab(index);
-        }
     }
 
 private:
@@ -648,32 +638,12 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    window.exposed = [] {
-        std::printf("ready\n");
+    window.exposed = [service = application.baseService().toUtf8()] {
+        std::printf("ready %s\n", service.constData());
         std::fflush(stdout);
     };
     window.show();
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray pending;
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[256];
-        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (count <= 0) {
-            input.setEnabled(false);
-            app.quit();
-            return;
-        }
-        pending.append(buffer, count);
-        qsizetype end;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            const QByteArray command = pending.left(end).trimmed();
-            pending.remove(0, end + 1);
-            if (command.startsWith("close ")) {
-                browser.close(command.mid(6).toInt());
-            }
-        }
-    });
     const int status = app.exec();
     application.unregisterObject(QStringLiteral("/org/a11y/atspi/accessible"), QDBusConnection::UnregisterTree);
     registryBus.unregisterObject(rootPath);

@@ -172,6 +172,34 @@ public:
         return false;
     }
 
+    // Follows the link named `name` in the page the browser shows, as a click on it does; false
+    // while there is no such link to follow yet. (Firefox opens no new tab for it while its window
+    // is not the active one.)
+    bool followLink(const QString& name)
+    {
+        QDBusConnection* bus = bus_.get();
+        const std::optional<QString> server = bus ? serverOf(*bus) : std::nullopt;
+        if (!server) {
+            return false;
+        }
+        for (const AccessibilityElement& link :
+            find(*bus, *server, atspi::roleLink, true).value_or(QList<AccessibilityElement> {})) {
+            const QDBusMessage text = callOn(*bus, link.server, link.path, atspi::propertiesInterface,
+                QStringLiteral("Get"), { atspi::accessibleInterface, QStringLiteral("Name") });
+            // Firefox lists a link's action a moment after the link: an action asked for before
+            // does nothing, though it answers that it was done.
+            const QDBusMessage actions = callOn(*bus, link.server, link.path, atspi::propertiesInterface,
+                QStringLiteral("Get"), { atspi::actionInterface, QStringLiteral("NActions") });
+            const std::optional<QDBusVariant> count = atspi::single<QDBusVariant>(actions, "v");
+            if (atspi::stringVariant(text) == name && count && count->variant().toInt() > 0) {
+                const QDBusMessage done = callOn(
+                    *bus, link.server, link.path, atspi::actionInterface, QStringLiteral("DoAction"), { qint32(0) });
+                return atspi::single<bool>(done, "b").value_or(false);
+            }
+        }
+        return false;
+    }
+
     // Whether the browser publishes the page of its selected tab: the page shown has an address and
     // the tab's title. Chromium publishes its pages once it has been asked for its tree (asked here),
     // and not a page it has not drawn yet while its window is covered.
