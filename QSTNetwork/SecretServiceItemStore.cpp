@@ -8,6 +8,7 @@
 
 #include "QSTShared/Log.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -47,6 +49,8 @@ struct ErrorGuard {
     std::string message() const { return error && error->message ? error->message : "unknown error"; }
 };
 
+struct Call;
+
 // The given-up calls still waiting for their answer. Never destroyed: a thread may finish while
 // the process exits.
 struct Unanswered {
@@ -54,6 +58,9 @@ struct Unanswered {
     int calls = 0;
     // Those of them that wait for a person to answer an unlock prompt.
     int prompts = 0;
+    // The calls whose callers wait for them now, and whether the application quits (giveUpAtQuit()).
+    std::set<std::shared_ptr<Call>> waiting;
+    bool quitting = false;
 };
 
 Unanswered& unanswered()
@@ -148,21 +155,29 @@ void setUpTypesOnce()
     });
 }
 
+// Why a call is given up, or refused, once the application quits.
+constexpr const char* kQuitting = "Quellstay quits before the secret service answered";
+
 // Runs `work` on a thread of its own and waits for it at most kAnswerBound, or until the secret
-// service shows an unlock prompt for it. Why it was given up (or refused at once, while an earlier
-// given-up call is still unanswered); none when `work` has finished, its results then being the
-// caller's to read. A given-up call that succeeds in the end tells the watchers.
+// service shows an unlock prompt for it, or until the application quits. Why it was given up (or
+// refused at once, while an earlier given-up call is still unanswered or once the application
+// quits); none when `work` has finished, its results then being the caller's to read. A given-up
+// call that succeeds in the end tells the watchers.
 std::optional<Refusal> runBounded(const std::shared_ptr<Call>& call, std::function<void(Call&)> work)
 {
     Unanswered& registry = unanswered();
     {
         const std::lock_guard lock(registry.mutex);
+        if (registry.quitting) {
+            return Refusal { kQuitting };
+        }
         if (registry.prompts > 0) {
             return Refusal { "the keyring is locked and its unlock prompt is still open", true };
         }
         if (registry.calls > 0) {
             return Refusal { "the secret service has not answered an earlier call yet" };
         }
+        registry.waiting.insert(call);
     }
     setUpTypesOnce();
     std::thread([call, work = std::move(work)] {
@@ -187,15 +202,29 @@ std::optional<Refusal> runBounded(const std::shared_ptr<Call>& call, std::functi
         }
     }).detach();
 
+    const auto quitting = [&registry] {
+        const std::lock_guard registryLock(registry.mutex);
+        return registry.quitting;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + SecretServiceItemStore::kAnswerBound;
     std::unique_lock lock(call->mutex);
-    if (call->finishedChanged.wait_for(
-            lock, SecretServiceItemStore::kAnswerBound, [&call] { return call->finished || call->prompting; })
-        && call->finished) {
+    bool timedOut = false;
+    while (!call->finished && !call->prompting && !quitting()) {
+        if (call->finishedChanged.wait_until(lock, deadline) == std::cv_status::timeout) {
+            timedOut = true;
+            break;
+        }
+    }
+    const std::lock_guard registryLock(registry.mutex);
+    registry.waiting.erase(call);
+    if (call->finished) {
         return std::nullopt;
     }
     call->givenUp = true;
-    const std::lock_guard registryLock(registry.mutex);
     ++registry.calls;
+    if (!timedOut && registry.quitting) {
+        return Refusal { kQuitting };
+    }
     if (call->prompting) {
         call->countedAsPrompt = true;
         ++registry.prompts;
@@ -625,6 +654,23 @@ std::shared_ptr<void> SecretServiceItemStore::watchReadable(std::function<void()
         std::thread(listenForUnlocks).detach();
     }
     return handle;
+}
+
+void SecretServiceItemStore::giveUpAtQuit()
+{
+    Unanswered& registry = unanswered();
+    std::set<std::shared_ptr<Call>> waiting;
+    {
+        const std::lock_guard lock(registry.mutex);
+        registry.quitting = true;
+        waiting = registry.waiting;
+    }
+    // Each caller gives its call up as soon as it wakes. Under the call's lock, so that a caller
+    // that has just found the application not quitting is waiting by now, and hears it.
+    for (const std::shared_ptr<Call>& call : waiting) {
+        const std::lock_guard lock(call->mutex);
+        call->finishedChanged.notify_all();
+    }
 }
 
 int SecretServiceItemStore::unansweredCalls()

@@ -28,7 +28,8 @@ namespace qst {
 // then left to the secret service: gnome-keyring does not survive the dismissal of a prompt whose
 // unlock was overtaken). While a given-up call to a secret service is still unanswered, further
 // calls fail at once instead of queueing behind it (reads as locked while the prompt is open). A
-// given-up write or delete may still take effect when the service answers late.
+// given-up write or delete may still take effect when the service answers late. Once the
+// application quits, no call waits at all (giveUpAtQuit()).
 //
 // watchReadable() listens on the session bus for collections that are unlocked and for a secret
 // service that appears (from the first watch on, for the rest of the process, on a thread of its
@@ -44,6 +45,12 @@ public:
 
     explicit SecretServiceItemStore(std::string service = std::string(kDefaultService), std::string keyPrefix = {},
         std::optional<std::string> accessGroup = std::nullopt);
+
+    // The application quits, and waits for no keyring: every call still waiting for the secret
+    // service is given up now, and each later call is refused at once, for the rest of the
+    // process. Both fail as a call without an answer does; a given-up write may still take effect
+    // when the service answers late.
+    static void giveUpAtQuit();
 
     // How many given-up calls to the secret service still wait for their answer.
     static int unansweredCalls();

@@ -325,7 +325,7 @@ public:
     {
         if (!isBehind() && actionNames().contains(name)) {
             // An action asked over the accessibility bus is the person's, as their click is.
-            const PersonInput::Request asked;
+            const PersonInput::Scope asked(PersonInput::arrivingNow());
             qt_->actionInterface()->doAction(name);
         }
     }

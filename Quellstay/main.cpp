@@ -1,5 +1,6 @@
 // The Quellstay application: a tray icon, a splash, and the windows of the start-up flow.
 
+#include "QSTNetwork/SecretServiceItemStore.h"
 #include "QSTPlatform/linux/AccessibilityBusJoin.h"
 #include "QSTPlatform/linux/DownloadPageUpdater.h"
 #include "QSTPlatform/linux/JsonHostedServicesClient.h"
@@ -23,6 +24,7 @@
 #include "Quellstay/Shell/StartupCoordinator.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QStandardPaths>
@@ -30,15 +32,21 @@
 
 #include <csignal>
 
-int main(int argc, char** argv)
+namespace {
+
+// How a start ended: its exit status, and whether the application ran (a start that hands over to
+// the one running, or finds its data folder in use, ends before it touches the log).
+struct Run {
+    int status = 0;
+    bool ran = false;
+};
+
+// The application, from its QApplication on; on return everything it made has gone, and the
+// threads it waits for at its end with it.
+Run runApplication(int argc, char** argv)
 {
     using namespace qst;
 
-    // A termination signal that comes before its watcher is made (while the libraries and the
-    // X connection are set up, on a busy machine for a second or more) waits for it.
-    UnixSignalWatcher::holdUntilWatched({ SIGTERM, SIGINT, SIGHUP });
-
-    settleAllocatorForLongLife();
     // Flat pages and a painted splash: the software scene graph draws them without loading a GL
     // driver into the process.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
@@ -69,15 +77,15 @@ int main(int argc, char** argv)
     case SingleInstance::Claim::unguarded:
         break;
     case SingleInstance::Claim::handedOver:
-        return 0;
+        return {};
     case SingleInstance::Claim::handOverFailed:
         qWarning("Quellstay is already running but did not answer");
-        return 1;
+        return { 1 };
     case SingleInstance::Claim::dataInUse:
         qWarning("Quellstay is already running with the data folder %s in another session; this start ends "
                  "without touching it",
             qPrintable(dataFolder));
-        return 1;
+        return { 1 };
     }
 
     // The interface is on the accessibility bus while its switch is on, even when the switch is
@@ -101,14 +109,15 @@ int main(int argc, char** argv)
         PushRouter::shared());
 
     // A second start is the person asking for the window: it comes to the front with the focus.
-    QObject::connect(&instance, &SingleInstance::showRequested, &startupCoordinator, [&startupCoordinator] {
-        const PersonInput::Request asked;
-        startupCoordinator.reopenActiveView();
-    });
+    QObject::connect(&instance, &SingleInstance::showRequested, &startupCoordinator,
+        [&startupCoordinator] { startupCoordinator.reopenActiveView(PersonInput::arrivingNow()); });
 
-    QObject::connect(
-        &terminations, &UnixSignalWatcher::received, &application, [&startupCoordinator](int signalNumber) {
-            QST_LOG_INFO("Signal {} received: quitting", signalNumber);
+    QObject::connect(&terminations, &UnixSignalWatcher::received, &application,
+        [&startupCoordinator](int signalNumber, const QDateTime& arrival) {
+            // When it arrived, by the clock of the log's records: the main thread may have been
+            // busy meanwhile.
+            QST_LOG_INFO("Signal {} received: quitting (it arrived at {})", signalNumber,
+                arrival.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
             // What is left of the start does not run first.
             startupCoordinator.stopStarting();
             QCoreApplication::quit();
@@ -118,8 +127,32 @@ int main(int argc, char** argv)
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     const int status = QApplication::exec();
     QST_LOG_INFO("Quellstay quits");
+    // A keyring that does not answer holds up no quit: what still waits for it (a sign-in's save,
+    // a read of the start) is given up, as the scan of the installed applications is.
+    SecretServiceItemStore::giveUpAtQuit();
     // Windows closed just before the end go now, and with the last of them the engine.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     LogHub::shared().flush();
-    return status;
+    return { status, true };
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace qst;
+
+    // A termination signal that comes before its watcher is made (while the libraries and the
+    // X connection are set up, on a busy machine for a second or more) waits for it.
+    UnixSignalWatcher::holdUntilWatched({ SIGTERM, SIGINT, SIGHUP });
+
+    settleAllocatorForLongLife();
+    const Run run = runApplication(argc, argv);
+    if (run.ran) {
+        // The application and everything it waited for have gone: the quit ends with this record,
+        // what comes after it is the runtime's own exit.
+        QST_LOG_INFO("Quellstay has quit");
+        LogHub::shared().flush();
+    }
+    return run.status;
 }

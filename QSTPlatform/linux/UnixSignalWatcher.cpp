@@ -2,6 +2,7 @@
 
 #include "QSTShared/Log.h"
 
+#include <QDateTime>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace qst {
@@ -19,12 +21,21 @@ namespace {
 // [0] is written by the handler, [1] read by the event loop.
 int socketPair[2] = { -1, -1 };
 
+// What the handler writes for each signal: its number and when it arrived, by the wall clock (the
+// clock of the log's records). Small enough to be written whole, or not at all.
+struct Arrival {
+    int signalNumber = 0;
+    timespec time {};
+};
+
 extern "C" void writeSignalNumber(int signalNumber)
 {
     const int savedErrno = errno;
-    const unsigned char byte = static_cast<unsigned char>(signalNumber);
+    Arrival arrival;
+    arrival.signalNumber = signalNumber;
+    ::clock_gettime(CLOCK_REALTIME, &arrival.time);
     // Nothing to do when the socket is full: a signal is already waiting to be read.
-    [[maybe_unused]] const ssize_t written = ::write(socketPair[0], &byte, 1);
+    [[maybe_unused]] const ssize_t written = ::write(socketPair[0], &arrival, sizeof arrival);
     errno = savedErrno;
 }
 
@@ -96,9 +107,10 @@ UnixSignalWatcher::~UnixSignalWatcher()
 
 void UnixSignalWatcher::readSignals()
 {
-    unsigned char byte = 0;
-    while (::read(socketPair[1], &byte, 1) == 1) {
-        emit received(byte);
+    Arrival arrival;
+    while (::read(socketPair[1], &arrival, sizeof arrival) == sizeof arrival) {
+        const qint64 milliseconds = qint64(arrival.time.tv_sec) * 1000 + arrival.time.tv_nsec / 1'000'000;
+        emit received(arrival.signalNumber, QDateTime::fromMSecsSinceEpoch(milliseconds));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 
 #include <initializer_list>
@@ -11,8 +12,8 @@ class QSocketNotifier;
 namespace qst {
 
 // Turns termination signals (SIGTERM, SIGINT, SIGHUP) into a Qt signal on the main thread. The
-// signal handler only writes the signal number to a socket pair, which is safe in a handler; the
-// event loop reads it and emits received(). One watcher per process.
+// signal handler only takes the time and writes it with the signal number to a socket pair, which
+// is safe in a handler; the event loop reads them and emits received(). One watcher per process.
 class UnixSignalWatcher : public QObject {
     Q_OBJECT
 public:
@@ -35,7 +36,9 @@ public:
     bool isWatching() const { return notifier_ != nullptr; }
 
 signals:
-    void received(int signalNumber);
+    // `arrival`: when the handler took the signal, which may be well before the event loop reads
+    // it (the main thread busy), to the millisecond.
+    void received(int signalNumber, const QDateTime& arrival);
 
 private:
     void readSignals();

@@ -2,6 +2,7 @@
 
 #include "QSTPlatform/linux/X11Compositing.h"
 #include "QSTToolKit/ModalGuard.h"
+#include "QSTToolKit/PersonInput.h"
 #include "QSTToolKit/QmlModuleImportPath.h"
 #include "QSTToolKit/TKColor.h"
 #include "QSTToolKit/TKWindowHeader/WindowControls.h"
@@ -160,6 +161,8 @@ void TKWindow::focusFirstControl()
 
 bool TKWindow::event(QEvent* event)
 {
+    // What the person's key, click or touch leads to, while the window handles it, answers them.
+    const PersonInput::Delivery delivery(*event);
     switch (event->type()) {
     case QEvent::MouseMove:
         if (drag_.isActive()) {

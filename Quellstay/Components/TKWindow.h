@@ -11,8 +11,10 @@ namespace qst {
 // The window class of the application's own windows (splash, welcome and sign-in, permissions,
 // main window): 720 x 480 at creation, without a title bar, centred on its screen, and movable
 // by dragging any part of its background that no control takes (a drag, not a press alone: a
-// tap there, or on a disabled button, moves nothing; WindowDrag). Closing hides it; its owner
-// keeps it. Callers set its QML content (setSource) and show it. Main thread only.
+// tap there, or on a disabled button, moves nothing; WindowDrag). What its pages do while it
+// handles the person's key, click or touch answers the person's request (PersonInput). Closing
+// hides it; its owner keeps it. Callers set its QML content (setSource) and show it. Main thread
+// only.
 class TKWindow : public QQuickView {
     Q_OBJECT
 public:

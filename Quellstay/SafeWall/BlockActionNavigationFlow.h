@@ -112,6 +112,7 @@ public:
     bool beginRun(const QUuid& modeId);
     void endRun(const QUuid& modeId, bool succeeded);
     bool hasSucceeded(const QUuid& modeId) const { return succeeded_.count(modeId) != 0; }
+    bool isRunning(const QUuid& modeId) const { return running_.count(modeId) != 0; }
 
     // Log-out.
     void clearSessionState() override;

@@ -5,8 +5,9 @@ import QSTToolKit
 import Quellstay.SafeWall
 
 // The countdown of the gate's wait road: the time left in three tiles, with "Continue in
-// background" (hides the sheet, the wait goes on) and "Cancel" (drops the change). The model
-// counts down and runs the filed action once the wait has passed; this page only shows it.
+// background" (hides the sheet, the wait goes on) and "Cancel" (drops the change; once the change
+// is being sent the model refuses, saying so, and the sheet stays until it ends). The model counts
+// down and runs the filed action once the wait has passed; this page only shows it.
 Rectangle {
     id: page
 

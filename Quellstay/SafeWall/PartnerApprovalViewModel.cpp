@@ -179,7 +179,15 @@ void PartnerApprovalViewModel::finish()
 
 void PartnerApprovalViewModel::cancel()
 {
-    flow_.cancel(modeId_.value_or(flow_.presentedModeId()));
+    const QUuid id = modeId_.value_or(flow_.presentedModeId());
+    if (flow_.isRunning(id)) {
+        // The request is on its way to the service and cannot be called back: the sheet stays,
+        // saying so, until it has gone or failed.
+        QST_LOG_INFO("The Safe Wall sheet stays: its approval request is already being sent.");
+        setError(SafeWallMessages::alreadyRunning);
+        return;
+    }
+    flow_.cancel(id);
 }
 
 void PartnerApprovalViewModel::setApprovalMessage(const QString& message)

@@ -72,7 +72,9 @@ public:
     Q_INVOKABLE void selectPartner(const QString& partnerId);
     // The request-sent page's button: closes the sheet of this filing.
     Q_INVOKABLE void finish();
-    // The cancel buttons: drops the filed action and closes the sheet.
+    // The cancel buttons: drops the filed action and closes the sheet. While the request is being
+    // sent nothing is dropped: the sheet stays and the alert says that the change is already being
+    // sent.
     Q_INVOKABLE void cancel();
     void clearError() { errorAlert_.dismiss(); }
 

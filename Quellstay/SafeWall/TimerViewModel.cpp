@@ -201,9 +201,14 @@ void TimerViewModel::continueInBackground()
 void TimerViewModel::cancel()
 {
     const QUuid id = modeId_.value_or(flow_.presentedModeId());
-    if (!waits_.cancel(id) && waits_.state(id) == State::running) {
-        QST_LOG_WARNING("The Safe Wall action was already running when its wait was cancelled.");
+    if (waits_.state(id) == State::running) {
+        // The change is on its way to the service and cannot be called back: closing the sheet now
+        // would look like a cancel that did not happen. It stays, saying so, until the action ends.
+        QST_LOG_INFO("The Safe Wall sheet stays: its action is already running.");
+        setError(SafeWallMessages::text(SafeWallMessages::alreadyRunning));
+        return;
     }
+    waits_.cancel(id);
     stopTick();
     const QUuid filing = shownFiling();
     flow_.cancel(filing);
@@ -261,8 +266,8 @@ QString TimerViewModel::countdownSubheader() const
     if (modeId_ && waits_.isHeldForRefusedSession(*modeId_)) {
         return SafeWallMessages::text(SafeWallMessages::heldForRefusedSession);
     }
-    if (isLoading_ && !runningNote_.isEmpty()) {
-        return runningNote_;
+    if (isLoading_) {
+        return runningNote_.isEmpty() ? SafeWallMessages::text(SafeWallMessages::alreadyRunning) : runningNote_;
     }
     return isKept_ ? strings_.countdownSubheaderText : strings_.countdownSubheaderKeepOpenText;
 }
@@ -391,8 +396,8 @@ void TimerViewModel::setLoading(bool isLoading)
     const bool changed = isLoading_ != isLoading;
     isLoading_ = isLoading;
     emit isLoadingChanged(isLoading_);
-    if (changed && !runningNote_.isEmpty()) {
-        // The sub-heading says what the running action waits for.
+    if (changed) {
+        // The sub-heading says that the change is being sent, or what it waits for.
         emit countdownChanged();
     }
 }

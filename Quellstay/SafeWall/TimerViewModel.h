@@ -41,7 +41,7 @@ class TimerViewModel : public QObject {
     Q_PROPERTY(QString waitDescription READ waitDescription NOTIFY waitChanged)
     Q_PROPERTY(bool canStartCountdown READ canStartCountdown NOTIFY waitChanged)
     // The countdown page's sub-heading: whether the application may be closed meanwhile, or, while
-    // the action runs, what it waits for (setRunningNote).
+    // the action runs, that the change is being sent, or what it waits for (setRunningNote).
     Q_PROPERTY(QString countdownSubheader READ countdownSubheader NOTIFY countdownChanged)
     Q_PROPERTY(bool isCountdownStarted READ isCountdownStarted NOTIFY countdownChanged)
     // The alert of the wait and countdown pages: why a countdown cannot start, or what became of
@@ -79,7 +79,8 @@ public:
     // Hides the sheet; the wait goes on and its action runs when the wait has passed.
     Q_INVOKABLE void continueInBackground();
     // Stops the wait and drops the filed action, then closes the sheet: nothing runs afterwards.
-    // An action already running is not called back.
+    // An action already running cannot be called back: then nothing is cancelled, the sheet stays
+    // until the action ends, and the alert says that the change is already being sent.
     Q_INVOKABLE void cancel();
     void clearError() { errorAlert_.dismiss(); }
     // What the action waits for while it runs (a log-out waiting for the activity reports to reach

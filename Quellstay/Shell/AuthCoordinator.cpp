@@ -2,6 +2,7 @@
 
 #include "QSTRepository/Account/AuthenticationRepositoryProtocol.h"
 #include "QSTShared/Log.h"
+#include "QSTToolKit/PersonInput.h"
 #include "Quellstay/Common/SessionState.h"
 #include "Quellstay/SignIn/AuthViewModel.h"
 
@@ -68,26 +69,27 @@ std::optional<QString> AuthCoordinator::keptEmail() const
     return std::nullopt;
 }
 
-void AuthCoordinator::showWelcome()
+void AuthCoordinator::showWelcome(const PersonRequest& asked)
 {
     std::weak_ptr<AuthCoordinator*> weak = self_;
     formShown_ = false;
     window_->show(views_.welcomePage([weak] {
         if (const auto self = weak.lock(); self && *self) {
-            (*self)->showSignIn();
+            (*self)->showSignIn(PersonInput::current());
         }
-    }));
+    }),
+        asked);
     setActiveView_(QSTActiveView::welcomeView);
 }
 
-void AuthCoordinator::showSignIn()
+void AuthCoordinator::showSignIn(const PersonRequest& asked)
 {
     if (viewModel_ && viewModel_->isLoading()) {
         // One sign-in at a time: its form comes back as it is, busy, and no other is made.
         if (formShown_ && window_->isOpen()) {
-            window_->raise();
+            window_->raise(asked);
         } else {
-            formShown_ = window_->show(views_.signInPage(*viewModel_));
+            formShown_ = window_->show(views_.signInPage(*viewModel_), asked);
         }
         setActiveView_(QSTActiveView::authView);
         return;
@@ -116,7 +118,7 @@ void AuthCoordinator::showSignIn()
         viewModel_.release()->deleteLater();
     }
     viewModel_ = std::move(made);
-    formShown_ = window_->show(views_.signInPage(*viewModel_));
+    formShown_ = window_->show(views_.signInPage(*viewModel_), asked);
     setActiveView_(QSTActiveView::authView);
 }
 

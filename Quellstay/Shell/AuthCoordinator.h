@@ -44,12 +44,14 @@ public:
         GoogleSignInClient* google = nullptr, UrlOpener openUrl = systemUrlOpener());
     ~AuthCoordinator();
 
-    // Shows the welcome page in the window (made when there is none), records welcomeView and
-    // brings the window to the front.
-    void showWelcome();
+    // Shows the welcome page in the window (made when there is none) and records welcomeView; the
+    // window comes to the front with the keys when the person asked for it (`asked`, as
+    // WindowHost::show says). Its "Sign in" shows the sign-in form as the person's request.
+    void showWelcome(const PersonRequest& asked = {});
     // The same with a new sign-in form and authView; while a sign-in runs, with its form as it is
-    // (the window only raised when it shows it already).
-    void showSignIn();
+    // (the window only raised when it shows it already). A sign-in that succeeds hands the request
+    // that started it on to userDidAuthorize() (PersonInput::current() while it runs).
+    void showSignIn(const PersonRequest& asked = {});
     // Closes the window and lets it go; nothing without one.
     void closeWindow();
     // The state of the session that the form follows (not owned; none: never refused).

@@ -46,17 +46,19 @@ public:
         ActiveViewRecorder setActiveView, MainWindowContent* mainContent = nullptr);
 
     // The main window when both Accessibility and Automation are granted (Accessibility read
-    // again now), the permissions page otherwise.
-    void start();
-    // start(), once the handler of the page that asks for it has returned: the way back to
-    // protection from the main window.
+    // again now), the permissions page otherwise; for the person when they asked for it (`asked`,
+    // as WindowHost::show says).
+    void start(const PersonRequest& asked = {});
+    // start(), once the handler of the page that asks for it has returned, as the request that
+    // asked (PersonInput::current()): the way back to protection from the main window.
     void startFromPage();
     // Puts the permissions page into the window (shown as WindowHost::show says) and records
-    // permissionView. When the user finishes the page the main window opens in the same window.
-    void showPermissionsWindow();
+    // permissionView. When the user finishes the page the main window opens in the same window, as
+    // the request that finished it.
+    void showPermissionsWindow(const PersonRequest& asked = {});
     // Puts a fresh main page into the window (shown as WindowHost::show says), lets the main
     // content know it is on screen and records mainView.
-    void showMainWindow();
+    void showMainWindow(const PersonRequest& asked = {});
     // Closes the window (log-out); the next show makes it again.
     void closeWindow();
 

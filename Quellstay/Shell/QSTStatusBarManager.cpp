@@ -50,7 +50,7 @@ QSTStatusBarManager::QSTStatusBarManager(Action onShowMainWindowAction, Action o
         if (reason != QSystemTrayIcon::Trigger) {
             return;
         }
-        const PersonInput::Request asked;
+        const PersonInput::Scope asked(PersonInput::arrivingNow());
         const QRect icon = statusBarItem_->geometry();
         menu_->popup(icon.isValid() ? icon.bottomLeft() : QCursor::pos());
     });
@@ -103,7 +103,7 @@ void QSTStatusBarManager::appBuildNumberItemPressed()
 
 void QSTStatusBarManager::checkForUpdateItemPressed()
 {
-    const PersonInput::Request asked;
+    const PersonInput::Scope asked(PersonInput::arrivingNow());
     if (onCheckForUpdateAction_) {
         onCheckForUpdateAction_();
     }
@@ -111,7 +111,7 @@ void QSTStatusBarManager::checkForUpdateItemPressed()
 
 void QSTStatusBarManager::onShowMainWindowItemPressed()
 {
-    const PersonInput::Request asked;
+    const PersonInput::Scope asked(PersonInput::arrivingNow());
     if (onShowMainWindowAction_) {
         onShowMainWindowAction_();
     }

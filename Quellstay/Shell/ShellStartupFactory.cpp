@@ -7,6 +7,7 @@
 #include "QSTPlatform/linux/AtSpiAccessibilityReader.h"
 #include "QSTPlatform/linux/ImageSequenceSplashPlayer.h"
 #include "QSTPlatform/linux/JsonHostedServicesClient.h"
+#include "QSTPlatform/linux/X11ActiveWindow.h"
 #include "QSTRepository/Account/AuthenticationRepository.h"
 #include "QSTRepository/Account/DevicesRepository.h"
 #include "QSTRepository/Account/PreferencesRepository.h"
@@ -15,6 +16,7 @@
 #include "QSTRepository/Protection/BlockerRepository.h"
 #include "QSTRepository/Protection/SafeWallRepository.h"
 #include "QSTRepository/Protection/TriggerBlocksRepository.h"
+#include "QSTToolKit/PersonInput.h"
 #include "QSTToolKit/PushRouter.h"
 #include "Quellstay/Engine/EngineAssembly.h"
 #include "Quellstay/Engine/GlobalWordsBlockerService.h"
@@ -48,12 +50,16 @@ ShellStartupFactory::ShellStartupFactory(
     QQmlEngine& engine, PushMessagingClientProtocol& pushMessaging, const DeviceModelName& modelName)
     : engine_(&engine), pushMessaging_(pushMessaging), modelName_(modelName)
 {
+    // The person's requests that come by other roads than an input event (the tray, a second
+    // start, an accessibility action) are stamped on the X server's clock, as their keys are.
+    PersonInput::useWindowSystemClock(&windowSystemTimeNow);
 }
 
 ShellStartupFactory::ShellStartupFactory(
     SharedQmlEngine& engines, PushMessagingClientProtocol& pushMessaging, const DeviceModelName& modelName)
     : engines_(&engines), pushMessaging_(pushMessaging), modelName_(modelName)
 {
+    PersonInput::useWindowSystemClock(&windowSystemTimeNow);
 }
 
 ShellStartupFactory::~ShellStartupFactory() = default;

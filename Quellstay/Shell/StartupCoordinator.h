@@ -3,6 +3,7 @@
 #include "QSTNetwork/KeychainRepositoryProtocol.h"
 #include "QSTShared/RetryBackoff.h"
 #include "QSTShared/Scheduler.h"
+#include "QSTToolKit/PersonRequest.h"
 #include "QSTToolKit/TKBanner/TKBannerData.h"
 #include "Quellstay/Shell/QSTActiveView.h"
 #include "Quellstay/Shell/StartupServices.h"
@@ -191,10 +192,11 @@ public:
     // is heard between two of them, and stops the rest (stopStarting()).
     void runStartSteps(std::deque<std::function<void()>> steps);
     void runNextStartStep();
-    // Refreshes the user and routes; after a sign-in too. Never fails.
-    QCoro::Task<void> refreshUserAndStartFlow();
-    // "Show": brings back the window of the active screen.
-    void reopenActiveView();
+    // Refreshes the user and routes; after a sign-in too, whose request (`asked`: the person's,
+    // when they signed in) the window it leads to answers. Never fails.
+    QCoro::Task<void> refreshUserAndStartFlow(PersonRequest asked = {});
+    // "Show": brings back the window of the active screen, as the person's request `asked`.
+    void reopenActiveView(const PersonRequest& asked);
     // "Check for updates...".
     void checkForUpdates();
     void closeSplashWindow();
@@ -239,15 +241,16 @@ private:
     QCoro::Task<void> refreshStoresBehindWindow();
     // Whether the main coordinator's window (main or permissions) is the active screen.
     bool isMainWindowUp() const;
-    void openMainWindow();
+    // The windows of the flow, for `asked` (WindowHost::show).
+    void openMainWindow(const PersonRequest& asked = {});
     void showBanner(TKBannerData data);
-    void showWelcomeAfterSplash();
+    void showWelcomeAfterSplash(const PersonRequest& asked = {});
     // The service refuses the stored session: the sign-in window says so, in place of the
     // splash and of a main window opened from the kept configuration.
-    void showSignInAfterRefusal();
+    void showSignInAfterRefusal(const PersonRequest& asked = {});
     void scheduleRetry(std::function<void()> attempt);
     void cancelRetry();
-    void startFlowTask();
+    void startFlowTask(const PersonRequest& asked = {});
     // The user's refresh again, after a failure to reach the service; while the session is refused,
     // once the refusal ends.
     void retryFlow();

@@ -38,6 +38,23 @@ private:
     QWindow& window_;
 };
 
+// Whether a window that `asked` leads to comes to the front with the keys: the person asked for it
+// and has not worked in another application since. That is the rule of the window's user time
+// (_NET_WM_USER_TIME): a window takes the keys unless the person's last input in the application
+// that holds them is later than their last input here (at least the time they asked). Not every
+// window manager applies it (openbox gives the keys to a new window of its own whatever its user
+// time, but for 0), so the application does: a window that does not take the keys is shown as one
+// the application opened by itself.
+bool takesTheKeys(const PersonRequest& asked)
+{
+    if (!asked) {
+        return false;
+    }
+    const quint32 lastInput = PersonInput::lastInputTime();
+    const quint32 since = qint32(asked.time() - lastInput) > 0 ? asked.time() : lastInput;
+    return !anotherApplicationHadInputSince(since);
+}
+
 // The application's window that holds the keys, other than `window`: the one the person works in.
 QWindow* activeWindowOtherThan(const QWindow& window)
 {
@@ -53,12 +70,10 @@ QWindow* activeWindowOtherThan(const QWindow& window)
 TKWindowHost::TKWindowHost(QQmlEngine& engine)
     : acquireEngine_([&engine] { return std::shared_ptr<QQmlEngine>(&engine, [](QQmlEngine*) {}); })
 {
-    PersonInput::watch();
 }
 
 TKWindowHost::TKWindowHost(SharedQmlEngine& engines) : acquireEngine_([&engines] { return engines.acquire(); })
 {
-    PersonInput::watch();
 }
 
 TKWindowHost::~TKWindowHost()
@@ -67,11 +82,12 @@ TKWindowHost::~TKWindowHost()
     QObject::disconnect(closeWatch_);
 }
 
-bool TKWindowHost::show(const ShellPage& page)
+bool TKWindowHost::show(const ShellPage& page, const PersonRequest& asked)
 {
-    const bool asked = PersonInput::isBeingAnswered();
-    if (asked) {
-        // Mapped and activated as the answer to an input made now, whichever road the request took.
+    const bool front = takesTheKeys(asked);
+    if (front) {
+        // Mapped and activated as the answer to an input made now, whichever road the request took
+        // and however long ago the person asked.
         takeInputTimeFromNow();
     }
     if (!window_) {
@@ -117,18 +133,19 @@ bool TKWindowHost::show(const ShellPage& page)
             window.setFlags((window.flags() & ~Qt::WindowType_Mask) | Qt::Dialog);
             window.setTransientParent(opener);
         }
-        // A window that the application opens by itself takes no keys from another application:
-        // the window manager maps it without the focus (a user time of 0). Otherwise its rules
-        // for new windows decide, with the time of the last input as the window's user time.
-        window.setProperty("_q_showWithoutActivating", !asked && anotherApplicationIsActive());
-        if (asked) {
+        // A window that the application opens by itself (or that the person asked for before they
+        // went on in another application) takes no keys from another application: the window
+        // manager maps it without the focus (a user time of 0). Otherwise its rules for new
+        // windows decide, with the time of the last input as the window's user time.
+        window.setProperty("_q_showWithoutActivating", !front && anotherApplicationIsActive());
+        if (front) {
             // The first expose follows the window manager's map; it comes once per mapping.
             new FrontWhenExposed(window);
         }
     }
     window.show();
-    if (asked) {
-        raise();
+    if (front) {
+        bringToFront();
     }
     return true;
 }
@@ -157,14 +174,17 @@ bool TKWindowHost::isOpen() const
     return window_ && window_->isVisible();
 }
 
-void TKWindowHost::raise()
+void TKWindowHost::raise(const PersonRequest& asked)
 {
-    if (!window_) {
+    if (!window_ || !takesTheKeys(asked)) {
         return;
     }
-    if (PersonInput::isBeingAnswered()) {
-        takeInputTimeFromNow();
-    }
+    takeInputTimeFromNow();
+    bringToFront();
+}
+
+void TKWindowHost::bringToFront()
+{
     // A minimised window is not mapped: an activation asked now would wait for a map that never
     // comes. Restored, it is mapped again, and activated then.
     if (window_->windowStates() & Qt::WindowMinimized) {

@@ -23,10 +23,10 @@ public:
     explicit TKWindowHost(SharedQmlEngine& engines);
     ~TKWindowHost() override;
 
-    bool show(const ShellPage& page) override;
+    bool show(const ShellPage& page, const PersonRequest& asked) override;
     void close() override;
     bool isOpen() const override;
-    void raise() override;
+    void raise(const PersonRequest& asked) override;
 
     // The window; none before the first show and after a close.
     TKWindow* window() const { return window_.get(); }
@@ -34,6 +34,8 @@ public:
 private:
     // Lets the window go later: it may be closed from a handler of its own page.
     void releaseWindow();
+    // Brings the open window to the front and asks for the keys.
+    void bringToFront();
 
     std::function<std::shared_ptr<QQmlEngine>()> acquireEngine_;
     std::unique_ptr<TKWindow> window_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QSTToolKit/PersonRequest.h"
 #include "Quellstay/Common/ShellPage.h"
 
 namespace qst {
@@ -12,16 +13,19 @@ public:
 
     // Puts a freshly made `page` into the window (made when there is none), sized to the page,
     // titled and centred on its screen. A window opened from another of the application's lies
-    // above it. When the person's input (or request) led here, the window comes to the front with
-    // the focus; a window that the application opens by itself takes no keys from another
-    // application (the window manager's rules for new windows decide). Returns false when the page
-    // cannot be loaded (the window then stays as it was and the error is logged).
-    virtual bool show(const ShellPage& page) = 0;
+    // above it. When the person asked for it (`asked`, however long ago) and has not worked in
+    // another application since, the window comes to the front with the focus; a window that the
+    // application opens by itself takes no keys from another application (the window manager's
+    // rules for new windows decide), nor does one the person asked for before they went on in
+    // another application. Returns false when the page cannot be loaded (the window then stays as
+    // it was and the error is logged).
+    virtual bool show(const ShellPage& page, const PersonRequest& asked) = 0;
     // Removes the page, hides the window and lets it go; nothing without a window.
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
-    // Brings an open window to the front with the focus, as the person asked; nothing without one.
-    virtual void raise() = 0;
+    // Brings an open window to the front with the focus when the person asked for it (as show()
+    // says); nothing otherwise, and nothing without a window.
+    virtual void raise(const PersonRequest& asked) = 0;
 };
 
 } // namespace qst

@@ -8,6 +8,7 @@
 #include "QSTShared/Log.h"
 #include "QSTShared/SharedStrings.h"
 #include "QSTToolKit/Extensions/TextValidation.h"
+#include "QSTToolKit/PersonInput.h"
 #include "Quellstay/SignIn/GoogleSignInClient.h"
 #include "Quellstay/SignIn/SupportMail.h"
 
@@ -187,6 +188,8 @@ QCoro::Task<void> AuthViewModel::signIn(QString email, QString password)
     if (ignoredWhileLoading()) {
         co_return;
     }
+    // Whose sign-in this is goes with it to its end, however long the service takes.
+    const PersonRequest asked = PersonInput::current();
     QPointer<AuthViewModel> self(this);
     std::exception_ptr failure;
     if (email.isEmpty() || !isValidEmail(email)) {
@@ -221,6 +224,7 @@ QCoro::Task<void> AuthViewModel::signIn(QString email, QString password)
     }
     setViewState(ViewState::normal);
     if (successAction_) {
+        const PersonInput::Scope answering(asked);
         successAction_(user->firstName);
     }
 }
@@ -230,6 +234,7 @@ QCoro::Task<void> AuthViewModel::signInWithGoogle()
     if (ignoredWhileLoading()) {
         co_return;
     }
+    const PersonRequest asked = PersonInput::current();
     QPointer<AuthViewModel> self(this);
     setViewState(ViewState::loading);
     std::optional<User> user;
@@ -247,6 +252,7 @@ QCoro::Task<void> AuthViewModel::signInWithGoogle()
         co_return;
     }
     if (successAction_) {
+        const PersonInput::Scope answering(asked);
         successAction_(user->firstName);
     }
     if (self) {

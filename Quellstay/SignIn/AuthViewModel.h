@@ -114,7 +114,9 @@ public:
     static SessionError otherAccountError(const std::optional<QString>& keptEmail);
 
     // Signs in with the texts as typed (nothing is trimmed). Never fails. One sign-in at a time:
-    // while one runs, this and signInWithGoogle() do nothing.
+    // while one runs, this and signInWithGoogle() do nothing. The success action runs as the
+    // request that started the sign-in (PersonInput::current() then): the person's, when they
+    // asked for it, however long the service took.
     QCoro::Task<void> signIn(QString email, QString password);
     // Signs in with a Google account: an address not yet registered is signed up. Never fails.
     QCoro::Task<void> signInWithGoogle();

@@ -1,6 +1,7 @@
 #include "Quellstay/SignIn/WelcomeViewModel.h"
 
 #include "QSTShared/SharedStrings.h"
+#include "QSTToolKit/PersonInput.h"
 
 namespace qst {
 
@@ -16,11 +17,12 @@ WelcomeViewModel::WelcomeViewModel(
 void WelcomeViewModel::signIn()
 {
     // Later, from the event loop: the sign-in page replaces this page, which must not be
-    // destroyed inside its own button's handler.
+    // destroyed inside its own button's handler. It answers the request that asked for it.
     QMetaObject::invokeMethod(
         this,
-        [this] {
+        [this, asked = PersonInput::current()] {
             if (onSignInTapped_) {
+                const PersonInput::Scope answering(asked);
                 onSignInTapped_();
             }
         },

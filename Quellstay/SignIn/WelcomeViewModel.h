@@ -11,7 +11,8 @@
 
 namespace qst {
 
-// The welcome page's logic: "Sign in" runs the page's callback (nothing without one), "Create an
+// The welcome page's logic: "Sign in" runs the page's callback (nothing without one) once its
+// handler has returned, as the request that pressed it (PersonInput::current()), "Create an
 // account" opens the web application, where accounts are made; the page stays as it is. Main
 // thread only.
 class WelcomeViewModel : public QObject {

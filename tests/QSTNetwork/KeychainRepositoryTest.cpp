@@ -30,6 +30,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <atomic>
+#include <future>
 #include <optional>
 
 namespace qst {
@@ -307,8 +309,45 @@ TEST(SecretServiceItemStore, ItemsCarryTheServiceAndTheKeyAsAccount)
 class SilentObject final : public QDBusVirtualObject {
 public:
     QString introspect(const QString&) const override { return {}; }
-    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override { return true; }
+    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override
+    {
+        ++calls;
+        return true;
+    }
+
+    // How many calls reached it.
+    std::atomic<int> calls { 0 };
 };
+
+// The secret service's name on this process's session bus, held by `silent` through a connection
+// of its own named `connectionName`.
+void ownTheSecretServiceName(SilentObject& silent, const QString& connectionName)
+{
+    QDBusConnection owner = QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName);
+    ASSERT_TRUE(owner.registerService(QStringLiteral("org.freedesktop.secrets")));
+    ASSERT_TRUE(owner.registerVirtualObject(QStringLiteral("/"), &silent, QDBusConnection::SubPath));
+}
+
+// Runs the tests of this program that match `filter` in a child program on a session bus of its
+// own, with `marker` set: the keyring library keeps its bus for the process.
+void expectPassesOnABusOfItsOwn(const QString& marker, const QString& filter)
+{
+    const QString runner = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+    if (runner.isEmpty()) {
+        GTEST_SKIP() << "no dbus-run-session to start a session bus with";
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(marker, QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(runner,
+        { QStringLiteral("--"), QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + filter });
+    ASSERT_TRUE(child.waitForFinished(100'000)) << child.readAll().toStdString();
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
 
 // The secret service's name on a session bus of its own, held by an object that never answers.
 // Runs in a child test program (see below): the keyring library keeps its bus for the process.
@@ -320,11 +359,7 @@ TEST(SilentSecretService, CallsAreGivenUpWithinTheBoundAndNotQueuedBehindAnUnans
     using Outcome = KeychainItemStore::ItemRead::Outcome;
     const QString connectionName = QStringLiteral("silent-secret-service");
     SilentObject silent;
-    {
-        QDBusConnection owner = QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName);
-        ASSERT_TRUE(owner.registerService(QStringLiteral("org.freedesktop.secrets")));
-        ASSERT_TRUE(owner.registerVirtualObject(QStringLiteral("/"), &silent, QDBusConnection::SubPath));
-    }
+    ASSERT_NO_FATAL_FAILURE(ownTheSecretServiceName(silent, connectionName));
     auto store = std::make_shared<SecretServiceItemStore>("QuellstayTest-silent");
 
     // The first call waits for the bound, not for the bus's time-out, and says the keychain is
@@ -353,22 +388,64 @@ TEST(SilentSecretService, CallsAreGivenUpWithinTheBoundAndNotQueuedBehindAnUnans
 
 TEST(SecretServiceItemStore, ASecretServiceThatNeverAnswersIsGivenUpWithinTheBound)
 {
-    const QString runner = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
-    if (runner.isEmpty()) {
-        GTEST_SKIP() << "no dbus-run-session to start a session bus with";
+    expectPassesOnABusOfItsOwn(QStringLiteral("QST_SILENT_SECRET_SERVICE"), QStringLiteral("SilentSecretService.*"));
+}
+
+// The application quits while a call (a sign-in's save) waits for a secret service that does not
+// answer: the call is given up then, not at the bound, and every later call is refused without
+// being sent, also once no given-up call waits any more. Runs in a child test program (see below):
+// the quit is for the rest of the process.
+TEST(SilentSecretServiceAtQuit, AWaitingCallIsGivenUpAndNoLaterOneIsSent)
+{
+    if (!qEnvironmentVariableIsSet("QST_SILENT_SECRET_SERVICE_AT_QUIT")) {
+        GTEST_SKIP() << "runs in the bus of its own that the case below starts";
     }
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QST_SILENT_SECRET_SERVICE"), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(runner,
-        { QStringLiteral("--"), QCoreApplication::applicationFilePath(),
-            QStringLiteral("--gtest_filter=SilentSecretService.*") });
-    ASSERT_TRUE(child.waitForFinished(100'000)) << child.readAll().toStdString();
-    const QString output = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    const std::string quitting = "Quellstay quits before the secret service answered";
+    auto log = std::make_shared<CapturingSink>();
+    LogHub::shared().addSink(log);
+    const QString connectionName = QStringLiteral("silent-secret-service");
+    SilentObject silent;
+    ASSERT_NO_FATAL_FAILURE(ownTheSecretServiceName(silent, connectionName));
+    auto store = std::make_shared<SecretServiceItemStore>("QuellstayTest-quit");
+
+    // The save waits on a thread of its own, as on the keychain writer's: its call has reached the
+    // secret service, which does not answer.
+    auto save = std::async(std::launch::async, [&store] { return store->setString("accessToken", "token"); });
+    ASSERT_TRUE(test::waitUntil([&silent] { return silent.calls > 0; }));
+    SecretServiceItemStore::giveUpAtQuit();
+    ASSERT_TRUE(
+        test::waitUntil([&save] { return save.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_FALSE(save.get());
+    LogHub::shared().flush();
+    EXPECT_NE(log->text().find("could not save the item \"accessToken\" of \"QuellstayTest-quit\" in the Secret "
+                               "Service: "
+                  + quitting),
+        std::string::npos)
+        << log->text();
+    EXPECT_EQ(log->text().find("no answer within"), std::string::npos) << "the save waited for the bound";
+
+    // The name goes: the given-up call fails, and nothing waits any more. Later calls are refused
+    // all the same, without a word to the bus.
+    QDBusConnection::disconnectFromBus(connectionName);
+    ASSERT_TRUE(
+        test::waitUntil([] { return SecretServiceItemStore::unansweredCalls() == 0; }, std::chrono::seconds(60)));
+    EXPECT_EQ(store->read("accessToken").outcome, KeychainItemStore::ItemRead::Outcome::unavailable);
+    EXPECT_FALSE(store->deleteItem("accessToken"));
+    LogHub::shared().flush();
+    for (const char* action : { "read", "delete" }) {
+        EXPECT_NE(log->text().find(std::string("could not ") + action
+                      + " the item \"accessToken\" of \"QuellstayTest-quit\" in the Secret Service: " + quitting),
+            std::string::npos)
+            << action << ":\n"
+            << log->text();
+    }
+    LogHub::shared().removeSink(log);
+}
+
+TEST(SecretServiceItemStore, AQuitGivesUpTheCallsThatWaitForASecretServiceThatDoesNotAnswer)
+{
+    expectPassesOnABusOfItsOwn(
+        QStringLiteral("QST_SILENT_SECRET_SERVICE_AT_QUIT"), QStringLiteral("SilentSecretServiceAtQuit.*"));
 }
 
 // Without a working keychain: the device id goes to a file, the access token goes nowhere.

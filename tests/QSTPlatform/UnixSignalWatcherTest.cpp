@@ -2,7 +2,11 @@
 
 #include "Async.h"
 
+#include <QDateTime>
+#include <QThread>
+
 #include <csignal>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +34,24 @@ TEST(UnixSignalWatcher, ATerminationSignalArrivesAsAQtSignalOnTheEventLoop)
     // Gone with the watcher: a new one can watch again.
     UnixSignalWatcher again({ SIGTERM });
     EXPECT_TRUE(again.isWatching());
+}
+
+// The time that goes with a signal is when its handler took it, not when the event loop came to
+// read it (a busy main thread reads it late).
+TEST(UnixSignalWatcher, ASignalCarriesTheTimeItArrived)
+{
+    UnixSignalWatcher watcher({ SIGTERM });
+    ASSERT_TRUE(watcher.isWatching());
+    std::optional<QDateTime> arrival;
+    QObject::connect(&watcher, &UnixSignalWatcher::received, [&](int, const QDateTime& time) { arrival = time; });
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    const qint64 after = QDateTime::currentMSecsSinceEpoch();
+    // The main thread is busy for a while before it reads.
+    QThread::msleep(50);
+    ASSERT_TRUE(test::waitUntil([&] { return arrival.has_value(); }));
+    EXPECT_GE(arrival->toMSecsSinceEpoch(), before);
+    EXPECT_LE(arrival->toMSecsSinceEpoch(), after);
 }
 
 } // namespace

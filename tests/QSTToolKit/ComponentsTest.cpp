@@ -503,11 +503,11 @@ TEST_F(Components, AnAccessibilityActionRunsAsThePersonsRequest)
     ASSERT_TRUE(button);
     std::vector<bool> answered;
     QObject::connect(
-        buttonItem, &QObject::objectNameChanged, [&] { answered.push_back(PersonInput::isBeingAnswered()); });
-    ASSERT_FALSE(PersonInput::isBeingAnswered());
+        buttonItem, &QObject::objectNameChanged, [&] { answered.push_back(PersonInput::current().isPersons()); });
+    ASSERT_FALSE(PersonInput::current().isPersons());
     button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(answered, std::vector<bool>({ true }));
-    EXPECT_FALSE(PersonInput::isBeingAnswered());
+    EXPECT_FALSE(PersonInput::current().isPersons());
 }
 
 // The focused element is the one that holds the focus, not the panes around it; where the item

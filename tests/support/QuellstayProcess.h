@@ -11,11 +11,13 @@
 #include "FakeService.h"
 #include "X11Probe.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <xcb/xcb.h>
@@ -164,6 +166,39 @@ public:
     // Sends SIGTERM and waits for the end as long as it takes to tell a hang from a slow machine:
     // for tests in which the quit is a step. The quit's promise of time has a test of its own.
     std::optional<qint64> terminate() { return terminate(int(std::chrono::milliseconds(kHangBound).count())); }
+
+    // The quit as the process itself took it, from a termination signal's arrival (its record
+    // "Signal N received: quitting (it arrived at ...)") to the last record of `said` (the process's
+    // log and error output), which is "Quellstay has quit" once the application and everything it
+    // waited for have gone: the runtime's own exit after it (the sanitizers' leak check) is left
+    // out. Both times are the log's, to the millisecond. `sent`, when given, is when the signal
+    // was sent, by the same clock: the start instead of the arrival, for a signal that the process
+    // held until it could take it. None when the process did not say either.
+    static std::optional<qint64> quitTime(const QString& said, std::optional<QDateTime> sent = std::nullopt)
+    {
+        static const QRegularExpression arrivalRecord(
+            QStringLiteral(R"(\] Signal \d+ received: quitting \(it arrived at ([-0-9]+ [0-9:.]+)\)$)"),
+            QRegularExpression::MultilineOption);
+        static const QRegularExpression record(
+            QStringLiteral(R"(^\[([-0-9]+ [0-9:.]+)\] \[[a-z]+\] )"), QRegularExpression::MultilineOption);
+        const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+        const QRegularExpressionMatch arrival = arrivalRecord.match(said);
+        if (!said.contains(QStringLiteral("] Quellstay has quit")) || (!arrival.hasMatch() && !sent)) {
+            return std::nullopt;
+        }
+        const QDateTime start = sent ? *sent : QDateTime::fromString(arrival.captured(1), format);
+        std::optional<QDateTime> last;
+        for (auto it = record.globalMatch(said); it.hasNext();) {
+            const QDateTime time = QDateTime::fromString(it.next().captured(1), format);
+            if (time.isValid() && (!last || time > *last)) {
+                last = time;
+            }
+        }
+        if (!start.isValid() || !last) {
+            return std::nullopt;
+        }
+        return start.msecsTo(*last);
+    }
 
     // Everything the process has written to its log files so far.
     QString logText() const

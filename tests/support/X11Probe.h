@@ -112,6 +112,13 @@ public:
         return active.empty() ? XCB_NONE : active.front();
     }
 
+    // The window that has the X server's input focus, where typed keys go.
+    xcb_window_t inputFocus() const
+    {
+        auto reply = take(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        return reply ? reply->focus : XCB_NONE;
+    }
+
     // The process that owns the window, as its _NET_WM_PID says; 0 when it says nothing.
     qint64 pidOf(xcb_window_t window) const
     {

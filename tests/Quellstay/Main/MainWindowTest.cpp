@@ -35,18 +35,21 @@
 #include "Quellstay/SafeWall/BlockActionNavigationFlow.h"
 #include "Quellstay/SafeWall/ConfigureSafeWallViewModel.h"
 #include "Quellstay/SafeWall/SafeWallActionCatalog.h"
+#include "Quellstay/SafeWall/SafeWallMessages.h"
 #include "Quellstay/SafeWall/SafeWallWaitService.h"
 #include "Quellstay/Stores/BlockerConfigStore.h"
 #include "Quellstay/Stores/SafeWallConfigStore.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -387,6 +390,69 @@ TEST_F(MainWindow, ALogOutWhoseWaitHasPassedSignsOutAsSoonAsTheServiceHasTakenIt
     EXPECT_TRUE(waitUntil([&] { return logouts == 1; })) << "still signed in until the next poll";
     drainEvents();
     EXPECT_EQ(logouts, 1);
+    coordinator.reset();
+    content.reset();
+}
+
+// The window closed while a change goes at the end of its wait: nothing is cancelled, and the
+// window shown again has the sheet still up, saying that the change is being sent; the change's
+// end closes it.
+TEST_F(MainWindow, ClosedWhileItsChangeIsBeingSentTheWindowShowsTheSheetSayingSoAgain)
+{
+    ManualClock clock(std::chrono::system_clock::time_point(std::chrono::hours(24 * 365 * 50)));
+    SafeWallActionCatalog catalog;
+    SafeWallWaitService waits { preferences, catalog, clock, scheduler };
+    ASSERT_NO_FATAL_FAILURE(showWithWaits(waits, clock));
+    const QString beingSent = SafeWallMessages::text(SafeWallMessages::alreadyRunning);
+    const auto subheader = [&] {
+        QQuickItem* item = shown(QStringLiteral("countdownSubheader"));
+        return item ? item->property("text").toString() : QString();
+    };
+
+    // A change whose wait has passed, held on its way to the service until `taken` fires.
+    QTimer taken;
+    taken.setSingleShot(true);
+    taken.start(std::chrono::hours(1));
+    int runs = 0;
+    const QUuid id = QUuid::createUuid();
+    ASSERT_TRUE(waits.start(
+        id,
+        [&runs, &taken]() -> QCoro::Task<void> {
+            ++runs;
+            co_await taken;
+        },
+        std::nullopt, clock.now() + std::chrono::seconds(30)));
+    // However the test ends, the change is let go and ends before its wait service does.
+    const auto letGo = qScopeGuard([&] {
+        taken.start(0);
+        waitUntil([&] { return waits.state(id) != SafeWallWaitService::State::running; });
+    });
+    ASSERT_TRUE(gateFlow.showWait(id));
+    clock.advance(std::chrono::seconds(30));
+    scheduler.advance(std::chrono::seconds(30));
+    ASSERT_EQ(waits.state(id), SafeWallWaitService::State::running);
+    ASSERT_TRUE(waitUntil([&] { return subheader() == beingSent; })) << subheader().toStdString();
+
+    // Closed as the window manager closes it: the application stays in the tray.
+    host->window()->close();
+    drainEvents();
+    ASSERT_FALSE(host->isOpen());
+    EXPECT_EQ(waits.state(id), SafeWallWaitService::State::running);
+    EXPECT_TRUE(gateFlow.isPresented());
+
+    // "Show": the sheet is there, saying so, beside its spinner.
+    coordinator->showMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host->window()));
+    ASSERT_TRUE(waitUntil([&] { return subheader() == beingSent; })) << subheader().toStdString();
+    EXPECT_NE(shown(QStringLiteral("countdownSpinner")), nullptr);
+    keep(host->window(), grab(), QStringLiteral("main-gate-sheet-being-sent.png"));
+
+    taken.start(0);
+    ASSERT_TRUE(waitUntil([&] { return waits.state(id) == SafeWallWaitService::State::succeeded; }));
+    EXPECT_FALSE(gateFlow.isPresented());
+    drainEvents();
+    EXPECT_EQ(shown(QStringLiteral("countdownView")), nullptr);
+    EXPECT_EQ(runs, 1);
     coordinator.reset();
     content.reset();
 }

@@ -269,14 +269,40 @@ TEST_F(ApprovalRoadTest, ASecondConfirmIsRefusedWhileTheRequestRuns)
     EXPECT_EQ(flow.rowCount(), 3);
 }
 
+// A request on its way cannot be called back, so a cancel then drops nothing and leaves the sheet up,
+// saying that the change is being sent; once the request has failed the change can be cancelled.
+TEST_F(ApprovalRoadTest, ACancelIsRefusedWhileTheRequestRunsAndTakenOnceItFailed)
+{
+    test::Latch latch;
+    RecordingApproval approval;
+    approval.failWith = "Oops something happened";
+    auto model = confirmHeld(approval, latch);
+    const QUuid id = model->modeId().value_or(QUuid());
+    ASSERT_TRUE(model->isLoading());
+
+    model->cancel();
+    EXPECT_EQ(model->error(), message(SafeWallMessages::alreadyRunning));
+    EXPECT_TRUE(flow.isPresented());
+    EXPECT_NE(flow.mode(id), nullptr);
+
+    latch.open();
+    ASSERT_TRUE(test::waitUntil([&] { return !model->isLoading(); }));
+    EXPECT_EQ(model->error(), QStringLiteral("Oops something happened"));
+    EXPECT_EQ(flow.currentPage(), QStringLiteral("approvalMessage"));
+
+    model->cancel();
+    EXPECT_FALSE(flow.isPresented());
+    EXPECT_EQ(flow.mode(id), nullptr);
+    EXPECT_EQ(approval.requests.size(), 1u);
+}
+
 TEST_F(ApprovalRoadTest, AnEarlierFilingsRequestNeverMovesALaterSheet)
 {
     test::Latch latch;
     RecordingApproval approval;
     auto model = confirmHeld(approval, latch);
-    model->cancel();
-    EXPECT_FALSE(flow.isPresented());
 
+    // The gate opened over the sheet whose request is on its way (which no cancel closes).
     RecordingApproval later;
     flow.openGate(later.mode());
     model.reset(); // the sheet of the earlier filing went away

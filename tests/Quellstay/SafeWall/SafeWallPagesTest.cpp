@@ -113,13 +113,22 @@ protected:
         window.grabWindow();
     }
 
-    // The sheet over an empty window (by default as a test sees it; the main window is 720 by
-    // 530), with new models for this presentation.
-    void showSheet(QSize size = QSize(760, 560))
+    // New models for the next presentation of the sheet, and the page's properties that hand them
+    // in with the flow. The page that showed the old ones goes first.
+    QVariantMap renewModels()
     {
         root.reset();
         timer = std::make_unique<TimerViewModel>(flow, store, *waits, clock, scheduler);
         approval = std::make_unique<PartnerApprovalViewModel>(flow, store);
+        return { { "flow", QVariant::fromValue(&flow) }, { "timer", QVariant::fromValue(timer.get()) },
+            { "approval", QVariant::fromValue(approval.get()) } };
+    }
+
+    // The sheet over an empty window (by default as a test sees it; the main window is 720 by
+    // 530), with new models for this presentation.
+    void showSheet(QSize size = QSize(760, 560))
+    {
+        const QVariantMap properties = renewModels();
         show(R"(
             import QtQuick
             import Quellstay.SafeWall
@@ -136,9 +145,49 @@ protected:
                 }
             }
         )",
-            { { "flow", QVariant::fromValue(&flow) }, { "timer", QVariant::fromValue(timer.get()) },
-                { "approval", QVariant::fromValue(approval.get()) } },
-            size);
+            properties, size);
+    }
+
+    // The sheet over a page with one button ("behindButton", named `behind`; the page counts its
+    // presses in behindPresses), made while the flow presents, as the main window makes it: the
+    // sheet goes with its loader each time it closes. New models for this presentation.
+    void showSheetOverAPage(const QString& behind, QSize size = QSize(760, 560))
+    {
+        QVariantMap properties = renewModels();
+        properties.insert(QStringLiteral("behind"), behind);
+        show(R"(
+            import QtQuick
+            import QSTToolKit
+            import Quellstay.SafeWall
+            Item {
+                id: host
+                required property BlockActionNavigationFlow flow
+                required property TimerViewModel timer
+                required property PartnerApprovalViewModel approval
+                required property string behind
+                property int behindPresses: 0
+                TKRoundedButton {
+                    objectName: "behindButton"
+                    width: 160
+                    height: 40
+                    text: host.behind
+                    Accessible.role: Accessible.Button
+                    Accessible.name: text
+                    onClicked: host.behindPresses++
+                }
+                Loader {
+                    objectName: "gateSheetLoader"
+                    active: host.flow.isPresented
+                    sourceComponent: BlockActionHostView {
+                        objectName: "gateSheet"
+                        flow: host.flow
+                        timerViewModel: host.timer
+                        partnerApprovalViewModel: host.approval
+                    }
+                }
+            }
+        )",
+            properties, size);
     }
 
     QQuickItem* find(const QString& objectName) const
@@ -408,6 +457,16 @@ TEST_F(SafeWallPagesTest, AtTheCountdownsEndTheSheetSaysThatTheLogOutWaitsForThe
     picture(QStringLiteral("countdown-log-out-waits"));
     EXPECT_FALSE(loggedOut);
 
+    // The log-out is under way: Escape cancels nothing, and the sheet stays, saying so.
+    ASSERT_TRUE(test::activate(window));
+    test::pressKey(window, Qt::Key_Escape);
+    EXPECT_TRUE(sheetShown());
+    EXPECT_EQ(timer->error(), SafeWallMessages::text(SafeWallMessages::alreadyRunning));
+    EXPECT_EQ(text(QStringLiteral("countdownSubheader")), said);
+    test::pressKey(window, Qt::Key_Escape);
+    EXPECT_FALSE(alertShown(QStringLiteral("countdownAlert")));
+    EXPECT_TRUE(sheetShown()) << "Escape closed the alert alone";
+
     // The service takes the reports again: they go, then the log-out, and the sheet closes.
     service.respond("POST", reportsPath, { 200, "{}" });
     // A send still on its way when the service healed meets the 503 later and schedules its retry
@@ -626,42 +685,7 @@ TEST_F(SafeWallPagesTest, AnEmptyPartnerListOffersRetry)
 TEST_F(SafeWallPagesTest, OverAPageTheSheetAloneIsInReachAndItsButtonsPressThroughTheirActions)
 {
     loadStore(test::waitConfig(60));
-    timer = std::make_unique<TimerViewModel>(flow, store, *waits, clock, scheduler);
-    approval = std::make_unique<PartnerApprovalViewModel>(flow, store);
-    show(R"(
-        import QtQuick
-        import QSTToolKit
-        import Quellstay.SafeWall
-        Item {
-            id: host
-            required property BlockActionNavigationFlow flow
-            required property TimerViewModel timer
-            required property PartnerApprovalViewModel approval
-            property int behindPresses: 0
-            TKRoundedButton {
-                objectName: "behindButton"
-                text: "Behind"
-                Accessible.role: Accessible.Button
-                Accessible.name: text
-                onClicked: host.behindPresses++
-            }
-            // Made while the flow presents, as the main window makes it: the sheet goes with
-            // its loader each time it closes.
-            Loader {
-                objectName: "gateSheetLoader"
-                active: host.flow.isPresented
-                sourceComponent: BlockActionHostView {
-                    objectName: "gateSheet"
-                    flow: host.flow
-                    timerViewModel: host.timer
-                    partnerApprovalViewModel: host.approval
-                }
-            }
-        }
-    )",
-        { { "flow", QVariant::fromValue(&flow) }, { "timer", QVariant::fromValue(timer.get()) },
-            { "approval", QVariant::fromValue(approval.get()) } },
-        QSize(760, 560));
+    showSheetOverAPage(QStringLiteral("Behind"));
     EXPECT_EQ(test::reachableOutside(window).join(QStringLiteral(", ")).toStdString(), "Behind (2b)");
 
     // The wait road.
@@ -859,6 +883,108 @@ TEST_F(SafeWallPagesTest, TheBusKnowsTheSheetAsADialogOverAPageNotEnabled)
 
     test::pressKey(window, Qt::Key_Escape);
     EXPECT_FALSE(behind->state().disabled) << "the page is enabled once the sheet goes";
+}
+
+// Once its change is being sent, nothing dismisses the sheet as if it were cancelled: Escape, a
+// click on Cancel and Cancel pressed by assistive technology each leave it up and running, saying
+// that the change is already being sent. The change's end closes it, its alert with it, and gives
+// the focus back to what opened it. The same on the partner road while the request goes.
+TEST_F(SafeWallPagesTest, WhileItsChangeIsBeingSentNothingDismissesTheSheetAsACancel)
+{
+    const QString beingSent = SafeWallMessages::text(SafeWallMessages::alreadyRunning);
+    // The sheet over a page whose button opened it.
+    const auto showOverOpener = [&] {
+        showSheetOverAPage(QStringLiteral("Turn off Blocker"), QSize(720, 530));
+        ASSERT_TRUE(test::activate(window));
+        find(QStringLiteral("behindButton"))->forceActiveFocus(Qt::TabFocusReason);
+    };
+
+    struct Way {
+        const char* name;
+        std::function<void()> dismiss;
+    };
+    const Way ways[] = {
+        { "Escape", [&] { test::pressKey(window, Qt::Key_Escape); } },
+        { "a click on Cancel", [&] { ASSERT_TRUE(click(QStringLiteral("cancelButton"))); } },
+        { "Cancel pressed by assistive technology", [&] { press(QStringLiteral("cancelButton")); } },
+    };
+    loadStore(test::waitConfig(1));
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        int runs = 0;
+        test::Latch sent;
+        ASSERT_NO_FATAL_FAILURE(showOverOpener());
+        const QUuid id = flow.openGate(Mode::timer(*store.safeWallConfig(), [&runs, &sent]() -> QCoro::Task<void> {
+            ++runs;
+            co_await sent.wait();
+        }));
+        ASSERT_TRUE(test::waitUntil([&] { return sheet() && sheet()->property("opened").toBool(); }));
+        ASSERT_TRUE(click(QStringLiteral("startCountdownButton")));
+        scheduler.advance(60s);
+        test::drainEvents();
+        ASSERT_EQ(runs, 1);
+        ASSERT_EQ(waits->state(id), SafeWallWaitService::State::running);
+        EXPECT_TRUE(visible(QStringLiteral("countdownSpinner")));
+        EXPECT_EQ(text(QStringLiteral("countdownSubheader")), beingSent);
+        if (&way == &ways[0]) {
+            picture(QStringLiteral("countdown-being-sent"));
+        }
+
+        way.dismiss();
+        test::drainEvents();
+        EXPECT_TRUE(sheetShown()) << "the sheet closed as if the change were cancelled";
+        EXPECT_EQ(pageName(), QStringLiteral("countdownView"));
+        EXPECT_TRUE(alertShown(QStringLiteral("countdownAlert")));
+        EXPECT_EQ(timer->error(), beingSent);
+        EXPECT_EQ(text(QStringLiteral("countdownSubheader")), beingSent);
+        EXPECT_EQ(waits->state(id), SafeWallWaitService::State::running);
+        EXPECT_NE(flow.mode(id), nullptr) << "the filing was dropped";
+        if (&way == &ways[0]) {
+            picture(QStringLiteral("countdown-being-sent-cancel-refused"));
+        }
+
+        // The service takes the change: the sheet closes as after any change sent, the alert goes
+        // with it, and the focus is back on what opened it.
+        sent.open();
+        ASSERT_TRUE(test::waitUntil([&] { return !sheetShown(); }));
+        EXPECT_EQ(waits->state(id), SafeWallWaitService::State::succeeded);
+        EXPECT_EQ(runs, 1);
+        test::drainEvents();
+        EXPECT_FALSE(alertShown(QStringLiteral("countdownAlert")));
+        EXPECT_EQ(test::focusedName(window), QStringLiteral("Turn off Blocker"));
+    }
+
+    // The partner road: the request on its way, the reason page shows its spinner alone.
+    loadStore(SafeWallConfig("sw-1", SafeWallConfig::UnlockRule::partnerApprove, std::nullopt, "p-2"),
+        { test::partnerJson("p-1", "Ann Example"), test::partnerJson("p-2", "Bob Example") });
+    ASSERT_NO_FATAL_FAILURE(showOverOpener());
+    std::vector<SafeWallApprovalRequest> requests;
+    test::Latch sending;
+    const QUuid id = flow.openGate(
+        Mode::requestApproval([&requests, &sending](SafeWallApprovalRequest request) -> QCoro::Task<void> {
+            requests.push_back(std::move(request));
+            co_await sending.wait();
+        }));
+    ASSERT_TRUE(test::waitUntil([&] { return pageName() == QStringLiteral("partnerApprovalView"); }));
+    approval->selectPartner(QStringLiteral("p-1"));
+    approval->continueToMessage(id);
+    ASSERT_TRUE(test::waitUntil([&] { return pageName() == QStringLiteral("approvalMessageView"); }));
+    find(QStringLiteral("reasonField"))->setProperty("text", QStringLiteral("Sold it"));
+    ASSERT_TRUE(click(QStringLiteral("confirmButton")));
+    ASSERT_EQ(requests.size(), 1u);
+    ASSERT_TRUE(visible(QStringLiteral("messageSpinner")));
+    test::pressKey(window, Qt::Key_Escape);
+    test::drainEvents();
+    EXPECT_TRUE(sheetShown()) << "the sheet closed as if the request were cancelled";
+    EXPECT_EQ(pageName(), QStringLiteral("approvalMessageView"));
+    EXPECT_TRUE(alertShown(QStringLiteral("messageAlert")));
+    EXPECT_EQ(approval->error(), beingSent);
+    EXPECT_NE(flow.mode(id), nullptr) << "the filing was dropped";
+    picture(QStringLiteral("approval-sending-cancel-refused"));
+    sending.open();
+    ASSERT_TRUE(test::waitUntil([&] { return pageName() == QStringLiteral("approvalMessageSentView"); }));
+    EXPECT_TRUE(sheetShown());
+    EXPECT_EQ(requests.size(), 1u);
 }
 
 class SafeWallSettingsPageTest : public SafeWallPagesTest {

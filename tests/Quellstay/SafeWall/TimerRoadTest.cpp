@@ -460,6 +460,43 @@ TEST_F(TimerRoadTest, ASecondCompletionIsRefusedWhileTheActionRuns)
     EXPECT_FALSE(model->isLoading());
 }
 
+// A running action cannot be called back, so a cancel then cancels nothing and leaves the sheet up,
+// saying that the change is being sent; once the action has failed the change can be cancelled.
+TEST_F(TimerRoadTest, ACancelIsRefusedWhileTheActionRunsAndTakenOnceItFailed)
+{
+    loadStore(test::waitConfig(1));
+    test::Latch latch;
+    counter.latch = &latch;
+    counter.failWith = "Oops something happened";
+    const QUuid id = guard();
+    auto model = makeModel();
+    model->startCountdown(id);
+    const QString waiting = model->countdownSubheader();
+    scheduler.advance(60s);
+    ASSERT_EQ(waits->state(id), State::running);
+    EXPECT_EQ(model->countdownSubheader(), timerMessage(SafeWallMessages::alreadyRunning));
+
+    model->cancel();
+    EXPECT_EQ(model->error(), timerMessage(SafeWallMessages::alreadyRunning));
+    EXPECT_TRUE(flow.isPresented());
+    EXPECT_NE(flow.mode(id), nullptr);
+    EXPECT_EQ(waits->state(id), State::running);
+    EXPECT_TRUE(model->isLoading());
+
+    latch.open();
+    ASSERT_TRUE(test::waitUntil([&] { return waits->state(id) == State::failed; }));
+    EXPECT_EQ(model->error(), QStringLiteral("Oops something happened"));
+    EXPECT_EQ(model->countdownSubheader(), waiting);
+    EXPECT_TRUE(flow.isPresented());
+
+    model->cancel();
+    EXPECT_EQ(waits->state(id), State::cancelled);
+    EXPECT_FALSE(flow.isPresented());
+    EXPECT_EQ(flow.mode(id), nullptr);
+    scheduler.advance(1h);
+    EXPECT_EQ(counter.runs, 1);
+}
+
 TEST_F(TimerRoadTest, CompletingBeforeAnyCountdownRunsNothing)
 {
     loadStore(test::waitConfig(60));

@@ -81,14 +81,14 @@ TEST(QSTStatusBarManager, TheMenusActionsRunAsThePersonsRequest)
 {
     Counts counts;
     std::vector<bool> answered;
-    const auto record = [&] { answered.push_back(PersonInput::isBeingAnswered()); };
+    const auto record = [&] { answered.push_back(PersonInput::current().isPersons()); };
     QSTStatusBarManager manager(record, record, desktop(counts));
-    ASSERT_FALSE(PersonInput::isBeingAnswered());
+    ASSERT_FALSE(PersonInput::current().isPersons());
     const QList<QAction*> actions = manager.menu()->actions();
     actions[1]->trigger();
     actions[2]->trigger();
     EXPECT_EQ(answered, std::vector<bool>({ true, true }));
-    EXPECT_FALSE(PersonInput::isBeingAnswered());
+    EXPECT_FALSE(PersonInput::current().isPersons());
 
     answered.clear();
     test::LogCapture log;

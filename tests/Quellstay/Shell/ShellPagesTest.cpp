@@ -84,7 +84,7 @@ TEST_F(ShellPages, PlaceholdersNameTheirWindowAtTheWindowsSize)
     const std::vector<std::pair<ShellPage, QString>> pages { { views.welcomePage({}), QStringLiteral("welcome") },
         { views.permissionsPage([] {}), QStringLiteral("permissions") }, { views.mainPage(), QStringLiteral("main") } };
     for (const auto& [page, name] : pages) {
-        ASSERT_TRUE(host.show(page)) << name.toStdString();
+        ASSERT_TRUE(host.show(page, PersonRequest())) << name.toStdString();
         TKWindow* window = host.window();
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->title(), page.title);
@@ -132,7 +132,7 @@ TEST_F(ShellPages, TheSplashShowsTheClipsFrameItsSpinnerAndItsStatusLine)
     const ShellPage page { QUrl(QStringLiteral("qrc:/Quellstay/Shell/SplashView.qml")),
         { { QStringLiteral("viewModel"), QVariant::fromValue(&model) } }, StartupCoordinator::kSplashSize,
         QString::fromLatin1(StartupCoordinator::kSplashTitle) };
-    ASSERT_TRUE(host.show(page));
+    ASSERT_TRUE(host.show(page, PersonRequest()));
     TKWindow* window = host.window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     EXPECT_EQ(window->size(), QSize(720, 533));
@@ -205,7 +205,7 @@ TEST_F(ShellPages, TheSplashRestsOnTheClipsLastFrame)
     const ShellPage page { QUrl(QStringLiteral("qrc:/Quellstay/Shell/SplashView.qml")),
         { { QStringLiteral("viewModel"), QVariant::fromValue(&model) } }, StartupCoordinator::kSplashSize,
         QString::fromLatin1(StartupCoordinator::kSplashTitle) };
-    ASSERT_TRUE(host.show(page));
+    ASSERT_TRUE(host.show(page, PersonRequest()));
     TKWindow* window = host.window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     const QImage picture = window->grabWindow();

@@ -101,6 +101,8 @@ struct WindowRecord {
     bool destroyed = false;
     int shows = 0;
     int raises = 0;
+    // The request of the last show or raise.
+    PersonRequest asked;
 };
 
 // A window that only records: "show <title>" and "close <title>" go to the journal.
@@ -116,10 +118,11 @@ public:
         record_->destroyed = true;
     }
 
-    bool show(const ShellPage& page) override
+    bool show(const ShellPage& page, const PersonRequest& asked) override
     {
         record_->page = page;
         record_->open = true;
+        record_->asked = asked;
         ++record_->shows;
         journal_.push_back("show " + page.title.toStdString());
         return true;
@@ -132,7 +135,11 @@ public:
         record_->open = false;
     }
     bool isOpen() const override { return record_->open; }
-    void raise() override { ++record_->raises; }
+    void raise(const PersonRequest& asked) override
+    {
+        record_->asked = asked;
+        ++record_->raises;
+    }
 
 private:
     Journal& journal_;

@@ -1,4 +1,5 @@
 #include "Quellstay/Shell/StartupCoordinator.h"
+#include "QSTToolKit/PersonInput.h"
 
 #include "HeldAnswer.h"
 #include "HeldJobs.h"
@@ -635,6 +636,46 @@ TEST_F(StartupFlow, ASignInRunsTheSameRefreshAndRouting)
     EXPECT_EQ(coordinator->activeView(), QSTActiveView::mainView);
 }
 
+// What a sign-in leads to, once the service has answered the user's refresh, answers the person
+// who signed in (the main window, or the permissions page with Accessibility off); what the
+// application opens by itself at its start answers nobody.
+class SignInRequest : public StartupFlow, public ::testing::WithParamInterface<bool> {
+protected:
+    // The open window titled `title`'s record; none when none is open.
+    std::shared_ptr<test::WindowRecord> openWindow(const std::string& title) const
+    {
+        for (const auto& window : factory.windows) {
+            if (window->open && window->page.title.toStdString() == title) {
+                return window;
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_P(SignInRequest, TheWindowASignInLeadsToAnswersThePersonWhoSignedIn)
+{
+    const bool accessibility = GetParam();
+    coordinator->permissionStore();
+    factory.permissions->accessibility = accessibility;
+    factory.workspace.trusted = accessibility;
+    coordinator->start(nullptr);
+    ASSERT_TRUE(waitForWindows({ kWelcome }));
+    EXPECT_FALSE(openWindow(kWelcome)->asked);
+
+    {
+        // As the sign-in's end reports the user: as the request that started it.
+        const PersonInput::Scope signedIn(PersonRequest::at(4242));
+        signIn();
+    }
+    const std::string next = accessibility ? kMain : kPermissions;
+    ASSERT_TRUE(waitForWindows({ next }));
+    EXPECT_EQ(openWindow(next)->asked, PersonRequest::at(4242));
+}
+
+INSTANTIATE_TEST_SUITE_P(Accessibility, SignInRequest, ::testing::Values(true, false),
+    [](const auto& info) { return info.param ? std::string("On") : std::string("Off"); });
+
 // ---- protection shown as the engine runs it
 
 TEST_F(StartupFlow, ASignInAfterALogOutWithAccessibilityOffShowsThePermissionsPageNotTheMainWindow)
@@ -705,7 +746,7 @@ TEST_F(StartupFlow, ShowBringsBackTheWindowOfEachActiveScreen)
         coordinator->authCoordinator().closeWindow();
         coordinator->mainCoordinator().closeWindow();
         coordinator->setActiveView(item.active);
-        coordinator->reopenActiveView();
+        coordinator->reopenActiveView(PersonRequest::at(1));
         EXPECT_EQ(openWindows(), item.windows) << activeViewName(item.active);
         EXPECT_EQ(coordinator->activeView(), item.active);
     }
@@ -717,7 +758,7 @@ TEST_F(StartupFlow, ShowWhileTheSplashIsUpOnlyBringsTheSplashForward)
 {
     coordinator->showSplashWindow();
     const std::size_t before = journal.size();
-    coordinator->reopenActiveView();
+    coordinator->reopenActiveView(PersonRequest::at(1));
     EXPECT_EQ(journal.size(), before);
     EXPECT_EQ(factory.windows.front()->raises, 1);
     EXPECT_FALSE(factory.windows.front()->destroyed);
@@ -828,7 +869,7 @@ TEST_F(StartupFlow, NoRequestOfTheSessionLeavesAfterTheLogOutNorWithoutAToken)
     // The person logs out while a refresh of the protection data waits for the service, with
     // reports of the engine queued behind it.
     test::HeldAnswer held(service);
-    coordinator->reopenActiveView();
+    coordinator->reopenActiveView(PersonRequest::at(1));
     ASSERT_TRUE(test::waitUntil([&] { return held.arrived() >= 1; }));
     QSTActivityService& reports = coordinator->globalWordsBlockerService().globalWindowObserver().activityService();
     reports.addActivity({ .situation = SituationEnum::openApps, .triggerId = "rule-1" });
@@ -1076,7 +1117,7 @@ TEST_F(OfflineProtection, ARefusalMetWhileTheUsersRefreshWaitsHoldsItsRetryAndLe
     ASSERT_TRUE(waitForWindows({ kMain }));
 
     service.respond("GET", "/trigger-blocker/configs", { 401, errorBody("Unauthorized", 401) });
-    coordinator->reopenActiveView();
+    coordinator->reopenActiveView(PersonRequest::at(1));
     HomeTabViewModel& home = coordinator->mainWindowContent().homeTabViewModel();
     ASSERT_TRUE(test::waitUntil([&] { return home.level() == HomeTabViewModel::Level::refused; }));
     home.signInAgain();
@@ -1331,7 +1372,7 @@ TEST_F(TokenGone, ShowWhileTheKeptAccountsSignInWaitsForTheKeyringLetsNoOtherAcc
     ASSERT_TRUE(test::waitUntil([&] { return held.arrived() == 1; }));
     ASSERT_FALSE(coordinator->sessionState().isRefused()) << "the new session is not the refused one";
 
-    coordinator->reopenActiveView();
+    coordinator->reopenActiveView(PersonRequest::at(1));
     EXPECT_EQ(coordinator->authCoordinator().authViewModel(), form) << "a fresh form";
     EXPECT_TRUE(form->isLoading());
     EXPECT_EQ(window->shows, shows);

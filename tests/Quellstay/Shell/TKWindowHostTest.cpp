@@ -25,7 +25,7 @@ protected:
     // Shows `page` in `host` and checks that the page is made and drawn.
     void expectShown(TKWindowHost& host, const ShellPage& page)
     {
-        ASSERT_TRUE(host.show(page));
+        ASSERT_TRUE(host.show(page, PersonRequest()));
         ASSERT_NE(host.window(), nullptr);
         EXPECT_TRUE(host.isOpen());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(host.window()));
@@ -106,7 +106,7 @@ TEST_F(WindowHostEngine, AWindowClosedByTheWindowManagerIsLetGoAndOpensAgain)
     EXPECT_EQ(host.window(), nullptr);
     EXPECT_TRUE(engines.isAlive()) << "the engine went before its window";
     // Nothing left to close or raise.
-    host.raise();
+    host.raise(PersonRequest::at(1));
     host.close();
     runDeferredDeletes();
     EXPECT_TRUE(window.isNull());

@@ -1,4 +1,5 @@
 #include "Quellstay/Shell/AuthCoordinator.h"
+#include "QSTToolKit/PersonInput.h"
 #include "Quellstay/Common/SessionState.h"
 #include "Quellstay/SignIn/AuthViewModel.h"
 #include "Quellstay/SignIn/SignInViewFactory.h"
@@ -17,11 +18,12 @@ class RecordingWindow final : public WindowHost {
 public:
     explicit RecordingWindow(std::vector<std::string>& journal) : journal_(journal) { }
 
-    bool show(const ShellPage& page) override
+    bool show(const ShellPage& page, const PersonRequest& asked) override
     {
         journal_.push_back("show " + page.title.toStdString());
         page_ = page;
         open_ = true;
+        asked_ = asked;
         return true;
     }
     void close() override
@@ -30,20 +32,29 @@ public:
         open_ = false;
     }
     bool isOpen() const override { return open_; }
-    void raise() override { journal_.push_back("raise"); }
+    void raise(const PersonRequest& asked) override
+    {
+        journal_.push_back("raise");
+        asked_ = asked;
+    }
 
     const ShellPage& page() const { return page_; }
+    // The request of the last show or raise.
+    const PersonRequest& asked() const { return asked_; }
 
 private:
     std::vector<std::string>& journal_;
     ShellPage page_;
     bool open_ = false;
+    PersonRequest asked_;
 };
 
 class AuthCoordinatorTest : public ::testing::Test, protected test::SignInFixture {
 protected:
     std::vector<std::string> journal;
     std::vector<QSTActiveView> activeViews;
+    // The request that each report of a signed-in user answered.
+    std::vector<PersonRequest> authorizedFor;
     SignInViewFactory views { opener() };
     RecordingWindow* window = nullptr;
     std::unique_ptr<AuthCoordinator> coordinator;
@@ -53,9 +64,12 @@ protected:
         auto made = std::make_unique<RecordingWindow>(journal);
         window = made.get();
         coordinator = std::make_unique<AuthCoordinator>(
-            [this](const std::string& firstName) { journal.push_back("authorized " + firstName); }, std::move(made),
-            views, auth, activity, keychain, [this](QSTActiveView view) { activeViews.push_back(view); }, nullptr,
-            opener());
+            [this](const std::string& firstName) {
+                journal.push_back("authorized " + firstName);
+                authorizedFor.push_back(PersonInput::current());
+            },
+            std::move(made), views, auth, activity, keychain,
+            [this](QSTActiveView view) { activeViews.push_back(view); }, nullptr, opener());
     }
     void TearDown() override
     {
@@ -145,6 +159,33 @@ TEST_F(AuthCoordinatorTest, ShowingTheFormWhileASignInRunsBringsThatFormBackBusy
     coordinator->showSignIn();
     EXPECT_NE(coordinator->authViewModel(), running);
     EXPECT_FALSE(coordinator->authViewModel()->isLoading());
+}
+
+// The form that the welcome's "Sign in" opens once its handler has returned, and what a sign-in
+// leads to once the service has answered, answer the person who pressed them; what the
+// application shows by itself answers nobody.
+TEST_F(AuthCoordinatorTest, TheFormAndTheSignInsEndAnswerThePersonWhoAskedHoweverLate)
+{
+    service.respond("POST", "/user/sign-in", { 200, test::userResponseJson("Jane") });
+    coordinator->showWelcome();
+    EXPECT_FALSE(window->asked());
+    {
+        const PersonInput::Scope pressed(PersonRequest::at(100));
+        views.welcomeViewModel()->signIn();
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return window->page().source == SignInViewFactory::signInPageUrl(); }));
+    EXPECT_EQ(window->asked(), PersonRequest::at(100));
+    {
+        const PersonInput::Scope pressed(PersonRequest::at(200));
+        coordinator->authViewModel()->login(QStringLiteral("jane@example.org"), QStringLiteral("secret"));
+    }
+    EXPECT_FALSE(PersonInput::current());
+    ASSERT_TRUE(test::waitUntil([&] { return !authorizedFor.empty(); }));
+    EXPECT_EQ(authorizedFor, std::vector<PersonRequest> { PersonRequest::at(200) });
+
+    // The sign-in window after a refusal, opened by the application.
+    coordinator->showSignIn();
+    EXPECT_FALSE(window->asked());
 }
 
 TEST_F(AuthCoordinatorTest, CallbacksThatArriveAfterTheCoordinatorIsGoneDoNothing)

@@ -114,7 +114,7 @@ protected:
 
     QImage render(const ShellPage& page, const QString& name)
     {
-        EXPECT_TRUE(host.show(page));
+        EXPECT_TRUE(host.show(page, PersonRequest()));
         TKWindow* window = host.window();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         const QImage image = grab(window);
@@ -497,7 +497,7 @@ TEST_F(SignInPages, TabWalksEachPageInReadingOrder)
     for (const Page& page : pages) {
         SCOPED_TRACE(page.name);
         model.setDeviceLimitViewPresented(false);
-        ASSERT_TRUE(host.show(page.make()));
+        ASSERT_TRUE(host.show(page.make(), PersonRequest()));
         TKWindow* window = host.window();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         page.then();
@@ -569,7 +569,7 @@ TEST_F(SignInPages, ABusyLoginKeepsTheFocusAndTabPassesOverTheFormUnderTheOverla
         SCOPED_TRACE(std::string("by ") + input);
         AuthViewModel model(
             auth, activity, keychain, nullptr, [](const std::string&) {}, opener());
-        ASSERT_TRUE(host.show(views.signInPage(model)));
+        ASSERT_TRUE(host.show(views.signInPage(model), PersonRequest()));
         TKWindow* window = host.window();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         ASSERT_TRUE(test::activate(*window));

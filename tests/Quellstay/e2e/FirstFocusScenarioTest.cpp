@@ -13,20 +13,6 @@ namespace {
 
 class FirstFocus : public Scenario {
 protected:
-    // The element with the keyboard focus in the window named `window`, as the bus reports it
-    // (the innermost of those that say they have it); empty when none has it.
-    QString focusedIn(const QString& window)
-    {
-        std::optional<AtSpiUiDriver::Element> found;
-        for (const AtSpiUiDriver::Element& element : driver->elements()) {
-            if (element.window == window && atspi::hasState(element.states, atspi::stateFocused) && element.showing()
-                && (!found || element.depth >= found->depth)) {
-                found = element;
-            }
-        }
-        return found ? found->name : QString();
-    }
-
     // Waits for the window named `window` to show with the focus on the control named `control`
     // (on any control of it when none is named).
     void expectOpensFocusedOn(const QString& window, const QString& control = {})

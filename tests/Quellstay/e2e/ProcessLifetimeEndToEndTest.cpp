@@ -7,11 +7,13 @@
 #include "FakeService.h"
 #include "OffscreenByDefault.h"
 #include "QuellstayProcess.h"
+#include "QuitPromise.h"
 #include "X11Probe.h"
 
 #include "QSTNetwork/KeychainRepository.h"
 #include "QSTNetwork/SecretServiceItemStore.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace qst::test {
@@ -123,7 +126,8 @@ TEST_F(ProcessLifetime, EachTerminationSignalEndsTheMainWindowCleanlyWithin2s)
         ASSERT_TRUE(app.start(service.baseUrl()));
         ASSERT_TRUE(waitForWindow(app, kMainTitle)) << "no main window; log:\n" << app.logText().toStdString();
 
-        // It ends within 2 s; the bound is generous for a busy machine.
+        // It ends within 2 s, by its own log; the bound on the whole process is generous for a
+        // busy machine.
         ::kill(pid_t(app.pid()), signalNumber);
         ASSERT_TRUE(app.process().waitForFinished(10'000)) << "still running 10 s after the signal";
         const QString stderrText = app.errorOutput();
@@ -133,6 +137,7 @@ TEST_F(ProcessLifetime, EachTerminationSignalEndsTheMainWindowCleanlyWithin2s)
         const QString log = app.logText();
         EXPECT_TRUE(log.contains(QStringLiteral("Signal %1 received: quitting").arg(signalNumber)))
             << log.toStdString();
+        expectQuitWithinThePromise(log);
         for (const QString& text : { stderrText, log }) {
             EXPECT_FALSE(text.contains(QStringLiteral("Cannot read property"))) << text.toStdString();
             EXPECT_FALSE(text.contains(QStringLiteral("TypeError"))) << text.toStdString();
@@ -183,10 +188,15 @@ TEST_F(ProcessLifetime, AQuitAsSoonAsTheProcessRunsEndsItCleanly)
     ASSERT_TRUE(waitUntil([&] { return takesTerminationInHand(app.pid()); }, 120s, [&] { return app.isRunning(); }))
         << app.errorOutput().right(6000).toStdString();
 
-    // The promise is 2 s; the sanitized build on a loaded machine has a margin on top of it.
+    // The promise is 2 s, from the signal to the process's last record; the whole process, with
+    // the sanitizers' exit, has a margin on top of it. The signal waits until the process can take
+    // it: its time is when it was sent.
+    const QDateTime sent = QDateTime::currentDateTime();
     ASSERT_TRUE(app.terminate(5000).has_value()) << "still running 5 s after SIGTERM";
     // Before the launch has set up the log, its records go to the error output.
-    expectCleanQuit(app, app.errorOutput() + app.logText());
+    const QString said = app.errorOutput() + app.logText();
+    expectCleanQuit(app, said);
+    expectQuitWithinThePromise(said, sent);
 }
 
 // A quit while the start waits (here for the service to name the signed-in user, behind the
@@ -213,6 +223,7 @@ TEST_F(ProcessLifetime, AQuitWhileTheStartWaitsStopsTheStart)
     ASSERT_TRUE(app.terminate(5000).has_value()) << "still running 5 s after SIGTERM";
     const QString log = app.logText();
     expectCleanQuit(app, app.errorOutput() + log);
+    expectQuitWithinThePromise(log);
     const qsizetype received = log.indexOf(QStringLiteral("Signal 15 received: quitting"));
     const qsizetype stopped = log.indexOf(QStringLiteral("The start stops where it is: Quellstay quits"));
     EXPECT_GE(received, 0) << log.toStdString();

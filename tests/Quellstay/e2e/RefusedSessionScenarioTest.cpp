@@ -7,13 +7,13 @@
 // meanwhile reach the service, and a Safe Wall wait that passed meanwhile, held, sends its change
 // once. A token removed from the keyring is a refused session too.
 
+#include "FirstRequestHeld.h"
 #include "ReportScenario.h"
 
 #include <QDateTime>
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <condition_variable>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -170,50 +170,6 @@ protected:
 
     std::mutex mutex;
     std::optional<qint64> firstWithTheToken;
-};
-
-// Keeps back the service's answer to the first sign-in that reaches it until open() (or its own
-// end), as a slow service does; later sign-ins are answered at once.
-class FirstSignInHeld {
-public:
-    FirstSignInHeld() : state_(std::make_shared<State>()) { }
-    ~FirstSignInHeld() { open(); }
-
-    FirstSignInHeld(const FirstSignInHeld&) = delete;
-    FirstSignInHeld& operator=(const FirstSignInHeld&) = delete;
-
-    // For the service's handler, on its worker thread: waits while this is the first sign-in and
-    // it is held.
-    std::function<void()> passage() const
-    {
-        return [state = state_] {
-            std::unique_lock lock(state->mutex);
-            const int turn = state->arrived++;
-            state->changed.wait(lock, [&state, turn] { return state->opened || turn > 0; });
-        };
-    }
-    int arrived() const
-    {
-        const std::lock_guard lock(state_->mutex);
-        return state_->arrived;
-    }
-    void open()
-    {
-        {
-            const std::lock_guard lock(state_->mutex);
-            state_->opened = true;
-        }
-        state_->changed.notify_all();
-    }
-
-private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable changed;
-        int arrived = 0;
-        bool opened = false;
-    };
-    std::shared_ptr<State> state_;
 };
 
 // At Qt's scale 1 and 1.5.
@@ -390,7 +346,7 @@ TEST_F(RefusedSession, ShowDuringTheSignInAgainBringsItsBusyWindowAndNoOtherAcco
     ASSERT_NO_FATAL_FAILURE(makeAnotherAccount());
     ASSERT_NO_FATAL_FAILURE(launchSignedIn());
     ASSERT_TRUE(waitUntil([&] { return showsHeading(kProtectedTitle); }, kWindowBound, appRunning)) << failureContext();
-    FirstSignInHeld held;
+    FirstRequestHeld held;
     const std::string bearer = "Bearer " + token;
     server->setHandler([this, bearer, pass = held.passage()](const dev::LoopbackService::Request& request) {
         if (request.method == "POST" && request.path == "/user/sign-in") {

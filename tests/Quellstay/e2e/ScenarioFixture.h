@@ -202,9 +202,16 @@ protected:
         ASSERT_TRUE(driver->press(*element)) << driver->lastError().toStdString();
     }
 
-    // Signs in on the sign-in window with the demo account's address and `password`. The masked
-    // password field is found in the group its caption names, as a screen reader announces it.
+    // Signs in on the sign-in window with the demo account's address and `password`.
     void signInThroughTheForm(const QString& password)
+    {
+        ASSERT_NO_FATAL_FAILURE(fillInTheSignInForm(password));
+        press(kButton, QStringLiteral("Login"));
+    }
+
+    // Types the demo account's address and `password` into the sign-in window. The masked
+    // password field is found in the group its caption names, as a screen reader announces it.
+    void fillInTheSignInForm(const QString& password)
     {
         typeInto(QStringLiteral("text"), QStringLiteral("Email"),
             QString::fromLatin1(dev::DevServiceOptions::kDefaultEmail.data()));
@@ -216,7 +223,6 @@ protected:
             kHangBound);
         ASSERT_TRUE(field) << "no field in a group named \"Password\"" << failureContext();
         ASSERT_TRUE(driver->type(*field, password)) << driver->lastError().toStdString();
-        press(kButton, QStringLiteral("Login"));
     }
 
     // The gate's partner road: the demo partner, a reason, sent.
@@ -344,6 +350,20 @@ protected:
     const std::function<bool()> appRunning = [this] { return app.isRunning(); };
 
     bool windowShown(const QString& title) { return app.windowTitled(probe, title).has_value(); }
+
+    // The element with the keyboard focus in the window named `window`, as the bus reports it
+    // (the innermost of those that say they have it); empty when none has it.
+    QString focusedIn(const QString& window)
+    {
+        std::optional<AtSpiUiDriver::Element> found;
+        for (const AtSpiUiDriver::Element& element : driver->elements()) {
+            if (element.window == window && atspi::hasState(element.states, atspi::stateFocused) && element.showing()
+                && (!found || element.depth >= found->depth)) {
+                found = element;
+            }
+        }
+        return found ? found->name : QString();
+    }
 
     // How the pictures of the window titled `title` differ from its own (the X server's GetImage on
     // the window): the shares of its opaque pixels (not the clear corners of a rounded page) whose

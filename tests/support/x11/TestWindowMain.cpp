@@ -3,11 +3,13 @@
 //   qst_test_window [--class INSTANCE,CLASS] [--geometry WxH+X+Y] [--type normal|dialog|dock|utility]
 //                   [--fullscreen] [--title TEXT]
 //
-// Prints "window <id>" once the window is on screen, and quits when its standard input closes (so
+// Prints "window <id>" once the window is on screen, then "key <Qt key code>" for each key
+// pressed in it (where the person's typing lands), and quits when its standard input closes (so
 // that it never outlives the test that started it).
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QRasterWindow>
 #include <QRegularExpression>
@@ -30,6 +32,12 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(QRect(QPoint(), size()), QColor(40, 120, 200));
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        std::printf("key %d\n", event->key());
+        std::fflush(stdout);
     }
 
     void exposeEvent(QExposeEvent* event) override
