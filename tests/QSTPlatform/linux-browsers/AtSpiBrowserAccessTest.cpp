@@ -209,6 +209,10 @@ TEST_P(BrowserAccessTest, ClosesTheSitesTabPassAfterPassAndNoOther)
         },
         test::kHangBound))
         << shown.value_or(QStringList()).join(u'|').toStdString();
+    // Firefox relates the site's tab in the background to its page once it has published it.
+    if (everyTab) {
+        ASSERT_TRUE(test::waitUntil([&] { return browser->publishesPageAt(addresses[1]); }, test::kHangBound));
+    }
     QStringList all = *shown;
     all.removeAt(1);
     // The tabs, the loading one first (whose title the browser may change as it waits), as a text.

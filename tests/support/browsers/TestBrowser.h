@@ -229,6 +229,25 @@ public:
             && atspi::stringVariant(title) == selected->name.section(QStringLiteral(" - "), 0, 0);
     }
 
+    // Whether the browser publishes a page at `address`, shown or not. Firefox publishes the page
+    // of a tab in the background too, a moment after the tab shows the page's title.
+    bool publishesPageAt(const QString& address)
+    {
+        QDBusConnection* bus = bus_.get();
+        const std::optional<QString> server = bus ? serverOf(*bus) : std::nullopt;
+        const auto pages = server ? find(*bus, *server, atspi::roleDocumentWeb, false) : std::nullopt;
+        if (!pages) {
+            return false;
+        }
+        return std::any_of(pages->cbegin(), pages->cend(), [&](const AccessibilityElement& page) {
+            const auto attributes = atspi::stringMap(
+                callOn(*bus, page.server, page.path, atspi::documentInterface, QStringLiteral("GetAttributes")));
+            return attributes
+                && (attributes->value(QStringLiteral("DocURL")) == address
+                    || attributes->value(QStringLiteral("URI")) == address);
+        });
+    }
+
     // The names of the tabs, without the suffixes Chromium adds to some ("Title - Memory usage -
     // 22 MB"); none while the browser shows none.
     std::optional<QStringList> tabNames()
