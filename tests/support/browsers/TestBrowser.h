@@ -172,18 +172,32 @@ public:
         return false;
     }
 
-    // Follows the link named `name` in the page the browser shows, as a click on it does; false
+    // Follows the link named `name` in the page of the selected tab, as a click on it does; false
     // while there is no such link to follow yet. (Firefox opens no new tab for it while its window
-    // is not the active one.)
+    // is not the active one.) The page is the one shown under the tab's title: the page of a tab
+    // just left may still say that it is shown.
     bool followLink(const QString& name)
     {
         QDBusConnection* bus = bus_.get();
         const std::optional<QString> server = bus ? serverOf(*bus) : std::nullopt;
-        if (!server) {
+        const auto list = server ? tabs() : std::nullopt;
+        const auto selected = list
+            ? std::find_if(list->cbegin(), list->cend(), [](const Tab& tab) { return tab.selected; })
+            : QList<Tab>::const_iterator();
+        const auto pages = server ? find(*bus, *server, atspi::roleDocumentWeb, true) : std::nullopt;
+        if (!list || selected == list->cend() || !pages) {
+            return false;
+        }
+        const auto page = std::find_if(pages->cbegin(), pages->cend(), [&](const AccessibilityElement& page) {
+            const QDBusMessage title = callOn(*bus, page.server, page.path, atspi::propertiesInterface,
+                QStringLiteral("Get"), { atspi::accessibleInterface, QStringLiteral("Name") });
+            return atspi::stringVariant(title) == selected->name.section(QStringLiteral(" - "), 0, 0);
+        });
+        if (page == pages->cend()) {
             return false;
         }
         for (const AccessibilityElement& link :
-            find(*bus, *server, atspi::roleLink, true).value_or(QList<AccessibilityElement> {})) {
+            find(*bus, page->server, atspi::roleLink, true, page->path).value_or(QList<AccessibilityElement> {})) {
             const QDBusMessage text = callOn(*bus, link.server, link.path, atspi::propertiesInterface,
                 QStringLiteral("Get"), { atspi::accessibleInterface, QStringLiteral("Name") });
             // Firefox lists a link's action a moment after the link: an action asked for before
@@ -272,9 +286,10 @@ private:
         return bus.call(request, QDBus::Block, 5000);
     }
 
-    // The elements of the application with `role` (and showing, when asked), in tree order.
+    // The elements of the application with `role` (and showing, when asked), in tree order; only
+    // those inside the element at `within`, when given.
     std::optional<QList<AccessibilityElement>> find(
-        QDBusConnection& bus, const QString& server, quint32 role, bool showing)
+        QDBusConnection& bus, const QString& server, quint32 role, bool showing, const QString& within = QString())
     {
         QList<qint32> roles { 0, 0, 0, 0 };
         roles[role / 32] = qint32(1u << (role % 32));
@@ -283,10 +298,10 @@ private:
         rule << QList<qint32> { showing ? qint32(1u << atspi::stateShowing) : 0, 0 } << qint32(1)
              << QMap<QString, QString>() << qint32(1) << roles << qint32(2) << QStringList() << qint32(1) << false;
         rule.endStructure();
-        const QDBusMessage found
-            = callOn(bus, server, atspi::rootPath, atspi::collectionInterface, QStringLiteral("GetMatches"),
-                { QVariant::fromValue(rule), QVariant::fromValue(quint32(1)), QVariant::fromValue(qint32(0)),
-                    QVariant::fromValue(true) });
+        const QDBusMessage found = callOn(bus, server, within.isEmpty() ? atspi::rootPath : within,
+            atspi::collectionInterface, QStringLiteral("GetMatches"),
+            { QVariant::fromValue(rule), QVariant::fromValue(quint32(1)), QVariant::fromValue(qint32(0)),
+                QVariant::fromValue(true) });
         return atspi::elementList(found, 1000);
     }
 
