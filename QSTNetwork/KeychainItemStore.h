@@ -33,6 +33,11 @@ public:
         QByteArray data;
     };
 
+    // How a write ended. refused: nothing was written (the keychain said no, or was not asked).
+    // unanswered: the item went to the keychain, which did not answer in time (or before the
+    // application quit): it may still take the item whole when it answers.
+    enum class WriteOutcome { written, refused, unanswered };
+
     virtual ~KeychainItemStore() = default;
 
     KeychainItemStore(const KeychainItemStore&) = delete;
@@ -58,6 +63,8 @@ public:
 
     // The item's bytes as stored. A write replaces an item of the same key.
     bool setData(std::string_view key, const QByteArray& data);
+    // As setData(), saying how a write that did not succeed ended.
+    WriteOutcome write(std::string_view key, const QByteArray& data);
     std::optional<QByteArray> data(std::string_view key);
     // The item's bytes as stored, or why there are none.
     ItemRead read(std::string_view key);
@@ -77,7 +84,7 @@ protected:
     }
 
     // The item operations of the backing keychain, by account; called under the store's lock.
-    virtual bool writeItem(const std::string& account, const QByteArray& data) = 0;
+    virtual WriteOutcome writeItem(const std::string& account, const QByteArray& data) = 0;
     virtual std::optional<QByteArray> readItem(const std::string& account) = 0;
     // A store that can tell a failed read from a missing item says so here; by default a read
     // that gives nothing is a missing item.

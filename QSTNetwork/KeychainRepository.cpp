@@ -106,13 +106,21 @@ std::unique_ptr<KeychainItemStore> KeychainRepository::sharedGroupStore(const Ke
 
 bool KeychainRepository::saveAccessToken(const std::string& token)
 {
+    using Outcome = KeychainItemStore::WriteOutcome;
     const std::lock_guard lock(endedSessionMutex_);
-    const bool saved = sessionKeychain_->setString(raw(KeyChainKey::accessToken), token);
+    const Outcome outcome = sessionKeychain_->write(
+        raw(KeyChainKey::accessToken), QByteArray(token.data(), static_cast<qsizetype>(token.size())));
+    const bool saved = outcome == Outcome::written;
     if (saved) {
         // The ended session's token, if it was still there, has been replaced.
         clearEndedSession();
+    } else if (outcome == Outcome::unanswered && !hasEndedSession()) {
+        // The keychain may still take it; nothing else keeps it.
+        QST_LOG_ERROR("🔑 The keychain has not answered the save of the access token; the session is restored at "
+                      "the next launch if the keychain keeps it once it answers, and not otherwise");
     } else {
-        // Never written anywhere else: without a keychain the session is not restored next time.
+        // Never written anywhere else (and while a log-out's session is marked as ended, whatever
+        // token the keychain holds at the next launch is taken for that session's, and removed).
         QST_LOG_ERROR("🔑 The access token could not be saved in the keychain; the session will not be restored "
                       "at the next launch");
     }

@@ -834,7 +834,8 @@ int SecretServiceItemStore::unansweredCalls()
     return registry.calls;
 }
 
-bool SecretServiceItemStore::writeItem(const std::string& account, const QByteArray& data)
+SecretServiceItemStore::WriteOutcome SecretServiceItemStore::writeItem(
+    const std::string& account, const QByteArray& data)
 {
     auto call = std::make_shared<Call>();
     const std::string itemService = itemService_;
@@ -856,9 +857,10 @@ bool SecretServiceItemStore::writeItem(const std::string& account, const QByteAr
     });
     if (givenUp || !call->succeeded) {
         logFailure("save", itemService_, account, givenUp ? givenUp->why : call->error);
-        return false;
+        // A call given up after it went out may still be answered, and the item kept.
+        return givenUp && call->givenUp ? WriteOutcome::unanswered : WriteOutcome::refused;
     }
-    return true;
+    return WriteOutcome::written;
 }
 
 std::optional<QByteArray> SecretServiceItemStore::readItem(const std::string& account)

@@ -70,7 +70,7 @@ public:
     std::shared_ptr<void> watchReadable(std::function<void()> handler) override;
 
 protected:
-    bool writeItem(const std::string& account, const QByteArray& data) override;
+    WriteOutcome writeItem(const std::string& account, const QByteArray& data) override;
     std::optional<QByteArray> readItem(const std::string& account) override;
     ItemRead lookupItem(const std::string& account) override;
     bool removeItem(const std::string& account) override;

@@ -669,6 +669,48 @@ TEST_F(UnavailableKeychainTest, TheAccessTokenIsNeverKeptElsewhereNorLogged)
     EXPECT_EQ(text.find(token), std::string::npos) << text;
 }
 
+// A save that did not succeed says what becomes of the session at the next launch: a save the
+// keychain refused is lost; one it has not answered (given up on its bound, or as the application
+// quits) may still be kept once it answers, unless a log-out's session is marked as ended: the
+// next launch then removes whatever token it finds.
+TEST_F(UnavailableKeychainTest, ASaveThatDidNotSucceedSaysWhetherTheNextLaunchMayRestoreTheSession)
+{
+    struct Case {
+        const char* name;
+        bool unanswered;
+        bool endedSession;
+        bool mayBeRestored;
+    };
+    const std::string lost = "the session will not be restored at the next launch";
+    const std::string mayStay = "the session is restored at the next launch if the keychain keeps it once it answers";
+    for (const Case& item : {
+             Case { "refused", false, false, false },
+             Case { "unanswered", true, false, true },
+             Case { "unanswered, after a log-out that could not remove its token", true, true, false },
+         }) {
+        SCOPED_TRACE(item.name);
+        memory->items.clear();
+        memory->available = true;
+        if (item.endedSession) {
+            ASSERT_TRUE(repository().saveAccessToken("old-token"));
+            memory->available = false;
+            ASSERT_FALSE(repository().deleteAccessToken());
+            memory->available = true;
+        }
+        memory->writesRefused = !item.unanswered;
+        memory->writesUnanswered = item.unanswered;
+        const std::size_t before = logged().size();
+
+        EXPECT_FALSE(repository().saveAccessToken("new-token"));
+        const std::string text = logged().substr(before);
+        EXPECT_EQ(text.find(lost) != std::string::npos, !item.mayBeRestored) << text;
+        EXPECT_EQ(text.find(mayStay) != std::string::npos, item.mayBeRestored) << text;
+        memory->writesRefused = false;
+        memory->writesUnanswered = false;
+        repository().retryAccessTokenRemoval();
+    }
+}
+
 // A log-out while the keychain cannot be asked (locked, or not answering in time): the session
 // ends for good all the same. The next launch resumes nothing, and the token goes once the
 // keychain answers; a later sign-in's token is the one kept.

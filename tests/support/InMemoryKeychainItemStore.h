@@ -23,6 +23,8 @@ public:
         bool available = true;
         // A keychain that reads and deletes but takes no write.
         bool writesRefused = false;
+        // A keychain that takes writes without answering them (nor keeping them).
+        bool writesUnanswered = false;
         ItemRead::Outcome unavailableAs = ItemRead::Outcome::noService;
         int writes = 0;
 
@@ -54,15 +56,18 @@ public:
     }
 
 protected:
-    bool writeItem(const std::string& account, const QByteArray& data) override
+    WriteOutcome writeItem(const std::string& account, const QByteArray& data) override
     {
         const std::lock_guard lock(keychain_->mutex);
         if (!keychain_->available || keychain_->writesRefused) {
-            return false;
+            return WriteOutcome::refused;
+        }
+        if (keychain_->writesUnanswered) {
+            return WriteOutcome::unanswered;
         }
         ++keychain_->writes;
         keychain_->items[key(account)] = data;
-        return true;
+        return WriteOutcome::written;
     }
 
     std::optional<QByteArray> readItem(const std::string& account) override
