@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -719,6 +720,59 @@ TEST_P(TwoDataFolders, AnotherFoldersSignInIsNeverTakenForTheKeptAccountsSession
     EXPECT_EQ(refreshed.front().header("authorization"), "Bearer " + othersSession);
     EXPECT_EQ(other.keychain().getAccessToken(), std::optional<std::string>(othersSession));
     EXPECT_TRUE(other.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs));
+}
+
+// The session as an earlier version kept it: one token item for the user, without a data
+// folder's mark (and its copy in the shared access group). The first data folder that starts
+// without a session of its own goes on with it, signed in as before, and keeps it as its own from
+// then on; another data folder that starts later has none.
+TEST_F(RefusedSession, AnEarlierVersionsSessionGoesOnInTheFirstDataFolderThatStarts)
+{
+    storeDemoSession();
+    ASSERT_FALSE(token.empty());
+    SecretServiceItemStore noFolder;
+    const auto sharedNoFolder = noFolder.withAccessGroup(std::string(KeychainRepository::kSharedAccessGroup));
+    // Whatever becomes of the test, no item of no folder is left for the next test's start to take.
+    const auto cleared = qScopeGuard([&] {
+        noFolder.deleteItem("accessToken");
+        sharedNoFolder->deleteItem("accessToken");
+    });
+    // Written without a mark, they take the place of the folder's own items.
+    ASSERT_TRUE(noFolder.setString("accessToken", token));
+    ASSERT_TRUE(sharedNoFolder->setString("accessToken", token));
+    ASSERT_FALSE(keychain.sessionKeychain().getString("accessToken").has_value())
+        << "the data folder still holds a session of its own";
+
+    ASSERT_TRUE(AccessibilityBusSwitch::set(true));
+    launch();
+    ASSERT_TRUE(
+        waitUntil([&] { return windowShown(kMainTitle) || windowShown(kWelcomeTitle) || windowShown(kSignInTitle); },
+            kWindowBound, appRunning))
+        << failureContext();
+    EXPECT_TRUE(windowShown(kMainTitle)) << "the earlier version's session did not go on" << failureContext();
+    EXPECT_FALSE(withTheStoredToken().empty()) << "nothing went with the earlier version's session";
+    ASSERT_TRUE(app.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs)) << failureContext();
+    EXPECT_EQ(keychain.sessionKeychain().getString("accessToken"), std::optional<std::string>(token))
+        << "the data folder did not keep the session as its own";
+    EXPECT_FALSE(noFolder.getString("accessToken").has_value()) << "the item of no folder stayed";
+    EXPECT_FALSE(sharedNoFolder->getString("accessToken").has_value()) << "its shared copy stayed";
+
+    // Another data folder of the same user, started later, has no session.
+    QuellstayProcess other { QStringLiteral(QST_APP_BINARY) };
+    other.setEnvironmentValue(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    ASSERT_TRUE(other.start(baseUrl()));
+    const auto otherRunning = [&other] { return other.isRunning(); };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return other.windowTitled(probe, kWelcomeTitle).has_value()
+                || other.windowTitled(probe, kMainTitle).has_value();
+        },
+        kWindowBound, otherRunning))
+        << other.logText().toStdString();
+    EXPECT_TRUE(other.windowTitled(probe, kWelcomeTitle).has_value()) << "the other data folder took the session";
+    EXPECT_FALSE(other.keychain().getAccessToken().has_value());
+    EXPECT_TRUE(other.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs));
+    EXPECT_EQ(keychain.getAccessToken(), std::optional<std::string>(token));
 }
 
 INSTANTIATE_TEST_SUITE_P(KeptSessions, TwoDataFolders,
