@@ -307,11 +307,11 @@ TEST_F(RefusedSession, SignInAgainComesToTheFrontTakesOnlyTheRefusedAccountAndDe
     refuseTheStoredSession([](const dev::LoopbackService::Request&) { return true; });
 
     // Three windows of the ruled application, three reports, made while the session is refused.
-    const qint64 detectedAfter = QDateTime::currentMSecsSinceEpoch();
+    std::vector<Detection> detections;
     std::vector<std::unique_ptr<X11TestClient>> pads;
     for (const QString& geometry :
         { QStringLiteral("520x420+180+140"), QStringLiteral("300x260+760+200"), QStringLiteral("260x240+60+520") }) {
-        pads.push_back(shieldedPad(geometry));
+        pads.push_back(detectedPad(detections, geometry));
         ASSERT_TRUE(pads.back()) << failureContext();
         ASSERT_TRUE(waitUntil([&] { return showsHeading(kRefusedTitle); }, kWindowBound, appRunning))
             << failureContext();
@@ -348,7 +348,7 @@ TEST_F(RefusedSession, SignInAgainComesToTheFrontTakesOnlyTheRefusedAccountAndDe
         }
     }
     std::sort(delivered.begin(), delivered.end());
-    expectOncePerWindowAndMinute(delivered, pads.size(), detectedAfter, madeBy);
+    expectOncePerWindowAndMinute(delivered, detections);
 }
 
 // One sign-in at a time, and only the kept account's: while the refused account's sign-in again
@@ -378,8 +378,8 @@ TEST_F(RefusedSession, ShowDuringTheSignInAgainBringsItsBusyWindowAndNoOtherAcco
         }
         return model.handle(request);
     });
-    const qint64 detectedAfter = QDateTime::currentMSecsSinceEpoch();
-    const auto pad = shieldedPad();
+    std::vector<Detection> detections;
+    const auto pad = detectedPad(detections);
     ASSERT_TRUE(pad) << failureContext();
     ASSERT_TRUE(waitUntil([&] { return showsHeading(kRefusedTitle); }, kWindowBound, appRunning)) << failureContext();
     ASSERT_TRUE(waitUntil([&] { return keeps(ruleId); }, 20s, appRunning)) << "the report was not kept";
@@ -438,7 +438,7 @@ TEST_F(RefusedSession, ShowDuringTheSignInAgainBringsItsBusyWindowAndNoOtherAcco
         }
     }
     std::sort(delivered.begin(), delivered.end());
-    expectOncePerWindowAndMinute(delivered, 1, detectedAfter, madeBy);
+    expectOncePerWindowAndMinute(delivered, detections);
     EXPECT_EQ(requestsTo("POST", "/user/sign-in").size(), 1u);
     EXPECT_TRUE(waitUntil([&] { return !second.isRunning(); }, 60s)) << "the second start is still running";
     EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
@@ -538,11 +538,11 @@ TEST_F(RefusedSession, ATokenRemovedFromTheKeyringIsARefusedSessionNotASignOut)
     ASSERT_NO_FATAL_FAILURE(launchSignedIn());
     ASSERT_TRUE(waitUntil([&] { return showsHeading(kProtectedTitle); }, kWindowBound, appRunning)) << failureContext();
     failTheReports();
-    const qint64 detectedAfter = QDateTime::currentMSecsSinceEpoch();
+    std::vector<Detection> detections;
     std::vector<std::unique_ptr<X11TestClient>> pads;
     for (const QString& geometry :
         { QStringLiteral("520x420+180+140"), QStringLiteral("300x260+760+200"), QStringLiteral("260x240+60+520") }) {
-        pads.push_back(shieldedPad(geometry));
+        pads.push_back(detectedPad(detections, geometry));
         ASSERT_TRUE(pads.back()) << failureContext();
     }
     ASSERT_TRUE(waitUntil([&] { return keeps(ruleId); }, kHangBound, appRunning)) << "the reports were not kept";
@@ -577,7 +577,7 @@ TEST_F(RefusedSession, ATokenRemovedFromTheKeyringIsARefusedSessionNotASignOut)
         << "the kept reports did not go" << failureContext();
     std::vector<std::int64_t> delivered = reportsOf(ruleId, madeBy);
     std::sort(delivered.begin(), delivered.end());
-    expectOncePerWindowAndMinute(delivered, 3, detectedAfter, madeBy);
+    expectOncePerWindowAndMinute(delivered, detections);
 }
 
 // How the kept account's session stands when another data folder of the same user (another HOME)
@@ -639,9 +639,9 @@ TEST_P(TwoDataFolders, AnotherFoldersSignInIsNeverTakenForTheKeptAccountsSession
     } else {
         failTheReports();
     }
-    const qint64 detectedAfter = QDateTime::currentMSecsSinceEpoch();
+    std::vector<Detection> detections;
     {
-        const auto pad = shieldedPad();
+        const auto pad = detectedPad(detections);
         ASSERT_TRUE(pad) << failureContext();
         ASSERT_TRUE(waitUntil([&] { return keeps(ruleId); }, kHangBound, appRunning)) << "the report was not kept";
     }
@@ -705,7 +705,7 @@ TEST_P(TwoDataFolders, AnotherFoldersSignInIsNeverTakenForTheKeptAccountsSession
     }
     std::vector<std::int64_t> delivered = reportsOf(ruleId, madeBy);
     std::sort(delivered.begin(), delivered.end());
-    expectOncePerWindowAndMinute(delivered, 1, detectedAfter, madeBy);
+    expectOncePerWindowAndMinute(delivered, detections);
     EXPECT_FALSE(app.logText().contains(QStringLiteral("dropped without reaching the service"))) << failureContext();
     ASSERT_TRUE(app.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs)) << failureContext();
 
