@@ -484,8 +484,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no X server\n");
         return 1;
     }
-    const std::optional<bool> accessibility = test::AccessibilityBusSwitch::get();
-    if (!accessibility || !test::AccessibilityBusSwitch::set(true)) {
+    const test::AccessibilityBusSwitch::TurnedOn accessibility;
+    if (!accessibility.isOn()) {
         std::fprintf(stderr, "no accessibility bus launcher on the session bus\n");
         return 1;
     }
@@ -505,7 +505,6 @@ int main(int argc, char** argv)
                                                 : measure(binary, options, cache.path(), self));
     }
     keychain.deleteAccessToken();
-    test::AccessibilityBusSwitch::set(*accessibility);
 
     std::printf("\n%s %d s after %d s settling; load average %s; %ld cores\n",
         options.lockedKeyring ? "splash waiting for a locked keyring" : "idle", options.seconds, options.settle,
