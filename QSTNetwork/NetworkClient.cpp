@@ -422,11 +422,14 @@ QCoro::Task<QByteArray> NetworkClient::perform(PreparedRequest prepared)
 
     // The answer is read as it streams in, and Qt holds back no more than a small buffer of it,
     // so an answer that does not end stops at the limit whatever its transfer or content
-    // encoding, and takes no more memory than the limit on the way.
+    // encoding, and no more of it is taken in than the limit, that buffer and what the socket
+    // holds.
     // Qt hands the buffer's size to its network thread only once the request has been posted
     // there, and drops it when it comes earlier: a GET is posted inside get(), a request with a
     // body only in the next turn of the event loop. The size is therefore given now and once
-    // more right after that turn's start; until it arrives, Qt reads without a bound.
+    // more right after that turn's start; until it arrives, Qt reads without a bound, so a
+    // thread held up right after posting (a busy machine) takes in all that the server sends
+    // meanwhile (the README gives figures).
     watched->setReadBufferSize(kReadBufferBytes);
     QMetaObject::invokeMethod(
         watched, [watched] { watched->setReadBufferSize(kReadBufferBytes); }, Qt::QueuedConnection);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QImage>
+#include "QSTPlatform/AppIcon.h"
+
 #include <QString>
 
 #include <optional>
@@ -14,7 +15,8 @@ struct InstalledApplication {
     QString identifier;
     // Its name: the same text the workspace reports as its display name.
     QString name;
-    std::optional<QImage> icon;
+    // Its icon's file, when it has one.
+    std::optional<AppIcon> icon;
 };
 
 } // namespace qst

@@ -44,6 +44,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRasterWindow>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -332,6 +333,9 @@ Figures measure(const QString& binary, const Options& options, const QString& ca
     test::serveHomeUser(service);
     service.respond("GET", "/trigger-blocks/user-trigger-blocks", { 200, kPadRules });
     test::QuellstayProcess app(binary, cacheHome);
+    KeychainRepository session = app.keychain();
+    session.saveAccessToken("bench-token");
+    const auto signOut = qScopeGuard([&session] { session.deleteAccessToken(); });
     QDir().mkpath(app.dataHome() + QStringLiteral("/applications"));
     QFile entry(app.dataHome() + QStringLiteral("/applications/qst-bench-pad.desktop"));
     if (!entry.open(QIODevice::WriteOnly) || entry.write(kPadEntry) != kPadEntry.size()) {
@@ -480,12 +484,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no X server\n");
         return 1;
     }
-    const std::optional<bool> accessibility = test::AccessibilityBusSwitch::get();
-    if (!accessibility || !test::AccessibilityBusSwitch::set(true)) {
+    const test::AccessibilityBusSwitch::TurnedOn accessibility;
+    if (!accessibility.isOn()) {
         std::fprintf(stderr, "no accessibility bus launcher on the session bus\n");
         return 1;
     }
-    KeychainRepository keychain(std::make_shared<SecretServiceItemStore>());
+    // Signed in as an earlier version keeps the session, for every data folder: a baseline binary
+    // of that version reads it (measure() keeps one for the data folder of each start too).
+    KeychainRepository keychain(std::make_shared<SecretServiceItemStore>(),
+        std::string(KeychainRepository::kSharedAccessGroup), KeychainRepository::defaultDeviceIdFile(), QString());
     keychain.saveAccessToken("bench-token");
     // One cache folder for every run: its caches are filled once, as on a machine where the
     // application has run before.
@@ -498,7 +505,6 @@ int main(int argc, char** argv)
                                                 : measure(binary, options, cache.path(), self));
     }
     keychain.deleteAccessToken();
-    test::AccessibilityBusSwitch::set(*accessibility);
 
     std::printf("\n%s %d s after %d s settling; load average %s; %ld cores\n",
         options.lockedKeyring ? "splash waiting for a locked keyring" : "idle", options.seconds, options.settle,

@@ -115,16 +115,18 @@ int main(int argc, char** argv)
     }
     qst::X11Workspace real;
     workspace = &real;
-    // Wait until the window manager shows all of them.
+    // Wait until the window manager shows all of them and the desktop entries that name their
+    // applications have been read (on a worker).
     const QDeadlineTimer deadline(20000);
     while (true) {
         QCoreApplication::processEvents();
         const auto list = real.onScreenWindows();
-        if (list && list->size() >= kWindowCount) {
+        if (list && list->size() >= kWindowCount && real.hasReadDesktopEntries()) {
             break;
         }
         if (deadline.hasExpired()) {
-            std::fprintf(stderr, "the window manager did not show the %d windows\n", kWindowCount);
+            std::fprintf(
+                stderr, "the window manager did not show the %d windows, or no entries were read\n", kWindowCount);
             return 1;
         }
         QThread::msleep(20);

@@ -3,17 +3,25 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QStringDecoder>
+
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qst {
 
 namespace {
 
-// Desktop entries are a few kilobytes; anything far larger is not one, and is not read.
-constexpr qint64 kMaximumFileSize = 256 * 1024;
+// The keys of the main group that are kept, in the order of kKeys.
+enum Key { typeKey, nameKey, iconKey, startupWMClassKey, tryExecKey, execKey, hiddenKey, noDisplayKey, keyCount };
+constexpr std::array<QLatin1StringView, keyCount> kKeys { QLatin1StringView("Type"), QLatin1StringView("Name"),
+    QLatin1StringView("Icon"), QLatin1StringView("StartupWMClass"), QLatin1StringView("TryExec"),
+    QLatin1StringView("Exec"), QLatin1StringView("Hidden"), QLatin1StringView("NoDisplay") };
 
-QString unescaped(const QString& value)
+QString unescaped(QStringView value)
 {
     QString result;
     result.reserve(value.size());
@@ -89,7 +97,7 @@ QStringList splitExec(const QString& exec)
 
 bool DesktopEntry::isApplication() const
 {
-    return type == QLatin1String("Application") && !hidden && !name.isEmpty();
+    return applicationType && !hidden && !name.isEmpty();
 }
 
 bool DesktopEntry::isListedApplication() const
@@ -99,18 +107,48 @@ bool DesktopEntry::isListedApplication() const
 
 std::optional<DesktopEntry> DesktopEntry::read(const QString& path, const QString& id)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaximumFileSize) {
+    // Without blocking: a pipe put where an entry was expected holds nothing up.
+    const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file < 0) {
         return std::nullopt;
     }
-    const QByteArray contents = file.read(kMaximumFileSize + 1);
-    if (contents.size() > kMaximumFileSize) {
+    struct stat status { };
+    if (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kMaximumFileSize) {
+        ::close(file);
         return std::nullopt;
     }
-    return parse(contents, path, id);
+    // A buffer of the file's size and one byte more, which tells that it grew since; then it is
+    // read on, up to the limit.
+    QByteArray contents(qsizetype(status.st_size) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    bool failed = false;
+    for (;;) {
+        if (filled == contents.size()) {
+            if (contents.size() > kMaximumFileSize) {
+                failed = true;
+                break;
+            }
+            contents.resize(std::min<qsizetype>(contents.size() * 2, kMaximumFileSize + 1));
+        }
+        const ssize_t count = ::read(file, contents.data() + filled, size_t(contents.size() - filled));
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            failed = count < 0;
+            break;
+        }
+        filled += count;
+    }
+    ::close(file);
+    if (failed) {
+        return std::nullopt;
+    }
+    contents.truncate(filled);
+    return parse(contents, id);
 }
 
-std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& contents, const QString& path, const QString& id)
+std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& contents, const QString& id)
 {
     // The format is UTF-8 throughout; a file in another encoding is not an entry.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -118,7 +156,8 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& contents, cons
     if (decoder.hasError()) {
         return std::nullopt;
     }
-    QHash<QString, QString> values;
+    // The first value of each kept key, as written in the text.
+    std::array<std::optional<QStringView>, keyCount> values;
     bool inMainGroup = false;
     bool sawMainGroup = false;
     for (QStringView line : QStringView(text).split(u'\n')) {
@@ -142,27 +181,29 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& contents, cons
         if (equals <= 0) {
             continue;
         }
-        const QString key = line.left(equals).trimmed().toString();
-        if (!values.contains(key)) {
-            values.insert(key, line.mid(equals + 1).trimmed().toString());
+        const QStringView key = line.left(equals).trimmed();
+        for (int k = 0; k < keyCount; ++k) {
+            if (!values[k] && key == kKeys[k]) {
+                values[k] = line.mid(equals + 1).trimmed();
+                break;
+            }
         }
     }
     if (!sawMainGroup) {
         return std::nullopt;
     }
 
+    const auto value = [&](Key key) { return values[key].value_or(QStringView()); };
     DesktopEntry entry;
     entry.id = id;
-    entry.path = path;
-    entry.type = values.value(QStringLiteral("Type"));
-    entry.name = unescaped(values.value(QStringLiteral("Name")));
-    entry.icon = unescaped(values.value(QStringLiteral("Icon")));
-    entry.startupWMClass = unescaped(values.value(QStringLiteral("StartupWMClass")));
-    const QString tryExec = unescaped(values.value(QStringLiteral("TryExec")));
-    entry.executable = tryExec.isEmpty() ? programOf(unescaped(values.value(QStringLiteral("Exec"))))
-                                         : QFileInfo(tryExec).fileName();
-    entry.hidden = values.value(QStringLiteral("Hidden")) == QLatin1String("true");
-    entry.noDisplay = values.value(QStringLiteral("NoDisplay")) == QLatin1String("true");
+    entry.applicationType = value(typeKey) == QLatin1String("Application");
+    entry.name = unescaped(value(nameKey));
+    entry.icon = unescaped(value(iconKey));
+    entry.startupWMClass = unescaped(value(startupWMClassKey));
+    const QString tryExec = unescaped(value(tryExecKey));
+    entry.executable = tryExec.isEmpty() ? programOf(unescaped(value(execKey))) : QFileInfo(tryExec).fileName();
+    entry.hidden = value(hiddenKey) == QLatin1String("true");
+    entry.noDisplay = value(noDisplayKey) == QLatin1String("true");
     return entry;
 }
 

@@ -11,21 +11,21 @@ namespace qst {
 // workspace names it while it runs. Both read them here, so that a rule made from the catalogue
 // matches the running application.
 //
-// Only the "[Desktop Entry]" group is read. Values are taken as written apart from the escapes of
-// the format (\s \n \t \r \\); localized keys such as "Name[de]" are not used, so the name is the
-// same whatever the user's language.
+// Only the "[Desktop Entry]" group is read, and of it only what naming and listing use: the other
+// keys, localized ones included, are not kept. Values are taken as written apart from the escapes
+// of the format (\s \n \t \r \\); localized keys such as "Name[de]" are not used, so the name is
+// the same whatever the user's language.
 struct DesktopEntry {
     // The desktop-file id without ".desktop": the file's path below its applications directory
     // with "/" replaced by "-" ("firefox-esr", "org.gnome.Calculator", "kde4-okular").
     QString id;
-    QString path;
-    QString type; // "Application", "Link", "Directory"
     QString name; // Name=
     QString icon; // Icon=: a theme icon name or an absolute file path
     QString startupWMClass; // StartupWMClass=
     // The file name of the program that "TryExec=" names, or else "Exec=" (see programOf), such
     // as "firefox-esr"; empty when neither names one.
     QString executable;
+    bool applicationType = false; // Type=Application (not "Link" or "Directory")
     bool hidden = false; // Hidden=true: the entry counts as deleted, and hides entries of the same id after it
     bool noDisplay = false; // NoDisplay=true: an application that is not shown in menus
 
@@ -36,13 +36,20 @@ struct DesktopEntry {
     // An application the user can pick: isApplication() and shown in menus.
     bool isListedApplication() const;
 
-    // Reads the file at `path` as the entry `id`. No value when the file cannot be read, is too
-    // large to be an entry, or parse() gives none.
+    bool operator==(const DesktopEntry&) const = default;
+
+    // The largest file read as an entry: entries are a few kilobytes, and anything far larger is
+    // not one.
+    static constexpr qint64 kMaximumFileSize = 256 * 1024;
+
+    // Reads the regular file at `path` as the entry `id`, into a buffer of the file's size. No
+    // value when the file cannot be read, is not a regular file, is larger than
+    // kMaximumFileSize, or parse() gives none.
     static std::optional<DesktopEntry> read(const QString& path, const QString& id);
 
     // Parses the text of a desktop entry file. No value when it is not UTF-8 or has no
     // "[Desktop Entry]" group.
-    static std::optional<DesktopEntry> parse(const QByteArray& contents, const QString& path, const QString& id);
+    static std::optional<DesktopEntry> parse(const QByteArray& contents, const QString& id);
 
     // The desktop-file id of the file at `path` below `applicationsDirectory`; empty when the path
     // is not a ".desktop" file below it.

@@ -1,41 +1,83 @@
 #include "QSTPlatform/linux/DesktopEntryIndex.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
+#include <dirent.h>
 #include <functional>
+#include <sys/stat.h>
 
 namespace qst {
 
 namespace {
 
-// The ".desktop" files below `directory`, sub-folders included, sorted by path within each
-// folder, and the folders read; names starting with "." are skipped.
-void collectFiles(const QString& directory, QStringList& files, QStringList& folders, int depth = 0)
+// Deep nesting below an applications directory means a link loop or a broken tree, not
+// applications.
+constexpr int kDeepestFolder = 16;
+
+const QLatin1StringView kSuffix(".desktop");
+
+// One name of a folder: an entry file or a folder below it.
+struct Child {
+    QString name;
+    bool folder = false;
+};
+
+// The entry files (".desktop") and folders right in `path`, by name; names starting with "." are
+// left out. None when the folder cannot be listed.
+std::optional<std::vector<Child>> listFolder(const QString& path)
 {
-    // Deep nesting here means a link loop or a broken tree, not applications.
-    if (depth > 16) {
-        return;
+    const QByteArray encoded = QFile::encodeName(path);
+    DIR* directory = ::opendir(encoded.constData());
+    if (!directory) {
+        return std::nullopt;
     }
-    folders.append(directory);
-    const QDir dir(directory);
-    const QFileInfoList children
-        = dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Readable, QDir::Name);
-    for (const QFileInfo& child : children) {
-        if (child.fileName().startsWith(u'.')) {
+    std::vector<Child> children;
+    while (const dirent* item = ::readdir(directory)) {
+        if (item->d_name[0] == '.') {
             continue;
         }
-        if (child.isDir()) {
-            collectFiles(child.filePath(), files, folders, depth + 1);
-        } else if (child.fileName().endsWith(QLatin1String(".desktop"))) {
-            files.append(child.filePath());
+        bool folder = item->d_type == DT_DIR;
+        bool file = item->d_type == DT_REG;
+        if (item->d_type == DT_LNK || item->d_type == DT_UNKNOWN) {
+            // What a link leads to, or what the listing did not tell.
+            struct stat status { };
+            if (::stat((encoded + '/' + item->d_name).constData(), &status) == 0) {
+                folder = S_ISDIR(status.st_mode);
+                file = S_ISREG(status.st_mode);
+            }
+        }
+        if (!folder && !file) {
+            continue;
+        }
+        QString name = QFile::decodeName(item->d_name);
+        if (folder || name.endsWith(kSuffix)) {
+            children.push_back({ std::move(name), folder });
         }
     }
+    ::closedir(directory);
+    std::sort(children.begin(), children.end(), [](const Child& a, const Child& b) { return a.name < b.name; });
+    return children;
 }
 
 } // namespace
+
+// What one folder below an applications directory held when it was read: its entries and the
+// folders below it, in the order of their names.
+struct DesktopEntryIndex::Folder {
+    // The applications directory it lies in, and how deep below it.
+    QString directory;
+    int depth = 0;
+    // Each is an entry (a file that could be read as one) or the path of a folder below.
+    struct Item {
+        std::optional<DesktopEntry> entry;
+        QString folder;
+    };
+    std::vector<Item> items;
+};
 
 QStringList DesktopEntryIndex::applicationDirectories()
 {
@@ -69,6 +111,7 @@ DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories, std::stop_t
     QSet<QString> seenDirectories;
     for (const QString& directory : directories) {
         if (stop.stop_requested()) {
+            complete_ = false;
             break;
         }
         const QString canonical = QFileInfo(directory).canonicalFilePath();
@@ -76,24 +119,112 @@ DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories, std::stop_t
             continue;
         }
         seenDirectories.insert(canonical);
-        QStringList files;
-        collectFiles(directory, files, folders_);
-        const std::size_t firstOfDirectory = entries_.size();
-        for (const QString& file : files) {
-            if (stop.stop_requested()) {
-                break;
-            }
-            const QString id = DesktopEntry::fileId(directory, file);
-            if (id.isEmpty() || byId_.contains(id)) {
-                continue;
-            }
-            auto entry = DesktopEntry::read(file, id);
-            if (!entry) {
-                continue; // unreadable or not an entry: the id stays free for a later directory
-            }
-            byId_.insert(id, entries_.size());
-            entries_.push_back(std::move(*entry));
+        if (auto folder = readFolder(directory, directory, 0, stop)) {
+            directories_.append(directory);
+            read_.insert(directory, std::move(folder));
         }
+    }
+    build();
+}
+
+DesktopEntryIndex::DesktopEntryIndex(
+    const DesktopEntryIndex& previous, const QStringList& changedFolders, std::stop_token stop)
+    : directories_(previous.directories_), read_(previous.read_), complete_(previous.complete_)
+{
+    for (const QString& path : changedFolders) {
+        if (stop.stop_requested()) {
+            complete_ = false;
+            break;
+        }
+        const auto before = previous.read_.constFind(path);
+        if (before == previous.read_.constEnd()) {
+            continue; // not one of these folders
+        }
+        // The folders below it stay as they were read, but for new ones.
+        if (auto folder = readFolder((*before)->directory, path, (*before)->depth, stop)) {
+            read_.insert(path, std::move(folder));
+        } else {
+            read_.remove(path);
+        }
+    }
+    build();
+}
+
+DesktopEntryIndex::DesktopEntryIndex(DesktopEntryIndex&&) noexcept = default;
+DesktopEntryIndex& DesktopEntryIndex::operator=(DesktopEntryIndex&&) noexcept = default;
+DesktopEntryIndex::~DesktopEntryIndex() = default;
+
+std::shared_ptr<const DesktopEntryIndex::Folder> DesktopEntryIndex::readFolder(
+    const QString& directory, const QString& path, int depth, std::stop_token stop)
+{
+    if (depth > kDeepestFolder) {
+        return nullptr;
+    }
+    const std::optional<std::vector<Child>> children = listFolder(path);
+    if (!children) {
+        return nullptr;
+    }
+    auto folder = std::make_shared<Folder>();
+    folder->directory = directory;
+    folder->depth = depth;
+    // The id of a file here: its path below the directory with "-" for "/", without ".desktop".
+    QString idPrefix = path.mid(directory.size() + 1);
+    idPrefix.replace(u'/', u'-');
+    if (!idPrefix.isEmpty()) {
+        idPrefix.append(u'-');
+    }
+    for (const Child& child : *children) {
+        if (stop.stop_requested()) {
+            complete_ = false;
+            break;
+        }
+        const QString childPath = path + u'/' + child.name;
+        if (child.folder) {
+            // A folder read before keeps what was read of it; a new one is read.
+            if (read_.contains(childPath)) {
+                folder->items.push_back({ std::nullopt, childPath });
+            } else if (auto below = readFolder(directory, childPath, depth + 1, stop)) {
+                read_.insert(childPath, std::move(below));
+                folder->items.push_back({ std::nullopt, childPath });
+            }
+            continue;
+        }
+        // Unreadable or not an entry: the id stays free for a later directory.
+        if (auto entry = DesktopEntry::read(childPath, idPrefix + child.name.chopped(kSuffix.size()))) {
+            folder->items.push_back({ std::move(entry), QString() });
+        }
+    }
+    return folder;
+}
+
+void DesktopEntryIndex::addFolder(const Folder& folder)
+{
+    for (const Folder::Item& item : folder.items) {
+        if (item.entry) {
+            if (!byId_.contains(item.entry->id)) {
+                byId_.insert(item.entry->id, entries_.size());
+                entries_.push_back(*item.entry);
+            }
+            continue;
+        }
+        const auto below = read_.constFind(item.folder);
+        if (below != read_.constEnd()) {
+            folders_.append(item.folder);
+            addFolder(**below);
+        }
+    }
+}
+
+void DesktopEntryIndex::build()
+{
+    for (const QString& directory : std::as_const(directories_)) {
+        const auto folder = read_.constFind(directory);
+        if (folder == read_.constEnd()) {
+            continue;
+        }
+        const std::size_t firstOfDirectory = entries_.size();
+        folders_.append(directory);
+        addFolder(**folder);
         const std::size_t firstMatchable = applicationsByPrecedence_.size();
         for (std::size_t i = firstOfDirectory; i < entries_.size(); ++i) {
             if (entries_[i].isApplication()) {
@@ -103,6 +234,9 @@ DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories, std::stop_t
         std::sort(applicationsByPrecedence_.begin() + std::ptrdiff_t(firstMatchable), applicationsByPrecedence_.end(),
             [this](std::size_t a, std::size_t b) { return entries_[a].id < entries_[b].id; });
     }
+    // What is no longer below a directory (a folder removed with its parent) is forgotten.
+    const QSet<QString> reached(folders_.cbegin(), folders_.cend());
+    read_.removeIf([&reached](const auto& item) { return !reached.contains(item.key()); });
 }
 
 const DesktopEntry* DesktopEntryIndex::find(const QString& id) const

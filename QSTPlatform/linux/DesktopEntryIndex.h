@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <vector>
@@ -18,7 +19,8 @@ namespace qst {
 // therefore takes its id out of the list altogether, and a NoDisplay entry keeps its id but is
 // not listed. A file that cannot be read as an entry leaves its id to a later directory.
 //
-// Reads the file system when built; any thread.
+// Reads the file system when built; any thread. An index is not changed once built: a folder
+// that changed is read into a new index, which takes the other folders from the one before.
 class DesktopEntryIndex {
 public:
     // The applications directories of this session in order of importance: the user's
@@ -27,8 +29,24 @@ public:
     // variable are ignored.
     static QStringList applicationDirectories();
 
-    // Once `stop` is requested, no more files are read: the index holds what was read before.
+    // Once `stop` is requested, no more files are read: the index holds what was read before, and
+    // isComplete() is false.
     explicit DesktopEntryIndex(const QStringList& directories = applicationDirectories(), std::stop_token stop = {});
+
+    // The entries of `previous` with `changedFolders` read again: the files right in each of them,
+    // and the folders below them that `previous` had not read (new ones). Every other folder keeps
+    // what `previous` read of it. A changed folder that `previous` did not read is ignored, and one
+    // that is gone takes the folders below it along.
+    DesktopEntryIndex(const DesktopEntryIndex& previous, const QStringList& changedFolders, std::stop_token stop = {});
+
+    DesktopEntryIndex(const DesktopEntryIndex&) = delete;
+    DesktopEntryIndex& operator=(const DesktopEntryIndex&) = delete;
+    DesktopEntryIndex(DesktopEntryIndex&&) noexcept;
+    DesktopEntryIndex& operator=(DesktopEntryIndex&&) noexcept;
+    ~DesktopEntryIndex();
+
+    // Whether every folder was read to its end (no stop came first).
+    bool isComplete() const { return complete_; }
 
     // Every entry that counts, hidden and NoDisplay ones included: the first directory's entries
     // first, each directory's in the order of their paths. Hidden files and folders (names
@@ -57,6 +75,24 @@ public:
         const QString& instanceName, const QString& className, const QString& executable) const;
 
 private:
+    struct Folder;
+    using Folders = QHash<QString, std::shared_ptr<const Folder>>;
+
+    // Reads the folder at `path`, `depth` below `directory`, and the folders below it that are not
+    // in read_ yet (which it adds to read_); null when it cannot be listed.
+    std::shared_ptr<const Folder> readFolder(
+        const QString& directory, const QString& path, int depth, std::stop_token stop);
+    // Makes the entries, folders and look-ups from read_, and forgets the folders not reached.
+    void build();
+    void addFolder(const Folder& folder);
+
+    // The directories read, each once (repeated ones and those that do not exist are left out).
+    QStringList directories_;
+    // What was read of each folder, by path; folders that did not change are shared with the
+    // indexes made from this one.
+    Folders read_;
+    bool complete_ = true;
+
     std::vector<DesktopEntry> entries_;
     QStringList folders_;
     QHash<QString, std::size_t> byId_;

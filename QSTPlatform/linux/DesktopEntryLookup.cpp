@@ -1,24 +1,47 @@
 #include "QSTPlatform/linux/DesktopEntryLookup.h"
 
+#include "QSTShared/JobFailure.h"
 #include "QSTShared/Log.h"
 
+#include <QCoreApplication>
 #include <QFileSystemWatcher>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QSet>
+#include <QThreadPool>
 
 namespace qst {
 
-DesktopEntryLookup::DesktopEntryLookup(QStringList folders, bool watch) : folders_(std::move(folders))
+DesktopEntryLookup::DesktopEntryLookup(std::shared_ptr<DesktopEntrySource> source, bool watch)
+    : source_(std::move(source)), context_(std::make_unique<QObject>())
 {
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        // The quit waits for the thread pool: a read under way stops at the next file.
+        QObject::connect(application, &QCoreApplication::aboutToQuit, context_.get(), [this] { stop_.request_stop(); });
+    }
     if (watch) {
         watcher_ = std::make_unique<QFileSystemWatcher>();
-        QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, [this] { stale_ = true; });
+        QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, context_.get(),
+            [this](const QString& path) { folderChanged(path); });
     }
+    read();
 }
 
-DesktopEntryLookup::~DesktopEntryLookup() = default;
-
-std::optional<DesktopEntry> DesktopEntryLookup::entry(const QString& id)
+DesktopEntryLookup::DesktopEntryLookup(QStringList folders, bool watch)
+    : DesktopEntryLookup(std::make_shared<DesktopEntrySource>(std::move(folders)), watch)
 {
-    const DesktopEntry* found = index().find(id);
+}
+
+DesktopEntryLookup::~DesktopEntryLookup()
+{
+    // A read under way holds the source, not the lookup; it ends soon and its result is dropped
+    // with the context.
+    stop_.request_stop();
+}
+
+std::optional<DesktopEntry> DesktopEntryLookup::entry(const QString& id) const
+{
+    const DesktopEntry* found = index_ ? index_->find(id) : nullptr;
     if (!found || !found->isApplication()) {
         return std::nullopt;
     }
@@ -26,36 +49,128 @@ std::optional<DesktopEntry> DesktopEntryLookup::entry(const QString& id)
 }
 
 std::optional<DesktopEntry> DesktopEntryLookup::match(
-    const QString& wmInstance, const QString& wmClass, const QString& executable)
+    const QString& wmInstance, const QString& wmClass, const QString& executable) const
 {
-    return index().match(wmInstance, wmClass, executable);
+    if (!index_) {
+        return std::nullopt;
+    }
+    return index_->match(wmInstance, wmClass, executable);
 }
 
-quint64 DesktopEntryLookup::generation()
+void DesktopEntryLookup::invalidate()
 {
-    index();
-    return generation_;
+    if (!index_) {
+        return;
+    }
+    for (const QString& folder : index_->folders()) {
+        if (!changed_.contains(folder)) {
+            changed_.append(folder);
+        }
+    }
+    if (!reading_) {
+        read();
+    }
 }
 
-const DesktopEntryIndex& DesktopEntryLookup::index()
+void DesktopEntryLookup::folderChanged(const QString& path)
 {
-    if (!stale_ && index_) {
-        return *index_;
+    if (!changed_.contains(path)) {
+        changed_.append(path);
     }
-    stale_ = false;
-    ++generation_;
-    index_.emplace(folders_);
-    if (watcher_) {
-        const QStringList old = watcher_->directories();
-        if (!old.isEmpty()) {
-            watcher_->removePaths(old);
+    if (!reading_) {
+        read();
+    }
+}
+
+void DesktopEntryLookup::read()
+{
+    if (stop_.stop_requested()) {
+        return;
+    }
+    reading_ = true;
+    // The first read takes the source's entries (read by whoever came first); later ones read
+    // the folders that changed meanwhile.
+    const bool first = !index_;
+    QStringList folders = std::exchange(changed_, {});
+    using Result = std::shared_ptr<const DesktopEntryIndex>;
+    auto promise = std::make_shared<QPromise<Result>>();
+    auto* watcher = new QFutureWatcher<Result>(context_.get());
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context_.get(), [this, watcher] {
+        watcher->deleteLater();
+        reading_ = false;
+        const QFuture<Result> future = watcher->future();
+        arrived(future.resultCount() > 0 ? future.result() : nullptr);
+    });
+    watcher->setFuture(promise->future());
+    promise->start();
+    QThreadPool::globalInstance()->start(
+        [promise, source = source_, stop = stop_.get_token(), first, folders = std::move(folders)] {
+            Result index;
+            try {
+                index = first ? source->entries(stop) : source->readAgain(folders, stop);
+            } catch (...) {
+                QST_LOG_ERROR("Reading the desktop entries failed: {}", jobFailure(std::current_exception()));
+            }
+            promise->addResult(std::move(index));
+            promise->finish();
+        });
+}
+
+void DesktopEntryLookup::arrived(std::shared_ptr<const DesktopEntryIndex> index)
+{
+    if (stop_.stop_requested()) {
+        return;
+    }
+    if (!index && !index_) {
+        // The first read failed: running applications are named without entries rather than not
+        // at all.
+        QST_LOG_WARNING("The desktop entries could not be read: running applications are named by their windows");
+        index = std::make_shared<const DesktopEntryIndex>(QStringList());
+    }
+    if (index && index != index_) {
+        const bool first = !index_;
+        index_ = std::move(index);
+        ++generation_;
+        if (watcher_) {
+            const QStringList watched = watcher_->directories();
+            const QSet<QString> now(index_->folders().cbegin(), index_->folders().cend());
+            QStringList gone;
+            for (const QString& folder : watched) {
+                if (!now.contains(folder)) {
+                    gone.append(folder);
+                }
+            }
+            if (!gone.isEmpty()) {
+                watcher_->removePaths(gone);
+            }
+            const QSet<QString> before(watched.cbegin(), watched.cend());
+            QStringList added;
+            for (const QString& folder : index_->folders()) {
+                if (!before.contains(folder)) {
+                    added.append(folder);
+                }
+            }
+            if (!added.isEmpty()) {
+                watcher_->addPaths(added);
+                // A folder that came with a change may have been written to between its read and
+                // its watch: it is read once more, now that it is watched.
+                if (!first) {
+                    for (const QString& folder : std::as_const(added)) {
+                        if (!changed_.contains(folder)) {
+                            changed_.append(folder);
+                        }
+                    }
+                }
+            }
         }
-        if (!index_->folders().isEmpty()) {
-            watcher_->addPaths(index_->folders());
+        QST_LOG_DEBUG("Desktop entries read: {} in {} folders", index_->entries().size(), index_->folders().size());
+        if (readHandler_) {
+            readHandler_();
         }
     }
-    QST_LOG_DEBUG("Desktop entries read: {} in {} folders", index_->entries().size(), index_->folders().size());
-    return *index_;
+    if (!changed_.isEmpty()) {
+        read();
+    }
 }
 
 } // namespace qst

@@ -1,53 +1,80 @@
 #pragma once
 
 #include "QSTPlatform/linux/DesktopEntry.h"
-#include "QSTPlatform/linux/DesktopEntryIndex.h"
+#include "QSTPlatform/linux/DesktopEntrySource.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 class QFileSystemWatcher;
+class QObject;
 
 namespace qst {
 
 // The installed applications' desktop entries (DesktopEntryIndex), for naming the application
 // that owns a window. Only application entries (DesktopEntry::isApplication) are looked up.
 //
-// Read on first use and again after a change in one of the folders or the folders below them.
+// The main thread never reads an entry: the entries come from a DesktopEntrySource, read on a
+// worker from the construction on (with whoever else reads that source, such as the
+// installed-applications catalogue), and a folder that changes is read again on a worker, that
+// folder alone. Until the first read has come nothing is found (isReady() is false); until a later
+// one has come, the look-ups answer from the one before. Each read that comes raises generation().
+// Reads under way stop when the application quits or the lookup goes.
+//
 // Main thread only.
 class DesktopEntryLookup {
 public:
-    // Reads `folders` (in order of precedence); watches them for changes when `watch` is set.
-    explicit DesktopEntryLookup(QStringList folders = DesktopEntryIndex::applicationDirectories(), bool watch = true);
+    // Reads the entries of `source`; watches their folders for changes when `watch` is set.
+    explicit DesktopEntryLookup(
+        std::shared_ptr<DesktopEntrySource> source = DesktopEntrySource::session(), bool watch = true);
+    // The same over a source of its own of `folders` (in order of precedence).
+    explicit DesktopEntryLookup(QStringList folders, bool watch = true);
     ~DesktopEntryLookup();
 
     DesktopEntryLookup(const DesktopEntryLookup&) = delete;
     DesktopEntryLookup& operator=(const DesktopEntryLookup&) = delete;
 
     // The application entry with this id.
-    std::optional<DesktopEntry> entry(const QString& id);
+    std::optional<DesktopEntry> entry(const QString& id) const;
 
     // The application entry of a window with the class `wmInstance`/`wmClass` whose program file
     // is called `executable` (any may be empty), in the order of DesktopEntryIndex::match.
-    std::optional<DesktopEntry> match(const QString& wmInstance, const QString& wmClass, const QString& executable);
+    std::optional<DesktopEntry> match(
+        const QString& wmInstance, const QString& wmClass, const QString& executable) const;
 
-    // Reads the folders again at the next look-up.
-    void invalidate() { stale_ = true; }
+    // Whether a read of the entries has come.
+    bool isReady() const { return index_ != nullptr; }
 
-    // Increases every time the folders are read (they are read again first when they have
-    // changed); a cache of results is good while it stays the same.
-    quint64 generation();
+    // Increases every time a read of the entries comes; a cache of results is good while it
+    // stays the same.
+    quint64 generation() const { return generation_; }
+
+    // Called (on the main thread) each time a read has come.
+    void setReadHandler(std::function<void()> handler) { readHandler_ = std::move(handler); }
+
+    // Reads every folder again (the look-ups answer from the last read until the new one comes).
+    void invalidate();
 
 private:
-    const DesktopEntryIndex& index();
+    void folderChanged(const QString& path);
+    void read();
+    void arrived(std::shared_ptr<const DesktopEntryIndex> index);
 
-    QStringList folders_;
-    bool stale_ = true;
+    std::shared_ptr<DesktopEntrySource> source_;
+    std::shared_ptr<const DesktopEntryIndex> index_;
+    // The folders that changed since the read under way started: read again after it.
+    QStringList changed_;
+    bool reading_ = false;
     quint64 generation_ = 0;
-    std::optional<DesktopEntryIndex> index_;
+    std::function<void()> readHandler_;
+    std::stop_source stop_;
+    // The receiver of the reads' ends and of the quit: with it go the answers still to come.
+    std::unique_ptr<QObject> context_;
     std::unique_ptr<QFileSystemWatcher> watcher_;
 };
 

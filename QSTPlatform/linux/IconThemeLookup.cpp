@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
 #include <QSettings>
 #include <QStandardPaths>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -80,6 +82,45 @@ QStringList IconThemeLookup::defaultBaseDirectories()
     return bases;
 }
 
+struct IconThemeLookup::IconIndex {
+    // One file of a name: the folder it lies in and its extension (both as indexes), and whether
+    // it is known to be a file (a regular one as listed, or a link found to lead to one).
+    struct File {
+        quint32 folder = 0;
+        quint8 extension = 0;
+        bool isFile = false;
+        bool gone = false; // a link that leads to no file
+    };
+
+    QStringList folders;
+    // The files of each name, by folder (best first), then extension (in the order of preference).
+    QHash<QString, std::vector<File>> byName;
+
+    std::optional<QString> find(const QString& name, const QStringList& extensions)
+    {
+        const auto found = byName.find(name);
+        if (found == byName.end()) {
+            return std::nullopt;
+        }
+        for (File& file : *found) {
+            if (file.gone) {
+                continue;
+            }
+            QString path = folders[qsizetype(file.folder)] + u'/' + name + u'.' + extensions[file.extension];
+            if (!file.isFile) {
+                // A link counts when it leads to a file; what it is not is forgotten.
+                if (!QFileInfo(path).isFile()) {
+                    file.gone = true;
+                    continue;
+                }
+                file.isFile = true;
+            }
+            return path;
+        }
+        return std::nullopt;
+    }
+};
+
 IconThemeLookup::IconThemeLookup(QString themeName, QStringList baseDirectories)
     : themeName_(std::move(themeName)), baseDirectories_(std::move(baseDirectories))
 {
@@ -90,6 +131,8 @@ IconThemeLookup::IconThemeLookup(QString themeName, QStringList baseDirectories)
         }
     }
 }
+
+IconThemeLookup::~IconThemeLookup() = default;
 
 std::optional<QString> IconThemeLookup::find(const QString& icon) const
 {
@@ -123,15 +166,13 @@ std::optional<QString> IconThemeLookup::find(const QString& icon) const
             return file;
         }
     }
-    for (const QString& base : baseDirectories_) {
-        if (auto file = findFile(base, name)) {
-            return file;
-        }
+    if (!loose_) {
+        loose_ = indexOf(baseDirectories_);
     }
-    return std::nullopt;
+    return loose_->find(name, extensions_);
 }
 
-const IconThemeLookup::ThemeIndex& IconThemeLookup::themeIndex(const QString& theme) const
+IconThemeLookup::ThemeIndex& IconThemeLookup::themeIndex(const QString& theme) const
 {
     auto found = themes_.find(theme);
     if (found != themes_.end()) {
@@ -172,16 +213,29 @@ std::optional<QString> IconThemeLookup::findInTheme(
         return std::nullopt;
     }
     visited.append(theme);
-    const ThemeIndex& index = themeIndex(theme);
+    ThemeIndex& index = themeIndex(theme);
     if (!index.exists) {
         return std::nullopt;
     }
-    for (const QString& directory : index.directories) {
+    if (!index.icons) {
+        // Each size folder in each base directory that has the theme, the best size first.
+        QStringList roots;
         for (const QString& base : baseDirectories_) {
-            if (auto file = findFile(base + u'/' + theme + u'/' + directory, name)) {
-                return file;
+            const QString root = base + u'/' + theme;
+            if (QFileInfo(root).isDir()) {
+                roots.append(root);
             }
         }
+        QStringList folders;
+        for (const QString& directory : std::as_const(index.directories)) {
+            for (const QString& root : std::as_const(roots)) {
+                folders.append(root + u'/' + directory);
+            }
+        }
+        index.icons = indexOf(folders);
+    }
+    if (auto file = index.icons->find(name, extensions_)) {
+        return file;
     }
     const QStringList parents = index.inherits;
     for (const QString& parent : parents) {
@@ -192,57 +246,41 @@ std::optional<QString> IconThemeLookup::findInTheme(
     return std::nullopt;
 }
 
-IconThemeLookup::Folder& IconThemeLookup::folder(const QString& path) const
+std::unique_ptr<IconThemeLookup::IconIndex> IconThemeLookup::indexOf(const QStringList& folders) const
 {
-    auto found = folders_.find(path);
-    if (found != folders_.end()) {
-        return *found;
-    }
-    Folder names;
-    // A folder that is missing or cannot be read has no icons.
-    if (DIR* directory = ::opendir(QFile::encodeName(path).constData())) {
+    auto index = std::make_unique<IconIndex>();
+    index->folders = folders;
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        // A folder that is missing or cannot be read has no icons.
+        DIR* directory = ::opendir(QFile::encodeName(folders[i]).constData());
+        if (!directory) {
+            continue;
+        }
         while (const dirent* entry = ::readdir(directory)) {
-            switch (entry->d_type) {
-            case DT_REG:
-                names.insert(QFile::decodeName(entry->d_name), true);
-                break;
-            case DT_LNK:
-            case DT_UNKNOWN:
-                names.insert(QFile::decodeName(entry->d_name), false);
-                break;
-            default:
-                break; // folders, devices and the like are no icons
+            // Folders, devices and the like are no icons; a link, or a name whose kind the listing
+            // did not tell, is looked at when it is asked for.
+            if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) {
+                continue;
             }
+            const char* dot = std::strrchr(entry->d_name, '.');
+            if (!dot || dot == entry->d_name) {
+                continue;
+            }
+            const qsizetype extension = extensions_.indexOf(QLatin1StringView(dot + 1));
+            if (extension < 0) {
+                continue;
+            }
+            const QString name = QFile::decodeName(QByteArray(entry->d_name, dot - entry->d_name));
+            index->byName[name].push_back({ quint32(i), quint8(extension), entry->d_type == DT_REG, false });
         }
         ::closedir(directory);
     }
-    return *folders_.insert(path, std::move(names));
-}
-
-std::optional<QString> IconThemeLookup::findFile(const QString& directory, const QString& name) const
-{
-    Folder& names = folder(directory);
-    if (names.isEmpty()) {
-        return std::nullopt;
+    for (std::vector<IconIndex::File>& files : index->byName) {
+        std::sort(files.begin(), files.end(), [](const IconIndex::File& a, const IconIndex::File& b) {
+            return a.folder != b.folder ? a.folder < b.folder : a.extension < b.extension;
+        });
     }
-    for (const QString& extension : extensions_) {
-        const QString fileName = name + u'.' + extension;
-        const auto found = names.find(fileName);
-        if (found == names.end()) {
-            continue;
-        }
-        const QString path = directory + u'/' + fileName;
-        if (!*found) {
-            // A link counts when it leads to a file; what it is not is forgotten.
-            if (!QFileInfo(path).isFile()) {
-                names.erase(found);
-                continue;
-            }
-            *found = true;
-        }
-        return path;
-    }
-    return std::nullopt;
+    return index;
 }
 
 } // namespace qst

@@ -3,9 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <QHash>
-
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace qst {
@@ -15,9 +14,11 @@ namespace qst {
 // pixmaps. Of the sizes a theme offers, the one nearest to the wanted size wins; only formats
 // this machine can read are taken.
 //
-// Reads each folder it looks in once (its file names, kept in memory) and asks the disk again
-// only for a name that may be a link, to follow it. One instance is used by one thread at a time
-// (it keeps the theme indexes and the folders it has read); any thread.
+// The first look-up in a theme reads the theme's folders once (their file names) into an index of
+// the theme's icons by name: each later look-up is one search of that index per theme of the
+// chain, whether the theme has the icon or not. The disk is asked again only for a name that may
+// be a link, to follow it. One instance is used by one thread at a time (it keeps the indexes it
+// has made); any thread.
 class IconThemeLookup {
 public:
     static constexpr int kWantedSize = 64;
@@ -27,32 +28,34 @@ public:
     static QStringList defaultBaseDirectories();
 
     explicit IconThemeLookup(QString themeName, QStringList baseDirectories = defaultBaseDirectories());
+    ~IconThemeLookup();
 
     // The file of `icon`: the path itself when it is an absolute path to a file, else the best
     // file of that name. No value when there is none.
     std::optional<QString> find(const QString& icon) const;
 
 private:
+    // The icons of a set of folders by name: for each name, where files of it lie, best first.
+    struct IconIndex;
+
     struct ThemeIndex {
         bool exists = false;
         QStringList inherits;
         QStringList directories; // best size first
+        std::unique_ptr<IconIndex> icons; // made at the first look-up in the theme
     };
 
-    const ThemeIndex& themeIndex(const QString& theme) const;
+    ThemeIndex& themeIndex(const QString& theme) const;
     std::optional<QString> findInTheme(const QString& theme, const QString& name, QStringList& visited) const;
-    std::optional<QString> findFile(const QString& directory, const QString& name) const;
-
-    // The names in one folder: true for a regular file, false for a name whose kind the listing
-    // did not tell (a link, say) until it has been looked at.
-    using Folder = QHash<QString, bool>;
-    Folder& folder(const QString& path) const;
+    // Reads `folders` (best first) into an index.
+    std::unique_ptr<IconIndex> indexOf(const QStringList& folders) const;
 
     QString themeName_;
     QStringList baseDirectories_;
     QStringList extensions_;
     mutable std::map<QString, ThemeIndex> themes_;
-    mutable QHash<QString, Folder> folders_;
+    // The loose icons right in the base directories.
+    mutable std::unique_ptr<IconIndex> loose_;
 };
 
 } // namespace qst

@@ -92,6 +92,7 @@ X11Workspace::X11Workspace(
 {
     connect(exits_.get(), &ProcessExitWatcher::exited, this, &X11Workspace::onProcessExited);
     connect(&accessibilityBusWatch_, &AccessibilityBusWatch::switched, this, &Workspace::accessibilityTrustChanged);
+    desktopEntries_->setReadHandler([this] { desktopEntriesRead(); });
 
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
@@ -196,9 +197,11 @@ void X11Workspace::refreshClients() const
     if (!unknown.empty()) {
         for (const X11ClientWindow& client :
             readX11ClientWindows(*connection_, unknown, X11ClientWindow::pidField | X11ClientWindow::classField)) {
-            if (client.pid) {
+            // Before the desktop entries have come a window stays unknown, to be named once they
+            // have.
+            if (const auto named = application(client)) {
                 knownClients_.insert(client.window, *client.pid);
-                remember(application(client));
+                remember(*named);
             }
         }
     }
@@ -207,8 +210,19 @@ void X11Workspace::refreshClients() const
     processEvents();
 }
 
-RunningApplication X11Workspace::application(const X11ClientWindow& window) const
+void X11Workspace::desktopEntriesRead()
 {
+    // The windows seen before the first read, left unknown, are named now, once. (After a later
+    // read the windows already known are named anew as they are asked about.)
+    clientsChanged_ = true;
+    refreshClients();
+}
+
+std::optional<RunningApplication> X11Workspace::application(const X11ClientWindow& window) const
+{
+    if (!window.pid || !desktopEntries_->isReady()) {
+        return std::nullopt;
+    }
     if (desktopEntriesGeneration_ != desktopEntries_->generation()) {
         desktopEntriesGeneration_ = desktopEntries_->generation();
         named_.clear();
@@ -277,8 +291,8 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication() const
     if (active && !active->empty()) {
         const X11ClientWindow& window = active->front();
         lastActive_.push_back(window.window);
-        if (window.pid) {
-            front = application(window);
+        front = application(window);
+        if (front) {
             remember(*front);
         }
     }
@@ -462,7 +476,9 @@ bool X11Workspace::ownsClientWindow(qint64 pid) const
         readX11ClientWindows(*connection_, *clients, X11ClientWindow::pidField | X11ClientWindow::classField)) {
         if (window.pid == pid) {
             owns = true;
-            remember(application(window));
+            if (const auto named = application(window)) {
+                remember(*named);
+            }
         }
     }
     return owns;

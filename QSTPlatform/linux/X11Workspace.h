@@ -29,7 +29,9 @@ class X11Connection;
 //   desktop entry that matches the window's WM_CLASS or the program (see DesktopEntryLookup). A
 //   window without one is named by its WM_CLASS class, else its instance, else the file name of
 //   the process's program; its identifier is that name after kWindowNamePrefix, so that it never
-//   passes for a desktop entry's id.
+//   passes for a desktop entry's id. The entries are read on a worker: until they have come, no
+//   application is named (there is no front application, and the windows seen meanwhile are named
+//   when they come), so that a window is never known by a name its entry would not give it.
 // - The window list is _NET_CLIENT_LIST_STACKING from the top, with the windows that are mapped,
 //   not minimised and on the current desktop; normal and dialog windows are in layer 0, others in
 //   the layers below (desktop windows are left out). Window numbers are the client windows' ids.
@@ -56,8 +58,9 @@ public:
     // The identifiers of applications without a desktop entry: this prefix and the name.
     static constexpr QLatin1StringView kWindowNamePrefix { "x11:" };
 
-    // Connects to $DISPLAY; names applications from `desktopEntries` (the standard folders when
-    // null) and asks `accessibilityBus` about accessibility.
+    // Connects to $DISPLAY; names applications from `desktopEntries` (those of the session's
+    // folders, DesktopEntrySource::session(), when null) and asks `accessibilityBus` about
+    // accessibility.
     explicit X11Workspace(std::unique_ptr<DesktopEntryLookup> desktopEntries = nullptr,
         AccessibilityBusStatus accessibilityBus = AccessibilityBusStatus(), QObject* parent = nullptr);
     ~X11Workspace() override;
@@ -74,6 +77,9 @@ public:
     bool activate(qint64 processIdentifier) override;
     bool forceTerminate(qint64 processIdentifier) override;
     bool isAccessibilityTrusted() const override;
+
+    // Whether the desktop entries that name applications have been read.
+    bool hasReadDesktopEntries() const { return desktopEntries_->isReady(); }
 
     // Whether the workspace watches this process to report its end.
     bool isWatching(qint64 processIdentifier) const { return applications_.contains(processIdentifier); }
@@ -94,11 +100,13 @@ private:
     }
 
     bool usable() const;
-    RunningApplication application(const X11ClientWindow& window) const;
+    // The application of a window with a pid; none until the desktop entries have been read.
+    std::optional<RunningApplication> application(const X11ClientWindow& window) const;
     void remember(const RunningApplication& application) const;
     void onProcessExited(qint64 pid);
     void processEvents() const;
     void refreshClients() const;
+    void desktopEntriesRead();
     bool ownsClientWindow(qint64 pid) const;
 
     std::unique_ptr<X11Connection> connection_;

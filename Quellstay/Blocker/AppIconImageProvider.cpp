@@ -11,7 +11,7 @@ namespace {
 
 struct IconStore {
     QMutex mutex;
-    QHash<QString, QImage> icons;
+    QHash<QString, AppIcon> icons;
 };
 
 IconStore& store()
@@ -28,7 +28,7 @@ AppIconImageProvider::AppIconImageProvider() : QQuickImageProvider(QQuickImagePr
 
 void AppIconImageProvider::remember(const AppInfo& app)
 {
-    if (!app.appIcon || app.appIcon->isNull() || app.bundleId.empty()) {
+    if (!app.appIcon || app.bundleId.empty()) {
         return;
     }
     IconStore& icons = store();
@@ -38,7 +38,7 @@ void AppIconImageProvider::remember(const AppInfo& app)
 
 QString AppIconImageProvider::sourceFor(const AppInfo& app)
 {
-    if (!app.appIcon || app.appIcon->isNull() || app.bundleId.empty()) {
+    if (!app.appIcon || app.bundleId.empty()) {
         return {};
     }
     // The id travels as one path segment: slashes and the like are escaped.
@@ -49,19 +49,24 @@ QString AppIconImageProvider::sourceFor(const AppInfo& app)
 
 QImage AppIconImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
 {
-    QImage icon;
+    std::optional<AppIcon> icon;
     {
         IconStore& icons = store();
         const QMutexLocker lock(&icons.mutex);
-        icon = icons.icons.value(QUrl::fromPercentEncoding(id.toLatin1()));
+        const auto found = icons.icons.constFind(QUrl::fromPercentEncoding(id.toLatin1()));
+        if (found != icons.icons.constEnd()) {
+            icon = *found;
+        }
     }
-    if (!icon.isNull() && requestedSize.isValid() && !requestedSize.isEmpty()) {
-        icon = icon.scaled(requestedSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // Read from its file, at the size asked for.
+    QImage image = icon ? icon->image(requestedSize) : QImage();
+    if (!image.isNull() && requestedSize.isValid() && !requestedSize.isEmpty() && image.size() != requestedSize) {
+        image = image.scaled(requestedSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
     if (size) {
-        *size = icon.size();
+        *size = image.size();
     }
-    return icon;
+    return image;
 }
 
 } // namespace qst

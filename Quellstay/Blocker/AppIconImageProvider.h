@@ -8,9 +8,10 @@
 namespace qst {
 
 // The installed applications' own icons for QML, as "image://appicon/<bundle id>". The lists of
-// the rule wizard remember the icons of the applications they show; an icon is served at the
-// size asked for, and an unknown id gives a null image (QML then shows nothing). Thread-safe:
-// QML may load images off the main thread.
+// the rule wizard remember the icons of the applications they show; an icon is read from its file
+// and served at the size asked for, and an unknown id or a file that is no picture gives a null
+// image (QML then shows the generic picture). Thread-safe: QML may load images off the main
+// thread.
 class AppIconImageProvider : public QQuickImageProvider {
 public:
     static constexpr const char* providerId = "appicon";

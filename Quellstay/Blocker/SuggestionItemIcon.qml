@@ -3,20 +3,23 @@ import QtQuick.Controls.impl
 import QSTToolKit
 
 // The 16-point picture of a suggestion or chosen item: an application's own icon when it has
-// one, else the item's image (tinted), else the generic application picture.
+// one (and its file can be read), else the item's image (tinted), else the generic application
+// picture.
 Item {
     id: icon
     // The item's "iconSource" and "image" roles.
     property string iconSource
     property string imageName
+    readonly property bool ownIcon: iconSource !== "" && ownImage.status !== Image.Error
 
     implicitWidth: 16
     implicitHeight: 16
 
     Image {
+        id: ownImage
         objectName: "appIcon"
         anchors.fill: parent
-        visible: icon.iconSource !== ""
+        visible: icon.ownIcon
         source: icon.iconSource
         sourceSize.width: 32
         sourceSize.height: 32
@@ -26,8 +29,8 @@ Item {
     IconImage {
         objectName: "assetIcon"
         anchors.fill: parent
-        visible: icon.iconSource === ""
-        source: icon.iconSource === "" ? TKImage.url(icon.imageName !== "" ? icon.imageName : "SuggestionItemApp") : ""
+        visible: !icon.ownIcon
+        source: !icon.ownIcon ? TKImage.url(icon.imageName !== "" ? icon.imageName : "SuggestionItemApp") : ""
         sourceSize.width: 16
         sourceSize.height: 16
         color: TKColor.purple6

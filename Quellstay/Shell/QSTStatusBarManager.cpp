@@ -104,6 +104,7 @@ void QSTStatusBarManager::appBuildNumberItemPressed()
 void QSTStatusBarManager::checkForUpdateItemPressed()
 {
     const PersonInput::Scope asked(PersonInput::arrivingNow());
+    closeMenu();
     if (onCheckForUpdateAction_) {
         onCheckForUpdateAction_();
     }
@@ -112,6 +113,7 @@ void QSTStatusBarManager::checkForUpdateItemPressed()
 void QSTStatusBarManager::onShowMainWindowItemPressed()
 {
     const PersonInput::Scope asked(PersonInput::arrivingNow());
+    closeMenu();
     if (onShowMainWindowAction_) {
         onShowMainWindowAction_();
     }
@@ -120,6 +122,16 @@ void QSTStatusBarManager::onShowMainWindowItemPressed()
 void QSTStatusBarManager::quitAppMenuItemPressed()
 {
     desktop_.quit();
+}
+
+void QSTStatusBarManager::closeMenu()
+{
+    // Chosen in the menu that a panel draws itself, while the application's own showing of the
+    // menu is open (a click on the icon opened it): it closes as it does when chosen there, and
+    // gives back the pointer and the keys it holds.
+    if (menu_->isVisible()) {
+        menu_->hide();
+    }
 }
 
 bool QSTStatusBarManager::eventFilter(QObject* watched, QEvent* event)

@@ -62,6 +62,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Closes the application's showing of the menu, where it is open.
+    void closeMenu();
+
     Action onShowMainWindowAction_;
     Action onCheckForUpdateAction_;
     Desktop desktop_;

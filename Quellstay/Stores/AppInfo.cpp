@@ -6,7 +6,7 @@
 
 namespace qst {
 
-AppInfo::AppInfo(std::string bundleId, std::optional<QImage> appIcon, std::string name)
+AppInfo::AppInfo(std::string bundleId, std::optional<AppIcon> appIcon, std::string name)
     : bundleId(std::move(bundleId)),
       appIcon(std::move(appIcon)),
       name(std::move(name)),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QImage>
+#include "QSTPlatform/AppIcon.h"
 
 #include <cstddef>
 #include <functional>
@@ -13,17 +13,18 @@ namespace qst {
 struct AppInfo {
     AppInfo() = default;
     // nameLower is made from the name.
-    AppInfo(std::string bundleId, std::optional<QImage> appIcon, std::string name);
+    AppInfo(std::string bundleId, std::optional<AppIcon> appIcon, std::string name);
 
     // The application identifier (on Linux the desktop-file id).
     std::string bundleId;
-    std::optional<QImage> appIcon;
+    // Its icon, read from its file when shown.
+    std::optional<AppIcon> appIcon;
     // The name the workspace reports for the running application, so that rules made from it match.
     std::string name;
     // The name in lower case, for searching without regard to case.
     std::string nameLower;
 
-    // All four fields; two absent icons are equal, present ones compare as images.
+    // All four fields; two absent icons are equal, present ones compare by their files.
     bool operator==(const AppInfo&) const = default;
 };
 

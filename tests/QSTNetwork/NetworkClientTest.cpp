@@ -11,9 +11,11 @@
 #include "LogCapture.h"
 
 #include <gtest/gtest.h>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 
+#include <optional>
 #include <thread>
 #include <tuple>
 
@@ -533,10 +535,39 @@ URLError::Code urlFailure(QCoro::Task<QByteArray> task)
     return URLError::Code::unknown;
 }
 
+// The bytes this process has read so far through read() and its kin, sockets included (the
+// kernel's count); none where the kernel does not say.
+std::optional<std::uint64_t> bytesReadByThisProcess()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:")) {
+            return line.mid(6).trimmed().toULongLong();
+        }
+    }
+    return std::nullopt;
+}
+
+// The most that a TCP socket's receive buffer holds here (the kernel grows it up to this).
+std::optional<std::uint64_t> socketReceiveBufferMax()
+{
+    QFile sizes(QStringLiteral("/proc/sys/net/ipv4/tcp_rmem"));
+    if (!sizes.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QList<QByteArray> fields = sizes.readAll().simplified().split(' ');
+    return fields.size() == 3 ? std::optional(fields[2].toULongLong()) : std::nullopt;
+}
+
 TEST(NetworkClientFaultTest, AnEndlessAnswerStopsAtTheLimitInEveryRequest)
 {
     using Behaviour = test::HostileServer::Behaviour;
     const std::uint64_t limit = std::uint64_t(NetworkClient::kMaxResponseBytes);
+    const auto socketBuffer = socketReceiveBufferMax();
+    ASSERT_TRUE(socketBuffer && bytesReadByThisProcess()) << "the kernel does not say what this process reads";
     for (const auto behaviour : { Behaviour::endlessChunked, Behaviour::endlessUntilClose }) {
         SCOPED_TRACE(behaviour == Behaviour::endlessChunked ? "chunked" : "until close");
         test::HostileServer server(behaviour);
@@ -544,17 +575,26 @@ TEST(NetworkClientFaultTest, AnEndlessAnswerStopsAtTheLimitInEveryRequest)
         // The first request and the one that follows it (the start-up retry), on the same client.
         for (int attempt = 1; attempt <= 2; ++attempt) {
             SCOPED_TRACE(attempt);
-            const std::uint64_t sentBefore = server.bytesSent();
-            EXPECT_EQ(urlFailure(client.get(server.url("/user/info"), false, false)),
-                URLError::Code::dataLengthExceedsMaximum);
+            const std::uint64_t readBefore = *bytesReadByThisProcess();
+            // The server answers once the request is out, and so once the client has given Qt's
+            // network thread its read limit: Qt takes the limit only after the request has reached
+            // that thread, and reads an answer that comes before it without one (the README gives
+            // figures).
+            server.holdAnswers();
+            QCoro::Task<QByteArray> request = client.get(server.url("/user/info"), false, false);
+            ASSERT_TRUE(test::waitUntil([&] { return server.requests() == attempt; }));
+            server.letAnswersGo();
+            EXPECT_EQ(urlFailure(std::move(request)), URLError::Code::dataLengthExceedsMaximum);
             // The connection is given up: nothing more of the answer is taken in.
             ASSERT_TRUE(test::waitUntil([&] { return server.answering() == 0; }, std::chrono::seconds(30)));
-            // What crossed the network stays within a few limits, far from the gigabytes that a
-            // client reading on to the time-out would take. Socket and read buffers come on top of
-            // the limit, and Qt's network thread reads without a bound until the read buffer's
-            // size reaches it: on a loaded machine a loopback server hands over several limits'
-            // worth of a retry in that time.
-            EXPECT_LT(server.bytesSent() - sentBefore, 16 * limit);
+            // The client read the limit's worth before it stopped, and no more than that and the
+            // buffers on the way: Qt's read buffer, whose size the client sets, and what the socket
+            // held when Qt last emptied it. (More crossed the loopback: the kernel's buffers on
+            // both sides hold some, which the process never reads.)
+            const std::uint64_t read = *bytesReadByThisProcess() - readBefore;
+            EXPECT_GT(read, limit);
+            EXPECT_LE(read, limit + std::uint64_t(NetworkClient::kReadBufferBytes) + *socketBuffer)
+                << "the client read " << read << " bytes of an endless answer, past its limit of " << limit;
         }
     }
 }

@@ -40,6 +40,27 @@ public:
             && waitUntil([&] { return get(which) == enabled; }, kHangBound);
     }
 
+    // Turns the switch on while it lives, and back as it was when it goes: for a program that
+    // needs the bus on throughout. isOn() is false when no launcher answers.
+    class TurnedOn {
+    public:
+        TurnedOn() : before_(get()), on_(before_ && set(true)) { }
+        ~TurnedOn()
+        {
+            if (before_) {
+                set(*before_);
+            }
+        }
+        TurnedOn(const TurnedOn&) = delete;
+        TurnedOn& operator=(const TurnedOn&) = delete;
+
+        bool isOn() const { return on_; }
+
+    private:
+        std::optional<bool> before_;
+        bool on_;
+    };
+
 private:
     static QDBusMessage request(const char* method, Switch which)
     {

@@ -25,8 +25,9 @@ namespace qst::test {
 
 // A misbehaving HTTP/1.1 peer on 127.0.0.1 with a free port, for the faults a real server or the
 // network in between can cause. It reads each request whole (headers and a Content-Length body),
-// counts it, then behaves as told. Every loop ends when the client goes away or the server stops,
-// so it never outlives the test. Each connection runs on a thread of its own.
+// counts it, then behaves as told (while answers are held, once they are let go). Every loop ends
+// when the client goes away or the server stops, so it never outlives the test. Each connection
+// runs on a thread of its own.
 class HostileServer {
 public:
     enum class Behaviour {
@@ -103,6 +104,21 @@ public:
     // Whether the client has stopped taking in an answer for a while (its receive window stayed
     // full), since the last write that went through.
     bool heldBack() const { return heldBack_.load(); }
+
+    // From now on each answer waits, once its request has been read, until answers are let go.
+    void holdAnswers()
+    {
+        const std::lock_guard lock(mutex_);
+        holding_ = true;
+    }
+    void letAnswersGo()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            holding_ = false;
+        }
+        stopped_.notify_all();
+    }
 
 private:
     static void setTimeouts(int socket)
@@ -214,6 +230,13 @@ private:
     void serve(int connection)
     {
         while (readRequest(connection)) {
+            {
+                std::unique_lock lock(mutex_);
+                stopped_.wait(lock, [this] { return !holding_ || stopping_; });
+                if (stopping_) {
+                    return;
+                }
+            }
             if (behaviour_ == Behaviour::closeAfterRequest) {
                 ::shutdown(connection, SHUT_RDWR);
                 return;
@@ -275,8 +298,10 @@ private:
     int listener_ = -1;
     int port_ = 0;
     mutable std::mutex mutex_;
+    // Told when the server stops, and when answers are let go.
     std::condition_variable stopped_;
     bool stopping_ = false;
+    bool holding_ = false;
     std::vector<std::string> methods_;
     std::atomic<int> connections_ { 0 };
     std::atomic<int> answering_ { 0 };

@@ -11,10 +11,14 @@
 #include "FakeService.h"
 #include "X11Probe.h"
 
+#include "QSTNetwork/KeychainRepository.h"
+#include "QSTNetwork/SecretServiceItemStore.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -87,9 +91,17 @@ public:
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.setStandardOutputFile(QProcess::nullDevice());
         started_.start();
-        process_.start(binary_, {});
+        if (launcher_.isEmpty()) {
+            process_.start(binary_, {});
+        } else {
+            process_.start(launcher_.first(), launcher_.mid(1) + QStringList { binary_ });
+        }
         return process_.waitForStarted(10000);
     }
+
+    // Starts the binary through `launcher` (a program and its first arguments, such as a tracer's,
+    // that runs the binary named after them as its child): pid() is then the binary's process.
+    void setLauncher(QStringList launcher) { launcher_ = std::move(launcher); }
 
     // Everything the process (each start of it) has printed on its error output so far.
     QString errorOutput()
@@ -103,8 +115,36 @@ public:
 
     // The process's own data folder (XDG_DATA_HOME): desktop entries go to its "applications".
     QString dataHome() const { return folder_.filePath(QStringLiteral("data")); }
+    // The keyring's items as the process keeps them: the session of its data folder
+    // (dataHome()/Quellstay), the device identifier of the machine.
+    KeychainRepository keychain() const
+    {
+        return KeychainRepository(std::make_shared<SecretServiceItemStore>(),
+            std::string(KeychainRepository::kSharedAccessGroup), KeychainRepository::defaultDeviceIdFile(),
+            dataHome() + QStringLiteral("/Quellstay"));
+    }
 
-    qint64 pid() const { return process_.processId(); }
+    // The binary's process (under a launcher, the child of it that runs the binary: none until
+    // the launcher has started it).
+    qint64 pid() const
+    {
+        if (launcher_.isEmpty()) {
+            return process_.processId();
+        }
+        const qint64 launcher = process_.processId();
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(launcher));
+        if (launcher <= 0 || !children.open(QIODevice::ReadOnly)) {
+            return 0;
+        }
+        const QString binary = QFileInfo(binary_).canonicalFilePath();
+        for (const QByteArray& child : children.readAll().trimmed().split(' ')) {
+            if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(QString::fromLatin1(child))).canonicalFilePath()
+                == binary) {
+                return child.toLongLong();
+            }
+        }
+        return 0;
+    }
     bool isRunning() const { return process_.state() == QProcess::Running; }
     // Milliseconds since start().
     qint64 elapsed() const { return started_.elapsed(); }
@@ -153,7 +193,12 @@ public:
     {
         QElapsedTimer timer;
         timer.start();
-        ::kill(pid_t(pid()), SIGTERM);
+        // Never 0, which would be this process's whole group.
+        const qint64 target = pid();
+        if (target <= 0) {
+            return std::nullopt;
+        }
+        ::kill(pid_t(target), SIGTERM);
         // Under LeakSanitizer the process scans its whole heap once it has quit, which takes
         // seconds on a busy machine: that time is the sanitizer's, not the application's.
         const bool leakCheck = qEnvironmentVariable("ASAN_OPTIONS").contains(QLatin1String("detect_leaks=1"));
@@ -297,6 +342,7 @@ private:
     }
 
     QString binary_;
+    QStringList launcher_;
     QString cacheHome_;
     QMap<QString, QString> extraEnvironment_;
     QTemporaryDir folder_;

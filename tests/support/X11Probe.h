@@ -46,6 +46,7 @@ public:
         if (xcb_connection_has_error(connection_)) {
             return;
         }
+        screenNumber_ = screenNumber;
         root_ = screenNumbered(connection_, screenNumber).root;
     }
 
@@ -266,6 +267,16 @@ public:
         return image;
     }
 
+    // Whether a compositing manager runs on the screen: some client owns the selection
+    // _NET_WM_CM_S<screen>.
+    bool compositingManagerRuns() const
+    {
+        const std::string selection = "_NET_WM_CM_S" + std::to_string(screenNumber_);
+        auto owner = take(xcb_get_selection_owner_reply(
+            connection_, xcb_get_selection_owner(connection_, atom(selection.c_str())), nullptr));
+        return owner && owner->owner != XCB_NONE;
+    }
+
     // The number of bits a pixel of `window` has: 32 for one with an alpha channel, the root's
     // (24) for an opaque one; 0 when the server gives none.
     int depth(xcb_window_t window) const
@@ -384,6 +395,7 @@ private:
     }
 
     xcb_connection_t* connection_ = nullptr;
+    int screenNumber_ = 0;
     xcb_window_t root_ = XCB_NONE;
 };
 

@@ -1,10 +1,13 @@
 #include "QSTPlatform/linux/DesktopEntryLookup.h"
 
 #include "Async.h"
+#include "HeldDesktopEntryReads.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -12,8 +15,8 @@ namespace qst {
 namespace {
 
 // The parsing, precedence and matching rules are those of DesktopEntry and DesktopEntryIndex
-// (DesktopEntryTest.cpp); these tests cover what the lookup adds: applications only, reading once
-// and again after a change.
+// (DesktopEntryTest.cpp); these tests cover what the lookup adds: applications only, reading in
+// the background once and again after a change.
 class DesktopEntries : public ::testing::Test {
 protected:
     void SetUp() override
@@ -23,6 +26,9 @@ protected:
         ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("system")));
     }
 
+    // The reads that the lookups left under way use the test's gate: they end before it goes.
+    void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
+
     QString path(const QString& relative) const { return folder.path() + QLatin1Char('/') + relative; }
 
     void write(const QString& relative, const QByteArray& body, const QByteArray& type = "Application")
@@ -30,6 +36,12 @@ protected:
         QFile file(path(relative));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("[Desktop Entry]\nType=" + type + "\n" + body);
+    }
+
+    // Once the lookup's first read has come.
+    static bool ready(const DesktopEntryLookup& entries)
+    {
+        return test::waitUntil([&] { return entries.isReady(); });
     }
 
     QTemporaryDir folder;
@@ -46,7 +58,8 @@ TEST_F(DesktopEntries, EntriesAreTheApplicationsOfTheFoldersInOrder)
     write("system/site.desktop", "Name=Site\n", "Link");
     write("system/notes.txt", "Name=Not an entry\n");
 
-    DesktopEntryLookup entries({ path("user"), path("system") }, false);
+    DesktopEntryLookup entries(QStringList { path("user"), path("system") }, false);
+    ASSERT_TRUE(ready(entries));
     EXPECT_EQ(entries.entry("editor")->name, "My Editor");
     EXPECT_EQ(entries.entry("kde-konsole")->name, "Konsole");
     EXPECT_EQ(entries.entry("menu-less")->name, "Menu-less");
@@ -61,7 +74,8 @@ TEST_F(DesktopEntries, MatchesTheIndexAndReadsOnceUntilInvalidated)
     write("system/by-class.desktop", "Name=By Class\nStartupWMClass=Viewer\nExec=other\n");
     write("system/by-program.desktop", "Name=By Program\nExec=env A=1 /usr/bin/viewer %U\n");
 
-    DesktopEntryLookup entries({ path("user"), path("system") }, false);
+    DesktopEntryLookup entries(QStringList { path("user"), path("system") }, false);
+    ASSERT_TRUE(ready(entries));
     EXPECT_EQ(entries.match("viewer", "VIEWER", "viewer")->name, "By Class");
     EXPECT_EQ(entries.match("x", "Unknown", "viewer")->name, "By Program");
     EXPECT_FALSE(entries.match("x", "Unknown", "nothing"));
@@ -71,14 +85,15 @@ TEST_F(DesktopEntries, MatchesTheIndexAndReadsOnceUntilInvalidated)
     EXPECT_FALSE(entries.entry("third-by-id")) << "read once, until invalidated";
     EXPECT_EQ(entries.generation(), generation);
     entries.invalidate();
-    EXPECT_EQ(entries.match("x", "third-by-id", "")->id, "third-by-id");
+    EXPECT_TRUE(test::waitUntil([&] { return entries.match("x", "third-by-id", "").has_value(); }));
     EXPECT_GT(entries.generation(), generation);
 }
 
 TEST_F(DesktopEntries, NewEntriesAreSeenAfterTheFolderChanges)
 {
     write("user/first.desktop", "Name=First\nExec=first\n");
-    DesktopEntryLookup entries({ path("user"), path("system") });
+    DesktopEntryLookup entries(QStringList { path("user"), path("system") });
+    ASSERT_TRUE(ready(entries));
     ASSERT_TRUE(entries.entry("first"));
     quint64 generation = entries.generation();
 
@@ -86,14 +101,71 @@ TEST_F(DesktopEntries, NewEntriesAreSeenAfterTheFolderChanges)
     EXPECT_TRUE(test::waitUntil([&] { return entries.entry("second").has_value(); }));
     EXPECT_GT(entries.generation(), generation);
 
-    // Folders below the applications folders are watched too.
+    // Folders below the applications folders are watched too, and new ones are.
     generation = entries.generation();
     write("user/kde/third.desktop", "Name=Third\nExec=third\n");
     EXPECT_TRUE(test::waitUntil([&] { return entries.entry("kde-third").has_value(); }));
     EXPECT_GT(entries.generation(), generation);
+    ASSERT_TRUE(QDir(path("user")).mkpath("games"));
+    write("user/games/chess.desktop", "Name=Chess\nExec=chess\n");
+    EXPECT_TRUE(test::waitUntil([&] { return entries.entry("games-chess").has_value(); }));
+    write("user/games/go.desktop", "Name=Go\nExec=go\n");
+    EXPECT_TRUE(test::waitUntil([&] { return entries.entry("games-go").has_value(); }));
 
     QFile::remove(path("user/first.desktop"));
     EXPECT_TRUE(test::waitUntil([&] { return !entries.entry("first").has_value(); }));
+}
+
+// Nothing is read on the main thread: until the first read comes nothing is found, and while a
+// folder that changed is read again the look-ups answer from the read before. Changes that come
+// during a read are read after it.
+TEST_F(DesktopEntries, TheLookUpsAnswerFromTheLastReadWhileTheNextIsUnderWay)
+{
+    write("user/first.desktop", "Name=First\nExec=first\n");
+    test::HeldDesktopEntryReads reads;
+    DesktopEntryLookup entries(reads.source({ path("user"), path("system") }));
+    ASSERT_TRUE(test::waitUntil([&] { return reads.arrived() == 1; }));
+    EXPECT_FALSE(entries.isReady());
+    EXPECT_FALSE(entries.entry("first"));
+    EXPECT_FALSE(entries.match("x", "first", ""));
+    reads.letOneGo();
+    ASSERT_TRUE(ready(entries));
+    EXPECT_EQ(entries.entry("first")->name, "First");
+    EXPECT_EQ(entries.generation(), 1u);
+
+    write("user/second.desktop", "Name=Second\nExec=second\n");
+    ASSERT_TRUE(test::waitUntil([&] { return reads.arrived() == 2; }));
+    write("system/third.desktop", "Name=Third\nExec=third\n");
+    // The event loop turns meanwhile (it delivers the folders' changes), and the look-ups answer.
+    int turns = 0;
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [&] { ++turns; });
+    turn.start(0);
+    EXPECT_TRUE(test::waitUntil([&] { return turns >= 10; }));
+    EXPECT_EQ(entries.entry("first")->name, "First");
+    EXPECT_FALSE(entries.entry("second"));
+    EXPECT_EQ(reads.arrived(), 2) << "one read at a time";
+    reads.letOneGo();
+    ASSERT_TRUE(test::waitUntil([&] { return entries.entry("second").has_value(); }));
+
+    ASSERT_TRUE(test::waitUntil([&] { return reads.arrived() == 3; })) << "the change during the read is read";
+    reads.letOneGo();
+    EXPECT_TRUE(test::waitUntil([&] { return entries.entry("third").has_value(); }));
+    EXPECT_EQ(entries.entry("first")->name, "First");
+}
+
+// A read under way stops when the lookup goes (as at the quit): nothing waits for it.
+TEST_F(DesktopEntries, AReadUnderWayStopsWhenTheLookupGoes)
+{
+    write("user/first.desktop", "Name=First\nExec=first\n");
+    test::HeldDesktopEntryReads reads;
+    const std::shared_ptr<DesktopEntrySource> source = reads.source({ path("user") });
+    {
+        DesktopEntryLookup entries(source);
+        ASSERT_TRUE(test::waitUntil([&] { return reads.arrived() == 1; }));
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_FALSE(source->lastRead()) << "a read stopped before it came keeps nothing";
 }
 
 } // namespace

@@ -20,7 +20,7 @@ using Naming = std::tuple<QString, QString, QString>;
 
 std::optional<Naming> namingOf(const QByteArray& text)
 {
-    const auto entry = DesktopEntry::parse(text, QStringLiteral("/x/id.desktop"), QStringLiteral("id"));
+    const auto entry = DesktopEntry::parse(text, QStringLiteral("id"));
     if (!entry || !entry->isApplication()) {
         return std::nullopt;
     }
@@ -76,12 +76,11 @@ TEST(DesktopEntryParsing, ReadsTheFirstMainGroupAsWritten)
                                            "Type = Application \nName = A\\sB\\\\C\\tD\\q\nName[fr]=Localized\n"
                                            "Name=Second\nIcon=app\nNoDisplay=false\nHidden=True\n"
                                            "[Desktop Action new]\nName=Action\n[Desktop Entry]\nStartupWMClass=Late\n",
-        QStringLiteral("/x/app.desktop"), QStringLiteral("app"));
+        QStringLiteral("app"));
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->id, QStringLiteral("app"));
-    EXPECT_EQ(entry->path, QStringLiteral("/x/app.desktop"));
     EXPECT_EQ(entry->name, QStringLiteral("A B\\C\tD\\q"));
-    EXPECT_EQ(entry->type, QStringLiteral("Application"));
+    EXPECT_TRUE(entry->applicationType);
     EXPECT_EQ(entry->icon, QStringLiteral("app"));
     EXPECT_TRUE(entry->startupWMClass.isEmpty()) << "a repeated group is not read";
     EXPECT_FALSE(entry->noDisplay);
@@ -90,18 +89,18 @@ TEST(DesktopEntryParsing, ReadsTheFirstMainGroupAsWritten)
     EXPECT_TRUE(entry->isListedApplication());
 
     // Entries that are not listed applications still parse: they take their id from later folders.
-    const auto hidden = DesktopEntry::parse("[Desktop Entry]\nHidden=true\n", {}, {});
+    const auto hidden = DesktopEntry::parse("[Desktop Entry]\nHidden=true\n", {});
     ASSERT_TRUE(hidden);
     EXPECT_TRUE(hidden->hidden);
     EXPECT_FALSE(hidden->isApplication());
-    const auto unlisted = DesktopEntry::parse(application("Name=A\nNoDisplay=true\n"), {}, {});
+    const auto unlisted = DesktopEntry::parse(application("Name=A\nNoDisplay=true\n"), {});
     ASSERT_TRUE(unlisted);
     EXPECT_TRUE(unlisted->isApplication());
     EXPECT_FALSE(unlisted->isListedApplication());
 
-    EXPECT_FALSE(DesktopEntry::parse("Name=x\n[Other]\nName=y\n", {}, {}));
-    EXPECT_FALSE(DesktopEntry::parse("", {}, {}));
-    EXPECT_FALSE(DesktopEntry::parse("[Desktop Entry]\nName=Caf\xe9\n", {}, {}));
+    EXPECT_FALSE(DesktopEntry::parse("Name=x\n[Other]\nName=y\n", {}));
+    EXPECT_FALSE(DesktopEntry::parse("", {}));
+    EXPECT_FALSE(DesktopEntry::parse("[Desktop Entry]\nName=Caf\xe9\n", {}));
 }
 
 TEST(DesktopEntryParsing, ProgramOfAnExecLine)
@@ -210,24 +209,106 @@ TEST_F(DesktopEntryIndexTest, TheFirstFolderWithAnIdWins)
     const DesktopEntryIndex entries = index();
     std::vector<std::string> rows;
     for (const DesktopEntry& entry : entries.entries()) {
-        rows.push_back(
-            (entry.id + u'|' + entry.name + u'|' + QDir(root.path()).relativeFilePath(entry.path)).toStdString());
+        rows.push_back((entry.id + u'|' + entry.name).toStdString());
     }
     EXPECT_EQ(rows,
         (std::vector<std::string> {
-            "editor|My Editor|user/editor.desktop",
-            "kde-konsole|Konsole|user/kde/konsole.desktop",
-            "removed||user/removed.desktop",
-            "broken|Broken Override|system/broken.desktop",
-            "kde-okular|Okular|system/kde/okular.desktop",
-            "konsole|Other Konsole|system/konsole.desktop",
-            "latin1|Café|system/latin1.desktop",
+            "editor|My Editor",
+            "kde-konsole|Konsole",
+            "removed|",
+            "broken|Broken Override",
+            "kde-okular|Okular",
+            "konsole|Other Konsole",
+            "latin1|Café",
         }));
     ASSERT_TRUE(entries.find("removed"));
     EXPECT_TRUE(entries.find("removed")->hidden);
     EXPECT_FALSE(entries.find("huge"));
     EXPECT_FALSE(entries.find("private"));
     EXPECT_EQ(entries.folders(), (QStringList { path("user"), path("user/kde"), path("system"), path("system/kde") }));
+}
+
+// An entry is read into a buffer of its own size: whatever its size up to the limit, it is read
+// whole, and one byte more is not read at all.
+TEST_F(DesktopEntryIndexTest, AnEntryIsReadWholeUpToTheLimit)
+{
+    const QByteArray head = application("Name=Sized\nExec=sized\n") + "Comment=";
+    const auto ofSize = [&](qint64 size) { return head + QByteArray(qsizetype(size) - head.size() - 1, 'x') + "\n"; };
+    const struct {
+        const char* name;
+        QByteArray text;
+        bool read;
+    } cases[] = {
+        { "small", application("Name=Sized\nExec=sized\n"), true },
+        { "a page", ofSize(4096), true },
+        { "at the limit", ofSize(DesktopEntry::kMaximumFileSize), true },
+        { "one byte over", ofSize(DesktopEntry::kMaximumFileSize + 1), false },
+        { "empty", "", false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        write("user/sized.desktop", testCase.text);
+        const DesktopEntryIndex entries = index();
+        const DesktopEntry* entry = entries.find("sized");
+        EXPECT_EQ(entry != nullptr, testCase.read);
+        if (entry && testCase.read) {
+            EXPECT_EQ(entry->name, "Sized");
+            EXPECT_EQ(entry->executable, "sized") << "the key before the long value";
+        }
+    }
+    // A link to an entry is read as the entry; a folder named like one is not an entry.
+    write("elsewhere/target.desktop", application("Name=Linked\n"));
+    ASSERT_TRUE(QFile::link(path("elsewhere/target.desktop"), path("user/linked.desktop")));
+    ASSERT_TRUE(QDir().mkpath(path("user/folder.desktop")));
+    const DesktopEntryIndex entries = index();
+    ASSERT_TRUE(entries.find("linked"));
+    EXPECT_EQ(entries.find("linked")->name, "Linked");
+    EXPECT_FALSE(entries.find("folder"));
+}
+
+// A folder that changed is read again, with the new folders below it; every other folder keeps
+// what was read of it, even where its files changed since (their own change reads them).
+TEST_F(DesktopEntryIndexTest, AChangedFolderIsReadAgainAndTheOthersKeepWhatWasRead)
+{
+    write("user/first.desktop", application("Name=First\n"));
+    write("user/kde/konsole.desktop", application("Name=Konsole\n"));
+    write("system/first.desktop", application("Name=System First\n"));
+    write("system/files.desktop", application("Name=Files\n"));
+    const DesktopEntryIndex before = index();
+
+    QFile::remove(path("user/first.desktop"));
+    write("user/added.desktop", application("Name=Added\n"));
+    write("user/games/chess.desktop", application("Name=Chess\n"));
+    write("user/kde/konsole.desktop", application("Name=Konsole 2\n"));
+    write("system/files.desktop", application("Name=Files 2\n"));
+
+    const auto rows = [](const DesktopEntryIndex& entries) {
+        std::vector<std::string> made;
+        for (const DesktopEntry& entry : entries.entries()) {
+            made.push_back((entry.id + u'|' + entry.name).toStdString());
+        }
+        return made;
+    };
+    const DesktopEntryIndex after(before, { path("user"), path("elsewhere") });
+    EXPECT_TRUE(after.isComplete());
+    EXPECT_EQ(rows(after),
+        (std::vector<std::string> {
+            "added|Added", "games-chess|Chess", "kde-konsole|Konsole", "files|Files", "first|System First" }));
+    EXPECT_EQ(after.folders(), (QStringList { path("user"), path("user/games"), path("user/kde"), path("system") }));
+    EXPECT_EQ(after.match("x", "first", "")->name, "System First") << "the precedence made anew";
+    // What was read before stays as it was.
+    EXPECT_EQ(rows(before), (std::vector<std::string> { "first|First", "kde-konsole|Konsole", "files|Files" }));
+
+    // A folder below, read again, keeps the ids of its place; a folder gone takes its own along.
+    const DesktopEntryIndex belowRead(after, { path("user/kde"), path("system") });
+    EXPECT_EQ(rows(belowRead),
+        (std::vector<std::string> {
+            "added|Added", "games-chess|Chess", "kde-konsole|Konsole 2", "files|Files 2", "first|System First" }));
+    ASSERT_TRUE(QDir(path("user/games")).removeRecursively());
+    const DesktopEntryIndex folderGone(belowRead, { path("user") });
+    EXPECT_EQ(rows(folderGone),
+        (std::vector<std::string> { "added|Added", "kde-konsole|Konsole 2", "files|Files 2", "first|System First" }));
+    EXPECT_EQ(folderGone.folders(), (QStringList { path("user"), path("user/kde"), path("system") }));
 }
 
 TEST_F(DesktopEntryIndexTest, MissingAndRepeatedFoldersAreSkipped)

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,8 @@ protected:
         clients.clear();
         workspace.reset();
         drainEvents();
+        // A read of the desktop entries that the workspace left under way ends first.
+        QThreadPool::globalInstance()->waitForDone();
     }
 
     QString applicationsFolder() const { return folder.path() + QStringLiteral("/applications"); }
@@ -49,11 +52,20 @@ protected:
         file.write(text);
     }
 
-    // The workspace, reading only the test's desktop entries.
+    // The workspace, reading only the test's desktop entries, once it has read them.
     X11Workspace& makeWorkspace()
     {
         workspace = std::make_unique<X11Workspace>(
             std::make_unique<DesktopEntryLookup>(QStringList { applicationsFolder() }));
+        EXPECT_TRUE(waitUntil([&] { return workspace->hasReadDesktopEntries(); }, kHangBound))
+            << "the desktop entries were not read";
+        return *workspace;
+    }
+
+    // The workspace, reading the desktop entries of `source` when it lets them come.
+    X11Workspace& makeWorkspace(std::shared_ptr<DesktopEntrySource> source)
+    {
+        workspace = std::make_unique<X11Workspace>(std::make_unique<DesktopEntryLookup>(std::move(source)));
         return *workspace;
     }
 

@@ -1,5 +1,6 @@
 #include "X11TestFixture.h"
 
+#include "HeldDesktopEntryReads.h"
 #include "LogCapture.h"
 
 #include "QSTPlatform/linux/AtSpiWindowLocator.h"
@@ -301,6 +302,61 @@ TEST_F(X11WorkspaceTest, AnApplicationThatQuitsByItselfIsReportedWithItsIdentity
     EXPECT_EQ(ended.front().processIdentifier, pid);
     EXPECT_EQ(ended.front().bundleIdentifier, QStringLiteral("probe"));
     EXPECT_EQ(ended.front().localizedName, QStringLiteral("Probe Viewer"));
+}
+
+// The desktop entries are read in the background. A window seen before they have come is not named
+// meanwhile (there is no front application), and named once they have: its application is known by
+// its entry alone, from the first time it is named up to its end.
+TEST_F(X11WorkspaceTest, AWindowSeenBeforeTheDesktopEntriesComeIsNamedOnceUnderItsEntry)
+{
+    writeDesktopEntry(QStringLiteral("probe.desktop"), QByteArray(kProbeEntry.data(), kProbeEntry.size()));
+    test::HeldDesktopEntryReads reads;
+    X11Workspace& workspace = makeWorkspace(reads.source({ applicationsFolder() }));
+    QList<RunningApplication> ended;
+    QObject::connect(&workspace, &Workspace::applicationTerminated,
+        [&](const RunningApplication& application) { ended.append(application); });
+
+    X11TestClient& client = startWindow({ QStringLiteral("--class"), QStringLiteral("probe,QstProbe") });
+    const qint64 pid = client.pid();
+    ASSERT_TRUE(waitUntilActive(client.window()));
+    ASSERT_TRUE(test::waitUntil([&] { return reads.arrived() == 1; }));
+    test::drainEvents();
+    EXPECT_FALSE(workspace.frontmostApplication());
+    EXPECT_FALSE(workspace.hasReadDesktopEntries());
+
+    reads.letOneGo();
+    // Named from the client list when the entries come, before anyone asks.
+    ASSERT_TRUE(test::waitUntil([&] { return workspace.isWatching(pid); }));
+    const auto front = workspace.frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->bundleIdentifier, QStringLiteral("probe"));
+    EXPECT_EQ(front->localizedName, QStringLiteral("Probe Viewer"));
+
+    client.quit();
+    ASSERT_TRUE(client.waitForExit());
+    ASSERT_TRUE(test::waitUntil([&] { return !ended.isEmpty(); }));
+    test::drainEvents();
+    EXPECT_EQ(ended, QList<RunningApplication> { *front });
+}
+
+// An entry added while the workspace runs names its application from then on.
+TEST_F(X11WorkspaceTest, AnEntryAddedWhileRunningNamesItsApplication)
+{
+    X11Workspace& workspace = makeWorkspace();
+    X11TestClient& first = startWindow({ QStringLiteral("--class"), QStringLiteral("probe,QstProbe") });
+    ASSERT_TRUE(waitUntilActive(first.window()));
+    ASSERT_EQ(workspace.frontmostApplication()->bundleIdentifier, QStringLiteral("x11:QstProbe"));
+
+    writeDesktopEntry(QStringLiteral("probe.desktop"), QByteArray(kProbeEntry.data(), kProbeEntry.size()));
+    EXPECT_TRUE(
+        test::waitUntil([&] { return workspace.frontmostApplication()->bundleIdentifier == QStringLiteral("probe"); }));
+    X11TestClient& second = startWindow({ QStringLiteral("--class"), QStringLiteral("probe,QstProbe") });
+    ASSERT_TRUE(waitUntilActive(second.window()));
+    const auto front = workspace.frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->processIdentifier, second.pid());
+    EXPECT_EQ(front->bundleIdentifier, QStringLiteral("probe"));
+    EXPECT_EQ(workspace.displayName(*front), QStringLiteral("Probe Viewer"));
 }
 
 TEST_F(X11WorkspaceTest, OwnProcessIdentifierIsThisProcess)

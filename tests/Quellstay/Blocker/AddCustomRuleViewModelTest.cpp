@@ -10,8 +10,6 @@
 
 #include "ManualScheduler.h"
 
-#include <QImage>
-
 #include <gtest/gtest.h>
 
 namespace qst {
@@ -28,8 +26,7 @@ protected:
 
     void SetUp() override
     {
-        QImage icon(4, 4, QImage::Format_ARGB32);
-        icon.fill(Qt::red);
+        const AppIcon icon(QStringLiteral("/icons/facetime.png"));
         apps.setInstalledApps(
             { AppInfo("org.fb.tools", std::nullopt, "Facebook Tools"), AppInfo("org.surface", std::nullopt, "Surface"),
                 AppInfo("org.facetime", icon, "FaceTime"), AppInfo("com.valve.steam", std::nullopt, "Steam") });

@@ -36,6 +36,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -291,9 +292,12 @@ TEST_F(BlockerPagesTest, EveryPageOfTheStackIsDrawn)
     pick(QStringLiteral("news.org"));
     pick(QStringLiteral("a-very-long-website-name-that-takes-a-whole-row.com"));
     pick(QStringLiteral("b.org"));
+    QTemporaryDir icons;
+    const QString iconFile = icons.filePath(QStringLiteral("gimp.png"));
     QImage icon(32, 32, QImage::Format_ARGB32);
     icon.fill(QColor(0x2e, 0x8b, 0x57));
-    wizard.selectSuggestion(Wizard::appItem(AppInfo("org.gimp.GIMP", icon, "GIMP")));
+    ASSERT_TRUE(icon.save(iconFile));
+    wizard.selectSuggestion(Wizard::appItem(AppInfo("org.gimp.GIMP", AppIcon(iconFile), "GIMP")));
     wizard.selectSuggestion(Wizard::appItem(AppInfo("org.plain", std::nullopt, "Plain Editor")));
     ASSERT_TRUE(top("appWebsitesPickerView"));
     ASSERT_TRUE(waitUntil([&] {
@@ -369,6 +373,32 @@ TEST_F(BlockerPagesTest, EveryPageOfTheStackIsDrawn)
 
 // The wizard's "Next" with nothing to go on with: plainly inactive (grey, where the enabled one
 // is purple), its caption still as readable as the page's texts.
+// An application's icon is read from its file when its chip shows: a file that is no picture
+// leaves the chip with the generic picture.
+TEST_F(BlockerPagesTest, AnIconFileThatIsNoPictureLeavesTheGenericPicture)
+{
+    controller->addRule();
+    controller->ruleTypeNext();
+    QTemporaryDir icons;
+    const QString broken = icons.filePath(QStringLiteral("broken.png"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("not a picture") > 0);
+    file.close();
+    wizard.selectSuggestion(Wizard::appItem(AppInfo("org.broken.App", AppIcon(broken), "Broken")));
+    ASSERT_TRUE(top("appWebsitesPickerView"));
+    EXPECT_TRUE(waitUntil([&] {
+        QQuickItem* chip = top("chip0");
+        QQuickItem* own = chip ? QmlScene::findItem(chip, QStringLiteral("appIcon")) : nullptr;
+        QQuickItem* generic = chip ? QmlScene::findItem(chip, QStringLiteral("assetIcon")) : nullptr;
+        return own && generic && !own->isVisible() && generic->isVisible();
+    })) << "the generic picture stands in for the icon";
+    // The image's word that its file could not be read is the one complaint expected.
+    for (const QString& complaint : qmlWarnings.found()) {
+        EXPECT_TRUE(complaint.contains(QStringLiteral("image://appicon/org.broken.App"))) << complaint.toStdString();
+    }
+    qmlWarnings.clear();
+}
+
 TEST_F(BlockerPagesTest, ADisabledNextLooksDisabledAndStaysReadable)
 {
     controller->addRule();

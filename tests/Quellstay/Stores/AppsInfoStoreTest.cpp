@@ -4,6 +4,7 @@
 #include "QSTPlatform/linux/DesktopEntryApplicationScanner.h"
 #include "QSTPlatform/linux/DesktopEntryIndex.h"
 #include "QSTPlatform/linux/DesktopEntryLookup.h"
+#include "QSTPlatform/linux/DesktopEntrySource.h"
 
 #include "Async.h"
 #include "LogCapture.h"
@@ -144,7 +145,7 @@ TEST_F(AppsInfoStoreTest, ScanListsTheVisibleApplicationEntriesOfTheSession)
     std::vector<std::string> rows;
     for (const AppInfo& app : apps) {
         rows.push_back(app.bundleId + " | " + app.name + " | " + app.nameLower + " | "
-            + (app.appIcon ? std::to_string(app.appIcon->width()) : std::string("no icon")));
+            + (app.appIcon ? std::to_string(app.appIcon->image().width()) : std::string("no icon")));
     }
     EXPECT_EQ(rows,
         (std::vector<std::string> {
@@ -223,6 +224,7 @@ TEST_F(AppsInfoStoreTest, RunningApplicationsAreNamedFromTheSameEntries)
     writeTree();
     const std::vector<InstalledApplication> catalogue = DesktopEntryApplicationScanner().scan({});
     DesktopEntryLookup running(DesktopEntryIndex::applicationDirectories(), false);
+    ASSERT_TRUE(test::waitUntil([&] { return running.isReady(); }));
     for (const InstalledApplication& application : catalogue) {
         const auto entry = running.match(QString(), application.identifier, QString());
         ASSERT_TRUE(entry) << application.identifier.toStdString();
@@ -254,6 +256,23 @@ TEST_F(AppsInfoStoreTest, RunningApplicationsAreNamedFromTheSameEntries)
     }
 }
 
+// The catalogue and the naming of running applications read the session's entries once between
+// them: what the naming has read, the catalogue's scan takes, without reading the folders again.
+TEST_F(AppsInfoStoreTest, TheCatalogueAndTheNamingShareOneRead)
+{
+    writeTree();
+    DesktopEntryLookup running(DesktopEntrySource::session(), false);
+    ASSERT_TRUE(test::waitUntil([&] { return running.isReady(); }));
+    // Changed on disk after that read, with no watch to tell of it.
+    write(system2, "applications/qst-calc.desktop", application("Calculator Next"));
+
+    std::vector<std::string> names;
+    for (const InstalledApplication& application : DesktopEntryApplicationScanner().scan({})) {
+        names.push_back(application.name.toStdString());
+    }
+    EXPECT_EQ(names, (std::vector<std::string> { "Editor", "Okular", "Web Browser", "Web Browser", "Calculator Pro" }));
+}
+
 TEST(SuggestionTest, EqualityAndHashLeaveTheRowIdOut)
 {
     const AppOrWebsiteSuggestionItem first(
@@ -275,10 +294,10 @@ TEST(SuggestionTest, EqualityAndHashLeaveTheRowIdOut)
     const AppInfo renamed("org.example.app", std::nullopt, "Renamed");
     EXPECT_NE(named, renamed);
     EXPECT_EQ(std::hash<AppInfo> {}(named), std::hash<AppInfo> {}(renamed));
-    QImage icon(4, 4, QImage::Format_ARGB32);
-    icon.fill(Qt::blue);
+    const AppIcon icon(QStringLiteral("/icons/app.png"));
     EXPECT_NE(named, AppInfo("org.example.app", icon, "App")) << "an icon never equals no icon";
-    EXPECT_EQ(AppInfo("a", icon, "A"), AppInfo("a", icon.copy(), "A"));
+    EXPECT_EQ(AppInfo("a", icon, "A"), AppInfo("a", AppIcon(QStringLiteral("/icons/app.png")), "A"));
+    EXPECT_NE(AppInfo("a", icon, "A"), AppInfo("a", AppIcon(QStringLiteral("/icons/other.png")), "A"));
 
     const AppOrWebsiteSuggestionItem app(std::nullopt, named, std::nullopt, SuggestionTypeEnum::app(""));
     const AppOrWebsiteSuggestionItem sameApp(std::nullopt, renamed, std::nullopt, SuggestionTypeEnum::app(""));

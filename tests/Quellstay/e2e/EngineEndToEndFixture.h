@@ -22,6 +22,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,8 @@ protected:
         engine.reset();
         clients.clear();
         drainEvents();
+        // A read of the desktop entries that the engine left under way ends first.
+        QThreadPool::globalInstance()->waitForDone();
         if (savedAccessibility) {
             AccessibilityBusSwitch::set(*savedAccessibility);
         }
@@ -86,11 +89,22 @@ protected:
         file.write(text);
     }
 
-    // The engine over the real desktop; built after the desktop entries are written. `clock` must
-    // outlive it.
+    // The engine over the real desktop, once it has read the desktop entries (in the background);
+    // built after they are written. `clock` must outlive it.
     LinuxEngine& makeEngine(AccessibilityReader& reader, const Clock& clock = Clock::system())
     {
-        engine = std::make_unique<LinuxEngine>(reader, network, usageFolder.path(), clock);
+        makeEngine(reader, clock, nullptr);
+        EXPECT_TRUE(waitUntil([&] { return engine->workspace().hasReadDesktopEntries(); }))
+            << "the desktop entries were not read";
+        return *engine;
+    }
+
+    // The engine over the real desktop, reading the desktop entries from `desktopEntries` (the
+    // session's when null) without waiting for them.
+    LinuxEngine& makeEngine(
+        AccessibilityReader& reader, const Clock& clock, std::shared_ptr<DesktopEntrySource> desktopEntries)
+    {
+        engine = std::make_unique<LinuxEngine>(reader, network, usageFolder.path(), clock, std::move(desktopEntries));
         QObject::connect(&engine->observer().timer(), &QTimer::timeout, [this] { ++ticks; });
         return *engine;
     }

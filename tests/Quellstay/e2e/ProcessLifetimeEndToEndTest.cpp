@@ -123,6 +123,8 @@ TEST_F(ProcessLifetime, EachTerminationSignalEndsTheMainWindowCleanlyWithin2s)
             sanitizerOptions.replace(QStringLiteral("detect_leaks=1"), QStringLiteral("detect_leaks=0"));
             app.setEnvironmentValue(QStringLiteral("ASAN_OPTIONS"), sanitizerOptions);
         }
+        // Each start has a data folder of its own, and so a session of its own.
+        ASSERT_TRUE(app.keychain().saveAccessToken("e2e-token"));
         ASSERT_TRUE(app.start(service.baseUrl()));
         ASSERT_TRUE(waitForWindow(app, kMainTitle)) << "no main window; log:\n" << app.logText().toStdString();
 
@@ -230,9 +232,10 @@ TEST_F(ProcessLifetime, AQuitWhileTheStartWaitsStopsTheStart)
     EXPECT_GT(stopped, received) << "the quit did not stop the start; log:\n" << log.toStdString();
 }
 
-// The installed applications are scanned at every start, for the rule wizard's list; the quit does
-// not wait for that scan. Here it would take a minute or more: many entries, each with a large icon
-// to read.
+// The installed applications are gathered at every start, for the rule wizard's list, on a worker
+// that reads the desktop entries (shared with the naming of running applications) and finds their
+// icons' files: the quit stops both where they are and waits for neither. Here a large desktop:
+// many entries, in many folders, each naming an icon of a theme.
 TEST_F(ProcessLifetime, AQuitDoesNotWaitForTheScanOfInstalledApplications)
 {
     QuellstayProcess app { QStringLiteral(QST_APP_BINARY) };
@@ -243,16 +246,15 @@ TEST_F(ProcessLifetime, AQuitDoesNotWaitForTheScanOfInstalledApplications)
     ASSERT_TRUE(theme.open(QIODevice::WriteOnly));
     theme.write("[Icon Theme]\nName=Hicolor\nDirectories=64x64/apps\n\n[64x64/apps]\nSize=64\nType=Fixed\n");
     theme.close();
-    // Read whole and scaled down for every entry that names it: a quit waits for one such read at
-    // most, never for the rest of the scan.
-    QImage large(4096, 4096, QImage::Format_RGB32);
-    large.fill(Qt::darkCyan);
-    ASSERT_TRUE(large.save(icons + QStringLiteral("/64x64/apps/qst-large.png"), "PNG"));
-    ASSERT_TRUE(data.mkpath(QStringLiteral("applications")));
-    for (int i = 0; i < 200; ++i) {
-        QFile entry(data.filePath(QStringLiteral("applications/qst-app-%1.desktop").arg(i)));
+    QImage icon(64, 64, QImage::Format_RGB32);
+    icon.fill(Qt::darkCyan);
+    ASSERT_TRUE(icon.save(icons + QStringLiteral("/64x64/apps/qst-icon.png"), "PNG"));
+    for (int i = 0; i < 2000; ++i) {
+        const QString folder = QStringLiteral("applications/vendor-%1").arg(i % 20);
+        ASSERT_TRUE(data.mkpath(folder));
+        QFile entry(data.filePath(folder + QStringLiteral("/qst-app-%1.desktop").arg(i)));
         ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
-        entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=App %1\nExec=true\nIcon=qst-large\n")
+        entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=App %1\nExec=true\nIcon=qst-icon\n")
                         .arg(i)
                         .toUtf8());
     }
@@ -267,16 +269,13 @@ TEST_F(ProcessLifetime, AQuitDoesNotWaitForTheScanOfInstalledApplications)
     ASSERT_TRUE(app.start(service.baseUrl()));
     ASSERT_TRUE(waitForWindow(app, kWelcomeTitle)) << "no welcome window; log:\n" << app.logText().toStdString();
 
-    // The promise is 2 s; the sanitized build on a loaded machine has a margin on top of it, far
-    // below the scan's minutes.
+    // The promise is 2 s, by the process's own log; the whole process, with the sanitizers' exit on
+    // a loaded machine, has a margin on top of it.
     const std::optional<qint64> took = app.terminate(5000);
     ASSERT_TRUE(took.has_value()) << "still running 5 s after SIGTERM";
-    EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit) << app.errorOutput().right(6000).toStdString();
-    EXPECT_EQ(app.process().exitCode(), 0);
     const QString log = app.logText();
-    EXPECT_TRUE(log.contains(QStringLiteral("Stopping the scan of the installed apps")))
-        << "the scan had ended before the quit; log:\n"
-        << log.toStdString();
+    expectCleanQuit(app, app.errorOutput() + log);
+    expectQuitWithinThePromise(log);
 }
 
 } // namespace

@@ -22,8 +22,8 @@ TEST_F(ReportDelivery, ReportsMadeWhileTheServiceIsAwayReachItOnceEachInOrderWhe
     ASSERT_NO_FATAL_FAILURE(launchSignedIn());
 
     serviceDown();
-    const qint64 detectedAfter = QDateTime::currentMSecsSinceEpoch();
-    const auto pad = shieldedPad(QStringLiteral("520x420+180+140"));
+    std::vector<Detection> detections;
+    const auto pad = detectedPad(detections);
     ASSERT_TRUE(pad);
     // The send fails, and the log says so.
     EXPECT_TRUE(waitUntil(
@@ -34,7 +34,7 @@ TEST_F(ReportDelivery, ReportsMadeWhileTheServiceIsAwayReachItOnceEachInOrderWhe
         kHangBound, appRunning))
         << failureContext();
     // A second window of the ruled application, a second report.
-    const auto second = shieldedPad(QStringLiteral("300x260+760+200"));
+    const auto second = detectedPad(detections, QStringLiteral("300x260+760+200"));
     ASSERT_TRUE(second);
     // The new report has tried the service at once, and failed too.
     EXPECT_TRUE(waitUntil(
@@ -54,7 +54,7 @@ TEST_F(ReportDelivery, ReportsMadeWhileTheServiceIsAwayReachItOnceEachInOrderWhe
     // Once the service has taken them, the application forgets them; each has reached the service
     // once, in the order of the detections.
     ASSERT_TRUE(waitUntil([&] { return !keeps(ruleId); }, kHangBound, appRunning)) << keptReports().toStdString();
-    expectOncePerWindowAndMinute(reportsOf(ruleId, backAt), 2, detectedAfter, backAt);
+    expectOncePerWindowAndMinute(reportsOf(ruleId, backAt), detections);
     if (HasFailure()) {
         ADD_FAILURE() << failureContext();
     }
@@ -66,8 +66,8 @@ TEST_F(ReportDelivery, AReportWaitingWhenTheProcessIsKilledIsSentByTheNextStart)
     ASSERT_NO_FATAL_FAILURE(launchSignedIn());
 
     serviceDown();
-    const qint64 detectedAfter = QDateTime::currentMSecsSinceEpoch();
-    auto pad = shieldedPad();
+    std::vector<Detection> detections;
+    auto pad = detectedPad(detections);
     ASSERT_TRUE(pad);
     // The report waits on disk, and the process is killed.
     ASSERT_TRUE(waitUntil([&] { return keeps(ruleId); }, kHangBound, appRunning))
@@ -84,7 +84,7 @@ TEST_F(ReportDelivery, AReportWaitingWhenTheProcessIsKilledIsSentByTheNextStart)
     ASSERT_TRUE(waitUntil([&] { return !reportsOf(ruleId, killedAt).empty(); }, kWindowBound, appRunning))
         << "the kept report never reached the service" << failureContext();
     ASSERT_TRUE(waitUntil([&] { return !keeps(ruleId); }, kHangBound, appRunning)) << keptReports().toStdString();
-    expectOncePerWindowAndMinute(reportsOf(ruleId, killedAt), 1, detectedAfter, killedAt);
+    expectOncePerWindowAndMinute(reportsOf(ruleId, killedAt), detections);
     if (HasFailure()) {
         ADD_FAILURE() << failureContext();
     }

@@ -5,6 +5,7 @@
 
 #include "ScenarioFixture.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -12,6 +13,8 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,23 +45,61 @@ protected:
         return dates;
     }
 
-    // Checks `dates`, those of the reports that reached the service of `windows` ruled windows
-    // detected from `from` and open up to `to`: each report reached it once, in the order of the
-    // detections, dated with its detection rather than its sending. An open window is reported
-    // again when the minute turns: one report each when no minute turned, at most two each when
-    // one did (the checks take well under a minute).
+    // When a ruled window was asked for: the engine detects it, and dates its report, after that.
+    // The report is dated as it is queued, once the shield has gone to the X server, so the shield
+    // may be seen before it is dated.
+    struct Detection {
+        std::int64_t after = 0;
+    };
+
+    // The pad under its shield (shieldedPad), with when it was asked for added to `detections`.
+    std::unique_ptr<X11TestClient> detectedPad(
+        std::vector<Detection>& detections, const QString& geometry = QStringLiteral("520x420+180+140"))
+    {
+        detections.push_back({ QDateTime::currentMSecsSinceEpoch() });
+        return shieldedPad(geometry);
+    }
+
+    // Checks `dates`, those of the reports that reached the service of the ruled windows asked for
+    // at `windows`, one after the other, all open until the last report: each report reached it
+    // once, in the order of the detections, dated with its detection rather than its sending.
+    // Every window was reported after it was asked for, each with a report of its own, and an open
+    // window is reported again only when the minute turns: in each minute no more reports than
+    // windows. A report names its rule, not its window, so each minute's reports are matched to the
+    // windows by their dates: the n-th report of a minute comes after n windows were asked for, or
+    // some window had two in that minute.
     static void expectOncePerWindowAndMinute(
-        const std::vector<std::int64_t>& dates, std::size_t windows, std::int64_t from, std::int64_t to)
+        const std::vector<std::int64_t>& dates, const std::vector<Detection>& windows)
     {
         EXPECT_EQ(std::adjacent_find(dates.begin(), dates.end(), std::greater_equal<>()), dates.end())
             << "a report reached the service twice, or out of order";
-        if (!dates.empty()) {
-            EXPECT_GE(dates.front(), from);
+        // Each window in turn takes the first report not taken yet that is dated after it was asked
+        // for: a window is detected at a later tick than the one before it.
+        auto next = dates.begin();
+        for (std::size_t window = 0; window < windows.size(); ++window) {
+            next = std::find_if(next, dates.end(), [&](std::int64_t date) { return date >= windows[window].after; });
+            EXPECT_NE(next, dates.end()) << "window " << window + 1 << " of " << windows.size()
+                                         << " was not reported after it was asked for";
+            if (next == dates.end()) {
+                break;
+            }
+            ++next;
         }
-        const bool minuteTurned = from / 60'000 != to / 60'000;
-        EXPECT_GE(dates.size(), windows);
-        EXPECT_LE(dates.size(), minuteTurned ? 2 * windows : windows)
-            << (minuteTurned ? "a minute turned, and a window was reported more than once in one" : "");
+        std::map<std::int64_t, std::vector<std::int64_t>> byMinute;
+        for (const std::int64_t date : dates) {
+            byMinute[date / 60'000].push_back(date);
+        }
+        for (auto& [minute, reports] : byMinute) {
+            std::sort(reports.begin(), reports.end());
+            for (std::size_t n = 1; n <= reports.size(); ++n) {
+                const std::int64_t date = reports[n - 1];
+                const auto asked = std::count_if(
+                    windows.begin(), windows.end(), [&](const Detection& window) { return window.after <= date; });
+                EXPECT_LE(n, std::size_t(asked))
+                    << "report " << n << " of minute " << minute << " (dated " << date << ") came when " << asked
+                    << " window(s) had been asked for: a window was reported more than once in one minute";
+            }
+        }
     }
 
     // What the application keeps of the reports that the service has not taken: the queue and

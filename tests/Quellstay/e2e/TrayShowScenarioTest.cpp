@@ -96,7 +96,8 @@ enum class Road {
     // "Show" in the menu that the panel shows (StatusNotifierItem); a docked icon has no menu but
     // the one its click opens.
     Menu,
-    // A primary click on the icon opens the application's menu; "Show" is clicked in it.
+    // A primary click on the icon opens the application's menu; "Show" is chosen in it: by keys
+    // in a docked icon's menu, and as the panel tells it over D-Bus (dbusmenu) on the panel.
     IconClick,
 };
 
@@ -281,6 +282,14 @@ TEST_P(TrayShow, BringsTheWindowToTheFrontWithTheKeys)
 
     if (GetParam().tray == Tray::StatusNotifierItem && GetParam().road == Road::Menu) {
         ASSERT_NO_FATAL_FAILURE(clickShowInThePanelsMenu());
+    } else if (GetParam().tray == Tray::StatusNotifierItem) {
+        // The panel's click is a call over the session bus, answered once the application has
+        // taken it: it cannot be lost, and the first one opens the menu. The choice in the menu
+        // comes over the bus too, as the panel tells it.
+        ASSERT_NO_FATAL_FAILURE(clickTheIcon());
+        ASSERT_TRUE(waitUntil([&] { return menuOpen(); }, kWindowBound, appRunning))
+            << "the icon's click opened no menu" << failureContext();
+        ASSERT_NO_FATAL_FAILURE(clickShowInThePanelsMenu());
     } else {
         // A click that the tray host drops on a loaded machine (seen once in eight with trayer) is
         // clicked again, as a person would.
@@ -297,6 +306,8 @@ TEST_P(TrayShow, BringsTheWindowToTheFrontWithTheKeys)
     // The next key lands in it: the X server's input focus, where typed keys go, is the window.
     EXPECT_TRUE(waitUntil([&] { return welcome() && inputFocus() == *welcome(); }, 20s, appRunning)) << where();
     EXPECT_TRUE(welcomeInFront()) << where();
+    // No menu of the application stays open over it, holding the keys.
+    EXPECT_TRUE(waitUntil([&] { return !menuOpen(); }, 20s, appRunning)) << "the application's menu stays open";
 }
 
 INSTANTIATE_TEST_SUITE_P(Trays, TrayShow,

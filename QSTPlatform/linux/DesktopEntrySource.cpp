@@ -1,0 +1,107 @@
+#include "QSTPlatform/linux/DesktopEntrySource.h"
+
+#include <map>
+
+namespace qst {
+
+DesktopEntrySource::DesktopEntrySource(QStringList directories, Gate gate)
+    : directories_(std::move(directories)), gate_(std::move(gate))
+{
+}
+
+std::shared_ptr<DesktopEntrySource> DesktopEntrySource::session()
+{
+    // By directories: a process whose XDG folders change (tests do) gets a source of the new ones.
+    static std::mutex mutex;
+    static std::map<QStringList, std::weak_ptr<DesktopEntrySource>> sources;
+    const QStringList directories = DesktopEntryIndex::applicationDirectories();
+    const std::lock_guard lock(mutex);
+    std::erase_if(sources, [](const auto& item) { return item.second.expired(); });
+    std::weak_ptr<DesktopEntrySource>& kept = sources[directories];
+    std::shared_ptr<DesktopEntrySource> source = kept.lock();
+    if (!source) {
+        source = std::make_shared<DesktopEntrySource>(directories);
+        kept = source;
+    }
+    return source;
+}
+
+std::shared_ptr<const DesktopEntryIndex> DesktopEntrySource::entries(std::stop_token stop)
+{
+    std::unique_lock lock(mutex_);
+    // The first to find nothing read reads; who comes meanwhile waits for that read.
+    turns_.wait(lock, stop, [this] { return !reading_ || last_; });
+    if (last_) {
+        return last_;
+    }
+    if (!takeTurn(lock, stop)) {
+        return nullptr;
+    }
+    lock.unlock();
+    return read(nullptr, {}, stop);
+}
+
+std::shared_ptr<const DesktopEntryIndex> DesktopEntrySource::lastRead() const
+{
+    const std::lock_guard lock(mutex_);
+    return last_;
+}
+
+std::shared_ptr<const DesktopEntryIndex> DesktopEntrySource::readAgain(
+    const QStringList& changedFolders, std::stop_token stop)
+{
+    std::unique_lock lock(mutex_);
+    if (!takeTurn(lock, stop)) {
+        return nullptr;
+    }
+    const std::shared_ptr<const DesktopEntryIndex> previous = last_;
+    lock.unlock();
+    return read(previous.get(), changedFolders, stop);
+}
+
+std::shared_ptr<const DesktopEntryIndex> DesktopEntrySource::read(
+    const DesktopEntryIndex* previous, const QStringList& changedFolders, std::stop_token stop)
+{
+    std::unique_ptr<DesktopEntryIndex> index;
+    try {
+        if (gate_) {
+            gate_(stop);
+        }
+        if (!stop.stop_requested()) {
+            index = previous ? std::make_unique<DesktopEntryIndex>(*previous, changedFolders, stop)
+                             : std::make_unique<DesktopEntryIndex>(directories_, stop);
+        }
+    } catch (...) {
+        // The turn passes on all the same: nobody waits for a read that ended.
+        endTurn(nullptr);
+        throw;
+    }
+    return endTurn(std::move(index));
+}
+
+bool DesktopEntrySource::takeTurn(std::unique_lock<std::mutex>& lock, std::stop_token stop)
+{
+    if (!turns_.wait(lock, stop, [this] { return !reading_; })) {
+        return false;
+    }
+    reading_ = true;
+    return true;
+}
+
+std::shared_ptr<const DesktopEntryIndex> DesktopEntrySource::endTurn(std::unique_ptr<DesktopEntryIndex> index)
+{
+    std::shared_ptr<const DesktopEntryIndex> kept;
+    {
+        const std::lock_guard lock(mutex_);
+        reading_ = false;
+        // A read cut short is a part of the entries: the last whole one stays.
+        if (index && index->isComplete()) {
+            last_ = std::move(index);
+            kept = last_;
+        }
+    }
+    turns_.notify_all();
+    return kept;
+}
+
+} // namespace qst
