@@ -44,6 +44,11 @@ std::optional<bool> KeychainItemStore::getBool(std::string_view key)
 
 bool KeychainItemStore::setData(std::string_view key, const QByteArray& data)
 {
+    return write(key, data) == WriteOutcome::written;
+}
+
+KeychainItemStore::WriteOutcome KeychainItemStore::write(std::string_view key, const QByteArray& data)
+{
     const std::lock_guard lock(mutex_);
     return writeItem(account(key), data);
 }

@@ -51,9 +51,17 @@ QString KeychainRepository::defaultDeviceIdFile()
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/deviceId");
 }
 
-KeychainRepository::KeychainRepository(
-    std::shared_ptr<KeychainItemStore> keychain, std::string sharedAccessGroup, QString deviceIdFile)
+QString KeychainRepository::defaultSessionFolder()
+{
+    return DataFolder::path();
+}
+
+KeychainRepository::KeychainRepository(std::shared_ptr<KeychainItemStore> keychain, std::string sharedAccessGroup,
+    QString deviceIdFile, QString sessionFolder)
     : keychain_(std::move(keychain)),
+      sessionKeychain_(sessionFolder.isEmpty() ? keychain_
+                                               : std::shared_ptr<KeychainItemStore>(keychain_->withFolder(
+                                                   QDir::cleanPath(sessionFolder).toStdString()))),
       sharedAccessGroup_(std::move(sharedAccessGroup)),
       deviceIdFile_(std::move(deviceIdFile)),
       endedSessionFile_(endedSessionFileBeside(deviceIdFile_))
@@ -91,31 +99,89 @@ void KeychainRepository::maskInLogs(const std::string& deviceId)
     maskedDeviceId_ = deviceId;
 }
 
-std::unique_ptr<KeychainItemStore> KeychainRepository::sharedGroupStore() const
+std::unique_ptr<KeychainItemStore> KeychainRepository::sharedGroupStore(const KeychainItemStore& store) const
 {
-    return keychain_->withAccessGroup(sharedAccessGroup_);
+    return store.withAccessGroup(sharedAccessGroup_);
 }
 
 bool KeychainRepository::saveAccessToken(const std::string& token)
 {
+    using Outcome = KeychainItemStore::WriteOutcome;
     const std::lock_guard lock(endedSessionMutex_);
-    const bool saved = keychain_->setString(raw(KeyChainKey::accessToken), token);
+    const Outcome outcome = sessionKeychain_->write(
+        raw(KeyChainKey::accessToken), QByteArray(token.data(), static_cast<qsizetype>(token.size())));
+    const bool saved = outcome == Outcome::written;
     if (saved) {
         // The ended session's token, if it was still there, has been replaced.
         clearEndedSession();
+    } else if (outcome == Outcome::unanswered && !hasEndedSession()) {
+        // The keychain may still take it; nothing else keeps it.
+        QST_LOG_ERROR("🔑 The keychain has not answered the save of the access token; the session is restored at "
+                      "the next launch if the keychain keeps it once it answers, and not otherwise");
     } else {
-        // Never written anywhere else: without a keychain the session is not restored next time.
+        // Never written anywhere else (and while a log-out's session is marked as ended, whatever
+        // token the keychain holds at the next launch is taken for that session's, and removed).
         QST_LOG_ERROR("🔑 The access token could not be saved in the keychain; the session will not be restored "
                       "at the next launch");
     }
-    sharedGroupStore()->setString(raw(KeyChainKey::accessToken), token);
+    sharedGroupStore(*sessionKeychain_)->setString(raw(KeyChainKey::accessToken), token);
     return saved;
+}
+
+KeychainItemStore::ItemRead KeychainRepository::readSessionItem()
+{
+    using Outcome = KeychainItemStore::ItemRead::Outcome;
+    const std::string_view key = raw(KeyChainKey::accessToken);
+    KeychainItemStore::ItemRead item = sessionKeychain_->read(key);
+    if (item.outcome != Outcome::missing || sessionKeychain_ == keychain_) {
+        return item;
+    }
+    KeychainItemStore::ItemRead unmarked = keychain_->read(key);
+    if (unmarked.outcome == Outcome::missing) {
+        return item;
+    }
+    if (unmarked.outcome != Outcome::found) {
+        // The keyring could not say just now whether an earlier version's token is there.
+        return unmarked;
+    }
+    if (hasEndedSession()) {
+        // Kept by an earlier version for the session that a log-out here ended: it goes unused.
+        QST_LOG_WARNING("🔑 The stored access token is that of a session that was logged out: it is not used");
+        if (!removeUnmarkedToken()) {
+            // The mark stays, and the next read tries again.
+            return { Outcome::unavailable, {} };
+        }
+        return item;
+    }
+    adoptUnmarkedToken(unmarked.data);
+    return unmarked;
+}
+
+void KeychainRepository::adoptUnmarkedToken(const QByteArray& token)
+{
+    const std::string_view key = raw(KeyChainKey::accessToken);
+    if (!sessionKeychain_->setData(key, token)) {
+        QST_LOG_ERROR("🔑 The session that an earlier version kept in the keyring could not be kept as {}'s; it is "
+                      "used as it is, and taken again at the next launch",
+            sessionKeychain_->folder().value_or(std::string()));
+        return;
+    }
+    sharedGroupStore(*sessionKeychain_)->setData(key, token);
+    if (removeUnmarkedToken()) {
+        QST_LOG_INFO("🔑 The session that an earlier version kept in the keyring for every data folder is {}'s from "
+                     "now on",
+            sessionKeychain_->folder().value_or(std::string()));
+    } else {
+        QST_LOG_WARNING("🔑 The session that an earlier version kept in the keyring is {}'s from now on, but its "
+                        "earlier item could not be removed",
+            sessionKeychain_->folder().value_or(std::string()));
+    }
 }
 
 std::optional<std::string> KeychainRepository::getAccessToken()
 {
     const std::lock_guard lock(endedSessionMutex_);
-    const KeychainItemStore::ItemRead item = withoutEndedSession(keychain_->read(raw(KeyChainKey::accessToken)));
+    const KeychainItemStore::ItemRead item = withoutEndedSession(readSessionItem());
     if (item.outcome != KeychainItemStore::ItemRead::Outcome::found) {
         return std::nullopt;
     }
@@ -126,7 +192,7 @@ KeychainRepository::AccessTokenRead KeychainRepository::readAccessToken()
 {
     using Outcome = KeychainItemStore::ItemRead::Outcome;
     const std::lock_guard lock(endedSessionMutex_);
-    const KeychainItemStore::ItemRead item = withoutEndedSession(keychain_->read(raw(KeyChainKey::accessToken)));
+    const KeychainItemStore::ItemRead item = withoutEndedSession(readSessionItem());
     switch (item.outcome) {
     case Outcome::found:
         break;
@@ -346,12 +412,22 @@ bool KeychainRepository::retryAccessTokenRemoval()
 
 bool KeychainRepository::removeStoredToken()
 {
+    return removeTokenOf(*sessionKeychain_);
+}
+
+bool KeychainRepository::removeUnmarkedToken()
+{
+    return removeTokenOf(*keychain_);
+}
+
+bool KeychainRepository::removeTokenOf(KeychainItemStore& keychain) const
+{
     using Outcome = KeychainItemStore::ItemRead::Outcome;
     const std::string_view key = raw(KeyChainKey::accessToken);
     // Every store the token was saved in; each is tried even when an earlier one refused.
-    const std::unique_ptr<KeychainItemStore> shared = sharedGroupStore();
+    const std::unique_ptr<KeychainItemStore> shared = sharedGroupStore(keychain);
     bool gone = true;
-    for (KeychainItemStore* store : { keychain_.get(), shared.get() }) {
+    for (KeychainItemStore* store : { &keychain, shared.get() }) {
         // A keyring may take a delete and keep a locked item all the same: gone only when a read
         // back says so.
         const bool deleted = store->deleteItem(key);
@@ -415,12 +491,12 @@ void KeychainRepository::clearEndedSession() const
 
 void KeychainRepository::setValue(const std::string& key, const std::string& value)
 {
-    sharedGroupStore()->setString(key, value);
+    sharedGroupStore(*keychain_)->setString(key, value);
 }
 
 void KeychainRepository::deleteValue(KeyChainKey key)
 {
-    sharedGroupStore()->deleteItem(raw(key));
+    sharedGroupStore(*keychain_)->deleteItem(raw(key));
 }
 
 std::optional<std::string> KeychainRepository::readDeviceIdFile() const

@@ -17,6 +17,14 @@ namespace qst {
 // through a keychain item store. The access token is also kept in the shared access group, a
 // second item that a store set to that group reaches; reads always go through the default store.
 //
+// The session is the data folder's: its access token items carry the folder's mark (the folder's
+// path), so that two data folders of one user (another HOME, another XDG_DATA_HOME) each keep a
+// session of their own in the one keyring, and neither reads nor replaces nor removes the other's.
+// Earlier versions kept one token item for the user, without a mark: a folder that holds no token
+// of its own takes that one as its own at its first read (the first folder to read it after the
+// update: an installation with one folder keeps its session), and the unmarked item goes. The
+// device identifier and the flags carry no mark: the device is the machine, whichever folder.
+//
 // The access token lives only in the keychain. The device identifier is made once, when the
 // keychain is readable and holds none (establishDeviceId()), and is remembered for the life of the
 // repository once known. Only where there is no secret service at all does it go to a file in
@@ -41,11 +49,15 @@ public:
 
     // "Quellstay/deviceId" in the user's data folder.
     static QString defaultDeviceIdFile();
+    // The folder whose session it keeps: the user's data folder.
+    static QString defaultSessionFolder();
 
     // The mark of an ended session lies in the device identifier file's folder; none is kept
-    // without that file.
+    // without that file. The session is `sessionFolder`'s; without one (no data location), the
+    // token items carry no folder's mark.
     explicit KeychainRepository(std::shared_ptr<KeychainItemStore> keychain,
-        std::string sharedAccessGroup = std::string(kSharedAccessGroup), QString deviceIdFile = defaultDeviceIdFile());
+        std::string sharedAccessGroup = std::string(kSharedAccessGroup), QString deviceIdFile = defaultDeviceIdFile(),
+        QString sessionFolder = defaultSessionFolder());
     ~KeychainRepository() override;
 
     // Saves the token in the default store, then in the shared access group; true when the
@@ -80,10 +92,24 @@ public:
     virtual void deleteValue(KeyChainKey key);
 
     KeychainItemStore& keychain() const noexcept { return *keychain_; }
+    // The store of the session's items: the data folder's.
+    KeychainItemStore& sessionKeychain() const noexcept { return *sessionKeychain_; }
     const std::string& sharedAccessGroup() const noexcept { return sharedAccessGroup_; }
 
 private:
-    std::unique_ptr<KeychainItemStore> sharedGroupStore() const;
+    // `store`'s copy in the shared access group.
+    std::unique_ptr<KeychainItemStore> sharedGroupStore(const KeychainItemStore& store) const;
+    // The folder's token item as read just now. Where the folder holds none, the token item that an
+    // earlier version kept for every folder becomes this folder's on the way; while a session is
+    // marked as ended, that item is the ended session's, and goes.
+    KeychainItemStore::ItemRead readSessionItem();
+    // Keeps `token`, read from the item of no folder, as the folder's and removes that item.
+    void adoptUnmarkedToken(const QByteArray& token);
+    // Removes the token items of no folder, here and in the shared access group; true once gone.
+    bool removeUnmarkedToken();
+    // Deletes the token from `keychain` and from its copy in the shared access group and reads both
+    // back: true when it is known to be gone from both.
+    bool removeTokenOf(KeychainItemStore& keychain) const;
     std::optional<std::string> readDeviceIdFile() const;
     bool writeDeviceIdFile(const std::string& deviceId) const;
 
@@ -97,14 +123,15 @@ private:
     bool hasEndedSession() const;
     bool markEndedSession() const;
     void clearEndedSession() const;
-    // Deletes the token from the default store and the shared access group and reads both back:
-    // true when it is known to be gone from both.
+    // Removes the folder's token, here and in the shared access group; true once gone.
     bool removeStoredToken();
     // While a session is marked as ended: `item` is the stored token just read; it is deleted and
     // reads as missing. Otherwise `item` as it is.
     KeychainItemStore::ItemRead withoutEndedSession(KeychainItemStore::ItemRead item);
 
     std::shared_ptr<KeychainItemStore> keychain_;
+    // The folder's items (keychain_ itself without a folder).
+    std::shared_ptr<KeychainItemStore> sessionKeychain_;
     std::string sharedAccessGroup_;
     QString deviceIdFile_;
     QString endedSessionFile_;

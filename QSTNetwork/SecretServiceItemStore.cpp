@@ -32,7 +32,8 @@ const SecretSchema* schema()
         created.flags = SECRET_SCHEMA_NONE;
         created.attributes[0] = { "service", SECRET_SCHEMA_ATTRIBUTE_STRING };
         created.attributes[1] = { "account", SECRET_SCHEMA_ATTRIBUTE_STRING };
-        created.attributes[2] = { nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING };
+        created.attributes[2] = { SecretServiceItemStore::kFolderAttribute.data(), SECRET_SCHEMA_ATTRIBUTE_STRING };
+        created.attributes[3] = { nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING };
         return created;
     }();
     return &value;
@@ -135,8 +136,15 @@ struct Refusal {
     bool locked = false;
 };
 
-GHashTable* attributes(const std::string& itemService, const std::string& account)
+// The attributes of an item, and those a search for it matches on: with a folder, the items of
+// that folder only; without, every item of the key, marked with a folder or not (see ofFolder()).
+GHashTable* attributes(
+    const std::string& itemService, const std::string& account, const std::optional<std::string>& folder)
 {
+    if (folder) {
+        return secret_attributes_build(schema(), "service", itemService.c_str(), "account", account.c_str(),
+            SecretServiceItemStore::kFolderAttribute.data(), folder->c_str(), nullptr);
+    }
     return secret_attributes_build(schema(), "service", itemService.c_str(), "account", account.c_str(), nullptr);
 }
 
@@ -487,19 +495,86 @@ SecretService* secretService(Call& result)
     return service;
 }
 
-// Looks the item up, telling a keyring that holds none from one that cannot be read. A locked item
-// (or one in a locked collection) is unlocked first, which may prompt the user; when it stays
-// locked, the read fails. No item is "missing" only when the default collection, where the items
-// are written, is readable: a locked one is unlocked, then searched again.
-void lookUp(const std::string& itemService, const std::string& account, Call& result)
+// Whether the item at `path` carries a data folder's mark; none, with what went wrong in `error`,
+// when the secret service could not tell.
+std::optional<bool> markedWithFolder(SecretService* service, const gchar* path, std::string& error)
+{
+    ErrorGuard failure;
+    GVariant* reply = g_dbus_connection_call_sync(g_dbus_proxy_get_connection(G_DBUS_PROXY(service)),
+        g_dbus_proxy_get_name(G_DBUS_PROXY(service)), path, "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", kItemInterface, "Attributes"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+        &failure.error);
+    if (!reply) {
+        error = "could not read the attributes of " + std::string(path) + ": " + failure.message();
+        return std::nullopt;
+    }
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    g_variant_unref(reply);
+    std::optional<bool> marked;
+    if (g_variant_is_of_type(value, G_VARIANT_TYPE("a{ss}"))) {
+        const gchar* folder = nullptr;
+        marked = g_variant_lookup(value, SecretServiceItemStore::kFolderAttribute.data(), "&s", &folder) != FALSE;
+    } else {
+        error = "the attributes of " + std::string(path) + " are not texts";
+    }
+    g_variant_unref(value);
+    return marked;
+}
+
+// Among `paths`, found by a search for the item (attributes()), the first that is an item of the
+// store's folder: for a store of a folder, the first (the search matched on the folder); for a
+// store of no folder, the first without a folder's mark. Null when there is none; none, with what
+// went wrong in `result`, when a mark could not be read. Among `locked` items, one whose mark
+// can't be read while it is locked counts as the store's (ofFolder() tells once it is unlocked).
+std::optional<const gchar*> firstOfFolder(
+    SecretService* service, gchar** paths, const std::optional<std::string>& folder, bool locked, Call& result)
+{
+    for (gchar** path = paths; path && *path; ++path) {
+        if (folder) {
+            return *path;
+        }
+        std::string error;
+        const std::optional<bool> marked = markedWithFolder(service, *path, error);
+        if (!marked && !locked) {
+            result.error = error;
+            return std::nullopt;
+        }
+        if (!marked || !*marked) {
+            return *path;
+        }
+    }
+    return static_cast<const gchar*>(nullptr);
+}
+
+// Whether the unlocked item at `path` is one of the store's folder (see firstOfFolder()); none,
+// with what went wrong in `result`, when its mark can't be read.
+std::optional<bool> ofFolder(
+    SecretService* service, const gchar* path, const std::optional<std::string>& folder, Call& result)
+{
+    if (folder) {
+        return true;
+    }
+    const std::optional<bool> marked = markedWithFolder(service, path, result.error);
+    return marked ? std::optional<bool>(!*marked) : std::nullopt;
+}
+
+// Looks the item of the store's folder up (see KeychainItemStore), telling a keyring that holds
+// none from one that cannot be read. A locked item (or one in a locked collection) is unlocked
+// first, which may prompt the user; when it stays locked, the read fails. No item is "missing"
+// only when the default collection, where the items are written, is readable: a locked one is
+// unlocked, then searched again.
+void lookUp(
+    const std::string& itemService, const std::string& account, const std::optional<std::string>& folder, Call& result)
 {
     ErrorGuard error;
     SecretService* service = secretService(result);
     if (!service) {
         return;
     }
-    GHashTable* itemAttributes = attributes(itemService, account);
-    // At most two searches: the second after the default collection was unlocked.
+    GHashTable* itemAttributes = attributes(itemService, account, folder);
+    // At most two searches: the second after the default collection (or a locked item that was
+    // another folder's) was unlocked.
     for (int search = 0; search < 2; ++search) {
         StringsGuard unlocked;
         StringsGuard locked;
@@ -508,15 +583,35 @@ void lookUp(const std::string& itemService, const std::string& account, Call& re
             result.error = error.message();
             break;
         }
-        if (unlocked.first()) {
-            loadSecret(service, unlocked.first(), result);
+        const std::optional<const gchar*> found = firstOfFolder(service, unlocked.strings, folder, false, result);
+        if (!found) {
             break;
         }
-        if (locked.first()) {
-            if (unlock(service, locked.first(), kItemInterface, result)) {
-                loadSecret(service, locked.first(), result);
-            }
+        if (*found) {
+            loadSecret(service, *found, result);
             break;
+        }
+        const std::optional<const gchar*> foundLocked = firstOfFolder(service, locked.strings, folder, true, result);
+        if (!foundLocked) {
+            break;
+        }
+        if (*foundLocked) {
+            if (!unlock(service, *foundLocked, kItemInterface, result)) {
+                break;
+            }
+            const std::optional<bool> mine = ofFolder(service, *foundLocked, folder, result);
+            if (!mine) {
+                break;
+            }
+            if (*mine) {
+                loadSecret(service, *foundLocked, result);
+                break;
+            }
+            if (search == 0) {
+                // Another folder's after all: its collection is unlocked now, and the next search
+                // sees the items beside it.
+                continue;
+            }
         }
         // No item: is the default collection readable?
         gchar* collection
@@ -548,6 +643,60 @@ void lookUp(const std::string& itemService, const std::string& account, Call& re
         }
     }
     g_hash_table_unref(itemAttributes);
+    g_object_unref(service);
+}
+
+// Deletes the items that a search by `itemAttributes` finds and that carry no folder's mark, one
+// by one; the items of the data folders stay.
+void deleteItemsOfNoFolder(GHashTable* itemAttributes, Call& result)
+{
+    SecretService* service = secretService(result);
+    if (!service) {
+        return;
+    }
+    ErrorGuard error;
+    StringsGuard unlocked;
+    StringsGuard locked;
+    if (!secret_service_search_for_dbus_paths_sync(
+            service, schema(), itemAttributes, nullptr, &unlocked.strings, &locked.strings, &error.error)) {
+        result.error = error.message();
+        g_object_unref(service);
+        return;
+    }
+    GDBusConnection* connection = g_dbus_proxy_get_connection(G_DBUS_PROXY(service));
+    const gchar* name = g_dbus_proxy_get_name(G_DBUS_PROXY(service));
+    bool failed = false;
+    for (gchar** paths : { unlocked.strings, locked.strings }) {
+        for (gchar** path = paths; path && *path; ++path) {
+            std::string why;
+            const std::optional<bool> marked = markedWithFolder(service, *path, why);
+            if (marked == true) {
+                continue;
+            }
+            if (!marked) {
+                result.error = why;
+                failed = true;
+                continue;
+            }
+            ErrorGuard failure;
+            GVariant* reply = g_dbus_connection_call_sync(connection, name, *path, kItemInterface, "Delete", nullptr,
+                G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &failure.error);
+            if (!reply) {
+                result.error = "deleting " + std::string(*path) + " failed: " + failure.message();
+                failed = true;
+                continue;
+            }
+            const gchar* prompt = nullptr;
+            g_variant_get(reply, "(&o)", &prompt);
+            if (g_strcmp0(prompt, "/") != 0) {
+                // A keyring that asks the person first: the item stays.
+                result.error = "deleting " + std::string(*path) + " needs a prompt";
+                failed = true;
+            }
+            g_variant_unref(reply);
+        }
+    }
+    result.succeeded = !failed;
     g_object_unref(service);
 }
 
@@ -628,9 +777,9 @@ struct WatchHandle {
 
 } // namespace
 
-SecretServiceItemStore::SecretServiceItemStore(
-    std::string service, std::string keyPrefix, std::optional<std::string> accessGroup)
-    : KeychainItemStore(std::move(keyPrefix), accessGroup),
+SecretServiceItemStore::SecretServiceItemStore(std::string service, std::string keyPrefix,
+    std::optional<std::string> accessGroup, std::optional<std::string> folder)
+    : KeychainItemStore(std::move(keyPrefix), accessGroup, std::move(folder)),
       service_(std::move(service)),
       itemService_(accessGroup ? *accessGroup : service_)
 {
@@ -638,7 +787,12 @@ SecretServiceItemStore::SecretServiceItemStore(
 
 std::unique_ptr<KeychainItemStore> SecretServiceItemStore::withAccessGroup(std::optional<std::string> accessGroup) const
 {
-    return std::make_unique<SecretServiceItemStore>(service_, keyPrefix(), std::move(accessGroup));
+    return std::make_unique<SecretServiceItemStore>(service_, keyPrefix(), std::move(accessGroup), folder());
+}
+
+std::unique_ptr<KeychainItemStore> SecretServiceItemStore::withFolder(std::optional<std::string> folder) const
+{
+    return std::make_unique<SecretServiceItemStore>(service_, keyPrefix(), accessGroup(), std::move(folder));
 }
 
 std::shared_ptr<void> SecretServiceItemStore::watchReadable(std::function<void()> handler)
@@ -680,15 +834,17 @@ int SecretServiceItemStore::unansweredCalls()
     return registry.calls;
 }
 
-bool SecretServiceItemStore::writeItem(const std::string& account, const QByteArray& data)
+SecretServiceItemStore::WriteOutcome SecretServiceItemStore::writeItem(
+    const std::string& account, const QByteArray& data)
 {
     auto call = std::make_shared<Call>();
     const std::string itemService = itemService_;
-    const std::optional<Refusal> givenUp = runBounded(call, [itemService, account, data](Call& result) {
+    const std::optional<std::string> itemFolder = folder();
+    const std::optional<Refusal> givenUp = runBounded(call, [itemService, account, itemFolder, data](Call& result) {
         ErrorGuard error;
         const std::string label = itemService + ": " + account;
         SecretValue* value = secret_value_new(data.constData(), data.size(), "application/octet-stream");
-        GHashTable* itemAttributes = attributes(itemService, account);
+        GHashTable* itemAttributes = attributes(itemService, account, itemFolder);
         // Storing under the same attributes replaces the earlier item.
         const gboolean stored = secret_service_store_sync(
             nullptr, schema(), itemAttributes, SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr, &error.error);
@@ -701,9 +857,10 @@ bool SecretServiceItemStore::writeItem(const std::string& account, const QByteAr
     });
     if (givenUp || !call->succeeded) {
         logFailure("save", itemService_, account, givenUp ? givenUp->why : call->error);
-        return false;
+        // A call given up after it went out may still be answered, and the item kept.
+        return givenUp && call->givenUp ? WriteOutcome::unanswered : WriteOutcome::refused;
     }
-    return true;
+    return WriteOutcome::written;
 }
 
 std::optional<QByteArray> SecretServiceItemStore::readItem(const std::string& account)
@@ -721,7 +878,9 @@ KeychainItemStore::ItemRead SecretServiceItemStore::lookupItem(const std::string
     auto call = std::make_shared<Call>();
     const std::string itemService = itemService_;
     const std::optional<Refusal> givenUp
-        = runBounded(call, [itemService, account](Call& result) { lookUp(itemService, account, result); });
+        = runBounded(call, [itemService, account, itemFolder = folder()](Call& result) {
+              lookUp(itemService, account, itemFolder, result);
+          });
     if (givenUp && givenUp->locked) {
         QST_LOG_WARNING("🔑 Keychain locked: the item \"{}\" of \"{}\" can't be read until the keyring is unlocked: {}",
             account, itemService_, givenUp->why);
@@ -751,16 +910,22 @@ bool SecretServiceItemStore::removeItem(const std::string& account)
 {
     auto call = std::make_shared<Call>();
     const std::string itemService = itemService_;
-    const std::optional<Refusal> givenUp = runBounded(call, [itemService, account](Call& result) {
-        ErrorGuard error;
-        GHashTable* itemAttributes = attributes(itemService, account);
-        secret_service_clear_sync(nullptr, schema(), itemAttributes, nullptr, &error.error);
-        g_hash_table_unref(itemAttributes);
-        result.succeeded = !error.error;
-        if (error.error) {
-            result.error = error.message();
-        }
-    });
+    const std::optional<Refusal> givenUp
+        = runBounded(call, [itemService, account, itemFolder = folder()](Call& result) {
+              GHashTable* itemAttributes = attributes(itemService, account, itemFolder);
+              if (itemFolder) {
+                  ErrorGuard error;
+                  secret_service_clear_sync(nullptr, schema(), itemAttributes, nullptr, &error.error);
+                  result.succeeded = !error.error;
+                  if (error.error) {
+                      result.error = error.message();
+                  }
+              } else {
+                  // A clear by the attributes would take the items of every data folder with it.
+                  deleteItemsOfNoFolder(itemAttributes, result);
+              }
+              g_hash_table_unref(itemAttributes);
+          });
     if (givenUp || !call->succeeded) {
         logFailure("delete", itemService_, account, givenUp ? givenUp->why : call->error);
         return false;

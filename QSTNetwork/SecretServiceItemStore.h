@@ -10,7 +10,12 @@ namespace qst {
 // The keychain item store over the desktop's Secret Service (gnome-keyring, KWallet), through
 // libsecret's synchronous calls. Items go to the default collection with the attributes
 // "service" and "account" (the key); a store set to an access group files its items under the
-// group's name as service, so the shared copy is a second item of its own. Failures (no secret
+// group's name as service, so the shared copy is a second item of its own. A store set to a data
+// folder adds the attribute "folder" (the folder's path) to its items and finds only those; a
+// store of no folder finds and deletes only the items without it (a search by service and account
+// alone, as `secret-tool` makes it, finds both). A write replaces the items whose attributes
+// include the written one's (gnome-keyring): a write of no folder's item replaces a folder's item
+// of the same key too, which is why the session is written only as a folder's. Failures (no secret
 // service on the session bus, a locked or missing collection) are logged and reported as a failed
 // write or delete, or as an unavailable item (a missing one through data()).
 //
@@ -40,11 +45,13 @@ public:
     static constexpr std::string_view kDefaultService = "Quellstay";
     // The schema that names our items in the keyring.
     static constexpr std::string_view kSchemaName = "com.quellstay.Keychain";
+    // The attribute that marks an item as a data folder's.
+    static constexpr std::string_view kFolderAttribute = "folder";
     // The longest a call waits for the secret service.
     static constexpr std::chrono::milliseconds kAnswerBound { 2000 };
 
     explicit SecretServiceItemStore(std::string service = std::string(kDefaultService), std::string keyPrefix = {},
-        std::optional<std::string> accessGroup = std::nullopt);
+        std::optional<std::string> accessGroup = std::nullopt, std::optional<std::string> folder = std::nullopt);
 
     // The application quits, and waits for no keyring: every call still waiting for the secret
     // service is given up now, and each later call is refused at once, for the rest of the
@@ -59,10 +66,11 @@ public:
     const std::string& itemService() const noexcept { return itemService_; }
 
     std::unique_ptr<KeychainItemStore> withAccessGroup(std::optional<std::string> accessGroup) const override;
+    std::unique_ptr<KeychainItemStore> withFolder(std::optional<std::string> folder) const override;
     std::shared_ptr<void> watchReadable(std::function<void()> handler) override;
 
 protected:
-    bool writeItem(const std::string& account, const QByteArray& data) override;
+    WriteOutcome writeItem(const std::string& account, const QByteArray& data) override;
     std::optional<QByteArray> readItem(const std::string& account) override;
     ItemRead lookupItem(const std::string& account) override;
     bool removeItem(const std::string& account) override;

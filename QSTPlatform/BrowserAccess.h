@@ -40,9 +40,11 @@ public:
     virtual Result<QStringList> tabTitles(const RunningApplication& browser, BrowserTree tree) = 0;
 
     // Closes, in every window of the browser, each tab whose address `matches` holds for, through
-    // the tab's own close button, and answers how many it closed. A tab's address is read again
-    // right before it is closed, and a tab whose address changed in between is left open. Tabs
-    // whose address the browser does not publish are left open.
+    // the tab's own close button, and answers how many it closed. A tab is closed only on an
+    // address proven to be its own, read again right before it is closed; a tab whose address
+    // changed in between, or cannot be told for certain at that moment (the browser does not
+    // publish it, or only in a way that may be another tab's or what the person typed), is left
+    // open.
     virtual Result<int> closeTabs(
         const RunningApplication& browser, BrowserTree tree, const std::function<bool(const QString&)>& matches)
         = 0;

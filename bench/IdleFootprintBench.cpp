@@ -44,6 +44,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRasterWindow>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -332,6 +333,9 @@ Figures measure(const QString& binary, const Options& options, const QString& ca
     test::serveHomeUser(service);
     service.respond("GET", "/trigger-blocks/user-trigger-blocks", { 200, kPadRules });
     test::QuellstayProcess app(binary, cacheHome);
+    KeychainRepository session = app.keychain();
+    session.saveAccessToken("bench-token");
+    const auto signOut = qScopeGuard([&session] { session.deleteAccessToken(); });
     QDir().mkpath(app.dataHome() + QStringLiteral("/applications"));
     QFile entry(app.dataHome() + QStringLiteral("/applications/qst-bench-pad.desktop"));
     if (!entry.open(QIODevice::WriteOnly) || entry.write(kPadEntry) != kPadEntry.size()) {
@@ -485,7 +489,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no accessibility bus launcher on the session bus\n");
         return 1;
     }
-    KeychainRepository keychain(std::make_shared<SecretServiceItemStore>());
+    // Signed in as an earlier version keeps the session, for every data folder: a baseline binary
+    // of that version reads it (measure() keeps one for the data folder of each start too).
+    KeychainRepository keychain(std::make_shared<SecretServiceItemStore>(),
+        std::string(KeychainRepository::kSharedAccessGroup), KeychainRepository::defaultDeviceIdFile(), QString());
     keychain.saveAccessToken("bench-token");
     // One cache folder for every run: its caches are filled once, as on a machine where the
     // application has run before.

@@ -76,7 +76,10 @@ std::optional<std::pair<qint64, qint64>> startToWelcome(const test::X11Probe& pr
 void BM_StartToTray(benchmark::State& state)
 {
     test::X11Probe probe;
-    KeychainRepository keychain(std::make_shared<SecretServiceItemStore>());
+    // Each start has a data folder of its own, which holds no session; nor is there one that an
+    // earlier version kept for every folder.
+    KeychainRepository keychain(std::make_shared<SecretServiceItemStore>(),
+        std::string(KeychainRepository::kSharedAccessGroup), KeychainRepository::defaultDeviceIdFile(), QString());
     keychain.deleteAccessToken();
     // The first start on a machine fills the cache folder (Qt's QML and font caches); it is
     // timed on its own (firstStart_ms), the others start with that cache as later starts do.
@@ -110,15 +113,14 @@ void BM_IdleWithObservation(benchmark::State& state)
         return;
     }
     // As on a machine where the application has run before: its caches are filled.
-    KeychainRepository keychain(std::make_shared<SecretServiceItemStore>());
-    keychain.deleteAccessToken();
     QTemporaryDir cache;
     startToWelcome(probe, cache.path());
-    keychain.saveAccessToken("bench-token");
     for (auto _ : state) {
         test::FakeService service;
         test::serveHomeUser(service);
         test::QuellstayProcess app(QStringLiteral(QST_APP_BINARY), cache.path());
+        // Signed in: a session of its data folder.
+        app.keychain().saveAccessToken("bench-token");
         // Showing the main window restarts observation.
         if (!app.start(service.baseUrl())
             || !pollUntil([&] { return app.windowTitled(probe, QStringLiteral("Quellstay")).has_value(); })) {
@@ -135,12 +137,12 @@ void BM_IdleWithObservation(benchmark::State& state)
         state.counters["cpu_percent"] = 100.0 * cpuSeconds / seconds;
         state.counters["rss_MiB"] = double(app.residentKiB().value_or(0)) / 1024.0;
         app.terminate(2000);
+        app.keychain().deleteAccessToken();
         // The log is written out at the end: it says whether observation ran.
         if (!app.logText().contains(QStringLiteral("👀 Observation started"))) {
             state.SkipWithError("observation did not start");
         }
     }
-    keychain.deleteAccessToken();
     test::AccessibilityBusSwitch::set(*accessibility);
 }
 BENCHMARK(BM_IdleWithObservation)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);

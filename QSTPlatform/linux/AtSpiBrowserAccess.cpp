@@ -137,6 +137,18 @@ QVariant name()
     return QStringLiteral("Name");
 }
 
+// A page's address among its document attributes: Firefox names it "DocURL", Chromium "URI".
+std::optional<QString> documentAddress(const QMap<QString, QString>& attributes)
+{
+    for (const QString& key : { QStringLiteral("DocURL"), QStringLiteral("URI") }) {
+        const QString address = attributes.value(key).trimmed();
+        if (!address.isEmpty()) {
+            return address;
+        }
+    }
+    return std::nullopt;
+}
+
 // A tab's title as Chromium names the tab: the page's title, then what the tab shows of its state
 // (" - Memory usage - 22.1 MB", " - Audio playing"), which is left out.
 QString chromiumTabTitle(const QString& name)
@@ -511,17 +523,7 @@ std::optional<QString> AtSpiBrowserAccess::pageAddress(const QString& server, co
 {
     const Reply reply = call(server, path, documentInterface, QStringLiteral("GetAttributes"));
     const std::optional<QMap<QString, QString>> attributes = reply.ok ? stringMap(reply.message) : std::nullopt;
-    if (!attributes) {
-        return std::nullopt;
-    }
-    // Firefox names it "DocURL", Chromium "URI".
-    for (const QString& key : { QStringLiteral("DocURL"), QStringLiteral("URI") }) {
-        const QString address = attributes->value(key).trimmed();
-        if (!address.isEmpty()) {
-            return address;
-        }
-    }
-    return std::nullopt;
+    return attributes ? documentAddress(*attributes) : std::nullopt;
 }
 
 std::optional<std::pair<AccessibilityElement, QString>> AtSpiBrowserAccess::shownPage(
@@ -550,11 +552,8 @@ std::optional<std::pair<AccessibilityElement, QString>> AtSpiBrowserAccess::show
         const bool shown = tree == BrowserTree::chromium || (bits && hasState(stateBits, stateShowing));
         if (children && children->contains(page) && bits && shown && !hasState(stateBits, stateDefunct)
             && pageAttributes) {
-            for (const QString& key : { QStringLiteral("DocURL"), QStringLiteral("URI") }) {
-                const QString address = pageAttributes->value(key).trimmed();
-                if (!address.isEmpty()) {
-                    return std::pair { page, address };
-                }
+            if (std::optional<QString> address = documentAddress(*pageAttributes)) {
+                return std::pair { page, *address };
             }
         }
         window.page.reset();
@@ -799,6 +798,86 @@ std::optional<QString> AtSpiBrowserAccess::tabPageAddress(const QString& server,
     return std::nullopt;
 }
 
+std::optional<QString> AtSpiBrowserAccess::selectedTabPageAddress(
+    const QString& server, Window& window, BrowserTree tree, const Tab& tab)
+{
+    if (!hasState(tab.states, stateSelected) || tab.title.isEmpty()) {
+        return std::nullopt;
+    }
+    // Searched afresh, never taken from what was kept: the page kept, or the first one shown, may
+    // be that of a tab that has just closed, which goes on saying that it is shown for a moment.
+    // The first page in tree order is the tab's own; pages inside it come after.
+    const Reply found = search(server, window.frame, { roleDocumentWeb }, stateShowing, {}, 1, true);
+    const auto pages = found.ok ? elementList(found.message, 1) : std::nullopt;
+    if (!pages || pages->isEmpty() || pages->constFirst().server != server) {
+        return std::nullopt;
+    }
+    const AccessibilityElement page = pages->constFirst();
+    // Its title, its address and its parent, asked at once.
+    std::optional<QDBusPendingCall> titleCall = send(server, page.path, propertiesInterface, QStringLiteral("Get"),
+        { accessibleInterface, name() }, limits_.callTimeout);
+    std::optional<QDBusPendingCall> attributesCall
+        = send(server, page.path, documentInterface, QStringLiteral("GetAttributes"), {}, limits_.callTimeout);
+    std::optional<QDBusPendingCall> parentCall = send(server, page.path, propertiesInterface, QStringLiteral("Get"),
+        { accessibleInterface, QStringLiteral("Parent") }, limits_.callTimeout);
+    const Reply titleReply = receive(std::move(titleCall), server);
+    const Reply attributesReply = receive(std::move(attributesCall), server);
+    const Reply parentReply = receive(std::move(parentCall), server);
+    const std::optional<QString> title = titleReply.ok ? stringVariant(titleReply.message) : std::nullopt;
+    const auto attributes = attributesReply.ok ? stringMap(attributesReply.message) : std::nullopt;
+    const std::optional<AccessibilityElement> parent
+        = parentReply.ok ? elementReference(parentReply.message) : std::nullopt;
+    const std::optional<QString> shownAddress = attributes ? documentAddress(*attributes) : std::nullopt;
+    if (title != tab.title || !shownAddress || !parent || parent->server != server) {
+        return std::nullopt;
+    }
+    const QString address = tabAddress(server, window, tree, *shownAddress);
+
+    // Read while the tab was selected and the page shown: the tab still is, under the same title,
+    // and the page still is, held by its parent (Chromium's pages left behind answer as shown).
+    std::optional<QDBusPendingCall> tabTitleCall = send(server, tab.path, propertiesInterface, QStringLiteral("Get"),
+        { accessibleInterface, name() }, limits_.callTimeout);
+    std::optional<QDBusPendingCall> tabStatesCall
+        = send(server, tab.path, accessibleInterface, QStringLiteral("GetState"), {}, limits_.callTimeout);
+    std::optional<QDBusPendingCall> pageStatesCall
+        = send(server, page.path, accessibleInterface, QStringLiteral("GetState"), {}, limits_.callTimeout);
+    std::optional<QDBusPendingCall> siblingsCall
+        = send(server, parent->path, accessibleInterface, QStringLiteral("GetChildren"), {}, limits_.callTimeout);
+    const Reply tabTitleReply = receive(std::move(tabTitleCall), server);
+    const Reply tabStatesReply = receive(std::move(tabStatesCall), server);
+    const Reply pageStatesReply = receive(std::move(pageStatesCall), server);
+    const Reply siblingsReply = receive(std::move(siblingsCall), server);
+    const std::optional<QString> tabTitle = tabTitleReply.ok ? stringVariant(tabTitleReply.message) : std::nullopt;
+    const std::optional<quint64> tabStates = tabStatesReply.ok ? stateSet(tabStatesReply.message) : std::nullopt;
+    const std::optional<quint64> pageStates = pageStatesReply.ok ? stateSet(pageStatesReply.message) : std::nullopt;
+    const auto siblings = siblingsReply.ok ? elementList(siblingsReply.message, maximumElements) : std::nullopt;
+    if (!tabTitle || (tree == BrowserTree::chromium ? chromiumTabTitle(*tabTitle) : *tabTitle) != tab.title
+        || !tabStates || !hasState(*tabStates, stateSelected) || hasState(*tabStates, stateDefunct) || !pageStates
+        || !hasState(*pageStates, stateShowing) || hasState(*pageStates, stateDefunct) || !siblings
+        || !siblings->contains(page)) {
+        return std::nullopt;
+    }
+    return address;
+}
+
+std::optional<QString> AtSpiBrowserAccess::provenTabAddress(
+    const QString& server, Window& window, BrowserTree tree, const Tab& tab)
+{
+    // Firefox relates every tab to the panel that holds its page (while its tabs change, not
+    // always); Chromium publishes the selected tab's page only.
+    if (tree == BrowserTree::gecko) {
+        if (std::optional<QString> address = tabPageAddress(server, tab)) {
+            if (!isErrorPage(*address)) {
+                return address;
+            }
+            if (std::optional<QString> site = erroredAddress(*address)) {
+                return site;
+            }
+        }
+    }
+    return selectedTabPageAddress(server, window, tree, tab);
+}
+
 std::optional<QString> AtSpiBrowserAccess::closeButtonOf(const QString& server, const QString& tab)
 {
     const Reply listed = call(server, tab, accessibleInterface, QStringLiteral("GetChildren"));
@@ -865,28 +944,6 @@ BrowserAccess::Result<int> AtSpiBrowserAccess::closeTabs(
     keptAddress_.reset();
     keptTitles_.reset();
 
-    // The address of a tab now: Firefox relates every tab to the panel that holds its page
-    // (while its tabs change, not always); Chromium publishes the active tab's page only.
-    const auto addressOf = [&](Window& window, const Tab& tab) -> std::optional<QString> {
-        if (tree == BrowserTree::gecko) {
-            if (std::optional<QString> address = tabPageAddress(server, tab)) {
-                if (!isErrorPage(*address)) {
-                    return address;
-                }
-                if (std::optional<QString> site = erroredAddress(*address)) {
-                    return site;
-                }
-            }
-        }
-        if (!hasState(tab.states, stateSelected)) {
-            return std::nullopt;
-        }
-        if (const auto page = shownPage(server, window, tree)) {
-            return tabAddress(server, window, tree, page->second);
-        }
-        return barAddress(server, window, tree);
-    };
-
     int closed = 0;
     for (const QString& frame : frames(server)) {
         Window& window = this->window(server, frame);
@@ -900,21 +957,19 @@ BrowserAccess::Result<int> AtSpiBrowserAccess::closeTabs(
             bool leftBehind = tabs.isEmpty();
             // From the last to the first, so that no tab still to be looked at moves.
             for (auto tab = tabs.crbegin(); tab != tabs.crend(); ++tab) {
-                const std::optional<QString> address = addressOf(window, *tab);
+                const std::optional<QString> address = provenTabAddress(server, window, tree, *tab);
                 if (!address) {
                     leftBehind = true;
                 }
                 if (!address || !matches(*address)) {
                     continue;
                 }
-                // Read again right before closing: a tab that changed in between stays.
+                // Proven again right before closing: a tab that changed in between, or whose
+                // address can no longer be told, stays.
                 const Reply states = call(server, tab->path, accessibleInterface, QStringLiteral("GetState"));
                 const std::optional<quint64> now = states.ok ? stateSet(states.message) : std::nullopt;
-                // (Chromium's address is the shown page's: the tab must still be the one shown.)
-                if (!now || hasState(*now, stateDefunct)
-                    || (tree != BrowserTree::gecko
-                        && hasState(*now, stateSelected) != hasState(tab->states, stateSelected))
-                    || addressOf(window, *tab) != address) {
+                if (!now || hasState(*now, stateDefunct) || provenTabAddress(server, window, tree, *tab) != address) {
+                    leftBehind = true;
                     continue;
                 }
                 // Counted once the tab is gone. Firefox lets a click on the close button of a tab in

@@ -45,6 +45,12 @@ namespace qst {
 // still at the site's address: the one a Firefox error page names, or the one Chromium's address
 // bar shows.
 //
+// A tab is closed only on an address proven to be its own: that of the page Firefox relates the
+// tab to or, for the selected tab, that of the page the window shows, when the page bears the tab's
+// title and the tab is still selected once it is read. The page kept of a window, the first one
+// said to be shown and the address bar may each be another tab's (a tab that has just closed says
+// for a moment that its page is shown) or what the person typed.
+//
 // Cost: what was found in a window (its frame, its page, its address bar, its tab lists) is kept
 // by path and re-read with one request each, all sent at once; the tree is searched again only
 // when a kept path stops answering or no longer holds (another tab, another page). The answers of
@@ -168,6 +174,15 @@ private:
     QList<Tab> tabsOf(const QString& server, Window& window, BrowserTree tree, bool searchAgain);
     // The address of the page of a tab, where the browser relates the tab to its page (Firefox).
     std::optional<QString> tabPageAddress(const QString& server, const Tab& tab);
+    // The address of the selected tab's page as the window shows it now: the shown page searched
+    // afresh, when its title is the tab's and, once read, the tab is still selected under that
+    // title and the page still shown. None otherwise.
+    std::optional<QString> selectedTabPageAddress(
+        const QString& server, Window& window, BrowserTree tree, const Tab& tab);
+    // The address of a tab where it is proven to be the tab's own (the address its tab is closed
+    // on): its related page's, else for the selected tab the shown page's as above. Never the
+    // address bar's text alone, which may hold what the person typed and has not loaded.
+    std::optional<QString> provenTabAddress(const QString& server, Window& window, BrowserTree tree, const Tab& tab);
     std::optional<QString> closeButtonOf(const QString& server, const QString& tab);
     bool listedTab(const QString& server, const Window& window, const QString& tab);
     // Whether `condition` holds within a second, looked at every 20 ms.

@@ -2,6 +2,7 @@
 
 #include "QSTNetwork/ConsolePrinter.h"
 #include "QSTRepository/Account/AuthAPIClient.h"
+#include "QSTRepository/Account/ForeignSessionError.h"
 #include "QSTShared/Log.h"
 #include "QSTShared/SecretRedactor.h"
 
@@ -202,11 +203,14 @@ QCoro::Task<bool> AuthenticationRepository::writeKeychain(std::function<bool()> 
     co_return succeeded;
 }
 
-QCoro::Task<User> AuthenticationRepository::refreshUser()
+QCoro::Task<User> AuthenticationRepository::refreshUser(std::optional<std::string> accountId)
 {
     const QPointer<QObject> present = presence();
     User user = co_await client_->fetchUserInfo();
     ensurePresent(present);
+    if (accountId && user.id != *accountId) {
+        throw ForeignSessionError(user.id);
+    }
     userRepository_.setCurrentUser(user);
     co_await registerPushToken();
     ensurePresent(present);

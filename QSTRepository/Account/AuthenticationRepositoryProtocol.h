@@ -55,8 +55,10 @@ public:
     // without asking the keychain again.
     virtual void restoreSession(const std::string& storedToken) = 0;
     // Fetches the user record, makes it the current user, registers the push token and makes the
-    // record the current user once more, so that observers hear it twice.
-    virtual QCoro::Task<User> refreshUser() = 0;
+    // record the current user once more, so that observers hear it twice. With `accountId`, the
+    // record must be that account's: another account's throws ForeignSessionError, and nothing of
+    // it is taken in (no current user, no push registration).
+    virtual QCoro::Task<User> refreshUser(std::optional<std::string> accountId = std::nullopt) = 0;
     // Ends the session: the access token leaves the keychain and the network client (which stops
     // masking it in logs), so that no later request carries it. The caller first ends or lets
     // finish every request of the session. The keychain is written off the main thread; the task

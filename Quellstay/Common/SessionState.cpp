@@ -60,14 +60,15 @@ void SessionState::taken(std::uint64_t session, std::uint64_t request)
     clear();
 }
 
-void SessionState::refuseWithoutToken()
+void SessionState::refuseWithoutToken(std::string_view why)
 {
     if (network_.authSession() != 0 || isRefused()) {
         return;
     }
     refusedSession_ = 0;
-    QST_LOG_ERROR("The keyring holds no session, but no log-out ended the last one: protection goes on with what "
-                  "Quellstay has, the reports are kept, and only the same account may sign in again");
+    QST_LOG_ERROR("No session of the kept account is held ({}): protection goes on with what Quellstay has, the "
+                  "reports are kept, and only the same account may sign in again",
+        why);
     emit refusedChanged(true);
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qst {
 
@@ -44,7 +45,8 @@ void to_json(Json& json, const SessionAccount& value);
 //
 // A launch that finds no token in the keyring while an account is kept (keptAccountId()) holds the
 // same state (refuseWithoutToken()): the session ended without a log-out, so the kept protection
-// goes on and the kept account is the only one that may sign in, until a log-out.
+// goes on and the kept account is the only one that may sign in, until a log-out. So does a launch
+// whose stored session the service names as another account's: it is not this data folder's.
 //
 // The account is the one the service names for the session (the user of the sign-in's answer
 // that installed it, a user refreshed with it: confirmAccount()), by its id; the address only
@@ -72,8 +74,9 @@ public:
     // made with `session`: when it is the refused one and still held, and the request was sent
     // after the refusal was heard, the refusal ends.
     void taken(std::uint64_t session, std::uint64_t request);
-    // No token is held where an account is kept: the kept session is refused.
-    void refuseWithoutToken();
+    // No token is held where an account is kept: the kept session is refused. `why` says, for the
+    // log, why no session of the kept account is held.
+    void refuseWithoutToken(std::string_view why = "no session of the kept account is held");
     // A new session replaces the refused one, or none is left: nothing is refused.
     void clear();
 

@@ -40,6 +40,7 @@ void RestrictRequestPoller::stop()
     ++session_;
     inFlight_ = false;
     pollAgain_ = false;
+    heldForAccount_ = false;
     failing_ = false;
     seen_.reset();
     scheduler_.cancel(nextPoll_);
@@ -59,6 +60,11 @@ void RestrictRequestPoller::setSessionState(SessionState* session)
                 pollNow();
             }
         });
+        connect(sessionState_, &SessionState::accountConfirmed, this, [this] {
+            if (std::exchange(heldForAccount_, false)) {
+                pollNow();
+            }
+        });
     }
 }
 
@@ -69,6 +75,11 @@ void RestrictRequestPoller::pollNow()
     }
     if (sessionState_ && sessionState_->isRefused()) {
         QST_LOG_DEBUG("The partners' decisions are not polled while the service refuses the session");
+        return;
+    }
+    if (sessionState_ && !sessionState_->confirmedAccountId()) {
+        QST_LOG_DEBUG("The partners' decisions are polled once the service has named the session's account");
+        heldForAccount_ = true;
         return;
     }
     if (inFlight_) {

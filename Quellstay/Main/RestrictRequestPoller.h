@@ -28,7 +28,10 @@ class SessionState;
 // poll of a session only takes note of the decisions already made. A failed poll is logged once
 // per run of failures, and again when polling works once more. While the service refuses the
 // session (setSessionState) nothing is polled, on the tick or on demand; once it takes the session
-// again, a poll runs at once. Log-out stops the polling.
+// again, a poll runs at once. Nor is anything polled before the service has named the session's
+// account (SessionState::confirmedAccountId): a session read from the keyring may be another
+// account's, whose decisions are not this one's; a poll held for it runs once it is named. Log-out
+// stops the polling.
 // Main thread only.
 class RestrictRequestPoller : public QObject, public SessionScopedState {
     Q_OBJECT
@@ -52,7 +55,8 @@ public:
     // A poll now, while polling. One runs at a time: asked for while one is under way, the next
     // follows it, so that what the service has taken since that one was sent is seen.
     void pollNow();
-    // The state of the session whose refusal holds the polls (not owned; none: never held).
+    // The state of the session whose refusal, or account not yet named, holds the polls (not owned;
+    // none: never held).
     void setSessionState(SessionState* session);
 
     // Log-out.
@@ -70,6 +74,8 @@ private:
     bool inFlight_ = false;
     // A poll was asked for while one was under way.
     bool pollAgain_ = false;
+    // A poll was asked for before the service named the session's account.
+    bool heldForAccount_ = false;
     // Bumped by stop(): a poll of an earlier session does not report.
     std::uint64_t session_ = 0;
     // The last poll failed: the failure has been logged.

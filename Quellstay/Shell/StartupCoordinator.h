@@ -248,6 +248,10 @@ private:
     // The service refuses the stored session: the sign-in window says so, in place of the
     // splash and of a main window opened from the kept configuration.
     void showSignInAfterRefusal(const PersonRequest& asked = {});
+    // The service named another account for `authSession`, the session read from the keyring,
+    // than the one this data folder keeps: while that session is held, it goes, and the kept
+    // account's session is refused as when its token is gone.
+    void refuseForeignSession(std::uint64_t authSession, const PersonRequest& asked = {});
     void scheduleRetry(std::function<void()> attempt);
     void cancelRetry();
     void startFlowTask(const PersonRequest& asked = {});

@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <optional>
@@ -162,8 +163,10 @@ protected:
     }
 
     QString deviceIdFile() const { return dir.path() + "/Quellstay/deviceId"; }
+    // The data folder whose session the repository keeps.
+    QString dataFolder() const { return dir.path() + "/Quellstay"; }
 
-    KeychainRepository repository() const { return KeychainRepository(store, group, deviceIdFile()); }
+    KeychainRepository repository() const { return KeychainRepository(store, group, deviceIdFile(), dataFolder()); }
 
     // A new store object over the same keychain, as another part of the application makes one.
     std::shared_ptr<KeychainItemStore> freshStore() const
@@ -174,12 +177,16 @@ protected:
         return std::make_shared<test::InMemoryKeychainItemStore>(memory);
     }
 
+    // How many items of `account` the keychain holds, whatever folder they are of.
     int itemCount(bool sharedGroup, const std::string& account) const
     {
         if (GetParam() == Backend::secretService) {
             return secretServiceItemCount(sharedGroup ? group : service, account);
         }
-        return memory->item(sharedGroup ? group : "", account) ? 1 : 0;
+        const std::lock_guard lock(memory->mutex);
+        return static_cast<int>(std::count_if(memory->items.begin(), memory->items.end(), [&](const auto& item) {
+            return std::get<0>(item.first) == (sharedGroup ? group : "") && std::get<2>(item.first) == account;
+        }));
     }
 
     QTemporaryDir dir;
@@ -213,8 +220,8 @@ TEST_P(KeychainRepositoryTest, AccessTokenIsOneItemInEachStoreAndDeletedFromBoth
     EXPECT_EQ(keychain.getAccessToken(), "second-token");
     EXPECT_EQ(itemCount(false, "accessToken"), 1);
     EXPECT_EQ(itemCount(true, "accessToken"), 1);
-    EXPECT_EQ(store->withAccessGroup(group)->getString("accessToken"), "second-token");
-    EXPECT_EQ(KeychainRepository(freshStore(), group, deviceIdFile()).getAccessToken(), "second-token");
+    EXPECT_EQ(keychain.sessionKeychain().withAccessGroup(group)->getString("accessToken"), "second-token");
+    EXPECT_EQ(KeychainRepository(freshStore(), group, deviceIdFile(), dataFolder()).getAccessToken(), "second-token");
 
     keychain.deleteAccessToken();
     EXPECT_FALSE(keychain.getAccessToken().has_value());
@@ -251,9 +258,9 @@ TEST_P(KeychainRepositoryTest, FlagsAreOneByte)
 TEST_P(KeychainRepositoryTest, TextsThatAreNotUtf8ReadAsMissing)
 {
     auto keychain = repository();
-    ASSERT_TRUE(store->setData("accessToken", QByteArray("\xff\xfe token")));
+    ASSERT_TRUE(keychain.sessionKeychain().setData("accessToken", QByteArray("\xff\xfe token")));
     EXPECT_FALSE(keychain.getAccessToken().has_value());
-    ASSERT_TRUE(store->setData("accessToken", QByteArray("tökén")));
+    ASSERT_TRUE(keychain.sessionKeychain().setData("accessToken", QByteArray("tökén")));
     EXPECT_EQ(keychain.getAccessToken(), "tökén");
 }
 
@@ -279,10 +286,96 @@ TEST_P(KeychainRepositoryTest, ReadingTheTokenTellsAStoredOneFromNone)
     const auto read = keychain.readAccessToken();
     EXPECT_EQ(read.status, Status::found);
     EXPECT_EQ(read.token, "token-1");
-    ASSERT_TRUE(store->setData("accessToken", QByteArray("\xff\xfe token")));
+    ASSERT_TRUE(keychain.sessionKeychain().setData("accessToken", QByteArray("\xff\xfe token")));
     EXPECT_EQ(keychain.readAccessToken().status, Status::missing);
     keychain.deleteAccessToken();
     EXPECT_EQ(keychain.readAccessToken().status, Status::missing);
+}
+
+// Two data folders of one user (another HOME) in the one keyring: each keeps a session of its own,
+// which the other neither reads nor replaces nor removes.
+TEST_P(KeychainRepositoryTest, EachDataFolderKeepsASessionOfItsOwn)
+{
+    auto first = repository();
+    const QString otherFolder = dir.path() + "/other/Quellstay";
+    KeychainRepository second(freshStore(), group, otherFolder + "/deviceId", otherFolder);
+    ASSERT_TRUE(first.saveAccessToken("token-a"));
+    ASSERT_TRUE(second.saveAccessToken("token-b"));
+    EXPECT_EQ(first.getAccessToken(), "token-a");
+    EXPECT_EQ(second.readAccessToken().token, "token-b");
+    EXPECT_EQ(itemCount(false, "accessToken"), 2);
+    EXPECT_EQ(itemCount(true, "accessToken"), 2);
+    EXPECT_FALSE(store->getString("accessToken").has_value()) << "a folder's token reads as one of no folder";
+
+    EXPECT_TRUE(second.deleteAccessToken());
+    EXPECT_FALSE(second.getAccessToken().has_value());
+    EXPECT_EQ(first.getAccessToken(), "token-a");
+    EXPECT_EQ(itemCount(false, "accessToken"), 1);
+    EXPECT_EQ(itemCount(true, "accessToken"), 1);
+}
+
+// The token that an earlier version kept for every data folder (an item without a folder's mark,
+// and its copy in the shared access group): a folder that holds no token of its own takes it as its
+// own at its first read, and the earlier items go; a folder with a token of its own leaves them for
+// another; where a log-out here was marked as ended, it is that session's token, and goes unused,
+// also where the keychain takes no write (a keychain in memory only).
+TEST_P(KeychainRepositoryTest, AnEarlierVersionsTokenIsTakenByTheFirstFolderWithoutOneOfItsOwn)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> own;
+        bool endedHere;
+        std::optional<std::string> read;
+        bool earlierStays;
+        bool writesRefused = false;
+    };
+    const QString ended = QFileInfo(deviceIdFile()).absolutePath() + "/endedSession";
+    for (const Case& item : {
+             Case { "a folder with a token of its own", "own-token", false, "own-token", true },
+             Case { "a folder without", std::nullopt, false, "earlier-token", false },
+             Case { "a folder whose log-out was marked as ended", std::nullopt, true, std::nullopt, false },
+             Case { "the same, where no write is taken", std::nullopt, true, std::nullopt, false, true },
+         }) {
+        SCOPED_TRACE(item.name);
+        if (GetParam() == Backend::secretService) {
+            if (item.writesRefused) {
+                continue;
+            }
+            clearSecretService(service);
+            clearSecretService(group);
+        } else {
+            memory->items.clear();
+            memory->writesRefused = false;
+        }
+        QFile::remove(ended);
+        // The earlier items first: the secret service replaces, on a write of an item of no
+        // folder, an item of a folder with the same key as well.
+        ASSERT_TRUE(store->setString("accessToken", "earlier-token"));
+        ASSERT_TRUE(store->withAccessGroup(group)->setString("accessToken", "earlier-token"));
+        auto keychain = repository();
+        if (item.own) {
+            ASSERT_TRUE(keychain.saveAccessToken(*item.own));
+        }
+        if (item.endedHere) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(ended).absolutePath()));
+            QFile mark(ended);
+            ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+        }
+        if (item.writesRefused) {
+            memory->writesRefused = true;
+        }
+
+        EXPECT_EQ(keychain.readAccessToken().token, item.read);
+        EXPECT_EQ(store->getString("accessToken").has_value(), item.earlierStays);
+        EXPECT_EQ(store->withAccessGroup(group)->getString("accessToken").has_value(), item.earlierStays);
+        EXPECT_EQ(keychain.sessionKeychain().withAccessGroup(group)->getString("accessToken"), item.read);
+        EXPECT_FALSE(QFile::exists(ended));
+        // What the folder took is its own from now on.
+        EXPECT_EQ(KeychainRepository(freshStore(), group, deviceIdFile(), dataFolder()).getAccessToken(), item.read);
+        const QString otherFolder = dir.path() + "/other/Quellstay";
+        EXPECT_EQ(KeychainRepository(freshStore(), group, otherFolder + "/deviceId", otherFolder).getAccessToken(),
+            item.earlierStays ? std::optional<std::string>("earlier-token") : std::nullopt);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, KeychainRepositoryTest, ::testing::Values(Backend::memory, Backend::secretService),
@@ -448,6 +541,34 @@ TEST(SecretServiceItemStore, AQuitGivesUpTheCallsThatWaitForASecretServiceThatDo
         QStringLiteral("QST_SILENT_SECRET_SERVICE_AT_QUIT"), QStringLiteral("SilentSecretServiceAtQuit.*"));
 }
 
+// A store of no folder reads and removes only the items without a folder's mark; a store of a
+// folder only that folder's. A search by service and account alone, as `secret-tool` makes it,
+// finds them all.
+TEST(SecretServiceItemStore, AStoreReachesOnlyTheItemsOfItsFolder)
+{
+    using Outcome = KeychainItemStore::ItemRead::Outcome;
+    if (!secretServiceAnswers()) {
+        GTEST_SKIP() << "No unlocked Secret Service on this session bus; run the tests through scripts/test";
+    }
+    const std::string service = "QuellstayTest-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    SecretServiceItemStore noFolder(service);
+    const auto folder = noFolder.withFolder("/home/a/.local/share/Quellstay");
+    ASSERT_TRUE(noFolder.setString("key", "of no folder"));
+    ASSERT_TRUE(folder->setString("key", "the folder's"));
+    EXPECT_EQ(secretServiceItemCount(service, "key"), 2);
+    EXPECT_EQ(noFolder.getString("key"), "of no folder");
+    EXPECT_EQ(folder->getString("key"), "the folder's");
+    EXPECT_EQ(folder->withAccessGroup("Group-x")->folder(), folder->folder());
+    EXPECT_EQ(noFolder.withFolder("/home/b/.local/share/Quellstay")->read("key").outcome, Outcome::missing);
+
+    EXPECT_TRUE(noFolder.deleteItem("key"));
+    EXPECT_EQ(noFolder.read("key").outcome, Outcome::missing);
+    EXPECT_EQ(folder->getString("key"), "the folder's");
+    EXPECT_TRUE(folder->deleteItem("key"));
+    EXPECT_EQ(secretServiceItemCount(service, "key"), 0);
+    clearSecretService(service);
+}
+
 // Without a working keychain: the device id goes to a file, the access token goes nowhere.
 class UnavailableKeychainTest : public ::testing::Test {
 protected:
@@ -459,9 +580,12 @@ protected:
     void TearDown() override { LogHub::shared().removeSink(log); }
 
     QString deviceIdFile() const { return dir.path() + "/data/Quellstay/deviceId"; }
+    // The data folder whose session the repository keeps, as its items are marked.
+    std::string folder() const { return QDir::cleanPath(dir.path() + "/data/Quellstay").toStdString(); }
     KeychainRepository repository()
     {
-        return KeychainRepository(std::make_shared<test::InMemoryKeychainItemStore>(memory), "group", deviceIdFile());
+        return KeychainRepository(std::make_shared<test::InMemoryKeychainItemStore>(memory), "group", deviceIdFile(),
+            QString::fromStdString(folder()));
     }
     std::string logged()
     {
@@ -545,6 +669,48 @@ TEST_F(UnavailableKeychainTest, TheAccessTokenIsNeverKeptElsewhereNorLogged)
     EXPECT_EQ(text.find(token), std::string::npos) << text;
 }
 
+// A save that did not succeed says what becomes of the session at the next launch: a save the
+// keychain refused is lost; one it has not answered (given up on its bound, or as the application
+// quits) may still be kept once it answers, unless a log-out's session is marked as ended: the
+// next launch then removes whatever token it finds.
+TEST_F(UnavailableKeychainTest, ASaveThatDidNotSucceedSaysWhetherTheNextLaunchMayRestoreTheSession)
+{
+    struct Case {
+        const char* name;
+        bool unanswered;
+        bool endedSession;
+        bool mayBeRestored;
+    };
+    const std::string lost = "the session will not be restored at the next launch";
+    const std::string mayStay = "the session is restored at the next launch if the keychain keeps it once it answers";
+    for (const Case& item : {
+             Case { "refused", false, false, false },
+             Case { "unanswered", true, false, true },
+             Case { "unanswered, after a log-out that could not remove its token", true, true, false },
+         }) {
+        SCOPED_TRACE(item.name);
+        memory->items.clear();
+        memory->available = true;
+        if (item.endedSession) {
+            ASSERT_TRUE(repository().saveAccessToken("old-token"));
+            memory->available = false;
+            ASSERT_FALSE(repository().deleteAccessToken());
+            memory->available = true;
+        }
+        memory->writesRefused = !item.unanswered;
+        memory->writesUnanswered = item.unanswered;
+        const std::size_t before = logged().size();
+
+        EXPECT_FALSE(repository().saveAccessToken("new-token"));
+        const std::string text = logged().substr(before);
+        EXPECT_EQ(text.find(lost) != std::string::npos, !item.mayBeRestored) << text;
+        EXPECT_EQ(text.find(mayStay) != std::string::npos, item.mayBeRestored) << text;
+        memory->writesRefused = false;
+        memory->writesUnanswered = false;
+        repository().retryAccessTokenRemoval();
+    }
+}
+
 // A log-out while the keychain cannot be asked (locked, or not answering in time): the session
 // ends for good all the same. The next launch resumes nothing, and the token goes once the
 // keychain answers; a later sign-in's token is the one kept.
@@ -568,8 +734,8 @@ TEST_F(UnavailableKeychainTest, ATokenThatALogOutCouldNotRemoveIsNeverUsedAgain)
 
         memory->available = true;
         EXPECT_EQ(repository().readAccessToken().status, Status::missing);
-        EXPECT_FALSE(memory->item("", "accessToken").has_value()) << "the token stayed in the keychain";
-        EXPECT_FALSE(memory->item("group", "accessToken").has_value()) << "the shared copy stayed";
+        EXPECT_FALSE(memory->item("", "accessToken", folder()).has_value()) << "the token stayed in the keychain";
+        EXPECT_FALSE(memory->item("group", "accessToken", folder()).has_value()) << "the shared copy stayed";
         EXPECT_FALSE(repository().getAccessToken().has_value());
     }
 
@@ -580,8 +746,8 @@ TEST_F(UnavailableKeychainTest, ATokenThatALogOutCouldNotRemoveIsNeverUsedAgain)
     EXPECT_FALSE(session.deleteAccessToken());
     memory->available = true;
     EXPECT_TRUE(session.retryAccessTokenRemoval());
-    EXPECT_FALSE(memory->item("", "accessToken").has_value());
-    EXPECT_FALSE(memory->item("group", "accessToken").has_value()) << "the shared copy stayed";
+    EXPECT_FALSE(memory->item("", "accessToken", folder()).has_value());
+    EXPECT_FALSE(memory->item("group", "accessToken", folder()).has_value()) << "the shared copy stayed";
 
     // A sign-in after such a log-out keeps its own token.
     ASSERT_TRUE(repository().saveAccessToken("old-token"));
@@ -644,7 +810,7 @@ TEST_F(UnavailableKeychainTest, ADeviceIdIsMadeOnlyWhereTheKeychainIsReadableAnd
         QFile::remove(deviceIdFile());
         QDir().mkpath(QFileInfo(deviceIdFile()).absolutePath());
         if (item.stored == Id::keychain) {
-            memory->items[{ "", "deviceId" }] = QByteArray::fromStdString(keychainId);
+            memory->items[{ "", "", "deviceId" }] = QByteArray::fromStdString(keychainId);
         }
         if (item.fileKept) {
             QFile file(deviceIdFile());

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -113,7 +114,7 @@ protected:
     KeychainRepository repository()
     {
         return KeychainRepository(std::make_shared<SecretServiceItemStore>("QuellstayTest-locked"),
-            "QuellstayTestGroup-locked", dir.filePath("deviceId"));
+            "QuellstayTestGroup-locked", dir.filePath("deviceId"), dir.path());
     }
 
     test::PrivateKeyringDaemon daemon;
@@ -207,10 +208,12 @@ protected:
     std::vector<std::string> tokenInEachStore()
     {
         using Outcome = KeychainItemStore::ItemRead::Outcome;
-        SecretServiceItemStore defaultStore("QuellstayTest-locked");
-        SecretServiceItemStore sharedGroup("QuellstayTest-locked", {}, "QuellstayTestGroup-locked");
+        const std::unique_ptr<KeychainItemStore> defaultStore
+            = SecretServiceItemStore("QuellstayTest-locked").withFolder(QDir::cleanPath(dir.path()).toStdString());
+        const std::unique_ptr<KeychainItemStore> sharedGroup
+            = defaultStore->withAccessGroup("QuellstayTestGroup-locked");
         std::vector<std::string> found;
-        KeychainItemStore* const stores[] = { &defaultStore, &sharedGroup };
+        KeychainItemStore* const stores[] = { defaultStore.get(), sharedGroup.get() };
         for (KeychainItemStore* store : stores) {
             const Outcome outcome = offThisThread([store] { return store->read("accessToken").outcome; });
             found.push_back(outcome == Outcome::missing ? "missing" : outcome == Outcome::found ? "found" : "unread");

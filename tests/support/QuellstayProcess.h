@@ -11,6 +11,9 @@
 #include "FakeService.h"
 #include "X11Probe.h"
 
+#include "QSTNetwork/KeychainRepository.h"
+#include "QSTNetwork/SecretServiceItemStore.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -112,6 +115,14 @@ public:
 
     // The process's own data folder (XDG_DATA_HOME): desktop entries go to its "applications".
     QString dataHome() const { return folder_.filePath(QStringLiteral("data")); }
+    // The keyring's items as the process keeps them: the session of its data folder
+    // (dataHome()/Quellstay), the device identifier of the machine.
+    KeychainRepository keychain() const
+    {
+        return KeychainRepository(std::make_shared<SecretServiceItemStore>(),
+            std::string(KeychainRepository::kSharedAccessGroup), KeychainRepository::defaultDeviceIdFile(),
+            dataHome() + QStringLiteral("/Quellstay"));
+    }
 
     // The binary's process (under a launcher, the child of it that runs the binary: none until
     // the launcher has started it).

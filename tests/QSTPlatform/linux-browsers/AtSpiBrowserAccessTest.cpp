@@ -145,6 +145,8 @@ TEST_P(BrowserAccessTest, ClosesTheTabsOfAHostAndItsSubdomainsOnly)
     const QStringList all { QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma"),
         QStringLiteral("Delta") };
     ASSERT_TRUE(test::waitUntil([&] { return browser->tabNames() == all; }, test::kHangBound));
+    // (A selected tab is closed only on the page it shows under its title, once published.)
+    ASSERT_TRUE(test::waitUntil([&] { return browser->publishesItsPage(); }, test::kHangBound));
 
     const auto onNewsTest = [](const QString& text) {
         const QString host = QUrl(text).host();
@@ -158,6 +160,114 @@ TEST_P(BrowserAccessTest, ClosesTheTabsOfAHostAndItsSubdomainsOnly)
         : QStringList { QStringLiteral("Beta"), QStringLiteral("Gamma"), QStringLiteral("Delta") };
     EXPECT_TRUE(test::waitUntil([&] { return browser->tabNames() == left; }, test::kHangBound))
         << browser->tabNames().value_or(QStringList()).join(u'|').toStdString();
+    EXPECT_TRUE(browser->isRunning());
+}
+
+// The site's tab closes among tabs of other sites, pass after pass, and no other tab with it: first
+// beside a tab still loading in front (Firefox then says that the page of the tab beside it is
+// shown), then opened from another tab and selected, the browser selecting the tab it was opened
+// from in its place while it goes.
+TEST_P(BrowserAccessTest, ClosesTheSitesTabPassAfterPassAndNoOther)
+{
+    const bool everyTab = GetParam() == TestBrowser::Kind::firefox;
+    // A site that never answers: its tab goes on loading.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const char* names[] = { "Alpha", "Beta", "Gamma", "Delta" };
+    const char* hosts[] = { "other.test", "third.test", "fourth.test", "fifth.test" };
+    fake.respond("GET", "/News.html", { .status = 200, .body = page("News"), .contentType = "text/html" });
+    QStringList addresses { QStringLiteral("http://slow.test:%1/Slow.html").arg(silent.serverPort()),
+        QStringLiteral("http://news.test:%1/News.html").arg(fake.port()) };
+    for (int i = 0; i < 4; ++i) {
+        // A page with a link that opens the site in a tab of its own.
+        const std::string path = std::string("/Opener") + names[i] + ".html";
+        fake.respond("GET", path,
+            { .status = 200,
+                .body = std::string("<!doctype html><html><head><title>") + names[i] + "</title></head><body><h1>"
+                    + names[i] + "</h1><p><a href=\"http://news.test:" + std::to_string(fake.port())
+                    + "/News.html\" target=\"_blank\">News</a></p></body></html>",
+                .contentType = "text/html" });
+        addresses.append(QStringLiteral("http://%1:%2%3")
+                             .arg(QLatin1String(hosts[i]))
+                             .arg(fake.port())
+                             .arg(QString::fromStdString(path)));
+    }
+    start(addresses);
+    const auto onNewsTest = [](const QString& text) { return QUrl(text).host() == QLatin1String("news.test"); };
+    // The loading tab is in front; the others have loaded (the browser's title of the loading tab
+    // is its own).
+    std::optional<QStringList> shown;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            // (Chromium publishes its tabs once asked for its tree, which a read of the address does.)
+            access.activeTabURL(application(), tree());
+            shown = browser->tabNames();
+            return shown && shown->size() == 6
+                && shown->mid(1)
+                == QStringList({ QStringLiteral("News"), QStringLiteral("Alpha"), QStringLiteral("Beta"),
+                    QStringLiteral("Gamma"), QStringLiteral("Delta") });
+        },
+        test::kHangBound))
+        << shown.value_or(QStringList()).join(u'|').toStdString();
+    // Firefox relates the site's tab in the background to its page once it has published it.
+    if (everyTab) {
+        ASSERT_TRUE(test::waitUntil([&] { return browser->publishesPageAt(addresses[1]); }, test::kHangBound));
+    }
+    QStringList all = *shown;
+    all.removeAt(1);
+    // The tabs, the loading one first (whose title the browser may change as it waits), as a text.
+    const auto tabs = [](const std::optional<QStringList>& names) -> std::string {
+        if (!names) {
+            return "none";
+        }
+        QStringList text = names->mid(1);
+        text.prepend(QString::number(names->size()));
+        return text.join(u'|').toStdString();
+    };
+
+    // Firefox relates the site's tab to its page and closes it; the loading tab is not given that
+    // page. Chromium publishes the page in front only: nothing of the site's is closed.
+    BrowserAccess::Result<int> closed = access.closeTabs(application(), tree(), onNewsTest);
+    ASSERT_TRUE(closed.value) << closed.failure.toStdString();
+    EXPECT_EQ(*closed.value, everyTab ? 1 : 0);
+    std::optional<QStringList> left = browser->tabNames();
+    ASSERT_EQ(tabs(left), tabs(everyTab ? all : *shown));
+    if (!everyTab) {
+        ASSERT_TRUE(browser->switchTo(QStringLiteral("News")));
+        ASSERT_TRUE(test::waitUntil([&] { return browser->publishesItsPage(); }, test::kHangBound));
+        closed = access.closeTabs(application(), tree(), onNewsTest);
+        ASSERT_TRUE(closed.value) << closed.failure.toStdString();
+        EXPECT_EQ(*closed.value, 1);
+        ASSERT_TRUE(test::waitUntil([&] { return tabs(browser->tabNames()) == tabs(all); }, test::kHangBound))
+            << tabs(browser->tabNames());
+    }
+
+    for (int round = 0; round < 8; ++round) {
+        const int opener = 1 + (round * 3) % 4;
+        ASSERT_TRUE(browser->switchTo(all[opener])) << "round " << round;
+        ASSERT_TRUE(addressBecomes(addresses[opener + 1])) << "round " << round;
+        // Once the page offers its link.
+        ASSERT_TRUE(test::waitUntil([&] { return browser->followLink(QStringLiteral("News")); }, test::kHangBound))
+            << "round " << round;
+        QStringList withNews = all;
+        withNews.insert(opener + 1, QStringLiteral("News"));
+        ASSERT_TRUE(test::waitUntil([&] { return tabs(browser->tabNames()) == tabs(withNews); }, test::kHangBound))
+            << "round " << round << ": " << tabs(browser->tabNames());
+        ASSERT_TRUE(test::waitUntil([&] { return browser->publishesItsPage(); }, test::kHangBound))
+            << "round " << round;
+
+        closed = access.closeTabs(application(), tree(), onNewsTest);
+        ASSERT_TRUE(closed.value) << closed.failure.toStdString();
+        EXPECT_EQ(*closed.value, 1) << "round " << round;
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                left = browser->tabNames();
+                return left && !left->contains(QStringLiteral("News"));
+            },
+            test::kHangBound))
+            << "round " << round;
+        ASSERT_EQ(tabs(left), tabs(all)) << "round " << round;
+    }
     EXPECT_TRUE(browser->isRunning());
 }
 
@@ -193,6 +303,7 @@ TEST_P(BrowserAccessTest, ATabShowingTheBrowsersErrorPageIsAtTheSitesAddress)
             return names && names->size() == 3 && names->constLast() == QLatin1String("Beta");
         },
         test::kHangBound));
+    ASSERT_TRUE(test::waitUntil([&] { return browser->publishesItsPage(); }, test::kHangBound));
 
     // Firefox publishes every tab's page, Chromium the active one's only.
     const bool everyTab = GetParam() == TestBrowser::Kind::firefox;

@@ -601,7 +601,7 @@ TEST_F(AuthenticationRepositoryTest, TokensReachNoLogNoOutputAndNoFileButTheKeyc
     // The real keychain store over an item store in memory, with its device id file in `dir`.
     auto items = std::make_shared<test::InMemoryKeychainItemStore>();
     KeychainRepository realKeychain(
-        items, std::string(KeychainRepository::kSharedAccessGroup), dir.filePath("deviceId"));
+        items, std::string(KeychainRepository::kSharedAccessGroup), dir.filePath("deviceId"), dir.path());
     realKeychain.saveDeviceId("dev-9");
     AuthenticationRepository repository(network, users, realKeychain, push, {}, &out);
 
@@ -611,7 +611,7 @@ TEST_F(AuthenticationRepositoryTest, TokensReachNoLogNoOutputAndNoFileButTheKeyc
     EXPECT_EQ(pushRegistrations().size(), 2u);
 
     EXPECT_EQ(realKeychain.getAccessToken(), std::string(kAccessToken));
-    const auto stored = items->keychain().item("", "accessToken");
+    const auto stored = items->keychain().item("", "accessToken", QDir::cleanPath(dir.path()).toStdString());
     ASSERT_TRUE(stored);
     EXPECT_EQ(*stored, QByteArray(kAccessToken.data()));
 

@@ -33,6 +33,9 @@ using dev::DevControlService;
 using dev::DevelopmentService;
 using dev::LoopbackService;
 
+// The account that the service names for the session.
+const SessionAccount kAccount { "u-demo", "demo@quellstay.test" };
+
 class DecisionPoll : public ::testing::Test {
 protected:
     SignedInSession session;
@@ -167,12 +170,14 @@ TEST_F(DecisionPoll, NothingIsPolledWhileTheSessionIsRefusedAndAPollRunsOnceItIs
 {
     SessionState state(session.network, session.preferences);
     poller.setSessionState(&state);
+    ASSERT_TRUE(state.confirmAccount(kAccount, session.network.authSession()));
     service.server().clearRequests();
     poller.start();
     ASSERT_TRUE(waitUntil([&] { return polls() == 1 && !poller.isFetching(); }));
 
     // The service no longer knows the session: the next poll is refused, and that is the last.
     session.network.setAuthToken("revoked-on-another-device");
+    ASSERT_TRUE(state.confirmAccount(kAccount, session.network.authSession()));
     nextPoll(2);
     ASSERT_TRUE(state.isRefused());
     for (int tick = 0; tick < 3; ++tick) {
@@ -187,9 +192,34 @@ TEST_F(DecisionPoll, NothingIsPolledWhileTheSessionIsRefusedAndAPollRunsOnceItIs
 
     // Signed in again: the decisions made meanwhile are looked for at once.
     session.signIn();
+    ASSERT_TRUE(state.confirmAccount(kAccount, session.network.authSession()));
     state.clear();
     ASSERT_TRUE(waitUntil([&] { return polls() == 3 && !poller.isFetching(); }));
     nextPoll(4);
+}
+
+// A session read from the keyring may be another account's than the one kept: its decisions are
+// not looked for, on the tick or when asked for, until the service has named its account; then the
+// poll that waited for it runs, once.
+TEST_F(DecisionPoll, NothingIsPolledBeforeTheServiceNamesTheSessionsAccount)
+{
+    SessionState state(session.network, session.preferences);
+    poller.setSessionState(&state);
+    service.server().clearRequests();
+    poller.start();
+    scheduler.advance(RestrictRequestPoller::kInterval);
+    poller.pollNow();
+    drainEvents();
+    EXPECT_FALSE(poller.isFetching());
+    EXPECT_EQ(polls(), 0u);
+
+    ASSERT_TRUE(state.confirmAccount(kAccount, session.network.authSession()));
+    ASSERT_TRUE(waitUntil([&] { return polls() == 1 && !poller.isFetching(); }));
+    // Named again (a refresh): nothing waited for it.
+    ASSERT_TRUE(state.confirmAccount(kAccount, session.network.authSession()));
+    drainEvents();
+    EXPECT_EQ(polls(), 1u);
+    nextPoll(2);
 }
 
 TEST(DecisionPollLog, ARunOfFailuresIsLoggedOnceAndTheRecoveryOnce)

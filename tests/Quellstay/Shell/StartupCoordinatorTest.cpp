@@ -1286,6 +1286,36 @@ test::FakeService::Response signInAnswer(const std::string& id, const std::strin
 // the service. The account is the kept one, or else the report queue's.
 class TokenGone : public OfflineProtection {
 protected:
+    // Jane signs in on `form`: the kept report reaches the service once, with her new session.
+    void signInAsJaneAndExpectTheReportOnce(AuthViewModel& form, QSTActivityService& reports)
+    {
+        serveUser();
+        service.respond("POST", "/user/sign-in", signInAnswer("u-1", "tok-jane"));
+        test::await(form.signIn(QStringLiteral("jane@example.org"), QStringLiteral("secret")));
+        ASSERT_TRUE(test::waitUntil([&] { return reports.pendingActivities().empty() && !reports.isProcessing(); }));
+        const auto sent = requestsTo("POST", "/v1/trigger-statistics/OpenApps");
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].header("authorization"), std::optional<std::string>("Bearer tok-jane"));
+    }
+
+    // A report of Jane's account ("u-1") that the service has not taken yet: the report queue is
+    // hers.
+    QSTActivityService& keepAReportOfJane()
+    {
+        QSTActivityService& reports = coordinator->globalWordsBlockerService().globalWindowObserver().activityService();
+        reports.setAccount("u-1");
+        QSTActivityService::Activity report;
+        report.situation = SituationEnum::openApps;
+        report.triggerId = "r-1";
+        reports.addActivity(report);
+        return reports;
+    }
+
+    void keepJanesAccount()
+    {
+        factory.preferencesStore.set(SessionAccount { "u-1", "jane@example.org" }, PreferenceKey::signedInAccount);
+    }
+
     void launchAndExpectARefusedSession(const QString& named)
     {
         ASSERT_NO_FATAL_FAILURE(keepConfiguration());
@@ -1313,12 +1343,7 @@ TEST_F(TokenGone, WithTheAccountKeptItIsARefusedSessionNotASignOut)
 // them, once.
 TEST_F(TokenGone, WithOnlyTheReportQueuesAccountItIsARefusedSessionToo)
 {
-    QSTActivityService& reports = coordinator->globalWordsBlockerService().globalWindowObserver().activityService();
-    reports.setAccount("u-1");
-    QSTActivityService::Activity report;
-    report.situation = SituationEnum::openApps;
-    report.triggerId = "r-1";
-    reports.addActivity(report);
+    QSTActivityService& reports = keepAReportOfJane();
     launchAndExpectARefusedSession(QString());
 
     AuthViewModel* form = coordinator->authCoordinator().authViewModel();
@@ -1332,13 +1357,7 @@ TEST_F(TokenGone, WithOnlyTheReportQueuesAccountItIsARefusedSessionToo)
     EXPECT_TRUE(coordinator->sessionState().isRefused());
 
     form->errorAlert()->dismiss();
-    serveUser();
-    service.respond("POST", "/user/sign-in", signInAnswer("u-1", "tok-jane"));
-    test::await(form->signIn(QStringLiteral("jane@example.org"), QStringLiteral("secret")));
-    ASSERT_TRUE(test::waitUntil([&] { return reports.pendingActivities().empty() && !reports.isProcessing(); }));
-    const auto sent = requestsTo("POST", "/v1/trigger-statistics/OpenApps");
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].header("authorization"), std::optional<std::string>("Bearer tok-jane"));
+    ASSERT_NO_FATAL_FAILURE(signInAsJaneAndExpectTheReportOnce(*form, reports));
 }
 
 // The kept account signs in again and its token waits for the keyring (which asks to be unlocked
@@ -1348,13 +1367,8 @@ TEST_F(TokenGone, WithOnlyTheReportQueuesAccountItIsARefusedSessionToo)
 // and nothing goes with the other account's.
 TEST_F(TokenGone, ShowWhileTheKeptAccountsSignInWaitsForTheKeyringLetsNoOtherAccountIn)
 {
-    factory.preferencesStore.set(SessionAccount { "u-1", "jane@example.org" }, PreferenceKey::signedInAccount);
-    QSTActivityService& reports = coordinator->globalWordsBlockerService().globalWindowObserver().activityService();
-    reports.setAccount("u-1");
-    QSTActivityService::Activity report;
-    report.situation = SituationEnum::openApps;
-    report.triggerId = "r-1";
-    reports.addActivity(report);
+    keepJanesAccount();
+    QSTActivityService& reports = keepAReportOfJane();
     launchAndExpectARefusedSession(QStringLiteral("jane@example.org"));
     const auto signInWindow = [&] {
         return std::find_if(factory.windows.begin(), factory.windows.end(),
@@ -1394,6 +1408,90 @@ TEST_F(TokenGone, ShowWhileTheKeptAccountsSignInWaitsForTheKeyringLetsNoOtherAcc
     }
     EXPECT_EQ(factory.keychainItems.accessToken, std::optional<std::string>("tok-jane"));
     EXPECT_EQ(coordinator->sessionState().confirmedAccountId(), std::optional<std::string>("u-1"));
+}
+
+// John Doe's user record, another account than the kept one (Jane's, "u-1").
+std::string johnsRecord()
+{
+    std::string john = test::startupUserJson();
+    john.replace(john.find("u-1"), 3, "u-2");
+    john.replace(john.find("jane@example.org"), 16, "john@example.org");
+    return john;
+}
+
+// A stored session that the service names as another account's than the one this data folder
+// keeps (an earlier version kept one session for every data folder, or it was put in the keyring by
+// hand): it is not this folder's. The window opens from the kept configuration while the answer
+// comes; then nothing of the other account is taken in (the current user, the kept account, its
+// decisions, its protection data), no report goes and none is dropped, nothing more goes with that
+// session, and the sign-in window says that the kept account's session was refused and names it.
+// The kept account signs in again, and the kept report goes once, with its own session.
+TEST_F(TokenGone, AStoredSessionOfAnotherAccountIsTheKeptAccountsRefusedSession)
+{
+    keepJanesAccount();
+    QSTActivityService& reports = keepAReportOfJane();
+    ASSERT_NO_FATAL_FAILURE(keepConfiguration());
+    factory.keychainItems.accessToken = "tok-john";
+    test::HeldAnswer held(service, { 200, johnsRecord() }); // "/user/info" waits
+    coordinator->start(nullptr);
+    ASSERT_TRUE(waitForWindows({ kMain }));
+    held.release();
+
+    ASSERT_TRUE(waitForWindows({ kSignIn }));
+    EXPECT_TRUE(coordinator->sessionState().isRefused());
+    AuthViewModel* form = coordinator->authCoordinator().authViewModel();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->refusalTitle().toStdString(), AuthViewModel::kRefusalTitle);
+    EXPECT_EQ(form->prefilledEmail(), QStringLiteral("jane@example.org"));
+    EXPECT_EQ(coordinator->sessionState().account(), (SessionAccount { "u-1", "jane@example.org" }));
+    EXPECT_FALSE(coordinator->userRepository().getCurrentUser().has_value());
+    EXPECT_TRUE(isObserving());
+    EXPECT_EQ(observedRuleIds(), std::vector<std::string> { "kept-1" });
+    EXPECT_EQ(reports.pendingActivities().size(), 1u);
+    EXPECT_EQ(coordinator->networkClient().authSession(), 0u) << "the other account's session is still held";
+    test::drainEvents();
+    for (const auto& request : service.requests()) {
+        EXPECT_EQ(request.path, "/user/info") << request.method << " " << request.path << " went with its session";
+    }
+
+    service.setHandler({});
+    ASSERT_NO_FATAL_FAILURE(signInAsJaneAndExpectTheReportOnce(*form, reports));
+    EXPECT_EQ(factory.keychainItems.accessToken, std::optional<std::string>("tok-jane"));
+    for (const auto& request : service.requests()) {
+        if (request.path != "/user/info") {
+            EXPECT_NE(request.header("authorization"), std::optional<std::string>("Bearer tok-john")) << request.path;
+        }
+    }
+}
+
+// The same with the service away at launch: the stored session waits for the service to name its
+// account, the kept protection runs, and nothing but the user's refresh goes with the session
+// meanwhile (neither the decisions' poll nor a report). Once the service answers, naming another
+// account, the kept account's session is refused.
+TEST_F(TokenGone, AStoredSessionNamedAnotherAccountsOnceTheServiceAnswersIsRefusedThen)
+{
+    keepJanesAccount();
+    QSTActivityService& reports = keepAReportOfJane();
+    ASSERT_NO_FATAL_FAILURE(launchWithTheUserUnanswered());
+    ASSERT_TRUE(waitForWindows({ kMain }));
+    ASSERT_TRUE(test::waitUntil([&] { return isObserving(); }));
+    scheduler.advance(RestrictRequestPoller::kInterval);
+    test::drainEvents();
+    EXPECT_TRUE(requestsTo("GET", "/requests").empty()) << "the decisions were looked for with the session";
+    EXPECT_TRUE(requestsTo("POST", "/v1/trigger-statistics/OpenApps").empty());
+
+    service.respond("GET", "/user/info", { 200, johnsRecord() });
+    factory.network->silentPaths.clear();
+    scheduler.advance(scheduler.pendingDelays().front());
+    ASSERT_TRUE(waitForWindows({ kSignIn }));
+    EXPECT_TRUE(coordinator->sessionState().isRefused());
+    EXPECT_EQ(coordinator->authCoordinator().authViewModel()->prefilledEmail(), QStringLiteral("jane@example.org"));
+    EXPECT_TRUE(isObserving());
+    EXPECT_EQ(reports.pendingActivities().size(), 1u);
+    EXPECT_FALSE(coordinator->isRetryScheduled());
+    for (const auto& request : service.requests()) {
+        EXPECT_EQ(request.path, "/user/info") << request.method << " " << request.path << " went with the session";
+    }
 }
 
 // With no account kept, two sign-ins cross (the first one's token waits for the keyring while the

@@ -56,7 +56,10 @@ protected:
 
     FakeService service;
     X11Probe probe;
-    KeychainRepository keychain { std::make_shared<SecretServiceItemStore>() };
+    // The session as an earlier version kept it in the keyring, for every data folder: the first
+    // application started takes it as its own data folder's.
+    KeychainRepository keychain { std::make_shared<SecretServiceItemStore>(),
+        std::string(KeychainRepository::kSharedAccessGroup), KeychainRepository::defaultDeviceIdFile(), QString() };
     // The bus's state before a test switched it, to be put back.
     std::optional<bool> savedAccessibility;
 };

@@ -131,6 +131,9 @@ TEST_P(BrowserEndToEnd, AWebsiteRuleShieldsTheBrowserAndCloseClosesThatSitesTabO
     const std::optional<xcb_window_t> window = browserInFront(
         { address("news.test", "Alpha"), address("other.test", "Beta"), address("renews.test", "Gamma") });
     ASSERT_TRUE(window);
+    // The browser has published its page before the shield covers it: a tab is closed only on the
+    // page it shows, and Chromium does not publish a page it has not drawn while it is covered.
+    ASSERT_TRUE(test::waitUntil([&] { return browser->publishesItsPage(); }, test::kHangBound));
     makeEngine(reader);
     startObserving({ siteRule("news.test") });
     ASSERT_TRUE(engine->observer().isObserving());

@@ -145,14 +145,19 @@ protected:
 // loopback server's plain page): its tab is at the site's address all the same.
 TEST_P(BrowserScenario, AnAlwaysWebsiteRuleShieldsTheSiteIsReportedAndCloseClosesOnlyItsTab)
 {
-    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
-    ASSERT_NO_FATAL_FAILURE(addAlwaysWebsiteRule(QStringLiteral("reddit.com")));
-
+    // The browser has published the site's page before the shield covers it: a tab is closed only
+    // on the page it shows, and Chromium does not publish a page it has not drawn while it is
+    // covered. (It publishes its tree only when started with the accessibility bus on.)
+    ASSERT_TRUE(AccessibilityBusSwitch::set(true));
     const std::optional<xcb_window_t> window
         = browserInFront({ address("www.reddit.com", "/r/test"), address("other.test", "/Beta.html") });
     ASSERT_TRUE(window);
-    // The browser publishes its tabs a few seconds after its window shows; then the next ticks
-    // put the shield over it.
+    ASSERT_TRUE(waitUntil([&] { return browser->publishesItsPage(); }, kHangBound)) << failureContext();
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    ASSERT_NO_FATAL_FAILURE(addAlwaysWebsiteRule(QStringLiteral("reddit.com")));
+
+    // Back to the browser; the next ticks put the shield over it.
+    probe.activate(*window);
     std::optional<xcb_window_t> shield;
     ASSERT_TRUE(waitUntil([&] { return (shield = shieldOver(*window)).has_value(); }, 90s, appRunning))
         << "no shield over the browser" << geometry(*window) << failureContext();

@@ -132,6 +132,12 @@ TEST_F(KeyringQuit, ASignInsSaveThatTheKeyringDoesNotAnswerHoldsUpNoQuit)
         << calls.said().toStdString() << failureContext();
     ASSERT_TRUE(app.terminate().has_value()) << failureContext();
     expectQuitGaveUpTheCall(QStringLiteral("save"), QStringLiteral("accessToken"));
+    // The log says what holds: the keyring may still keep the session, as it does below.
+    const QString said = app.logText();
+    EXPECT_TRUE(said.contains(QStringLiteral("the session is restored at the next launch if the keychain keeps it "
+                                             "once it answers")))
+        << failureContext();
+    EXPECT_FALSE(said.contains(QStringLiteral("the session will not be restored"))) << failureContext();
 
     // The keyring, answering again, takes the item it was sent, whole: the next start goes on with
     // the session that the person signed in with, and asks nobody to sign in.

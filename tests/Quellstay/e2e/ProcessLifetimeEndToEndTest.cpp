@@ -123,6 +123,8 @@ TEST_F(ProcessLifetime, EachTerminationSignalEndsTheMainWindowCleanlyWithin2s)
             sanitizerOptions.replace(QStringLiteral("detect_leaks=1"), QStringLiteral("detect_leaks=0"));
             app.setEnvironmentValue(QStringLiteral("ASAN_OPTIONS"), sanitizerOptions);
         }
+        // Each start has a data folder of its own, and so a session of its own.
+        ASSERT_TRUE(app.keychain().saveAccessToken("e2e-token"));
         ASSERT_TRUE(app.start(service.baseUrl()));
         ASSERT_TRUE(waitForWindow(app, kMainTitle)) << "no main window; log:\n" << app.logText().toStdString();
 

@@ -11,6 +11,8 @@
 #include "ReportScenario.h"
 
 #include <QDateTime>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -54,6 +56,20 @@ protected:
                 dev::LoopbackService::Request unknown = request;
                 unknown.headers.erase("authorization");
                 return model.handle(unknown);
+            }
+            return model.handle(request);
+        });
+    }
+
+    // From now on the service fails every report (503), and answers the rest as it does.
+    void failTheReports()
+    {
+        server->setHandler([this](const dev::LoopbackService::Request& request) {
+            if (request.path == kReports) {
+                return dev::LoopbackService::Response {
+                    503,
+                    R"({"statusCode":503,"message":"Service unavailable","method":"POST","timestamp":"2026-12-14T10:00:00.000Z"})"
+                };
             }
             return model.handle(request);
         });
@@ -129,7 +145,7 @@ protected:
         return dates;
     }
 
-    // Another account of the service, made on another device.
+    // Another account of the service, made on another device, that has finished onboarding there.
     void makeAnotherAccount()
     {
         const Json other { { "email", kOtherEmail }, { "password", kOtherPassword }, { "firstName", "Someone" },
@@ -144,21 +160,23 @@ protected:
         signUp.body = other.dump();
         const auto answer = model.handle(signUp);
         ASSERT_EQ(answer.status, 201) << answer.body;
+        dev::LoopbackService::Request onboarded;
+        onboarded.method = "PATCH";
+        onboarded.path = "/user/";
+        onboarded.headers.emplace("content-type", "application/json");
+        onboarded.headers.emplace(
+            "authorization", "Bearer " + Json::parse(answer.body).at("token").at("_id").get<std::string>());
+        onboarded.body = Json { { "isOnBoardingDone", "OnboardingProgress.home" } }.dump();
+        const auto finished = model.handle(onboarded);
+        ASSERT_EQ(finished.status, 200) << finished.body;
     }
 
     // Signs in on the sign-in window as the other account, and waits for the alert that says how
     // to go on.
     void signInAsTheOtherAccount()
     {
-        typeInto(QStringLiteral("text"), QStringLiteral("Email"), QString::fromLatin1(kOtherEmail));
-        std::optional<AtSpiUiDriver::Element> password;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                return (password = driver->findWithin(QStringLiteral("Password"), QStringLiteral("text"))).has_value();
-            },
-            kHangBound));
-        ASSERT_TRUE(driver->type(*password, QString::fromLatin1(kOtherPassword)));
-        press(kButton, QStringLiteral("Login"));
+        ASSERT_NO_FATAL_FAILURE(
+            signInThroughTheForm(QString::fromLatin1(kOtherPassword), QString::fromLatin1(kOtherEmail)));
         ASSERT_TRUE(waitUntil(
             [&] { return shows(QStringLiteral("Quellstay still holds the protection")); }, kHangBound, appRunning))
             << failureContext();
@@ -521,15 +539,7 @@ TEST_F(RefusedSession, ATokenRemovedFromTheKeyringIsARefusedSessionNotASignOut)
 
     ASSERT_NO_FATAL_FAILURE(launchSignedIn());
     ASSERT_TRUE(waitUntil([&] { return showsHeading(kProtectedTitle); }, kWindowBound, appRunning)) << failureContext();
-    server->setHandler([this](const dev::LoopbackService::Request& request) {
-        if (request.path == kReports) {
-            return dev::LoopbackService::Response {
-                503,
-                R"({"statusCode":503,"message":"Service unavailable","method":"POST","timestamp":"2026-12-14T10:00:00.000Z"})"
-            };
-        }
-        return model.handle(request);
-    });
+    failTheReports();
     std::vector<Detection> detections;
     std::vector<std::unique_ptr<X11TestClient>> pads;
     for (const QString& geometry :
@@ -571,6 +581,216 @@ TEST_F(RefusedSession, ATokenRemovedFromTheKeyringIsARefusedSessionNotASignOut)
     std::sort(delivered.begin(), delivered.end());
     expectOncePerWindowAndMinute(delivered, detections);
 }
+
+// How the kept account's session stands when another data folder of the same user (another HOME)
+// signs in as another account in the one keyring.
+enum class KeptSession {
+    // The service refused it while Quellstay ran; its token stays in the keyring.
+    refusedByTheService,
+    // Removed from the keyring with `secret-tool clear`.
+    clearedFromTheKeyring,
+    // Taken over by the other account's token, written by hand into the item of the kept account's
+    // data folder.
+    replacedByTheOthersToken,
+};
+
+class TwoDataFolders : public RefusedSession, public ::testing::WithParamInterface<KeptSession> {
+protected:
+    // Signs in as the other account from `other`, a start of the application with a data folder of
+    // its own, through its welcome and sign-in windows up to its main window, and quits it; the
+    // session it kept in the keyring.
+    void signInFromTheOtherFolder(QuellstayProcess& other, std::string& session)
+    {
+        const auto running = [&other] { return other.isRunning(); };
+        other.setEnvironmentValue(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        ASSERT_TRUE(other.start(baseUrl()));
+        driver = std::make_unique<AtSpiUiDriver>(other.pid());
+        ASSERT_TRUE(
+            waitUntil([&] { return other.windowTitled(probe, kWelcomeTitle).has_value(); }, kWindowBound, running))
+            << "the other data folder holds a session of its own" << other.logText().toStdString();
+        press(kButton, QStringLiteral("Sign in"));
+        const auto email = driver->waitFor(QStringLiteral("text"), QStringLiteral("Email"));
+        ASSERT_TRUE(email) << other.logText().toStdString();
+        EXPECT_EQ(driver->text(*email).toStdString(), "") << "the other data folder names an account";
+        ASSERT_NO_FATAL_FAILURE(
+            signInThroughTheForm(QString::fromLatin1(kOtherPassword), QString::fromLatin1(kOtherEmail)));
+        ASSERT_TRUE(waitUntil([&] { return other.windowTitled(probe, kMainTitle).has_value(); }, kWindowBound, running))
+            << other.logText().toStdString();
+        const std::optional<std::string> kept = other.keychain().getAccessToken();
+        ASSERT_TRUE(kept && *kept != token) << "the other data folder kept no session of its own";
+        session = *kept;
+        ASSERT_TRUE(other.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs));
+        driver.reset();
+    }
+};
+
+// The kept account (A) is signed in with a report kept in the first data folder; the other data
+// folder signs in as another account (B) in the same desktop session and keyring. The first
+// folder's next start is A's refused session, whatever B did: the sign-in window names A, the kept
+// protection shields, nothing goes with B's session but the question of whose session it is, and
+// the kept report is neither sent nor dropped until A signs in again, when it goes once, with A's
+// new session. The other folder is still B's.
+TEST_P(TwoDataFolders, AnotherFoldersSignInIsNeverTakenForTheKeptAccountsSession)
+{
+    const std::string ruleId = ruleForThePad(true);
+    ASSERT_NO_FATAL_FAILURE(makeAnotherAccount());
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    ASSERT_TRUE(waitUntil([&] { return showsHeading(kProtectedTitle); }, kWindowBound, appRunning)) << failureContext();
+    if (GetParam() == KeptSession::refusedByTheService) {
+        refuseTheStoredSession([](const dev::LoopbackService::Request&) { return true; });
+    } else {
+        failTheReports();
+    }
+    std::vector<Detection> detections;
+    {
+        const auto pad = detectedPad(detections);
+        ASSERT_TRUE(pad) << failureContext();
+        ASSERT_TRUE(waitUntil([&] { return keeps(ruleId); }, kHangBound, appRunning)) << "the report was not kept";
+    }
+    const qint64 madeBy = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_TRUE(app.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs)) << failureContext();
+    if (GetParam() == KeptSession::clearedFromTheKeyring) {
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("secret-tool")).isEmpty())
+            << "secret-tool is not installed (scripts/install-deps)";
+        QProcess clear;
+        clear.start(QStringLiteral("secret-tool"),
+            { QStringLiteral("clear"), QStringLiteral("service"), QStringLiteral("Quellstay"),
+                QStringLiteral("account"), QStringLiteral("accessToken") });
+        ASSERT_TRUE(clear.waitForFinished(60'000));
+        ASSERT_EQ(clear.exitCode(), 0) << clear.readAllStandardError().toStdString();
+        ASSERT_FALSE(keychain.getAccessToken().has_value());
+    }
+
+    QuellstayProcess other { QStringLiteral(QST_APP_BINARY) };
+    std::string othersSession;
+    ASSERT_NO_FATAL_FAILURE(signInFromTheOtherFolder(other, othersSession));
+    if (GetParam() == KeptSession::replacedByTheOthersToken) {
+        ASSERT_TRUE(keychain.saveAccessToken(othersSession));
+    } else {
+        EXPECT_NE(keychain.getAccessToken(), std::optional<std::string>(othersSession))
+            << "the other data folder's sign-in replaced the first one's session";
+    }
+    if (GetParam() != KeptSession::refusedByTheService) {
+        server->setHandler([this](const dev::LoopbackService::Request& request) { return model.handle(request); });
+    }
+
+    server->clearRequests();
+    launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kSignInTitle); }, kWindowBound, appRunning)) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return showsHeading(kRefusedTitle); }, kHangBound, appRunning))
+        << "the sign-in window does not say that the kept session was refused" << failureContext();
+    EXPECT_TRUE(shows(QStringLiteral("Protection goes on with the settings Quellstay has. Sign in again to go on as ")
+        + QString::fromLatin1(dev::DevServiceOptions::kDefaultEmail.data())))
+        << "the sign-in window does not name the kept account" << failureContext();
+    EXPECT_FALSE(windowShown(kMainTitle)) << "the first data folder opened as the other account";
+    {
+        const auto pad = shieldedPad();
+        EXPECT_TRUE(pad) << "the kept protection did not shield the ruled window";
+    }
+    EXPECT_TRUE(keeps(ruleId)) << "the kept report was dropped or sent";
+    for (const auto& request : server->requests()) {
+        if (request.header("authorization") == "Bearer " + othersSession) {
+            EXPECT_EQ(request.method + " " + request.path, "GET /user/info") << "went with the other's session";
+        }
+    }
+    EXPECT_TRUE(requestsTo("POST", kReports).empty()) << "a report went before the kept account signed in";
+
+    // The kept account signs in again: the kept report goes once, with its new session.
+    signInThroughTheForm(QString::fromLatin1(dev::DevServiceOptions::kDefaultPassword.data()));
+    ASSERT_TRUE(waitUntil([&] { return !keeps(ruleId); }, kWindowBound, appRunning))
+        << "the kept report did not go" << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return showsHeading(kProtectedTitle); }, kWindowBound, appRunning)) << failureContext();
+    const std::optional<std::string> renewed = keychain.getAccessToken();
+    ASSERT_TRUE(renewed && *renewed != token && *renewed != othersSession) << "the sign-in's session was not kept";
+    for (const auto& request : requestsTo("POST", kReports)) {
+        EXPECT_EQ(request.header("authorization"), "Bearer " + *renewed) << "a report went with another session";
+    }
+    std::vector<std::int64_t> delivered = reportsOf(ruleId, madeBy);
+    std::sort(delivered.begin(), delivered.end());
+    expectOncePerWindowAndMinute(delivered, detections);
+    EXPECT_FALSE(app.logText().contains(QStringLiteral("dropped without reaching the service"))) << failureContext();
+    ASSERT_TRUE(app.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs)) << failureContext();
+
+    // The other data folder still opens as the other account.
+    server->clearRequests();
+    ASSERT_TRUE(other.start(baseUrl()));
+    EXPECT_TRUE(waitUntil([&] { return other.windowTitled(probe, kMainTitle).has_value(); }, kWindowBound,
+        [&other] { return other.isRunning(); }))
+        << other.logText().toStdString();
+    const auto refreshed = requestsTo("GET", "/user/info");
+    ASSERT_FALSE(refreshed.empty());
+    EXPECT_EQ(refreshed.front().header("authorization"), "Bearer " + othersSession);
+    EXPECT_EQ(other.keychain().getAccessToken(), std::optional<std::string>(othersSession));
+    EXPECT_TRUE(other.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs));
+}
+
+// The session as an earlier version kept it: one token item for the user, without a data
+// folder's mark (and its copy in the shared access group). The first data folder that starts
+// without a session of its own goes on with it, signed in as before, and keeps it as its own from
+// then on; another data folder that starts later has none.
+TEST_F(RefusedSession, AnEarlierVersionsSessionGoesOnInTheFirstDataFolderThatStarts)
+{
+    storeDemoSession();
+    ASSERT_FALSE(token.empty());
+    SecretServiceItemStore noFolder;
+    const auto sharedNoFolder = noFolder.withAccessGroup(std::string(KeychainRepository::kSharedAccessGroup));
+    // Whatever becomes of the test, no item of no folder is left for the next test's start to take.
+    const auto cleared = qScopeGuard([&] {
+        noFolder.deleteItem("accessToken");
+        sharedNoFolder->deleteItem("accessToken");
+    });
+    // Written without a mark, they take the place of the folder's own items.
+    ASSERT_TRUE(noFolder.setString("accessToken", token));
+    ASSERT_TRUE(sharedNoFolder->setString("accessToken", token));
+    ASSERT_FALSE(keychain.sessionKeychain().getString("accessToken").has_value())
+        << "the data folder still holds a session of its own";
+
+    ASSERT_TRUE(AccessibilityBusSwitch::set(true));
+    launch();
+    ASSERT_TRUE(
+        waitUntil([&] { return windowShown(kMainTitle) || windowShown(kWelcomeTitle) || windowShown(kSignInTitle); },
+            kWindowBound, appRunning))
+        << failureContext();
+    EXPECT_TRUE(windowShown(kMainTitle)) << "the earlier version's session did not go on" << failureContext();
+    EXPECT_FALSE(withTheStoredToken().empty()) << "nothing went with the earlier version's session";
+    ASSERT_TRUE(app.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs)) << failureContext();
+    EXPECT_EQ(keychain.sessionKeychain().getString("accessToken"), std::optional<std::string>(token))
+        << "the data folder did not keep the session as its own";
+    EXPECT_FALSE(noFolder.getString("accessToken").has_value()) << "the item of no folder stayed";
+    EXPECT_FALSE(sharedNoFolder->getString("accessToken").has_value()) << "its shared copy stayed";
+
+    // Another data folder of the same user, started later, has no session.
+    QuellstayProcess other { QStringLiteral(QST_APP_BINARY) };
+    other.setEnvironmentValue(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    ASSERT_TRUE(other.start(baseUrl()));
+    const auto otherRunning = [&other] { return other.isRunning(); };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return other.windowTitled(probe, kWelcomeTitle).has_value()
+                || other.windowTitled(probe, kMainTitle).has_value();
+        },
+        kWindowBound, otherRunning))
+        << other.logText().toStdString();
+    EXPECT_TRUE(other.windowTitled(probe, kWelcomeTitle).has_value()) << "the other data folder took the session";
+    EXPECT_FALSE(other.keychain().getAccessToken().has_value());
+    EXPECT_TRUE(other.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs));
+    EXPECT_EQ(keychain.getAccessToken(), std::optional<std::string>(token));
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptSessions, TwoDataFolders,
+    ::testing::Values(
+        KeptSession::refusedByTheService, KeptSession::clearedFromTheKeyring, KeptSession::replacedByTheOthersToken),
+    [](const auto& info) {
+        switch (info.param) {
+        case KeptSession::refusedByTheService:
+            return std::string("RefusedByTheService");
+        case KeptSession::clearedFromTheKeyring:
+            return std::string("ClearedFromTheKeyring");
+        case KeptSession::replacedByTheOthersToken:
+            return std::string("ReplacedByTheOthersToken");
+        }
+        return std::string();
+    });
 
 } // namespace
 } // namespace qst::test

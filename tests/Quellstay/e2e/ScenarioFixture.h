@@ -202,19 +202,22 @@ protected:
         ASSERT_TRUE(driver->press(*element)) << driver->lastError().toStdString();
     }
 
-    // Signs in on the sign-in window with the demo account's address and `password`.
-    void signInThroughTheForm(const QString& password)
+    // Signs in on the sign-in window with `email` (the demo account's address unless given) and
+    // `password`.
+    void signInThroughTheForm(const QString& password,
+        const QString& email = QString::fromLatin1(dev::DevServiceOptions::kDefaultEmail.data()))
     {
-        ASSERT_NO_FATAL_FAILURE(fillInTheSignInForm(password));
+        ASSERT_NO_FATAL_FAILURE(fillInTheSignInForm(password, email));
         press(kButton, QStringLiteral("Login"));
     }
 
-    // Types the demo account's address and `password` into the sign-in window. The masked
-    // password field is found in the group its caption names, as a screen reader announces it.
-    void fillInTheSignInForm(const QString& password)
+    // Types `email` (the demo account's address unless given) and `password` into the sign-in
+    // window. The masked password field is found in the group its caption names, as a screen reader
+    // announces it.
+    void fillInTheSignInForm(const QString& password,
+        const QString& email = QString::fromLatin1(dev::DevServiceOptions::kDefaultEmail.data()))
     {
-        typeInto(QStringLiteral("text"), QStringLiteral("Email"),
-            QString::fromLatin1(dev::DevServiceOptions::kDefaultEmail.data()));
+        typeInto(QStringLiteral("text"), QStringLiteral("Email"), email);
         std::optional<AtSpiUiDriver::Element> field;
         waitUntil(
             [&] {
@@ -491,8 +494,9 @@ protected:
     std::unique_ptr<dev::LoopbackService> server;
     std::vector<std::vector<dev::LoopbackService::Request>> requestLogs;
     int port = 0;
-    KeychainRepository keychain { std::make_shared<SecretServiceItemStore>() };
     QuellstayProcess app { QStringLiteral(QST_APP_BINARY) };
+    // The session in the keyring of the application's data folder.
+    KeychainRepository keychain = app.keychain();
     std::unique_ptr<AtSpiUiDriver> driver;
     std::string token;
     std::optional<bool> savedAccessibility;

@@ -30,6 +30,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 #include <optional>
 #include <sys/types.h>
@@ -136,16 +137,7 @@ public:
             return std::nullopt;
         }
         // Every page tab of the application, in tree order.
-        QDBusArgument rule;
-        rule.beginStructure();
-        rule << QList<qint32> { 0, 0 } << qint32(1) << QMap<QString, QString>() << qint32(1)
-             << QList<qint32> { 0, qint32(1u << (37 - 32)), 0, 0 } << qint32(2) << QStringList() << qint32(1) << false;
-        rule.endStructure();
-        const QDBusMessage found
-            = callOn(*bus, *server, atspi::rootPath, atspi::collectionInterface, QStringLiteral("GetMatches"),
-                { QVariant::fromValue(rule), QVariant::fromValue(quint32(1)), QVariant::fromValue(qint32(0)),
-                    QVariant::fromValue(true) });
-        const auto elements = atspi::elementList(found, 1000);
+        const auto elements = find(*bus, *server, atspi::rolePageTab, false);
         if (!elements || elements->isEmpty()) {
             return std::nullopt;
         }
@@ -180,6 +172,96 @@ public:
         return false;
     }
 
+    // Follows the link named `name` in the page of the selected tab, as a click on it does; false
+    // while there is no such link to follow yet. (Firefox opens no new tab for it while its window
+    // is not the active one.) The page is the one shown under the tab's title: the page of a tab
+    // just left may still say that it is shown.
+    bool followLink(const QString& name)
+    {
+        QDBusConnection* bus = bus_.get();
+        const std::optional<QString> server = bus ? serverOf(*bus) : std::nullopt;
+        const auto list = server ? tabs() : std::nullopt;
+        const auto selected = list
+            ? std::find_if(list->cbegin(), list->cend(), [](const Tab& tab) { return tab.selected; })
+            : QList<Tab>::const_iterator();
+        const auto pages = server ? find(*bus, *server, atspi::roleDocumentWeb, true) : std::nullopt;
+        if (!list || selected == list->cend() || !pages) {
+            return false;
+        }
+        const auto page = std::find_if(pages->cbegin(), pages->cend(), [&](const AccessibilityElement& page) {
+            const QDBusMessage title = callOn(*bus, page.server, page.path, atspi::propertiesInterface,
+                QStringLiteral("Get"), { atspi::accessibleInterface, QStringLiteral("Name") });
+            return atspi::stringVariant(title) == selected->name.section(QStringLiteral(" - "), 0, 0);
+        });
+        if (page == pages->cend()) {
+            return false;
+        }
+        for (const AccessibilityElement& link :
+            find(*bus, page->server, atspi::roleLink, true, page->path).value_or(QList<AccessibilityElement> {})) {
+            const QDBusMessage text = callOn(*bus, link.server, link.path, atspi::propertiesInterface,
+                QStringLiteral("Get"), { atspi::accessibleInterface, QStringLiteral("Name") });
+            // Firefox lists a link's action a moment after the link: an action asked for before
+            // does nothing, though it answers that it was done.
+            const QDBusMessage actions = callOn(*bus, link.server, link.path, atspi::propertiesInterface,
+                QStringLiteral("Get"), { atspi::actionInterface, QStringLiteral("NActions") });
+            const std::optional<QDBusVariant> count = atspi::single<QDBusVariant>(actions, "v");
+            if (atspi::stringVariant(text) == name && count && count->variant().toInt() > 0) {
+                const QDBusMessage done = callOn(
+                    *bus, link.server, link.path, atspi::actionInterface, QStringLiteral("DoAction"), { qint32(0) });
+                return atspi::single<bool>(done, "b").value_or(false);
+            }
+        }
+        return false;
+    }
+
+    // Whether the browser publishes the page of its selected tab: the page shown has an address and
+    // the tab's title. Chromium publishes its pages once it has been asked for its tree (asked here),
+    // and not a page it has not drawn yet while its window is covered.
+    bool publishesItsPage()
+    {
+        QDBusConnection* bus = bus_.get();
+        const std::optional<QString> server = bus ? serverOf(*bus) : std::nullopt;
+        if (!server) {
+            return false;
+        }
+        callOn(*bus, *server, atspi::rootPath, atspi::accessibleInterface, QStringLiteral("GetAttributes"));
+        const auto list = tabs();
+        const auto selected = list
+            ? std::find_if(list->cbegin(), list->cend(), [](const Tab& tab) { return tab.selected; })
+            : QList<Tab>::const_iterator();
+        const auto pages = find(*bus, *server, atspi::roleDocumentWeb, true);
+        if (!list || selected == list->cend() || !pages || pages->isEmpty()) {
+            return false;
+        }
+        const AccessibilityElement& page = pages->constFirst();
+        const QDBusMessage title = callOn(*bus, page.server, page.path, atspi::propertiesInterface,
+            QStringLiteral("Get"), { atspi::accessibleInterface, QStringLiteral("Name") });
+        const auto attributes = atspi::stringMap(
+            callOn(*bus, page.server, page.path, atspi::documentInterface, QStringLiteral("GetAttributes")));
+        return attributes
+            && !(attributes->value(QStringLiteral("DocURL")) + attributes->value(QStringLiteral("URI"))).isEmpty()
+            && atspi::stringVariant(title) == selected->name.section(QStringLiteral(" - "), 0, 0);
+    }
+
+    // Whether the browser publishes a page at `address`, shown or not. Firefox publishes the page
+    // of a tab in the background too, a moment after the tab shows the page's title.
+    bool publishesPageAt(const QString& address)
+    {
+        QDBusConnection* bus = bus_.get();
+        const std::optional<QString> server = bus ? serverOf(*bus) : std::nullopt;
+        const auto pages = server ? find(*bus, *server, atspi::roleDocumentWeb, false) : std::nullopt;
+        if (!pages) {
+            return false;
+        }
+        return std::any_of(pages->cbegin(), pages->cend(), [&](const AccessibilityElement& page) {
+            const auto attributes = atspi::stringMap(
+                callOn(*bus, page.server, page.path, atspi::documentInterface, QStringLiteral("GetAttributes")));
+            return attributes
+                && (attributes->value(QStringLiteral("DocURL")) == address
+                    || attributes->value(QStringLiteral("URI")) == address);
+        });
+    }
+
     // The names of the tabs, without the suffixes Chromium adds to some ("Title - Memory usage -
     // 22 MB"); none while the browser shows none.
     std::optional<QStringList> tabNames()
@@ -202,6 +284,25 @@ private:
         QDBusMessage request = QDBusMessage::createMethodCall(server, path, interface, member);
         request.setArguments(arguments);
         return bus.call(request, QDBus::Block, 5000);
+    }
+
+    // The elements of the application with `role` (and showing, when asked), in tree order; only
+    // those inside the element at `within`, when given.
+    std::optional<QList<AccessibilityElement>> find(
+        QDBusConnection& bus, const QString& server, quint32 role, bool showing, const QString& within = QString())
+    {
+        QList<qint32> roles { 0, 0, 0, 0 };
+        roles[role / 32] = qint32(1u << (role % 32));
+        QDBusArgument rule;
+        rule.beginStructure();
+        rule << QList<qint32> { showing ? qint32(1u << atspi::stateShowing) : 0, 0 } << qint32(1)
+             << QMap<QString, QString>() << qint32(1) << roles << qint32(2) << QStringList() << qint32(1) << false;
+        rule.endStructure();
+        const QDBusMessage found = callOn(bus, server, within.isEmpty() ? atspi::rootPath : within,
+            atspi::collectionInterface, QStringLiteral("GetMatches"),
+            { QVariant::fromValue(rule), QVariant::fromValue(quint32(1)), QVariant::fromValue(qint32(0)),
+                QVariant::fromValue(true) });
+        return atspi::elementList(found, 1000);
     }
 
     std::optional<QString> serverOf(QDBusConnection& bus)

@@ -1,0 +1,239 @@
+// The browser access closes a tab only on an address proven to be that tab's, against a browser's
+// tree that answers as a real browser does at its worst moments: a fake browser (qst_fake_browser)
+// on a session bus of the test's own, which the access takes for the accessibility bus.
+
+#include "Async.h"
+#include "PrivateKeyring.h"
+
+#include "QSTPlatform/linux/AtSpiBrowserAccess.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+#include <ostream>
+#include <sys/prctl.h>
+
+namespace qst {
+namespace {
+
+// The fake browser, started on `bus` with a scenario (see FakeBrowserMain.cpp); ended with the
+// object, or with this process.
+class FakeBrowser {
+public:
+    ~FakeBrowser()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(10'000);
+        }
+    }
+
+    // Empty once its window is shown and its tree served, else why not.
+    QString start(const test::PrivateSessionBus& bus, const QByteArray& scenario)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+        process_.setProcessEnvironment(environment);
+        process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        process_.start(QStringLiteral(QST_FAKE_BROWSER), { QString::fromUtf8(scenario) });
+        const std::optional<QByteArray> ready = waitForLine("ready ");
+        if (!ready) {
+            return QStringLiteral("the fake browser did not come up: ")
+                + QString::fromUtf8(process_.readAllStandardError());
+        }
+        bus_ = bus.connection();
+        service_ = QString::fromUtf8(*ready);
+        return {};
+    }
+
+    qint64 pid() const { return process_.processId(); }
+
+    // The person closes tab `index` with its close button; answers once it has closed.
+    bool personCloses(int index, const QByteArray& title)
+    {
+        QDBusMessage click
+            = QDBusMessage::createMethodCall(service_, QStringLiteral("/org/a11y/atspi/accessible/close%1").arg(index),
+                QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"));
+        click.setArguments({ qint32(0) });
+        if (bus_.call(click, QDBus::Block, 10'000).type() != QDBusMessage::ReplyMessage) {
+            return false;
+        }
+        const std::optional<QByteArray> rest = waitForLine("closed " + title);
+        return rest && rest->isEmpty();
+    }
+
+    // The titles of the tabs closed since the person's close, once the browser has quit.
+    QStringList closed()
+    {
+        process_.kill();
+        process_.waitForFinished(10'000);
+        output_ += process_.readAllStandardOutput();
+        QStringList titles;
+        for (const QByteArray& line : output_.split('\n')) {
+            if (line.startsWith("closed ")) {
+                titles.append(QString::fromUtf8(line.mid(7)));
+            }
+        }
+        return titles;
+    }
+
+private:
+    // The rest of the first line after the output so far that starts with `start`, which it
+    // takes; none when the browser ended first.
+    std::optional<QByteArray> waitForLine(const QByteArray& start)
+    {
+        std::optional<QByteArray> rest;
+        test::waitUntil([&] {
+            output_ += process_.readAllStandardOutput();
+            const qsizetype at = output_.indexOf(start);
+            const qsizetype end = at >= 0 ? output_.indexOf('\n', at) : -1;
+            if (end >= 0) {
+                rest = output_.mid(at + start.size(), end - at - start.size());
+                output_.remove(0, end + 1);
+                return true;
+            }
+            return process_.state() == QProcess::NotRunning;
+        });
+        return rest;
+    }
+
+    QProcess process_;
+    QByteArray output_;
+    QDBusConnection bus_ { QString() };
+    QString service_;
+};
+
+struct ClosingCase {
+    const char* name;
+    BrowserTree tree;
+    const char* scenario;
+    // Before the close: the engine reads the active tab's address (this address; the access keeps
+    // the page it read), then the person closes this tab.
+    const char* readFirst = nullptr;
+    std::optional<std::pair<int, const char*>> personCloses;
+    // The tabs the access closes, in the order closed.
+    QStringList closed;
+};
+
+void PrintTo(const ClosingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// Every case closes the tabs of news.test; a tab of another site must never close.
+const ClosingCase closingCases[] = {
+    // When the selected tab closes, Firefox selects another, not yet related to its page, whose page
+    // does not say yet that it is shown, while the page of the tab that closed still does.
+    { "TheSelectedTabAfterACloseIsNotGivenTheClosedTabsPage", BrowserTree::gecko,
+        R"({"tree": "gecko", "linger": true, "selected": 1, "tabs": [
+            {"title": "Alpha", "address": "http://other.test/Alpha.html", "related": "untilClose"},
+            {"title": "Beta", "address": "http://news.test/Beta.html"}]})",
+        nullptr, std::nullopt, { QStringLiteral("Beta") } },
+    // The engine read the page of Beta; the person closed Beta since, and Alpha took its place.
+    { "ThePageKeptFromTheLastReadIsNotTakenForTheSelectedTabs", BrowserTree::gecko,
+        R"({"tree": "gecko", "linger": true, "selected": 2, "tabs": [
+            {"title": "Gamma", "address": "http://news.test/Gamma.html"},
+            {"title": "Alpha", "address": "http://other.test/Alpha.html", "related": "untilClose"},
+            {"title": "Beta", "address": "http://news.test/Beta.html"}]})",
+        "http://news.test/Beta.html", std::pair { 2, "Beta" }, { QStringLiteral("Gamma") } },
+    // The tabs were listed with Alpha selected; the person selected Beta right after.
+    { "ATabListedAsSelectedIsNotGivenThePageSelectedSince", BrowserTree::gecko,
+        R"({"tree": "gecko", "selected": 0,
+            "selectAfter": {"element": "tab1", "member": "GetState", "times": 1, "tab": 1}, "tabs": [
+            {"title": "Alpha", "address": "http://other.test/Alpha.html", "related": false},
+            {"title": "Beta", "address": "http://news.test/Beta.html", "related": false}]})",
+        nullptr, std::nullopt, { QStringLiteral("Beta") } },
+    // The page publishes no address yet; the person typed the site in the address bar.
+    { "TypedTextInTheBarClosesNothing", BrowserTree::chromium,
+        R"({"tree": "chromium", "selected": 0, "bar": "news.test", "tabs": [
+            {"title": "Alpha", "address": "http://other.test/Alpha.html", "loaded": false}]})",
+        nullptr, std::nullopt, {} },
+    // Under a shield nothing in the window says that it is shown: the tabs related to their pages
+    // close, the selected one without a relation does not close on what the bar holds.
+    { "ACoveredWindowsSelectedTabIsNotClosedOnTheBar", BrowserTree::gecko,
+        R"({"tree": "gecko", "covered": true, "selected": 0, "bar": "news.test", "tabs": [
+            {"title": "Alpha", "address": "http://other.test/Alpha.html", "related": false},
+            {"title": "Beta", "address": "http://news.test/Beta.html"}]})",
+        nullptr, std::nullopt, { QStringLiteral("Beta") } },
+    // The selected tab's page, shown under the tab's title, is the tab's.
+    { "FirefoxsSelectedTabClosesOnThePageShownUnderItsTitle", BrowserTree::gecko,
+        R"({"tree": "gecko", "selected": 1, "tabs": [
+            {"title": "Alpha", "address": "http://other.test/Alpha.html"},
+            {"title": "Beta", "address": "http://news.test/Beta.html", "related": false}]})",
+        nullptr, std::nullopt, { QStringLiteral("Beta") } },
+    // Chromium names its tabs with their state after the title; it publishes the shown page only.
+    { "ChromiumsSelectedTabClosesOnThePageShownUnderItsTitle", BrowserTree::chromium,
+        R"({"tree": "chromium", "selected": 1, "tabs": [
+            {"title": "Alpha", "address": "http://other.test/Alpha.html"},
+            {"title": "Beta", "address": "http://news.test/Beta.html"},
+            {"title": "Gamma", "address": "http://news.test/Gamma.html"}]})",
+        nullptr, std::nullopt, { QStringLiteral("Beta") } },
+};
+
+class BrowserAccessClosing : public ::testing::TestWithParam<ClosingCase> {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+            GTEST_SKIP() << "needs an X server (scripts/test starts Xvfb)";
+        }
+        const QString started = bus.start();
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        // The access reaches the fake browser as it reaches the desktop's accessibility bus.
+        saved = qEnvironmentVariable("AT_SPI_BUS_ADDRESS");
+        qputenv("AT_SPI_BUS_ADDRESS", bus.address().toUtf8());
+    }
+
+    void TearDown() override
+    {
+        if (saved.isEmpty()) {
+            qunsetenv("AT_SPI_BUS_ADDRESS");
+        } else {
+            qputenv("AT_SPI_BUS_ADDRESS", saved.toUtf8());
+        }
+    }
+
+    test::PrivateSessionBus bus;
+    QString saved;
+};
+
+TEST_P(BrowserAccessClosing, ClosesOnlyTabsWhoseAddressIsProvenTheirs)
+{
+    const ClosingCase& c = GetParam();
+    FakeBrowser browser;
+    const QString started = browser.start(bus, QByteArray(c.scenario));
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const bool gecko = c.tree == BrowserTree::gecko;
+    const RunningApplication application { browser.pid(), QString::fromLatin1(gecko ? "firefox-esr" : "chromium"),
+        QString::fromLatin1(gecko ? "Firefox" : "Chromium") };
+    const BrowserTree tree = c.tree;
+
+    AtSpiBrowserAccess access;
+    if (c.readFirst) {
+        const BrowserAccess::Result<QString> read = access.activeTabURL(application, tree);
+        ASSERT_EQ(read.value, QString::fromUtf8(c.readFirst)) << read.failure.toStdString();
+    }
+    if (c.personCloses) {
+        ASSERT_TRUE(browser.personCloses(c.personCloses->first, c.personCloses->second));
+    }
+
+    const BrowserAccess::Result<int> closed = access.closeTabs(
+        application, tree, [](const QString& address) { return QUrl(address).host() == QLatin1String("news.test"); });
+    ASSERT_TRUE(closed.value) << closed.failure.toStdString();
+    EXPECT_EQ(browser.closed().join(u'|').toStdString(), c.closed.join(u'|').toStdString());
+    EXPECT_EQ(*closed.value, c.closed.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BrowserAccessClosing, ::testing::ValuesIn(closingCases),
+    [](const ::testing::TestParamInfo<ClosingCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace qst
