@@ -5,6 +5,7 @@
 #include "QSTToolKit/OwnedAccessible.h"
 #include "QSTToolKit/PersonInput.h"
 #include "QSTToolKit/PopupItems.h"
+#include "QSTToolKit/TKBusyPart/BusyPart.h"
 
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qplatformaccessibility.h>
@@ -259,6 +260,7 @@ public:
             if (!quickItem->isEnabled() || isBehind()) {
                 state.disabled = true;
             }
+            state.busy = BusyPart::holds(quickItem);
             if (isTitledPopup()) {
                 state.modal = true;
             }
@@ -300,8 +302,8 @@ public:
     }
 
     // Each action once (Qt lists a button's press for its role and again for its QML), and the
-    // focus only for what takes it. Behind a modal popup, an element (told as not enabled) keeps
-    // its actions, which do nothing.
+    // focus only for what takes it. Behind a modal popup (told as not enabled) or in a part that
+    // waits (told as busy), an element keeps its actions, which do nothing.
     QStringList actionNames() const override
     {
         QStringList names;
@@ -323,7 +325,7 @@ public:
     }
     void doAction(const QString& name) override
     {
-        if (!isBehind() && actionNames().contains(name)) {
+        if (!isBehind() && !BusyPart::holds(item()) && actionNames().contains(name)) {
             // An action asked over the accessibility bus is the person's, as their click is.
             const PersonInput::Scope asked(PersonInput::arrivingNow());
             qt_->actionInterface()->doAction(name);

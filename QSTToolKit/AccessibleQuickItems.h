@@ -8,6 +8,7 @@ namespace qst {
 // in Qt's cache, which tells:
 // - an item that is not enabled, or lies behind the modal popup on top of its window (ModalGuard),
 //   as not enabled; behind a popup, its actions (press, toggle, ...) do nothing;
+// - an item of a part of a page that waits for its work (BusyPart) as busy; its actions do nothing;
 // - a modal popup that has a title (a property "title" of the popup) as a dialog named by it;
 // - positions and sizes in the screen's pixels, as the bus wants them, where Qt's scale (at 1.5,
 //   say) makes them differ from the window's device-independent ones.

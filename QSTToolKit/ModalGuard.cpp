@@ -5,12 +5,11 @@
 
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QHash>
 #include <QKeyEvent>
-#include <QQuickItem>
 #include <QQuickWindow>
 
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 namespace qst {
@@ -18,44 +17,19 @@ namespace qst {
 namespace {
 
 constexpr const char* kGuardName = "qst_modalGuard";
+// The popup's property that marks it as closing; how many of the controls that had the focus last
+// are kept, and how many neighbours of each.
+constexpr const char* kClosing = "qst_closing";
+constexpr qsizetype kFocusHistory = 8;
+constexpr int kNeighbours = 4;
 
 // Why `item` has the focus, as far as it tells (controls do): given back with the same reason, a
-// focus that showed its frame shows it again.
+// focus that showed its ring shows it again.
 Qt::FocusReason focusReasonOf(const QQuickItem* item)
 {
     const QVariant reason = item->property("focusReason");
     return reason.isValid() ? Qt::FocusReason(reason.toInt()) : Qt::OtherFocusReason;
 }
-
-// The reasons for which a control draws its focus ring (Qt Quick Controls' visualFocus).
-bool showsRing(Qt::FocusReason reason)
-{
-    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
-}
-
-// Whether a busy indicator runs under `holder`: a shown item that says it is `running` (the
-// toolkit's spinner, Qt Quick's BusyIndicator).
-bool showsBusy(const QQuickItem* holder)
-{
-    for (QQuickItem* child : holder->childItems()) {
-        if (child->isVisible() && (child->property("running").toBool() || showsBusy(child))) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool isModifier(int key)
-{
-    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Meta || key == Qt::Key_Alt
-        || key == Qt::Key_AltGr || key == Qt::Key_CapsLock || key == Qt::Key_Super_L || key == Qt::Key_Super_R;
-}
-
-constexpr qsizetype kFocusHistory = 8;
-// How many controls on either side of a place are remembered as its neighbours.
-constexpr int kNeighbours = 4;
-// The property by which a part of a page says that it hides only for a while.
-constexpr const char* kKeepsFocusWhileHidden = "keepsFocusWhileHidden";
 
 // A control: an item that Tab reaches.
 bool isTabStop(const QQuickItem* item)
@@ -76,14 +50,11 @@ QString nameOf(QQuickItem* item)
 
 ModalGuard* ModalGuard::install(QQuickWindow* window)
 {
-    if (!window) {
-        return nullptr;
+    if (window && !of(window)) {
+        AccessibleQuickItems::install();
+        new ModalGuard(window);
     }
-    if (ModalGuard* existing = of(window)) {
-        return existing;
-    }
-    AccessibleQuickItems::install();
-    return new ModalGuard(window);
+    return of(window);
 }
 
 ModalGuard* ModalGuard::of(const QQuickWindow* window)
@@ -94,175 +65,111 @@ ModalGuard* ModalGuard::of(const QQuickWindow* window)
 ModalGuard::ModalGuard(QQuickWindow* window) : QObject(window), window_(window)
 {
     setObjectName(QLatin1String(kGuardName));
-    // The overlay that holds the popups' items is made with the first popup: look for it
-    // whenever the window's content changes. Every change is looked at once the event loop
-    // comes back (queued): the window's items also change while the window goes, when they may
-    // no longer be asked anything.
-    connect(
-        window_->contentItem(), &QQuickItem::childrenChanged, this, &ModalGuard::watchContent, Qt::QueuedConnection);
-    // Focus that leaves the popup on top (its focused control went with the page that held it)
-    // is brought back inside.
+    // The overlay that holds the popups' items comes with the first popup. (Queued: the items also
+    // change while the window goes, when they may no longer be asked anything.)
+    connect(window_->contentItem(), &QQuickItem::childrenChanged, this, &ModalGuard::watchPopups, Qt::QueuedConnection);
+    // Focus that leaves the popup on top is brought back inside; where it was is noted at once.
     connect(window_, &QQuickWindow::activeFocusItemChanged, this, &ModalGuard::keepFocusInside, Qt::QueuedConnection);
-    // Where the focus was, at once: a popup may take it as it opens, before the guard looks.
     connect(window_, &QQuickWindow::activeFocusItemChanged, this, &ModalGuard::noteFocus);
-    // A control waited for is looked for again at each frame: what shows again is drawn anew.
-    connect(window_, &QQuickWindow::afterAnimating, this, [this] {
-        if (lost_ || held_) {
-            askToReturnLost();
-        }
-    });
-    // Whether the keyboard or a pointer acts last, seen by the application before any filter of
-    // the window's: the overlay's filter, installed with the first popup, takes a press inside a
-    // modal popup for itself.
+    // The input, seen before the overlay's filter takes a press in a modal popup for itself.
     QCoreApplication::instance()->installEventFilter(this);
     noteFocus();
-    watchContent();
+    watchPopups();
 }
 
 bool ModalGuard::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != window_) {
+    const QEvent::Type type = event->type();
+    const bool key = type == QEvent::KeyPress && !isModifierKey(static_cast<QKeyEvent*>(event)->key());
+    const bool pointer = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick
+        || type == QEvent::TouchBegin || type == QEvent::TabletPress;
+    if (watched != window_ || !(key || pointer)) {
         return false;
     }
-    const auto acting = [this] {
-        // The person acts: a control waited for is waited for no more, and the neighbours of the
-        // focused control are taken as they are now, before the input changes them.
-        lost_.reset();
-        if (QQuickItem* focused = window_->contentItem() ? window_->activeFocusItem() : nullptr;
-            focused && focused == current_.item) {
-            current_ = placeOf(focused);
-        }
-    };
-    // The focused control while it is busy: hidden keeping the focus, or under a busy overlay.
-    const auto busyFocus = [this]() -> QQuickItem* {
-        QQuickItem* focused = window_->contentItem() ? window_->activeFocusItem() : nullptr;
-        if (!focused || topmost_) {
-            return nullptr;
-        }
-        if (held_ && focused == held_->item && !isUsable(focused)) {
-            return focused;
-        }
-        return isTabStop(focused) && liesUnderBusyCover(focused) ? focused : nullptr;
-    };
-    switch (event->type()) {
-    case QEvent::KeyPress: {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (isModifier(key->key())) {
-            break;
-        }
-        lastInput_ = Input::Key;
-        acting();
-        QQuickItem* focused = window_->activeFocusItem();
-        QQuickItem* busy = busyFocus();
-        const bool tab = (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
-            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-        if (tab && !topmost_ && (busy || isTabStop(focused))) {
-            // False: Qt Quick's own move does the same.
-            return tabOnFrom(
-                busy ? busy : focused, key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
-        }
-        // Busy, it takes no key: none acts on what is not seen, or waits under a busy overlay.
-        return busy != nullptr;
+    lastInput_ = key ? Input::Key : Input::Pointer;
+    QQuickItem* focused = window_->contentItem() ? window_->activeFocusItem() : nullptr;
+    // A click takes the ring off the focused control, whether it moves the focus or not: taken so,
+    // should the control go with the click and come back.
+    if (const Qt::FocusReason reason = focused ? focusReasonOf(focused) : Qt::NoFocusReason; pointer
+        && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)) {
+        focused->setProperty("focusReason", int(Qt::MouseFocusReason));
     }
-    case QEvent::KeyRelease:
-        return !isModifier(static_cast<QKeyEvent*>(event)->key()) && busyFocus();
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::TouchBegin:
-    case QEvent::TabletPress:
-        lastInput_ = Input::Pointer;
-        // A click takes the ring off the control that has the focus, whether the click gives the
-        // focus to another control or not (a control pressed while it has the focus keeps the
-        // reason it had): taken so, should the control go with the click and come back.
-        if (QQuickItem* focused = window_->activeFocusItem(); focused && showsRing(focusReasonOf(focused))) {
-            focused->setProperty("focusReason", int(Qt::MouseFocusReason));
-        }
-        acting();
-        break;
-    default:
-        break;
+    // The neighbours of the focused control as they are now, before the input changes them.
+    if (focused && focused == current_.item) {
+        current_ = placeOf(focused);
     }
     return false;
 }
 
 void ModalGuard::noteFocus()
 {
-    // Nothing while the window goes: its items may no longer be asked anything.
-    if (!window_->contentItem()) {
-        return;
-    }
-    QQuickItem* focused = window_->activeFocusItem();
-    // The focus left the control that kept it while hidden: it keeps it no longer. Taken from it
-    // with nothing else given the focus (deleted with its row made anew, disabled), it is looked
-    // at as one that went.
-    if (held_ && held_->item != focused) {
-        std::optional<Place> held = std::exchange(held_, std::nullopt);
-        if (!isTabStop(focused)) {
-            suspect_ = std::move(held);
-            QMetaObject::invokeMethod(this, &ModalGuard::checkLoss, Qt::QueuedConnection);
-            return;
-        }
-    }
-    if (isTabStop(focused)) {
-        if (focused != current_.item) {
-            current_ = placeOf(focused);
-            follow(focused);
-        } else {
-            current_.reason = focusReasonOf(focused);
-        }
-        focusHistory_.append(current_);
-        if (focusHistory_.size() > kFocusHistory) {
-            focusHistory_.removeFirst();
-        }
-        return;
-    }
-    // The control left the focus and nothing took it in its place: once the event loop comes
-    // back it is known whether it went (deleted, hidden, disabled, out of the window) or was only
-    // left.
-    if (current_.item && current_.item != focused) {
-        suspect_ = current_;
-        QMetaObject::invokeMethod(this, &ModalGuard::checkLoss, Qt::QueuedConnection);
-    }
-}
-
-void ModalGuard::follow(QQuickItem* control)
-{
-    disconnect(hiding_);
-    // A control that hides keeps the focus (Qt Quick moves it only from one that is disabled or
-    // taken out): keys would act on what is not seen. Looked at as one that went.
-    hiding_ = connect(control, &QQuickItem::visibleChanged, this, [this, control] {
-        if (!control->isVisible() && control->hasActiveFocus() && current_.item == control) {
+    QQuickItem* focused = window_->contentItem() ? window_->activeFocusItem() : nullptr;
+    if (!isTabStop(focused)) {
+        // Left with no other control given the focus (nothing is asked while the window goes).
+        if (window_->contentItem() && current_.item && current_.item != focused) {
             suspect_ = current_;
             QMetaObject::invokeMethod(this, &ModalGuard::checkLoss, Qt::QueuedConnection);
         }
-    });
+        return;
+    }
+    if (focused == current_.item) {
+        current_.reason = focusReasonOf(focused);
+    } else {
+        current_ = placeOf(focused);
+        // A control that hides keeps the focus (Qt Quick moves it only from one that is disabled
+        // or taken out), where keys would act on what is not seen: it is looked at as one that went.
+        disconnect(hiding_);
+        hiding_ = connect(focused, &QQuickItem::visibleChanged, this, [this, focused] {
+            if (!focused->isVisible() && focused->hasActiveFocus() && current_.item == focused) {
+                suspect_ = current_;
+                QMetaObject::invokeMethod(this, &ModalGuard::checkLoss, Qt::QueuedConnection);
+            }
+        });
+    }
+    focusHistory_.append(current_);
+    if (focusHistory_.size() > kFocusHistory) {
+        focusHistory_.removeFirst();
+    }
+}
+
+void ModalGuard::checkLoss()
+{
+    std::optional<Place> lost = std::exchange(suspect_, std::nullopt);
+    if (!lost || !window_->contentItem() || (topmost_ && !liesInside(*lost, topmost_)) || isUsable(lost->item)) {
+        return;
+    }
+    QQuickItem* found = find(*lost);
+    // Inside a popup, the popup keeps the focus among its own controls; another control that took
+    // it keeps it: what made the control anew gave it to the one in its place (a list gives it to
+    // its current row), with the reason it had, so that its ring shows where it showed.
+    if (QQuickItem* focused = window_->activeFocusItem(); topmost_ || (isTabStop(focused) && isUsable(focused))) {
+        if (found == focused && focused->property("focusReason").isValid()) {
+            focused->setProperty("focusReason", int(lost->reason));
+        }
+        return;
+    }
+    current_ = {};
+    // Hidden, it keeps the focus no longer: no key acts on what is not seen.
+    if (lost->item && lost->item->hasActiveFocus()) {
+        lost->item->setFocus(false);
+    }
+    if (found) {
+        found->forceActiveFocus(lost->reason);
+    }
 }
 
 ModalGuard::Place ModalGuard::placeOf(QQuickItem* item) const
 {
-    Place place;
-    place.item = item;
-    if (!item) {
-        return place;
-    }
-    place.reason = focusReasonOf(item);
-    place.name = nameOf(item);
-    QQuickItem* content = window_->contentItem();
-    for (QQuickItem* holder = item->parentItem(); holder && holder != content && holder != overlay_;
-         holder = holder->parentItem()) {
+    Place place { item, item ? focusReasonOf(item) : Qt::OtherFocusReason, nameOf(item), {}, {}, {} };
+    for (QQuickItem* holder = item ? item->parentItem() : nullptr;
+         holder && holder != window_->contentItem() && holder != overlay_; holder = holder->parentItem()) {
         place.holders.append(holder);
     }
-    if (isTabStop(item)) {
-        for (const bool forward : { true, false }) {
-            QStringList& names = forward ? place.after : place.before;
-            QQuickItem* next = item;
-            for (int step = 0; step < kNeighbours; ++step) {
-                next = next->nextItemInFocusChain(forward);
-                if (!next || next == item) {
-                    break;
-                }
-                names.append(nameOf(next));
-            }
+    for (const bool forward : { true, false }) {
+        QQuickItem* next = isTabStop(item) ? item->nextItemInFocusChain(forward) : nullptr;
+        for (int step = 0; step < kNeighbours && next && next != item; ++step) {
+            (forward ? place.after : place.before).append(nameOf(next));
+            next = next->nextItemInFocusChain(forward);
         }
     }
     return place;
@@ -274,12 +181,9 @@ bool ModalGuard::liesInside(const Place& place, const QQuickItem* top) const
     if (place.item && place.item->window() == window_) {
         return liesWithin(place.item, top);
     }
-    for (const QPointer<QQuickItem>& holder : place.holders) {
-        if (holder && holder->window() == window_) {
-            return liesWithin(holder, top);
-        }
-    }
-    return false;
+    const auto held = std::find_if(place.holders.cbegin(), place.holders.cend(),
+        [this](const QPointer<QQuickItem>& holder) { return holder && holder->window() == window_; });
+    return held != place.holders.cend() && liesWithin(*held, top);
 }
 
 bool ModalGuard::isUsable(const QQuickItem* item) const
@@ -287,338 +191,47 @@ bool ModalGuard::isUsable(const QQuickItem* item) const
     return item && item->window() == window_ && item->isVisible() && item->isEnabled() && !isBehind(item);
 }
 
-ModalGuard::Found ModalGuard::find(const Place& place, bool waitsWhileBusy) const
+QQuickItem* ModalGuard::find(const Place& place) const
 {
-    // The control itself, then what held it, innermost first: the first of them still in the
-    // window decides.
-    QList<QQuickItem*> levels { place.item.data() };
+    if (isUsable(place.item)) {
+        return place.item;
+    }
+    // Among the controls of the innermost holder still shown in the window: the one with its name,
+    // else the nearest of its neighbours (the one after it first, as what takes the place of a
+    // control removed from a list).
+    QStringList wanted { place.name };
+    for (qsizetype distance = 0; distance < std::max(place.after.size(), place.before.size()); ++distance) {
+        wanted << place.after.value(distance) << place.before.value(distance);
+    }
     for (const QPointer<QQuickItem>& holder : place.holders) {
-        levels.append(holder.data());
-    }
-    // The control is still in the window, only hidden or disabled.
-    const bool stillThere = waitsWhileBusy && place.item && place.item->window() == window_;
-    for (QQuickItem* level : std::as_const(levels)) {
-        if (!level || level->window() != window_) {
+        if (!holder || holder->window() != window_ || !holder->isVisible()) {
             continue;
         }
-        if (!level->isVisible()) {
-            // Hidden with a part of the page that shows again: wait for it. Otherwise it is gone,
-            // and what holds it is looked at.
-            for (QQuickItem* hidden = level; hidden && !hidden->isVisible(); hidden = hidden->parentItem()) {
-                if (hidden->property(kKeepsFocusWhileHidden).toBool()) {
-                    return { Found::Kind::Later, nullptr };
-                }
-            }
-            continue;
-        }
-        if (level == place.item) {
-            if (isUsable(level)) {
-                return { Found::Kind::Control, level };
-            }
-            // Disabled: what holds it is looked at.
-            continue;
-        }
-        bool holdsAny = false;
-        if (QQuickItem* control = standIn(level, place, &holdsAny)) {
-            return { Found::Kind::Control, control };
-        }
-        // Nothing usable is left around a control that is still there, and a busy indicator
-        // runs in its place: its part of the page is busy (a page that shows only its spinner
-        // while "Save" saves, a button disabled while its work runs beside a spinner). It is
-        // waited for, rather than the focus sent out of its part to a control elsewhere.
-        if (stillThere && !holdsAny && showsBusy(level)) {
-            return { Found::Kind::Later, nullptr };
-        }
-    }
-    return { Found::Kind::Nothing, nullptr };
-}
-
-QQuickItem* ModalGuard::standIn(QQuickItem* holder, const Place& place, bool* holdsAny) const
-{
-    // The usable controls that `holder` holds, by name.
-    QHash<QString, QQuickItem*> controls;
-    QList<QQuickItem*> pending { holder };
-    while (!pending.isEmpty()) {
-        QQuickItem* item = pending.takeLast();
-        for (QQuickItem* child : item->childItems()) {
-            if (!child->isVisible()) {
-                continue;
-            }
-            if (isTabStop(child) && isUsable(child)) {
-                const QString name = nameOf(child);
-                if (!name.isEmpty() && !controls.contains(name)) {
+        QHash<QString, QQuickItem*> controls;
+        QList<QQuickItem*> pending { holder };
+        while (!pending.isEmpty()) {
+            for (QQuickItem* child : pending.takeLast()->childItems()) {
+                if (const QString name = isTabStop(child) && isUsable(child) ? nameOf(child) : QString();
+                    !name.isEmpty() && !controls.contains(name)) {
                     controls.insert(name, child);
                 }
+                pending.append(child);
             }
-            pending.append(child);
         }
-    }
-    *holdsAny = !controls.isEmpty();
-    if (controls.isEmpty()) {
-        return nullptr;
-    }
-    // The control with its name (made anew for the same thing), else the nearest neighbour: the
-    // one after it first, as what takes the place of a control removed from a list.
-    if (!place.name.isEmpty()) {
-        if (QQuickItem* same = controls.value(place.name)) {
-            return same;
-        }
-    }
-    for (qsizetype distance = 0; distance < std::max(place.after.size(), place.before.size()); ++distance) {
-        for (const QStringList* side : { &place.after, &place.before }) {
-            if (distance < side->size() && !side->at(distance).isEmpty()) {
-                if (QQuickItem* near = controls.value(side->at(distance))) {
-                    return near;
-                }
+        for (const QString& name : std::as_const(wanted)) {
+            if (QQuickItem* control = controls.value(name)) {
+                return control;
             }
         }
     }
     return nullptr;
 }
 
-void ModalGuard::checkLoss()
+Qt::FocusReason ModalGuard::movedBy(Qt::FocusReason otherwise) const
 {
-    std::optional<Place> suspect = std::exchange(suspect_, std::nullopt);
-    if (!suspect || !window_->contentItem() || (topmost_ && !liesInside(*suspect, topmost_))) {
-        return;
-    }
-    // Still there: it was only left.
-    if (const QQuickItem* item = suspect->item; item && isUsable(item)) {
-        return;
-    }
-    if (QQuickItem* focused = window_->activeFocusItem(); isTabStop(focused) && isUsable(focused)) {
-        // What made it anew gave the focus to the control in its place (a list gives it to its
-        // current row): with the reason it had, so that its ring shows where it showed.
-        if (find(*suspect).control == focused) {
-            focus(focused, suspect->reason);
-        }
-        return;
-    }
-    // Inside a popup, the popup keeps the focus among its own controls.
-    if (topmost_) {
-        return;
-    }
-    // Hidden while its part of the page is busy (or hidden only for a while), it keeps the focus
-    // through the wait: the next Tab moves on from it.
-    if (QQuickItem* item = suspect->item;
-        item && item->hasActiveFocus() && find(*suspect, true).kind == Found::Kind::Later) {
-        held_ = std::move(suspect);
-        return;
-    }
-    lost_ = std::move(suspect);
-    current_ = {};
-    // Hidden, it keeps the focus no longer: no key acts on it while it is not seen.
-    if (QQuickItem* item = lost_->item; item && item->hasActiveFocus()) {
-        item->setFocus(false);
-    }
-    returnLost();
-}
-
-void ModalGuard::askToReturnLost()
-{
-    if (!returnAsked_) {
-        returnAsked_ = true;
-        QMetaObject::invokeMethod(this, &ModalGuard::returnLost, Qt::QueuedConnection);
-    }
-}
-
-void ModalGuard::checkHeld()
-{
-    if (!held_ || !window_->contentItem()) {
-        return;
-    }
-    QQuickItem* item = held_->item;
-    // Back, or the focus moved on (a click, a popup, Tab): nothing is kept any longer.
-    if (item && (!item->hasActiveFocus() || isUsable(item) || topmost_)) {
-        held_.reset();
-        return;
-    }
-    // Still waited for.
-    if (item && find(*held_, true).kind == Found::Kind::Later) {
-        return;
-    }
-    // Gone, or its part is back without it: the focus goes on as from a control that went.
-    lost_ = std::exchange(held_, std::nullopt);
-    current_ = {};
-    if (item) {
-        item->setFocus(false);
-    }
-}
-
-void ModalGuard::returnLost()
-{
-    returnAsked_ = false;
-    checkHeld();
-    if (!lost_ || !window_->contentItem()) {
-        return;
-    }
-    // A popup came over it: the popup has the focus, and gives it back where it took it from.
-    if (topmost_) {
-        lost_.reset();
-        return;
-    }
-    const Found found = find(*lost_, true);
-    if (found.kind == Found::Kind::Later) {
-        return;
-    }
-    const Place lost = *std::exchange(lost_, std::nullopt);
-    QQuickItem* focused = window_->activeFocusItem();
-    // Nothing to return to, or another control took the focus meanwhile.
-    if (found.kind == Found::Kind::Nothing || (isTabStop(focused) && isUsable(focused) && focused != found.control)) {
-        return;
-    }
-    focus(found.control, lost.reason);
-}
-
-void ModalGuard::focus(QQuickItem* control, Qt::FocusReason reason)
-{
-    if (!control->hasActiveFocus()) {
-        control->forceActiveFocus(reason);
-    } else if (control->property("focusReason").isValid()) {
-        control->setProperty("focusReason", int(reason));
-    }
-}
-
-ModalGuard::FocusBefore ModalGuard::focusBeforeOpening(const QQuickItem* top)
-{
-    FocusBefore before;
-    before.order = ++opened_;
-    QQuickItem* focused = window_->activeFocusItem();
-    if (isTabStop(focused) && !liesWithin(focused, top)) {
-        // Still where it was: its reason is the one it came with.
-        before.place = placeOf(focused);
-        return before;
-    }
-    // The popup took it as it opened, or its control went as the popup opened: the last control
-    // outside the popup that had it.
-    for (auto it = focusHistory_.crbegin(); it != focusHistory_.crend(); ++it) {
-        if ((it->item || !it->holders.isEmpty()) && !liesInside(*it, top)) {
-            before.place = *it;
-            return before;
-        }
-    }
-    if (focused && !liesWithin(focused, top)) {
-        before.place = placeOf(focused);
-    }
-    return before;
-}
-
-bool ModalGuard::liesUnderBusyCover(const QQuickItem* item) const
-{
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    // Each level of what holds the item, against the shown siblings drawn over it (a higher z, or
-    // the same z and later).
-    for (const QQuickItem* level = item; level && level->parentItem(); level = level->parentItem()) {
-        const QList<QQuickItem*> siblings = level->parentItem()->childItems();
-        const qsizetype at = siblings.indexOf(const_cast<QQuickItem*>(level));
-        for (qsizetype i = 0; i < siblings.size(); ++i) {
-            const QQuickItem* sibling = siblings.at(i);
-            if (i == at || !sibling->isVisible()
-                || (sibling->z() < level->z() || (sibling->z() == level->z() && i < at))) {
-                continue;
-            }
-            if (sibling->contains(sibling->mapFromScene(centre))
-                && (sibling->property("running").toBool() || showsBusy(sibling))) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-void ModalGuard::collectTabStops(QQuickItem* item, QList<QQuickItem*>& stops) const
-{
-    if (!item->isVisible() || !item->isEnabled()) {
-        return;
-    }
-    if (isTabStop(item) && !liesUnderBusyCover(item)) {
-        stops.append(item);
-    }
-    for (QQuickItem* child : item->childItems()) {
-        collectTabStops(child, stops);
-    }
-}
-
-QQuickItem* ModalGuard::nextTabStop(QQuickItem* from, bool forward) const
-{
-    // The order of Tab is the order of the items' tree: the controls after `from` (before it,
-    // backwards) level by level up to the window's content, then round from the other end.
-    QQuickItem* content = window_->contentItem();
-    for (QQuickItem* level = from; level && level != content && level->parentItem(); level = level->parentItem()) {
-        QQuickItem* holder = level->parentItem();
-        const QList<QQuickItem*> siblings = holder->childItems();
-        const qsizetype at = siblings.indexOf(level);
-        for (qsizetype i = forward ? at + 1 : at - 1; i >= 0 && i < siblings.size(); i += forward ? 1 : -1) {
-            QList<QQuickItem*> stops;
-            collectTabStops(siblings.at(i), stops);
-            if (!stops.isEmpty()) {
-                return forward ? stops.first() : stops.last();
-            }
-        }
-        // Backwards, a control that holds `from` comes before it.
-        if (!forward && holder != content && isTabStop(holder) && isUsable(holder) && !liesUnderBusyCover(holder)) {
-            return holder;
-        }
-    }
-    QList<QQuickItem*> stops;
-    collectTabStops(content, stops);
-    stops.removeAll(content);
-    if (stops.isEmpty()) {
-        return nullptr;
-    }
-    return forward ? stops.first() : stops.last();
-}
-
-bool ModalGuard::tabOnFrom(QQuickItem* from, bool forward)
-{
-    // Qt Quick's own move, unless `from` keeps the focus while hidden (Qt Quick's chain starts
-    // from shown items) or that move goes under a busy overlay.
-    if (!(held_ && held_->item == from)) {
-        QQuickItem* first = from->nextItemInFocusChain(forward);
-        if (!first || first == from || !liesUnderBusyCover(first)) {
-            return false;
-        }
-    }
-    // None outside the overlay: the focus stays where it is.
-    if (QQuickItem* next = nextTabStop(from, forward); next && next != from) {
-        next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    }
-    return true;
-}
-
-Qt::FocusReason ModalGuard::enteringReason() const
-{
-    return lastInput_ == Input::Pointer ? Qt::PopupFocusReason : Qt::TabFocusReason;
-}
-
-Qt::FocusReason ModalGuard::returningReason(const Place& before) const
-{
-    switch (lastInput_) {
-    case Input::Pointer:
-        return Qt::PopupFocusReason;
-    case Input::Key:
-        return Qt::TabFocusReason;
-    case Input::None:
-        break;
-    }
-    return before.reason;
-}
-
-void ModalGuard::watchContent()
-{
-    // None while the window goes.
-    QQuickItem* content = window_->contentItem();
-    if (!content) {
-        return;
-    }
-    for (QQuickItem* child : content->childItems()) {
-        if (!watchedContent_.contains(child)) {
-            watchedContent_.insert(child);
-            connect(child, &QQuickItem::childrenChanged, this, &ModalGuard::watchPopups, Qt::QueuedConnection);
-            connect(child, &QObject::destroyed, this, [this, child] { watchedContent_.remove(child); });
-        }
-    }
-    watchPopups();
+    return lastInput_ == Input::Pointer ? Qt::PopupFocusReason
+        : lastInput_ == Input::Key      ? Qt::TabFocusReason
+                                        : otherwise;
 }
 
 void ModalGuard::watchPopups()
@@ -629,74 +242,54 @@ void ModalGuard::watchPopups()
     }
     // A popup's item joins the overlay (a child of the window's content) as the popup opens.
     for (QQuickItem* child : content->childItems()) {
+        if (!watched_.contains(child)) {
+            watched_.insert(child);
+            connect(child, &QQuickItem::childrenChanged, this, &ModalGuard::watchPopups, Qt::QueuedConnection);
+            connect(child, &QObject::destroyed, this, [this, child] { watched_.remove(child); });
+        }
         for (QQuickItem* item : child->childItems()) {
-            if (popupOf(item)) {
+            if (QObject* popup = popupOf(item); popup && !watched_.contains(item)) {
                 overlay_ = child;
-                watchPopupItem(item);
+                watched_.insert(item);
+                connect(item, &QQuickItem::visibleChanged, this, &ModalGuard::update, Qt::QueuedConnection);
+                connect(item, &QQuickItem::zChanged, this, &ModalGuard::update, Qt::QueuedConnection);
+                // Gone with the loader or the page that made it, without closing, it gives the
+                // focus back as one that closed.
+                connect(item, &QObject::destroyed, this, [this, item] {
+                    watched_.remove(item);
+                    QMetaObject::invokeMethod(this, &ModalGuard::update, Qt::QueuedConnection);
+                });
+                connect(popup, SIGNAL(modalChanged()), this, SLOT(update()), Qt::QueuedConnection);
+                connect(popup, SIGNAL(aboutToShow()), this, SLOT(popupMoves()));
+                connect(popup, SIGNAL(aboutToHide()), this, SLOT(popupMoves()));
             }
         }
     }
     update();
 }
 
-void ModalGuard::watchPopupItem(QQuickItem* item)
+void ModalGuard::popupMoves()
 {
-    if (watched_.contains(item)) {
-        return;
-    }
-    // Follow its showing and hiding.
-    watched_.insert(item);
-    connect(item, &QQuickItem::visibleChanged, this, &ModalGuard::update, Qt::QueuedConnection);
-    connect(item, &QQuickItem::zChanged, this, &ModalGuard::update, Qt::QueuedConnection);
-    connect(item, &QObject::destroyed, this, [this, item] {
-        watched_.remove(item);
-        // Gone with the loader or the page that made it, without closing: what had the focus
-        // before it has it back.
-        if (auto before = focusBefore_.constFind(item); before != focusBefore_.cend()) {
-            gone_.append(*before);
-            focusBefore_.erase(before);
-            QMetaObject::invokeMethod(this, &ModalGuard::update, Qt::QueuedConnection);
-        }
-    });
-    QObject* popup = popupOf(item);
-    connect(popup, SIGNAL(modalChanged()), this, SLOT(update()), Qt::QueuedConnection);
-    // Sent as the popup starts to open or to close, before its transition: a popup stays
-    // visible through its exit transition, and is known to close from then on.
-    connect(popup, SIGNAL(aboutToShow()), this, SLOT(popupOpens()));
-    connect(popup, SIGNAL(aboutToHide()), this, SLOT(popupCloses()));
-    connect(popup, &QObject::destroyed, this, [this, popup] { closing_.remove(popup); });
-}
-
-void ModalGuard::popupOpens()
-{
-    closing_.remove(sender());
-    QMetaObject::invokeMethod(this, &ModalGuard::update, Qt::QueuedConnection);
-}
-
-void ModalGuard::popupCloses()
-{
-    closing_.insert(sender());
+    // As the popup starts to open or to close: closing, it is out of the way through its exit
+    // transition.
+    QObject* popup = sender();
+    popup->setProperty(kClosing, senderSignalIndex() == popup->metaObject()->indexOfSignal("aboutToHide()"));
     QMetaObject::invokeMethod(this, &ModalGuard::update, Qt::QueuedConnection);
 }
 
 bool ModalGuard::isModalPopupShowing(const QQuickItem* item) const
 {
     const QObject* popup = item->isVisible() ? popupOf(item) : nullptr;
-    // A popup that closes is out of the way at once, while its item still shows its exit
-    // transition.
-    return popup && popup->property("modal").toBool() && !closing_.contains(popup);
+    return popup && popup->property("modal").toBool() && !popup->property(kClosing).toBool();
 }
 
 bool ModalGuard::isBehind(const QQuickItem* item) const
 {
-    if (!topmost_ || !item || item->window() != window_) {
-        return false;
-    }
-    // The popup's own items, and what holds it (the overlay, the window's content), are in reach.
-    if (liesWithin(item, topmost_) || liesWithin(topmost_, item)) {
-        return false;
-    }
-    return !(usable_ && (liesWithin(item, usable_) || liesWithin(usable_, item)));
+    // The popup's own items, what holds it (the overlay, the window's content) and the field it
+    // leaves usable are in reach.
+    const auto reaches
+        = [item](const QQuickItem* part) { return part && (liesWithin(item, part) || liesWithin(part, item)); };
+    return topmost_ && item && item->window() == window_ && !reaches(topmost_) && !reaches(usable_);
 }
 
 void ModalGuard::update()
@@ -705,120 +298,81 @@ void ModalGuard::update()
         return;
     }
     QQuickItem* top = nullptr;
-    if (overlay_) {
-        for (QQuickItem* child : overlay_->childItems()) {
-            if (watched_.contains(child) && isModalPopupShowing(child) && (!top || child->z() >= top->z())) {
-                top = child;
-            }
+    for (QQuickItem* child : overlay_ ? overlay_->childItems() : QList<QQuickItem*>()) {
+        if (watched_.contains(child) && isModalPopupShowing(child) && (!top || child->z() >= top->z())) {
+            top = child;
         }
     }
-    // What had the focus before each popup that shows; of the popups that closed (or went), the
-    // first to open gives it back: the others took it from inside the popups that closed with them.
-    if (top && !focusBefore_.contains(top)) {
-        focusBefore_.insert(top, focusBeforeOpening(top));
+    if (top && std::none_of(opened_.cbegin(), opened_.cend(), [top](const Opened& one) { return one.item == top; })) {
+        opened_.append({ top, focusBeforeOpening(top) });
     }
     // While the same popup stays on top, those below it that closed keep theirs until it goes.
     if (top && top == topmost_) {
         return;
     }
-    std::optional<FocusBefore> giveBack;
-    const auto consider = [&giveBack](const FocusBefore& before) {
-        if (!giveBack || before.order < giveBack->order) {
-            giveBack = before;
+    // Of the popups that closed (or went), the first to open gives the focus back: the others took
+    // it from inside the popups that closed with them.
+    std::optional<Place> before;
+    opened_.removeIf([&](const Opened& one) {
+        const bool closed = !one.item || (one.item != top && !isModalPopupShowing(one.item));
+        if (closed && !before) {
+            before = one.before;
         }
-    };
-    for (const FocusBefore& before : std::as_const(gone_)) {
-        consider(before);
-    }
-    gone_.clear();
-    for (auto it = focusBefore_.begin(); it != focusBefore_.end();) {
-        if (it.key() != top && !isModalPopupShowing(it.key())) {
-            consider(it.value());
-            it = focusBefore_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    if (top == topmost_) {
-        // None on top before or now: a popup went without closing.
-        if (giveBack) {
-            giveFocus(nullptr, &*giveBack);
-        }
-        return;
-    }
-    QQuickItem* previous = topmost_;
-    topmost_ = top;
-    if (top) {
-        // The popup takes the focus, and gives it back where it took it from.
-        lost_.reset();
-    }
-    // A popup that completes what is typed into a field leaves that field usable.
+        return closed;
+    });
+    QQuickItem* previous = std::exchange(topmost_, top);
+    // A popup that completes what is typed into a field leaves that field usable, with the focus.
     auto* usable = top && top->parent() ? top->parent()->property("usableBehind").value<QQuickItem*>() : nullptr;
     usable_ = usable && usable->window() == window_ ? usable : nullptr;
-
-    giveFocus(top, giveBack ? &*giveBack : nullptr);
-    announce(top, previous);
-    emit topmostChanged();
+    // Back where it was taken from when that is in reach: below no popup, or in the one on top.
+    if (before && (!top || (!usable_ && before->item != top && liesWithin(before->item, top)))) {
+        giveBack(*before);
+    } else {
+        keepFocusInside();
+    }
+    if (top != previous) {
+        announce(top, previous);
+        emit topmostChanged();
+    }
 }
 
-void ModalGuard::giveFocus(QQuickItem* top, const FocusBefore* before)
+ModalGuard::Place ModalGuard::focusBeforeOpening(const QQuickItem* top) const
 {
-    if (!top) {
-        if (before) {
-            giveBack(nullptr, *before);
+    QQuickItem* focused = window_->activeFocusItem();
+    if (isTabStop(focused) && !liesWithin(focused, top)) {
+        return placeOf(focused);
+    }
+    // The popup took it as it opened, or its control went as the popup opened: the last control
+    // outside the popup that had it.
+    for (auto place = focusHistory_.crbegin(); place != focusHistory_.crend(); ++place) {
+        if ((place->item || !place->holders.isEmpty()) && !liesInside(*place, top)) {
+            return *place;
         }
-        return;
     }
-    // The field that a completing popup leaves usable keeps the focus.
-    if (usable_) {
-        return;
-    }
-    if (before && before->place.item && before->place.item != top && liesWithin(before->place.item, top)) {
-        giveBack(top, *before);
-        return;
-    }
-    keepFocusInside();
+    return focused && !liesWithin(focused, top) ? placeOf(focused) : Place {};
 }
 
-void ModalGuard::giveBack(QQuickItem* top, const FocusBefore& before)
+void ModalGuard::giveBack(const Place& place)
 {
-    const Place& place = before.place;
-    if (!top) {
-        // A control that the page gave the focus to meanwhile (a page shown as the popup closed)
-        // keeps it.
-        if (QQuickItem* focused = window_->activeFocusItem(); isTabStop(focused) && isUsable(focused)
-            && !(overlay_ && liesWithin(focused, overlay_)) && focused != place.item) {
-            return;
-        }
-        const Found found = find(place);
-        if (found.kind == Found::Kind::Control) {
-            if (!found.control->hasActiveFocus()) {
-                found.control->forceActiveFocus(returningReason(place));
-            }
-            return;
-        }
-        if (found.kind == Found::Kind::Later) {
-            // Its part of the page shows again later: it has the focus then.
-            lost_ = place;
-            lost_->reason = returningReason(place);
-            askToReturnLost();
-            return;
-        }
+    // Below no popup, a control that the page gave the focus to meanwhile (a page shown as the
+    // popup closed) keeps it.
+    if (QQuickItem* focused = window_->activeFocusItem(); !topmost_ && isTabStop(focused) && isUsable(focused)
+        && !(overlay_ && liesWithin(focused, overlay_)) && focused != place.item) {
+        return;
     }
-    // The control itself, else the nearest of what held it that still shows (its page).
-    QQuickItem* target = place.item && place.item->isVisible() ? place.item.data() : nullptr;
+    // The control, else what stands in its place, else the nearest of what held it that still
+    // shows (its page).
+    QQuickItem* target = find(place);
     for (qsizetype i = 0; !target && i < place.holders.size(); ++i) {
         if (QQuickItem* holder = place.holders.at(i); holder && holder->isVisible()) {
             target = holder;
         }
     }
-    if (!target || (top && !liesWithin(target, top))) {
-        if (top) {
-            keepFocusInside();
-        }
-        return;
+    if (!target || (topmost_ && !liesWithin(target, topmost_))) {
+        keepFocusInside();
+    } else if (!target->hasActiveFocus()) {
+        target->forceActiveFocus(isTabStop(target) ? movedBy(place.reason) : Qt::OtherFocusReason);
     }
-    target->forceActiveFocus(target == place.item ? returningReason(place) : Qt::OtherFocusReason);
 }
 
 void ModalGuard::keepFocusInside()
@@ -837,7 +391,7 @@ void ModalGuard::keepFocusInside()
     // popup's content, which then takes the keys (Escape) itself.
     QQuickItem* first = top->nextItemInFocusChain(true);
     if (first && first != top && liesWithin(first, top)) {
-        first->forceActiveFocus(enteringReason());
+        first->forceActiveFocus(movedBy(Qt::TabFocusReason));
     } else if (auto* content = top->parent()->property("contentItem").value<QQuickItem*>()) {
         content->forceActiveFocus(Qt::PopupFocusReason);
     }
@@ -845,27 +399,17 @@ void ModalGuard::keepFocusInside()
 
 void ModalGuard::announce(QQuickItem* top, QQuickItem* previous)
 {
-    if (!QAccessible::isActive()) {
-        return;
-    }
     // What went behind, or came back from behind, changed its enabled state: assistive technology
     // hears it of each part of the window beside the overlay, and of the popups below.
+    QList<QQuickItem*> parts = window_->contentItem()->childItems();
+    parts += overlay_ ? overlay_->childItems() : QList<QQuickItem*>();
     QAccessible::State changed;
     changed.disabled = true;
-    const auto tell = [&](QQuickItem* item) {
-        if (item != top && item != previous && item != overlay_) {
-            QAccessibleStateChangeEvent event(item, changed);
+    for (QQuickItem* part : std::as_const(parts)) {
+        if (QAccessible::isActive() && part != top && part != previous && part != overlay_
+            && (part->parentItem() != overlay_ || (watched_.contains(part) && part->isVisible()))) {
+            QAccessibleStateChangeEvent event(part, changed);
             QAccessible::updateAccessibility(&event);
-        }
-    };
-    for (QQuickItem* child : window_->contentItem()->childItems()) {
-        tell(child);
-    }
-    if (overlay_) {
-        for (QQuickItem* child : overlay_->childItems()) {
-            if (watched_.contains(child) && child->isVisible()) {
-                tell(child);
-            }
         }
     }
 }

@@ -76,13 +76,8 @@ Item {
         function onDataChanged() { host.keepShownData() }
     }
 
-    Item {
-        id: contentArea
-        anchors.fill: parent
-        anchors.topMargin: host.makesRoom && host.shown && (host.alignment & Qt.AlignTop) ? slot.y + slot.height : 0
-        Behavior on anchors.topMargin { NumberAnimation { duration: 500; easing.type: Easing.InOutQuad } }
-    }
-
+    // Before the content, so that a banner at the top is read, and reached by Tab, first; it is
+    // drawn over the content.
     Item {
         id: slot
         objectName: "bannerSlot"
@@ -95,6 +90,8 @@ Item {
             : 16
         opacity: host.shown ? 1 : 0
         visible: opacity > 0
+        // Closed, it only fades away as it slides down over the page: a click there goes to the page.
+        enabled: host.shown
 
         Behavior on opacity { NumberAnimation { duration: 500; easing.type: Easing.InOutQuad } }
 
@@ -196,5 +193,12 @@ Item {
                 }
             }
         }
+    }
+
+    Item {
+        id: contentArea
+        anchors.fill: parent
+        anchors.topMargin: host.makesRoom && host.shown && (host.alignment & Qt.AlignTop) ? slot.y + slot.height : 0
+        Behavior on anchors.topMargin { NumberAnimation { duration: 500; easing.type: Easing.InOutQuad } }
     }
 }

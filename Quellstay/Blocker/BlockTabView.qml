@@ -71,8 +71,13 @@ Rectangle {
             stack.push(pageFor(row), propertiesFor(row), StackView.Immediate)
         }
         const shown = stack.currentItem as BlockerPage
-        // The tab's first appearance leaves the focus where the window has it.
-        if (depthBefore > 0 && shown && shown !== left)
+        // The tab's first appearance leaves the focus where the window has it, and so does the end
+        // of the wizard's save (the wizard closes while it still saves) when the person took the
+        // focus out of the tab meanwhile (to the window's tab bar, say): the page shown has it when
+        // it was on the page left, in a sheet, or nowhere.
+        const movedAway = root.controller.isSaving && before !== null && before.activeFocusOnTab
+            && !(left && root.holds(left, before)) && !root.holds(T.Overlay.overlay, before)
+        if (depthBefore > 0 && shown && shown !== left && !movedAway)
             shown.takeFocus(keyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
     }
 

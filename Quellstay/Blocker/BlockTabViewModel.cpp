@@ -387,15 +387,14 @@ bool BlockTabViewModel::isProtectionActive(Switch which) const
 QCoro::Task<void> BlockTabViewModel::activateProtection(Switch which)
 {
     const bool isBlocker = which == Switch::blocker;
-    bool& isActivating = isBlocker ? isActivatingBlocker_ : isActivatingMonitor_;
     // The request switches the protection over, so it is sent only to switch an inactive
     // protection on, and once: a second tap before the answer would switch it off again.
-    if (isActivating || isProtectionActive(which)) {
+    if (isActivating(isBlocker) || isProtectionActive(which)) {
         co_return;
     }
     const QPointer<BlockTabViewModel> self(this);
     InFlight inFlight(this);
-    isActivating = true;
+    setActivating(which, true);
     BlockerConfigStore& store = blockerConfigStore_;
     // The state read and the switch are one change of the store.
     BlockerConfigStore::Change change(store);
@@ -406,7 +405,7 @@ QCoro::Task<void> BlockTabViewModel::activateProtection(Switch which)
         co_return;
     }
     if (!isActive || *isActive) {
-        isActivating = false;
+        setActivating(which, false);
         if (!isActive) {
             error_.setError(SafeWallMessages::error(ProtectionSwitchOff::unreadableStateMessage));
         } else {
@@ -426,7 +425,7 @@ QCoro::Task<void> BlockTabViewModel::activateProtection(Switch which)
     if (!self) {
         co_return;
     }
-    isActivating = false;
+    setActivating(which, false);
     if (failure) {
         publishFailure(failure);
         if (isBlocker) {
@@ -434,6 +433,15 @@ QCoro::Task<void> BlockTabViewModel::activateProtection(Switch which)
         } else {
             QST_LOG_ERROR("Failed to activate global monitoring: {}", describe(failure));
         }
+    }
+}
+
+void BlockTabViewModel::setActivating(Switch which, bool activating)
+{
+    bool& flag = which == Switch::blocker ? isActivatingBlocker_ : isActivatingMonitor_;
+    if (flag != activating) {
+        flag = activating;
+        emit activatingChanged();
     }
 }
 

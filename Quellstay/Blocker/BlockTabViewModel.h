@@ -177,6 +177,9 @@ public:
     ErrorAlertPresenter* errorAlert() { return &error_; }
     const std::optional<LocalizedAlertError>& error() const { return error_.error(); }
     bool isLoading() const { return storeIsLoading_ || operationsInFlight_ > 0; }
+    // Whether the Blocker (the Monitor) is being switched on: from the press until the service
+    // has answered.
+    bool isActivating(bool isBlocker) const { return isBlocker ? isActivatingBlocker_ : isActivatingMonitor_; }
     bool isConfigurationKnown() const { return configurationKnown_; }
     QString waitingText() const { return QString::fromUtf8(kWaitingForServiceText); }
 
@@ -200,6 +203,7 @@ signals:
     void blockerNamePendingDeleteChanged();
     void customWordPendingDeleteChanged();
     void isLoadingChanged();
+    void activatingChanged();
     void configurationKnownChanged();
     void pendingChangesChanged();
     void addedRuleIdsChanged();
@@ -237,6 +241,7 @@ private:
     void rebuildRows();
     void recomputeAdultFlags();
     void setStoreIsLoading(bool isLoading);
+    void setActivating(Switch which, bool activating);
     void beginOperation();
     void endOperation();
     void publishFailure(const std::exception_ptr& failure);

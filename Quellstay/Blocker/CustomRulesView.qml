@@ -19,9 +19,9 @@ Item {
     readonly property int wordCount: (page.tabViewModel.customWordsTriggers as RuleRowListModel).count
 
     // The rows of the rules that the wizard just added are brought into view, clear of the
-    // floating "Add rule", at the first frame that shows the page laid out with them (the wizard
-    // adds them while it covers the page).
-    readonly property bool revealsAdded: page.visible && page.showsRules
+    // floating "Add rule", at the first frame that shows the page laid out with them, once the
+    // rules have reloaded (the wizard adds them while it covers the page).
+    readonly property bool revealsAdded: page.visible && page.showsRules && !page.tabViewModel.isLoading
                                          && page.tabViewModel.addedRuleIds.length > 0
     onRevealsAddedChanged: {
         if (page.revealsAdded && page.Window.window)
@@ -49,120 +49,122 @@ Item {
     }
 
     // Until the configuration is known, no rule, no switch and no "Add rule": only the wait.
-    readonly property bool showsRules: page.tabViewModel.isConfigurationKnown && !page.tabViewModel.isLoading
+    readonly property bool showsRules: page.tabViewModel.isConfigurationKnown
 
     WaitingForService {
         anchors.fill: parent
         visible: !page.showsRules
-        text: page.tabViewModel.isConfigurationKnown ? "" : page.tabViewModel.waitingText
+        text: page.tabViewModel.waitingText
     }
 
-    ColumnLayout {
-        visible: page.showsRules
-        // Hidden while the rules reload, then shown as new rows: the switch that had the focus has
-        // it again then (ModalGuard).
-        readonly property bool keepsFocusWhileHidden: true
+    // While a change of the rules is sent and they reload, they wait under the spinner, "Add rule"
+    // with them; the control that had the focus keeps it.
+    TKBusyPart {
         anchors.fill: parent
-        spacing: 0
+        visible: page.showsRules
+        busy: page.tabViewModel.isLoading
 
-        RulesColumnHeader {
-            Layout.fillWidth: true
-            Layout.leftMargin: 16
-            Layout.rightMargin: 16
-        }
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
 
-        ScrollView {
-            id: scroll
-            objectName: "customRules"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            clip: true
-            contentWidth: availableWidth
-            // Given, since the ScrollView has more than one child and would not measure its content.
-            contentHeight: rulesColumn.implicitHeight
-            ScrollBar.vertical.policy: ScrollBar.AsNeeded
-
-            // A row that Tab comes to scrolls into view, clear of the floating "Add rule".
-            TKRevealFocus {
-                id: reveal
-                flickable: scroll.contentItem as Flickable
-                bottomMargin: 72
+            RulesColumnHeader {
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
             }
 
-            Column {
-                id: rulesColumn
-                width: scroll.availableWidth
-                spacing: 1
+            ScrollView {
+                id: scroll
+                objectName: "customRules"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                contentWidth: availableWidth
+                // Given, since the ScrollView has more than one child and would not measure its content.
+                contentHeight: rulesColumn.implicitHeight
+                ScrollBar.vertical.policy: ScrollBar.AsNeeded
 
-                Item { width: 1; height: 8 }
+                // A row that Tab comes to scrolls into view, clear of the floating "Add rule".
+                TKRevealFocus {
+                    id: reveal
+                    flickable: scroll.contentItem as Flickable
+                    bottomMargin: 72
+                }
 
-                Repeater {
-                    model: page.tabViewModel.customAppOrWebsiteTriggers
-                    delegate: RuleListEntry {
-                        id: ruleEntry
+                Column {
+                    id: rulesColumn
+                    width: scroll.availableWidth
+                    spacing: 1
 
-                        CustomRuleTriggerItemView {
-                            objectName: "ruleRow" + ruleEntry.index
-                            width: parent.width
-                            rowModel: ruleEntry.row
-                            onEditClicked: page.controller.editRule(ruleEntry.ruleId)
-                            onDeleteClicked: {
-                                page.tabViewModel.blockerIdPendingDelete = ruleEntry.ruleId
-                                page.tabViewModel.blockerNamePendingDelete = ruleEntry.ruleName
+                    Item { width: 1; height: 8 }
+
+                    Repeater {
+                        model: page.tabViewModel.customAppOrWebsiteTriggers
+                        delegate: RuleListEntry {
+                            id: ruleEntry
+
+                            CustomRuleTriggerItemView {
+                                objectName: "ruleRow" + ruleEntry.index
+                                width: parent.width
+                                rowModel: ruleEntry.row
+                                onEditClicked: page.controller.editRule(ruleEntry.ruleId)
+                                onDeleteClicked: {
+                                    page.tabViewModel.blockerIdPendingDelete = ruleEntry.ruleId
+                                    page.tabViewModel.blockerNamePendingDelete = ruleEntry.ruleName
+                                }
+                            }
+                            // While keyword rows follow, every rule row has its divider.
+                            RuleDivider {
+                                width: parent.width
+                                visible: page.wordCount > 0
+                                    || !(ruleEntry.row.isExpanded || ruleEntry.index === page.ruleCount - 1)
                             }
                         }
-                        // While keyword rows follow, every rule row has its divider.
-                        RuleDivider {
-                            width: parent.width
-                            visible: page.wordCount > 0
-                                || !(ruleEntry.row.isExpanded || ruleEntry.index === page.ruleCount - 1)
+                    }
+
+                    Repeater {
+                        model: page.tabViewModel.customWordsTriggers
+                        delegate: RuleListEntry {
+                            id: wordEntry
+
+                            CustomTriggerWordItemView {
+                                objectName: "wordRow" + wordEntry.index
+                                width: parent.width
+                                rowModel: wordEntry.row
+                                onDeleteClicked: page.tabViewModel.customWordPendingDelete = wordEntry.ruleName
+                            }
+                            RuleDivider {
+                                width: parent.width
+                                visible: wordEntry.index < page.wordCount - 1
+                            }
                         }
                     }
+
+                    // Room to scroll the last row clear of the floating button.
+                    Item { width: 1; height: 100 }
                 }
-
-                Repeater {
-                    model: page.tabViewModel.customWordsTriggers
-                    delegate: RuleListEntry {
-                        id: wordEntry
-
-                        CustomTriggerWordItemView {
-                            objectName: "wordRow" + wordEntry.index
-                            width: parent.width
-                            rowModel: wordEntry.row
-                            onDeleteClicked: page.tabViewModel.customWordPendingDelete = wordEntry.ruleName
-                        }
-                        RuleDivider {
-                            width: parent.width
-                            visible: wordEntry.index < page.wordCount - 1
-                        }
-                    }
-                }
-
-                // Room to scroll the last row clear of the floating button.
-                Item { width: 1; height: 100 }
             }
         }
-    }
 
-    TKRoundedButton {
-        objectName: "addRuleButton"
-        visible: page.showsRules
-        readonly property bool keepsFocusWhileHidden: true
-        anchors { right: parent.right; bottom: parent.bottom; rightMargin: 8; bottomMargin: 24 }
-        width: 180
-        height: 40
-        text: "Add rule"
-        textFont: TKFont.interRegular16
-        foregroundColor: TKColor.purple6
-        leftIcon: TKImage.url("plus")
-        leftIconForegroundColor: TKColor.purple6
-        strokeColor: TKColor.purple6
-        stroke: 2
-        cornerRadius: 25
-        backgroundColor: TKColor.backgroundLight
-        Accessible.role: Accessible.Button
-        Accessible.name: text
-        onClicked: page.controller.addRule()
+        TKRoundedButton {
+            objectName: "addRuleButton"
+            anchors { right: parent.right; bottom: parent.bottom; rightMargin: 8; bottomMargin: 24 }
+            width: 180
+            height: 40
+            text: "Add rule"
+            textFont: TKFont.interRegular16
+            foregroundColor: TKColor.purple6
+            leftIcon: TKImage.url("plus")
+            leftIconForegroundColor: TKColor.purple6
+            strokeColor: TKColor.purple6
+            stroke: 2
+            cornerRadius: 25
+            backgroundColor: TKColor.backgroundLight
+            Accessible.role: Accessible.Button
+            Accessible.name: text
+            onClicked: page.controller.addRule()
+        }
     }
 
     DeleteBlockerConfirmationDialogView {

@@ -38,48 +38,52 @@ Item {
     property bool isAdultWebsiteExpanded: false
 
     // Until the configuration is known, the rule's state is not shown at all.
-    readonly property bool showsRules: page.tabViewModel.isConfigurationKnown && !page.tabViewModel.isLoading
+    readonly property bool showsRules: page.tabViewModel.isConfigurationKnown
 
     WaitingForService {
         anchors.fill: parent
         visible: !page.showsRules
-        text: page.tabViewModel.isConfigurationKnown ? "" : page.tabViewModel.waitingText
+        text: page.tabViewModel.waitingText
     }
-    ColumnLayout {
+    // While a change of the rules is sent and they reload, they wait under the spinner; the
+    // switch that had the focus keeps it.
+    TKBusyPart {
+        anchors.fill: parent
         visible: page.showsRules
-        // Hidden while the rules reload: the switch that had the focus has it again then
-        // (ModalGuard).
-        readonly property bool keepsFocusWhileHidden: true
-        anchors { left: parent.left; right: parent.right; top: parent.top }
-        spacing: 8
+        busy: page.tabViewModel.isLoading
 
-        RulesColumnHeader {
-            Layout.fillWidth: true
-            Layout.leftMargin: 16
-            Layout.rightMargin: 16
-        }
-        RuleRow {
-            objectName: "adultRuleRow"
-            Layout.fillWidth: true
-            rule: ({ title: "Adult Websites & Apps",
-                     description: "This allows you to block access to unhealthy websites & apps." })
-            isExpanded: page.isAdultWebsiteExpanded
-            blockToggle: page.tabViewModel.blockAdultWebsitesAndAppsManaged
-            monitorToggle: page.tabViewModel.monitorAdultWebsitesAndAppsManaged
-            onExpandedToggled: value => page.isAdultWebsiteExpanded = value
-            onBlockToggled: value => page.tabViewModel.blockAdultWebsitesAndAppsManaged = value
-            onMonitorToggled: value => page.tabViewModel.monitorAdultWebsitesAndAppsManaged = value
-        }
-        // A switch-off waiting at the Safe Wall: pressed, it opens the wait's countdown.
-        PendingChangeLine {
-            objectName: "pendingBlockingButton"
-            text: page.tabViewModel.blockAdultPendingText
-            onClicked: page.tabViewModel.openPendingChange(true)
-        }
-        PendingChangeLine {
-            objectName: "pendingMonitoringButton"
-            text: page.tabViewModel.monitorAdultPendingText
-            onClicked: page.tabViewModel.openPendingChange(false)
+        ColumnLayout {
+            anchors { left: parent.left; right: parent.right; top: parent.top }
+            spacing: 8
+
+            RulesColumnHeader {
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+            }
+            RuleRow {
+                objectName: "adultRuleRow"
+                Layout.fillWidth: true
+                rule: ({ title: "Adult Websites & Apps",
+                         description: "This allows you to block access to unhealthy websites & apps." })
+                isExpanded: page.isAdultWebsiteExpanded
+                blockToggle: page.tabViewModel.blockAdultWebsitesAndAppsManaged
+                monitorToggle: page.tabViewModel.monitorAdultWebsitesAndAppsManaged
+                onExpandedToggled: value => page.isAdultWebsiteExpanded = value
+                onBlockToggled: value => page.tabViewModel.blockAdultWebsitesAndAppsManaged = value
+                onMonitorToggled: value => page.tabViewModel.monitorAdultWebsitesAndAppsManaged = value
+            }
+            // A switch-off waiting at the Safe Wall: pressed, it opens the wait's countdown.
+            PendingChangeLine {
+                objectName: "pendingBlockingButton"
+                text: page.tabViewModel.blockAdultPendingText
+                onClicked: page.tabViewModel.openPendingChange(true)
+            }
+            PendingChangeLine {
+                objectName: "pendingMonitoringButton"
+                text: page.tabViewModel.monitorAdultPendingText
+                onClicked: page.tabViewModel.openPendingChange(false)
+            }
         }
     }
 }

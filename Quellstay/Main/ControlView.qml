@@ -6,8 +6,9 @@ import QSTToolKit
 import Quellstay.Main
 
 // One control card: the header band (icon, title, status word, chevron) toggles the card; the
-// open card adds the description and the controls of the status (stop; play and stop; play;
-// "Retry", or the way back to a protection that is stopped; none while it loads).
+// open card adds the description and the controls of the status (the switch, which stops or plays,
+// with play beside it while paused; "Retry", or the way back to a protection that is stopped; none
+// while it loads).
 Item {
     id: control
 
@@ -130,11 +131,12 @@ Item {
                 Layout.bottomMargin: 16
             }
 
+            // Turns a paused part on again, beside its switch.
             T.AbstractButton {
                 objectName: "playButton"
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
-                visible: control.card.showsPlay
+                visible: control.card.showsPlay && control.card.showsStop
                 Layout.preferredWidth: 40
                 Layout.preferredHeight: 40
                 onClicked: control.card.play()
@@ -153,26 +155,39 @@ Item {
                 }
             }
 
-            T.AbstractButton {
-                objectName: "stopButton"
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
-                visible: control.card.showsStop
+            // The part's switch: it turns the part on while it is off, and off while it runs or
+            // is paused; one control, which keeps the focus as the part changes. While the part
+            // is being turned on it waits under a spinner.
+            TKBusyPart {
+                objectName: "switchPart"
+                visible: control.card.showsPlay || control.card.showsStop
+                busy: control.card.isBusy
+                veilColor: "white"
                 Layout.preferredWidth: 40
                 Layout.preferredHeight: 40
-                onClicked: control.card.stop()
-                Accessible.role: Accessible.Button
-                Accessible.onPressAction: if (enabled) clicked()
-                Accessible.name: qsTr("Turn off %1").arg(control.card.title)
-                contentItem: Image {
-                    sourceSize.width: 40
-                    sourceSize.height: 40
-                    source: TKImage.url("stop-icon")
-                }
 
-                TKFocusRing {
-                    // Round, like the icon it surrounds.
-                    radius: 20
+                T.AbstractButton {
+                    id: switchButton
+                    objectName: "switchButton"
+                    readonly property bool turnsOn: !control.card.showsStop
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    anchors.fill: parent
+                    onClicked: switchButton.turnsOn ? control.card.play() : control.card.stop()
+                    Accessible.role: Accessible.Button
+                    Accessible.onPressAction: if (enabled) clicked()
+                    Accessible.name: (switchButton.turnsOn ? qsTr("Turn on %1") : qsTr("Turn off %1"))
+                                     .arg(control.card.title)
+                    contentItem: Image {
+                        sourceSize.width: 40
+                        sourceSize.height: 40
+                        source: TKImage.url(switchButton.turnsOn ? "play-icon" : "stop-icon")
+                    }
+
+                    TKFocusRing {
+                        // Round, like the icon it surrounds.
+                        radius: 20
+                    }
                 }
             }
 

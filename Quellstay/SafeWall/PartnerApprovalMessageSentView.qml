@@ -15,45 +15,44 @@ Rectangle {
     implicitHeight: 328
     color: TKColor.backgroundMedium
 
-    MacOSProgressSpinner {
-        objectName: "sentSpinner"
-        anchors.centerIn: parent
-        visible: page.viewModel.isLoading
-        running: visible
-        color: TKColor.gray6
-    }
-
-    ColumnLayout {
-        objectName: "sentContent"
-        visible: !page.viewModel.isLoading
+    // While its view model still works, the page waits under the spinner.
+    TKBusyPart {
         anchors.fill: parent
-        anchors.leftMargin: 16
-        anchors.rightMargin: 16
-        anchors.topMargin: 16
-        spacing: 0
+        busy: page.viewModel.isLoading
+        spinnerName: "sentSpinner"
+        veilColor: Qt.rgba(page.color.r, page.color.g, page.color.b, 0.5)
 
-        GatePageHeader {
-            icon: "hourglass"
-            iconSize: 104
-            title: page.strings.sentApprovalRequestTitle
-            description: page.strings.sentApprovalRequestDescription
-            Layout.fillWidth: true
-        }
-
-        Item { Layout.fillHeight: true }
-
-        RowLayout {
+        ColumnLayout {
+            objectName: "sentContent"
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            anchors.rightMargin: 16
+            anchors.topMargin: 16
             spacing: 0
-            Layout.fillWidth: true
-            Layout.preferredHeight: 60
 
-            Item { Layout.fillWidth: true }
+            GatePageHeader {
+                icon: "hourglass"
+                iconSize: 104
+                title: page.strings.sentApprovalRequestTitle
+                description: page.strings.sentApprovalRequestDescription
+                Layout.fillWidth: true
+            }
 
-            GatePageButton {
-                objectName: "okayButton"
-                text: page.strings.okayButtonTitle
-                textColor: TKColor.purple6
-                onClicked: page.viewModel.finish()
+            Item { Layout.fillHeight: true }
+
+            RowLayout {
+                spacing: 0
+                Layout.fillWidth: true
+                Layout.preferredHeight: 60
+
+                Item { Layout.fillWidth: true }
+
+                GatePageButton {
+                    objectName: "okayButton"
+                    text: page.strings.okayButtonTitle
+                    textColor: TKColor.purple6
+                    onClicked: page.viewModel.finish()
+                }
             }
         }
     }

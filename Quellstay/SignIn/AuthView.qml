@@ -52,249 +52,255 @@ Item {
             }
         }
 
-        Row {
+        // While a sign-in runs, the form waits under "Signing in": "Login" keeps the focus it had.
+        BusyPart {
             anchors.fill: parent
+            busy: root.viewModel?.isLoading ?? false
 
-            // The welcome panel.
-            ColumnLayout {
-                width: 360
-                height: parent.height
-                y: -50
-                spacing: 22
+            Row {
+                anchors.fill: parent
 
-                Item { Layout.fillHeight: true }
-                Image {
-                    source: TKImage.url("QSTLogo")
-                    sourceSize.width: 80
-                    sourceSize.height: 80
-                    Layout.preferredWidth: 80
-                    Layout.preferredHeight: 80
-                    Layout.alignment: Qt.AlignHCenter
-                    Accessible.role: Accessible.Graphic
-                    Accessible.name: "Quellstay"
-                }
-                // After the service refused the session, the heading says so, and a line what to do.
-                TKText {
-                    objectName: "signInHeading"
-                    readonly property bool refused: (root.viewModel?.refusalTitle ?? "") !== ""
-                    text: refused ? root.viewModel.refusalTitle : "Sign in to your account"
-                    font: refused ? TKFont.poppinsSemiBold20 : TKFont.poppinsSemiBold24
-                    color: TKColor.purple6
-                    wrapMode: Text.Wrap
-                    horizontalAlignment: Text.AlignHCenter
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.maximumWidth: 300
-                    Accessible.role: Accessible.Heading
-                }
-                // On a light ground of its own: the picture behind the panel darkens downwards.
-                Rectangle {
-                    visible: refusalText.text !== ""
-                    implicitWidth: 300
-                    implicitHeight: refusalText.implicitHeight + 16
-                    radius: 8
-                    color: TKColor.gray1
-                    Layout.alignment: Qt.AlignHCenter
+                // The welcome panel.
+                ColumnLayout {
+                    width: 360
+                    height: parent.height
+                    y: -50
+                    spacing: 22
 
+                    Item { Layout.fillHeight: true }
+                    Image {
+                        source: TKImage.url("QSTLogo")
+                        sourceSize.width: 80
+                        sourceSize.height: 80
+                        Layout.preferredWidth: 80
+                        Layout.preferredHeight: 80
+                        Layout.alignment: Qt.AlignHCenter
+                        Accessible.role: Accessible.Graphic
+                        Accessible.name: "Quellstay"
+                    }
+                    // After the service refused the session, the heading says so, and a line what to do.
                     TKText {
-                        id: refusalText
-                        objectName: "refusalText"
-                        anchors.fill: parent
-                        anchors.margins: 8
-                        text: root.viewModel?.refusalText ?? ""
-                        font: TKFont.interRegular14
-                        color: TKColor.gray6
+                        objectName: "signInHeading"
+                        readonly property bool refused: (root.viewModel?.refusalTitle ?? "") !== ""
+                        text: refused ? root.viewModel.refusalTitle : "Sign in to your account"
+                        font: refused ? TKFont.poppinsSemiBold20 : TKFont.poppinsSemiBold24
+                        color: TKColor.purple6
                         wrapMode: Text.Wrap
                         horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.maximumWidth: 300
+                        Accessible.role: Accessible.Heading
                     }
-                }
-                // The sentence and its link share one baseline. After a refusal the form is for the
-                // refused account only: a new one is no way on.
-                RowLayout {
-                    visible: (root.viewModel?.refusalTitle ?? "") === ""
-                    Layout.alignment: Qt.AlignHCenter
-                    spacing: 6
-                    TKText {
-                        objectName: "signUpPrompt"
-                        text: "Don't have an account?"
-                        Layout.alignment: Qt.AlignBaseline
-                        font: TKFont.interRegular14
-                        color: TKColor.purple6
+                    // On a light ground of its own: the picture behind the panel darkens downwards.
+                    Rectangle {
+                        visible: refusalText.text !== ""
+                        implicitWidth: 300
+                        implicitHeight: refusalText.implicitHeight + 16
+                        radius: 8
+                        color: TKColor.gray1
+                        Layout.alignment: Qt.AlignHCenter
+
+                        TKText {
+                            id: refusalText
+                            objectName: "refusalText"
+                            anchors.fill: parent
+                            anchors.margins: 8
+                            text: root.viewModel?.refusalText ?? ""
+                            font: TKFont.interRegular14
+                            color: TKColor.gray6
+                            wrapMode: Text.Wrap
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                        }
                     }
-                    T.Button {
-                        id: signUp
-                        objectName: "signUpButton"
-                        Keys.onReturnPressed: clicked()
-                        Keys.onEnterPressed: clicked()
-                        text: "Sign up"
-                        padding: 0
-                        implicitWidth: implicitContentWidth + leftPadding + rightPadding
-                        implicitHeight: implicitContentHeight + topPadding + bottomPadding
-                        Layout.alignment: Qt.AlignBaseline
-                        Accessible.role: Accessible.Link
-                        Accessible.onPressAction: if (enabled) clicked()
-                        Accessible.name: text
-                        background: Item { }
-                        contentItem: Text {
-                            objectName: "signUpLabel"
-                            text: signUp.text
-                            font: TKFont.interMedium14
+                    // The sentence and its link share one baseline. After a refusal the form is for the
+                    // refused account only: a new one is no way on.
+                    RowLayout {
+                        visible: (root.viewModel?.refusalTitle ?? "") === ""
+                        Layout.alignment: Qt.AlignHCenter
+                        spacing: 6
+                        TKText {
+                            objectName: "signUpPrompt"
+                            text: "Don't have an account?"
+                            Layout.alignment: Qt.AlignBaseline
+                            font: TKFont.interRegular14
                             color: TKColor.purple6
                         }
-                        onClicked: root.viewModel.openSignUp()
-
-                        TKFocusRing {
-                            radius: 4
-                        }
-                    }
-                }
-                Item { Layout.fillHeight: true }
-            }
-
-            // The form.
-            Item {
-                width: 360
-                height: parent.height
-
-                ColumnLayout {
-                    width: 272
-                    anchors.centerIn: parent
-                    spacing: 16
-
-                    BorderedTextField {
-                        id: email
-                        objectName: "emailField"
-                        // The refused account's address, when the form is for it.
-                        text: root.viewModel?.prefilledEmail ?? ""
-                        header: "Email"
-                        textFont: TKFont.interRegular16
-                        textColor: TKColor.purple6
-                        headerFont: TKFont.nsInterMedium12
-                        headerColor: TKColor.purple6
-                        Layout.fillWidth: true
-                        // Return goes on to the password.
-                        onAccepted: password.takeFocus(Qt.TabFocusReason)
-                    }
-
-                    ColumnLayout {
-                        spacing: 8
-                        Layout.fillWidth: true
-
-                        BorderedTextField {
-                            id: password
-                            objectName: "passwordField"
-                            header: "Password"
-                            type: BorderedTextField.Type.SecureTextField
-                            textFont: TKFont.interRegular16
-                            textColor: TKColor.purple6
-                            headerFont: TKFont.nsInterMedium12
-                            headerColor: TKColor.purple6
-                            Layout.fillWidth: true
-                            // Return signs in, as "Login" does.
-                            onAccepted: login.clicked()
-                        }
-
-                        // The service offers a reset mail, but not for this form yet.
                         T.Button {
-                            id: forgot
-                            objectName: "forgotPasswordButton"
+                            id: signUp
+                            objectName: "signUpButton"
                             Keys.onReturnPressed: clicked()
                             Keys.onEnterPressed: clicked()
-                            text: "Forgot password"
-                            // A line of its own under the field, clear of "Login".
-                            topPadding: 4
-                            bottomPadding: 4
+                            text: "Sign up"
+                            padding: 0
                             implicitWidth: implicitContentWidth + leftPadding + rightPadding
                             implicitHeight: implicitContentHeight + topPadding + bottomPadding
-                            Layout.fillWidth: true
-                            Layout.maximumHeight: 40
-                            Accessible.role: Accessible.Button
+                            Layout.alignment: Qt.AlignBaseline
+                            Accessible.role: Accessible.Link
                             Accessible.onPressAction: if (enabled) clicked()
                             Accessible.name: text
                             background: Item { }
                             contentItem: Text {
-                                text: forgot.text
+                                objectName: "signUpLabel"
+                                text: signUp.text
                                 font: TKFont.interMedium14
                                 color: TKColor.purple6
-                                horizontalAlignment: Text.AlignLeft
                             }
+                            onClicked: root.viewModel.openSignUp()
 
                             TKFocusRing {
                                 radius: 4
                             }
                         }
                     }
+                    Item { Layout.fillHeight: true }
+                }
 
-                    TKRoundedButton {
-                        id: login
-                        objectName: "loginButton"
-                        text: "Login"
-                        foregroundColor: TKColor.gray1
-                        backgroundColor: TKColor.purple6
-                        strokeColor: TKColor.purple6
-                        stroke: 2
-                        cornerRadius: 25
-                        textFont: TKFont.interMedium16
-                        Layout.fillWidth: true
-                        Layout.preferredHeight: 36
-                        Accessible.role: Accessible.Button
-                        Accessible.name: text
-                        onClicked: root.viewModel.login(email.text, password.text)
-                    }
+                // The form.
+                Item {
+                    width: 360
+                    height: parent.height
 
-                    // "OR" between two rules.
-                    RowLayout {
-                        objectName: "orSeparator"
-                        spacing: 12
-                        Layout.fillWidth: true
+                    ColumnLayout {
+                        width: 272
+                        anchors.centerIn: parent
+                        spacing: 16
 
-                        Rectangle {
-                            implicitHeight: 1
-                            color: TKColor.gray4
+                        BorderedTextField {
+                            id: email
+                            objectName: "emailField"
+                            // The refused account's address, when the form is for it.
+                            text: root.viewModel?.prefilledEmail ?? ""
+                            header: "Email"
+                            textFont: TKFont.interRegular16
+                            textColor: TKColor.purple6
+                            headerFont: TKFont.nsInterMedium12
+                            headerColor: TKColor.purple6
                             Layout.fillWidth: true
-                            Layout.alignment: Qt.AlignVCenter
+                            // Return goes on to the password.
+                            onAccepted: password.takeFocus(Qt.TabFocusReason)
                         }
-                        // On a light chip: the picture behind the form darkens downwards.
-                        Rectangle {
-                            implicitWidth: orText.implicitWidth + 16
-                            implicitHeight: orText.implicitHeight + 4
-                            radius: height / 2
-                            color: TKColor.gray1
 
-                            TKText {
-                                id: orText
-                                objectName: "orText"
-                                anchors.centerIn: parent
-                                text: "OR"
-                                font: TKFont.interMedium14
-                                color: TKColor.gray5
+                        ColumnLayout {
+                            spacing: 8
+                            Layout.fillWidth: true
+
+                            BorderedTextField {
+                                id: password
+                                objectName: "passwordField"
+                                header: "Password"
+                                type: BorderedTextField.Type.SecureTextField
+                                textFont: TKFont.interRegular16
+                                textColor: TKColor.purple6
+                                headerFont: TKFont.nsInterMedium12
+                                headerColor: TKColor.purple6
+                                Layout.fillWidth: true
+                                // Return signs in, as "Login" does.
+                                onAccepted: login.clicked()
+                            }
+
+                            // The service offers a reset mail, but not for this form yet.
+                            T.Button {
+                                id: forgot
+                                objectName: "forgotPasswordButton"
+                                Keys.onReturnPressed: clicked()
+                                Keys.onEnterPressed: clicked()
+                                text: "Forgot password"
+                                // A line of its own under the field, clear of "Login".
+                                topPadding: 4
+                                bottomPadding: 4
+                                implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                                implicitHeight: implicitContentHeight + topPadding + bottomPadding
+                                Layout.fillWidth: true
+                                Layout.maximumHeight: 40
+                                Accessible.role: Accessible.Button
+                                Accessible.onPressAction: if (enabled) clicked()
+                                Accessible.name: text
+                                background: Item { }
+                                contentItem: Text {
+                                    text: forgot.text
+                                    font: TKFont.interMedium14
+                                    color: TKColor.purple6
+                                    horizontalAlignment: Text.AlignLeft
+                                }
+
+                                TKFocusRing {
+                                    radius: 4
+                                }
                             }
                         }
-                        Rectangle {
-                            implicitHeight: 1
-                            color: TKColor.gray4
-                            Layout.fillWidth: true
-                            Layout.alignment: Qt.AlignVCenter
-                        }
-                    }
 
-                    TKRoundedButton {
-                        objectName: "googleButton"
-                        // Over the dark lower part of the page: a light ring.
-                        overDarkGround: true
-                        text: "Continue with Google"
-                        foregroundColor: TKColor.purple6
-                        backgroundColor: TKColor.backgroundLight
-                        strokeColor: TKColor.purple6
-                        stroke: 2
-                        cornerRadius: 25
-                        textFont: TKFont.interMedium16
-                        leftIcon: TKImage.url("google-logo")
-                        Layout.fillWidth: true
-                        Layout.preferredHeight: 40
-                        Accessible.role: Accessible.Button
-                        Accessible.name: text
-                        onClicked: root.viewModel.continueWithGoogle()
+                        TKRoundedButton {
+                            id: login
+                            objectName: "loginButton"
+                            text: "Login"
+                            foregroundColor: TKColor.gray1
+                            backgroundColor: TKColor.purple6
+                            strokeColor: TKColor.purple6
+                            stroke: 2
+                            cornerRadius: 25
+                            textFont: TKFont.interMedium16
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: 36
+                            Accessible.role: Accessible.Button
+                            Accessible.name: text
+                            onClicked: root.viewModel.login(email.text, password.text)
+                        }
+
+                        // "OR" between two rules.
+                        RowLayout {
+                            objectName: "orSeparator"
+                            spacing: 12
+                            Layout.fillWidth: true
+
+                            Rectangle {
+                                implicitHeight: 1
+                                color: TKColor.gray4
+                                Layout.fillWidth: true
+                                Layout.alignment: Qt.AlignVCenter
+                            }
+                            // On a light chip: the picture behind the form darkens downwards.
+                            Rectangle {
+                                implicitWidth: orText.implicitWidth + 16
+                                implicitHeight: orText.implicitHeight + 4
+                                radius: height / 2
+                                color: TKColor.gray1
+
+                                TKText {
+                                    id: orText
+                                    objectName: "orText"
+                                    anchors.centerIn: parent
+                                    text: "OR"
+                                    font: TKFont.interMedium14
+                                    color: TKColor.gray5
+                                }
+                            }
+                            Rectangle {
+                                implicitHeight: 1
+                                color: TKColor.gray4
+                                Layout.fillWidth: true
+                                Layout.alignment: Qt.AlignVCenter
+                            }
+                        }
+
+                        TKRoundedButton {
+                            objectName: "googleButton"
+                            // Over the dark lower part of the page: a light ring.
+                            overDarkGround: true
+                            text: "Continue with Google"
+                            foregroundColor: TKColor.purple6
+                            backgroundColor: TKColor.backgroundLight
+                            strokeColor: TKColor.purple6
+                            stroke: 2
+                            cornerRadius: 25
+                            textFont: TKFont.interMedium16
+                            leftIcon: TKImage.url("google-logo")
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: 40
+                            Accessible.role: Accessible.Button
+                            Accessible.name: text
+                            onClicked: root.viewModel.continueWithGoogle()
+                        }
                     }
                 }
             }

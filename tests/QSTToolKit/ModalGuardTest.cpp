@@ -540,8 +540,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, ABindingBehindTheSheet,
     [](const auto& info) { return std::string(info.param.name); });
 
 // A page with a row of buttons made by a Repeater from `names` (remade whenever the names are
-// set), inside a part that hides while `loading` and says that it keeps the focus meanwhile, and a
-// sheet whose "OK" closes it.
+// set), inside a part that waits while `loading`, and a sheet whose "OK" closes it.
 constexpr const char* kPageWithARowMadeAnew = R"(
     import QtQuick
     import QtQuick.Templates as T
@@ -553,19 +552,21 @@ constexpr const char* kPageWithARowMadeAnew = R"(
         property bool loading: false
         function openSheet() { sheet.open() }
         TKRoundedButton { objectName: "before"; x: 10; y: 10; width: 80; height: 40; text: "Before" }
-        Row {
-            objectName: "row"
-            readonly property bool keepsFocusWhileHidden: true
-            visible: !page.loading
-            x: 10; y: 80; spacing: 10
-            Repeater {
-                model: page.names
-                TKRoundedButton {
-                    required property string modelData
-                    width: 80; height: 40
-                    text: modelData
-                    Accessible.role: Accessible.Button
-                    Accessible.name: text
+        TKBusyPart {
+            y: 70; width: 480; height: 60
+            busy: page.loading
+            Row {
+                objectName: "row"
+                x: 10; y: 10; spacing: 10
+                Repeater {
+                    model: page.names
+                    TKRoundedButton {
+                        required property string modelData
+                        width: 80; height: 40
+                        text: modelData
+                        Accessible.role: Accessible.Button
+                        Accessible.name: text
+                    }
                 }
             }
         }
@@ -587,7 +588,7 @@ constexpr const char* kPageWithARowMadeAnew = R"(
 
 // A control that goes comes back drawn where the keys left it: the control made anew for the
 // same thing, else its nearest neighbour (the next, else the one before), when it went with the
-// focus, while it hid for a while, or while a sheet showed.
+// focus, while its part waited, or while a sheet showed.
 TEST_F(ModalGuardTest, TheFocusOfAControlThatGoesComesBackToWhatStandsInItsPlace)
 {
     struct Case {
@@ -600,9 +601,9 @@ TEST_F(ModalGuardTest, TheFocusOfAControlThatGoesComesBackToWhatStandsInItsPlace
     const QStringList three { "One", "Two", "Three" };
     const Case cases[] = {
         { "made anew", three, false, false, "Two" },
-        { "made anew while hidden", three, true, false, "Two" },
+        { "made anew while it waits", three, true, false, "Two" },
         { "removed", { "One", "Three" }, false, false, "Three" },
-        { "removed while hidden", { "One", "Three" }, true, false, "Three" },
+        { "removed while it waits", { "One", "Three" }, true, false, "Three" },
         { "removed with those after it", { "One" }, false, false, "One" },
         { "made anew while a sheet showed", three, false, true, "Two" },
         { "removed while a sheet showed", { "One", "Three" }, false, true, "Three" },
@@ -634,11 +635,8 @@ TEST_F(ModalGuardTest, TheFocusOfAControlThatGoesComesBackToWhatStandsInItsPlace
         root->setProperty("names", c.names);
         test::drainEvents();
         if (c.whileLoading) {
-            // The hidden control may keep it meanwhile; no control shown elsewhere takes it.
-            QQuickItem* focused = scene.window.activeFocusItem();
-            EXPECT_FALSE(focused && focused->activeFocusOnTab() && focused->isVisible())
-                << "a control outside the hidden part took the focus: "
-                << test::focusedName(scene.window).toStdString();
+            // Meanwhile it is in the waiting part already.
+            EXPECT_EQ(test::focusedName(scene.window), QString::fromLatin1(c.focused));
             root->setProperty("loading", false);
         }
         if (c.whileASheetShows) {
@@ -647,190 +645,6 @@ TEST_F(ModalGuardTest, TheFocusOfAControlThatGoesComesBackToWhatStandsInItsPlace
         ASSERT_TRUE(test::waitUntil([&] { return test::focusedName(scene.window) == QString::fromLatin1(c.focused); }))
             << test::focusedName(scene.window).toStdString();
         EXPECT_TRUE(guardRingShown(scene.window.activeFocusItem())) << "drawn, as the keys left it";
-    }
-}
-
-// A tab outside a page whose part with "Save" is busy while `busy`, from "Save"'s click on: a
-// spinner runs, "Save" hidden (`hides`) or shown disabled.
-constexpr const char* kPageBusyAfterSave = R"(
-    import QtQuick
-    import QSTToolKit
-    Item {
-        id: page
-        width: 480; height: 360
-        property bool busy: false
-        property bool hides: true
-        TKRoundedButton {
-            x: 10; y: 10; width: 80; height: 40
-            text: "Tab"
-            Accessible.role: Accessible.Button
-            Accessible.name: text
-        }
-        Item {
-            y: 80; width: 480; height: 200
-            MacOSProgressSpinner { visible: page.busy; running: visible }
-            Item {
-                visible: !(page.busy && page.hides)
-                anchors.fill: parent
-                TKRoundedButton {
-                    objectName: "save"
-                    x: 10; y: 10; width: 80; height: 40
-                    enabled: !(page.busy && !page.hides)
-                    text: "Save"
-                    Accessible.role: Accessible.Button
-                    Accessible.name: text
-                    onClicked: page.busy = true
-                }
-            }
-        }
-    })";
-
-// A button whose part of the page is busy after its press (hidden behind a spinner, or the button
-// disabled) keeps the focus, pressed by a key (ring drawn) or a click (no ring): it has it again
-// once the part is back, and no control outside the part took it meanwhile.
-TEST_F(ModalGuardTest, AButtonBusyAfterItsPressKeepsTheFocus)
-{
-    QQuickItem* root = scene.load(kPageBusyAfterSave);
-    ASSERT_TRUE(root);
-    ASSERT_TRUE(test::activate(scene.window));
-    QQuickItem* save = scene.find(QStringLiteral("save"));
-    ASSERT_TRUE(save);
-    for (const bool hides : { true, false }) {
-        for (const bool byKey : { true, false }) {
-            SCOPED_TRACE(std::string(hides ? "hidden" : "disabled") + (byKey ? ", by Return" : ", by a click"));
-            root->setProperty("hides", hides);
-            root->setProperty("busy", false);
-            test::drainEvents();
-            if (byKey) {
-                test::focusByTab(save);
-                test::pressKey(scene.window, Qt::Key_Return);
-            } else {
-                QTest::mouseClick(&scene.window, Qt::LeftButton, {}, test::QmlScene::centreOf(save));
-                test::drainEvents();
-            }
-            ASSERT_TRUE(root->property("busy").toBool());
-            test::drainEvents();
-            EXPECT_NE(test::focusedName(scene.window), QStringLiteral("Tab"));
-            root->setProperty("busy", false);
-            EXPECT_TRUE(test::waitUntil([&] {
-                return scene.window.activeFocusItem() == save && guardRingShown(save) == byKey;
-            })) << test::focusedName(scene.window).toStdString()
-                << (byKey ? ", no ring" : ", a ring");
-        }
-    }
-}
-
-// A page whose part with "Save" is busy after "Save"'s press while `busy`: hidden behind a spinner
-// (`way` "hides"), or shown under a busy overlay with its spinner ("covered"). "Next" lies in the
-// part, "After" beyond it.
-constexpr const char* kPageBusyWhileItWorks = R"(
-    import QtQuick
-    import QSTToolKit
-    Item {
-        id: page
-        width: 480; height: 360
-        property bool busy: false
-        property string way: "hides"
-        property int saves: 0
-        TKRoundedButton {
-            x: 10; y: 10; width: 80; height: 40
-            text: "Before"
-            Accessible.role: Accessible.Button
-            Accessible.name: text
-        }
-        Item {
-            y: 80; width: 480; height: 200
-            MacOSProgressSpinner { visible: page.busy && page.way === "hides"; running: visible }
-            Item {
-                visible: !(page.busy && page.way === "hides")
-                anchors.fill: parent
-                TKRoundedButton {
-                    objectName: "save"
-                    x: 10; y: 10; width: 80; height: 40
-                    text: "Save"
-                    Accessible.role: Accessible.Button
-                    Accessible.name: text
-                    onClicked: {
-                        page.saves++
-                        page.busy = true
-                    }
-                }
-                TKRoundedButton {
-                    x: 110; y: 10; width: 80; height: 40
-                    text: "Next"
-                    Accessible.role: Accessible.Button
-                    Accessible.name: text
-                }
-            }
-            Rectangle {
-                anchors.fill: parent
-                visible: page.busy && page.way === "covered"
-                color: Qt.rgba(0, 0, 0, 0.5)
-                MouseArea { anchors.fill: parent }
-                MacOSProgressSpinner { anchors.centerIn: parent }
-            }
-        }
-        TKRoundedButton {
-            x: 10; y: 300; width: 80; height: 40
-            text: "After"
-            Accessible.role: Accessible.Button
-            Accessible.name: text
-        }
-    })";
-
-// A button busy after its press keeps the focus through the whole wait, pressed by Return, Space or
-// a click: it alone says it has the focus, it takes no key meanwhile, and it has the focus (ring
-// only after a key) once the wait ends; the next Tab moves on from it to the next control outside
-// its busy part, never to one under the overlay or to the window's start.
-TEST_F(ModalGuardTest, AButtonBusyAfterItsPressKeepsTheFocusThroughTheWait)
-{
-    QQuickItem* root = scene.load(kPageBusyWhileItWorks);
-    ASSERT_TRUE(root);
-    ASSERT_TRUE(test::activate(scene.window));
-    QQuickItem* save = scene.find(QStringLiteral("save"));
-    ASSERT_TRUE(save);
-    const auto pressSave = [&](const char* input) {
-        root->setProperty("busy", false);
-        root->setProperty("saves", 0);
-        test::drainEvents();
-        if (input == std::string("click")) {
-            QTest::mouseClick(&scene.window, Qt::LeftButton, {}, test::QmlScene::centreOf(save));
-            test::drainEvents();
-        } else {
-            test::focusByTab(save);
-            test::pressKey(scene.window, input == std::string("Space") ? Qt::Key_Space : Qt::Key_Return);
-        }
-        // A few turns of the event loop and frames: what the guard does once the button went.
-        for (int frame = 0; frame < 3; ++frame) {
-            scene.window.grabWindow();
-            test::drainEvents();
-        }
-    };
-    for (const char* way : { "hides", "covered" }) {
-        for (const char* input : { "Return", "Space", "click" }) {
-            SCOPED_TRACE(std::string(way) + ", by " + input);
-            const bool byKey = input != std::string("click");
-            root->setProperty("way", QString::fromLatin1(way));
-            pressSave(input);
-            ASSERT_TRUE(root->property("busy").toBool());
-            EXPECT_EQ(scene.window.activeFocusItem(), save) << test::focusedName(scene.window).toStdString();
-            EXPECT_EQ(test::focusedElements(scene.window).join(QStringLiteral(", ")).toStdString(), "Save");
-            test::pressKey(scene.window, Qt::Key_Space);
-            test::pressKey(scene.window, Qt::Key_Return);
-            EXPECT_EQ(root->property("saves").toInt(), 1) << "a key pressed the busy button again";
-            root->setProperty("busy", false);
-            EXPECT_TRUE(test::waitUntil([&] {
-                return scene.window.activeFocusItem() == save && guardRingShown(save) == byKey;
-            })) << test::focusedName(scene.window).toStdString()
-                << (byKey ? ", no ring" : ", a ring");
-
-            // Tab in the wait: on to the next control outside the busy part, drawn.
-            pressSave(input);
-            test::pressTab(scene.window);
-            EXPECT_EQ(test::focusedName(scene.window).toStdString(), "After");
-            EXPECT_TRUE(guardRingShown(scene.window.activeFocusItem()));
-            EXPECT_EQ(test::focusedElements(scene.window).join(QStringLiteral(", ")).toStdString(), "After");
-        }
     }
 }
 

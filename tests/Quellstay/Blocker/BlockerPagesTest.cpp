@@ -1356,11 +1356,11 @@ protected:
     }
 };
 
-// Space on a rule's switch turns it on at once: the rules hide behind the spinner while the service
+// Space on a rule's switch turns it on at once: the rules wait under the spinner while the service
 // takes the change (held here until the test lets it go) and while they reload, and come back as
-// new rows. The switch keeps the focus through the wait (it alone says it has it, and takes no key
-// meanwhile), and the focus comes back with the rows to the switch, drawn, so that the next Tab
-// goes on from there.
+// new rows. The switch keeps the focus through the wait (it alone says it has it, says it is busy,
+// and takes no key meanwhile), and the focus comes back with the rows to the switch, drawn, so that
+// the next Tab goes on from there.
 TEST_F(BlockerSheetTest, ASwitchTurnedOnBySpaceKeepsTheFocusAsTheRulesReload)
 {
     struct Case {
@@ -1404,7 +1404,9 @@ TEST_F(BlockerSheetTest, ASwitchTurnedOnBySpaceKeepsTheFocusAsTheRulesReload)
             customWordsDocument("cw-1", { customWordJson("d-1", "casino", R"("blocking":"","blockerData":"b",)") }));
         pressKey(window, Qt::Key_Space);
         const QPointer<QQuickItem> pressed(toggle);
-        ASSERT_TRUE(waitUntil([&] { return held.arrived() == 1 && pressed && !pressed->isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] {
+            return held.arrived() == 1 && pressed && QAccessible::queryAccessibleInterface(pressed)->state().busy;
+        }));
         window.grabWindow();
         drainEvents();
         EXPECT_EQ(focusedName(window).toStdString(), c.focused.toStdString()) << "in the wait";

@@ -675,6 +675,18 @@ TEST_F(MainWindow, TabsLevelsAndDecisionCardsAsAReviewerSeesThem)
             << level.name.toStdString();
         keep(host->window(), image, QStringLiteral("home-%1.png").arg(level.name));
     }
+    // The Blocker being switched on: its switch waits under its spinner, and says so.
+    home.setSettings(Settings(S::inactive, {}), Settings(S::active, {}));
+    home.blockerCard()->setBusy(true);
+    {
+        const QImage image = grab();
+        QQuickItem* blockerSwitch = shown(QStringLiteral("switchButton"), find<QQuickItem>("blockerCard"));
+        ASSERT_NE(blockerSwitch, nullptr);
+        EXPECT_EQ(focusLabel(blockerSwitch), QStringLiteral("Turn on Blocker"));
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(blockerSwitch)->state().busy);
+        keep(host->window(), image, QStringLiteral("home-switching-on.png"));
+    }
+    home.blockerCard()->setBusy(false);
     // Switched on, but the engine does not observe: the way back under the status.
     home.setSettings(Settings(S::active, {}), Settings(S::active, {}));
     home.setEngineObserving(false);

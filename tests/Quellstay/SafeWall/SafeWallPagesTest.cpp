@@ -617,12 +617,15 @@ TEST_F(SafeWallPagesTest, TheApprovalRoadSendsTheRequestAndOkayCloses)
         EXPECT_EQ(stray, -1) << "a line crosses the window above the sheet";
     }
 
-    // While the request runs the page is a spinner: nothing can be pressed twice.
+    // While the request runs the page waits under its spinner: nothing is pressed twice, nor
+    // cancelled.
     ASSERT_TRUE(click(QStringLiteral("confirmButton")));
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_TRUE(visible(QStringLiteral("messageSpinner")));
-    EXPECT_FALSE(click(QStringLiteral("confirmButton")));
-    EXPECT_FALSE(click(QStringLiteral("cancelButton")));
+    click(QStringLiteral("confirmButton"));
+    click(QStringLiteral("cancelButton"));
+    EXPECT_EQ(requests.size(), 1u);
+    EXPECT_EQ(pageName(), QStringLiteral("approvalMessageView")) << "cancelled while it sends";
     picture(QStringLiteral("approval-sending"));
     sending.open();
     ASSERT_TRUE(test::waitUntil([&] { return pageName() == QStringLiteral("approvalMessageSentView"); }));

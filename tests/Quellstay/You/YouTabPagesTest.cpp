@@ -396,6 +396,86 @@ TEST_F(YouTabPagesTest, SaveKeepsTheFocusThroughASlowSave)
     }
 }
 
+// A banner that closes slides down over the page as it fades; a click on "Save" while it passes
+// over it presses "Save": the closed banner takes no click of its own.
+TEST_F(YouTabPagesTest, AClickOnSaveUnderTheClosingBannerPressesIt)
+{
+    window.resize(kTabInWindow);
+    root->setSize(kTabInWindow);
+    service.respond("PATCH", "/trigger-blocker/configs", { 200, "{}" });
+    click("tile1");
+    ASSERT_TRUE(test::waitUntil([&] { return find("saveButton") && !settings.isLoading(); }));
+    click("saveButton");
+    ASSERT_TRUE(test::waitUntil([&] {
+        QQuickItem* slot = find("bannerSlot");
+        return settings.bannerData() && !settings.isLoading() && slot && slot->opacity() >= 1.0;
+    }));
+    QQuickItem* save = find("saveButton");
+    QQuickItem* banner = find("bannerBody");
+    const auto sceneRect
+        = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    const auto patches = countOf("PATCH", "/trigger-blocker/configs");
+    settings.clearBanner();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return banner->isVisible() && sceneRect(banner).contains(sceneRect(save).center());
+    })) << "the closing banner does not pass over Save";
+    QTest::mouseClick(&window, Qt::LeftButton, {}, sceneRect(save).center().toPoint());
+    EXPECT_TRUE(test::waitUntil([&] { return countOf("PATCH", "/trigger-blocker/configs") > patches; }))
+        << "the click on Save saved nothing";
+    ASSERT_TRUE(test::waitUntil([&] { return settings.bannerData() && !settings.isLoading(); }));
+    settings.clearBanner();
+}
+
+// "Save", busy with its save, says so to assistive technology and takes none of its presses: the
+// settings go once. Once the save is over, the same press saves again.
+TEST_F(YouTabPagesTest, SaveBusyWithItsSaveTakesNoPressOfAssistiveTechnology)
+{
+    click("tile1");
+    ASSERT_TRUE(test::waitUntil([&] { return find("saveButton") && !settings.isLoading(); }));
+    QQuickItem* save = find("saveButton");
+    settings.setFortressSelected(true);
+    const auto patches = countOf("PATCH", "/trigger-blocker/configs");
+    {
+        test::HeldAnswer held(service);
+        click("saveButton");
+        ASSERT_TRUE(test::waitUntil([&] { return held.arrived() == 1; }));
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(save)->state().busy) << "Save does not say it is busy";
+        EXPECT_TRUE(test::pressThroughAccessibility(save)) << "Save lists no press";
+        EXPECT_FALSE(test::waitUntil([&] { return held.arrived() > 1; }, std::chrono::seconds(2)))
+            << "a press of assistive technology saved again";
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return settings.bannerData() && !settings.isLoading(); }));
+    EXPECT_EQ(countOf("PATCH", "/trigger-blocker/configs"), patches + 1);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(save)->state().busy);
+    settings.clearBanner();
+    service.respond("PATCH", "/trigger-blocker/configs", { 200, "{}" });
+    ASSERT_TRUE(test::pressThroughAccessibility(save));
+    EXPECT_TRUE(test::waitUntil([&] { return countOf("PATCH", "/trigger-blocker/configs") == patches + 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return settings.bannerData() && !settings.isLoading(); }));
+    settings.clearBanner();
+}
+
+// After a save, the banner that says so at the top of the page comes before "Save" at its bottom
+// in the order of Tab, as in reading order.
+TEST_F(YouTabPagesTest, TheBannerOfASaveComesBeforeSaveInTheOrderOfTab)
+{
+    window.resize(kTabInWindow);
+    root->setSize(kTabInWindow);
+    service.respond("PATCH", "/trigger-blocker/configs", { 200, "{}" });
+    ASSERT_TRUE(test::activate(window));
+    click("tile1");
+    ASSERT_TRUE(test::waitUntil([&] { return find("saveButton") && !settings.isLoading(); }));
+    test::focusByTab(find("saveButton"));
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] {
+        QQuickItem* slot = find("bannerSlot");
+        return settings.bannerData() && !settings.isLoading() && slot && slot->opacity() >= 1.0;
+    }));
+    test::expectTabRound(window, find("tile0"),
+        { "Partner", "Safe Wall", "Quellstay", "Close", "Fortress Mode", "Guarded Mode", "Time", "Save" });
+    settings.clearBanner();
+}
+
 // The pages that the About menu opens, by keys: the page's first control takes the focus, its
 // text scrolls by the keys to its very end, whole above the window's tab bar, and Back gives the
 // focus back to the row that opened it.

@@ -5,6 +5,11 @@
 
 #include "ScenarioFixture.h"
 
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+
 namespace qst::test {
 namespace {
 
@@ -80,7 +85,196 @@ protected:
             kWindowBound, appRunning))
             << "the window \"" << title.toStdString() << "\" never took the focus" << failureContext();
     }
+
+    // From the main window, by keys alone: a custom rule that always blocks the application
+    // "E2E Pad" when it is opened, through the wizard to its last "Next", pressed.
+    void addTheApplicationRule()
+    {
+        ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Block & Monitor")));
+        key(QStringLiteral("Return"));
+        ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Custom")));
+        key(QStringLiteral("space"));
+        ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Add rule")));
+        key(QStringLiteral("Return"));
+        ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Websites or Apps")));
+        key(QStringLiteral("space"));
+        ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Next")));
+        key(QStringLiteral("Return"));
+        ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Apps or Website")));
+        // The whole name: no website is offered for it, the application is the only suggestion.
+        type(QStringLiteral("E2E Pad"));
+        ASSERT_TRUE(driver->waitFor(QStringLiteral("list item"), QStringLiteral("E2E Pad")).has_value())
+            << failureContext();
+        // Return takes the one suggestion showing; Return again goes on with "Next".
+        key(QStringLiteral("Return"));
+        ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Remove E2E Pad")).has_value())
+            << "no chip for the application" << failureContext();
+        key(QStringLiteral("Return"));
+        ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Always")));
+        key(QStringLiteral("space"));
+        ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Next")));
+        key(QStringLiteral("Return"));
+        ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Access them")));
+        key(QStringLiteral("space"));
+        ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Next")));
+        key(QStringLiteral("Return"));
+    }
 };
+
+// A slow service: the answers to the requests named ("PATCH /trigger-blocker/deactivate/blocking")
+// are held back until the test lets them go, so that the keys act while the application waits.
+class SlowServiceKeyboardScenario : public KeyboardScenario {
+protected:
+    void SetUp() override
+    {
+        KeyboardScenario::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        server->setHandler([this, held = held](const dev::LoopbackService::Request& request) {
+            const std::string what = request.method + " " + request.path;
+            {
+                std::unique_lock lock(held->mutex);
+                ++held->arrived[what];
+                held->changed.wait(lock, [&] { return !held->names.contains(what); });
+            }
+            return model.handle(request);
+        });
+    }
+
+    ~SlowServiceKeyboardScenario() override { letGo({}); }
+
+    void holdBack(const std::string& what)
+    {
+        const std::lock_guard lock(held->mutex);
+        held->names.insert(what);
+    }
+
+    // Lets the answers to `what` go (all of them when empty).
+    void letGo(const std::string& what)
+    {
+        {
+            const std::lock_guard lock(held->mutex);
+            if (what.empty()) {
+                held->names.clear();
+            } else {
+                held->names.erase(what);
+            }
+        }
+        held->changed.notify_all();
+    }
+
+    // How many requests of `what` reached the service.
+    int arrived(const std::string& what) const
+    {
+        const std::lock_guard lock(held->mutex);
+        const auto found = held->arrived.find(what);
+        return found == held->arrived.end() ? 0 : found->second;
+    }
+
+    // Whether the showing control `name` tells assistive technology that it is busy.
+    bool saysBusy(const QString& name)
+    {
+        const auto element = driver->find(kButton, name);
+        return element && atspi::hasState(element->states, atspi::stateBusy);
+    }
+
+    struct Held {
+        mutable std::mutex mutex;
+        std::condition_variable changed;
+        std::set<std::string> names;
+        std::map<std::string, int> arrived;
+    };
+    std::shared_ptr<Held> held = std::make_shared<Held>();
+};
+
+// With the service slow to answer, the focus stays where the keys put it when the work ends: a Tab
+// to "Home" while the wizard saves its rule leaves it on "Home" once the wizard closes, and
+// "Turn on Blocker", busy through its wait, leaves it on the Blocker's switch, now "Turn off
+// Blocker".
+TEST_F(SlowServiceKeyboardScenario, TheFocusStaysWhereTheKeysPutItWhileTheServiceWorks)
+{
+    writeDesktopEntry(QStringLiteral("qst-e2e-pad"),
+        "[Desktop Entry]\nType=Application\nName=E2E Pad\nStartupWMClass=QstE2ePad\nExec=/opt/qst-e2e/pad\n");
+    // The Blocker switched off on another device.
+    storeDemoSession();
+    const auto off = serviceCall("PATCH", "/trigger-blocker/deactivate/blocking", Json::object());
+    ASSERT_LT(off.status, 300) << off.body;
+    const std::string saveRule = "POST /trigger-blocks/add-trigger-block";
+    const std::string switchBlocker = "PATCH /trigger-blocker/deactivate/blocking";
+    holdBack(saveRule);
+    holdBack(switchBlocker);
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    waitForActive(kMainTitle);
+    ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Turn on Blocker")).has_value()) << failureContext();
+
+    // The wizard's last "Next", and a Tab on to "Home" while the rule saves.
+    ASSERT_NO_FATAL_FAILURE(addTheApplicationRule());
+    ASSERT_TRUE(waitUntil([&] { return arrived(saveRule) == 1; }, kHangBound, appRunning))
+        << "the rule was not sent" << failureContext();
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Home")));
+    letGo(saveRule);
+    // The wizard closes onto the rules, the new one among them.
+    ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Add rule")).has_value()) << failureContext();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto elements = driver->elements();
+            return std::any_of(elements.begin(), elements.end(), [](const Element& element) {
+                return element.showing() && element.name.contains(QStringLiteral("E2E Pad"));
+            });
+        },
+        kHangBound, appRunning))
+        << "the new rule does not show" << failureContext();
+    EXPECT_TRUE(focusIsOn(QStringLiteral("Home"))) << "the end of the save moved the focus" << failureContext();
+    EXPECT_EQ(arrived(saveRule), 1);
+
+    // "Turn on Blocker" by Space: busy through its wait, then the switch reads "Turn off Blocker"
+    // with the focus on it still.
+    ASSERT_TRUE(focusIsOn(QStringLiteral("Home"))) << failureContext();
+    key(QStringLiteral("Return"));
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Turn on Blocker")));
+    key(QStringLiteral("space"));
+    ASSERT_TRUE(waitUntil([&] { return arrived(switchBlocker) == 1; }, kHangBound, appRunning))
+        << "the switch was not sent" << failureContext();
+    EXPECT_TRUE(waitUntil([&] { return saysBusy(QStringLiteral("Turn on Blocker")); }, kHangBound, appRunning))
+        << "nothing says that the Blocker is being turned on" << failureContext();
+    EXPECT_TRUE(focusIsOn(QStringLiteral("Turn on Blocker"))) << failureContext();
+    // Meanwhile it takes no key.
+    key(QStringLiteral("space"));
+    letGo(switchBlocker);
+    ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Turn off Blocker")).has_value()) << failureContext();
+    EXPECT_TRUE(focusIsOn(QStringLiteral("Turn off Blocker"))) << "the focus left the switch" << failureContext();
+    EXPECT_FALSE(saysBusy(QStringLiteral("Turn off Blocker")));
+    EXPECT_EQ(arrived(switchBlocker), 1) << "a key pressed the busy switch again";
+}
+
+// A Monitor's switch-off that passes its Safe Wall wait in the background, while the focus is on
+// the Monitor's switch, leaves the focus there: the switch, now "Turn on Monitor".
+TEST_F(SlowServiceKeyboardScenario, AWaitThatPassesInTheBackgroundLeavesTheFocusOnTheSwitch)
+{
+    setSafeWall("timePassed", 1);
+    const std::string switchMonitor = "PATCH /trigger-blocker/deactivate/monitoring";
+    holdBack(switchMonitor);
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    waitForActive(kMainTitle);
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Turn off Monitor")));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Start Countdown")).has_value()) << failureContext();
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Start Countdown"), 10));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(focusIsOn(QStringLiteral("Continue in background"), kHangBound)) << failureContext();
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(focusIsOn(QStringLiteral("Turn off Monitor"), kHangBound)) << failureContext();
+
+    // The wait passes (a minute) and the change goes; the service takes it.
+    ASSERT_TRUE(waitUntil([&] { return arrived(switchMonitor) == 1; }, kHangBound, appRunning))
+        << "the wait's change was not sent" << failureContext();
+    EXPECT_TRUE(focusIsOn(QStringLiteral("Turn off Monitor"))) << failureContext();
+    letGo(switchMonitor);
+    ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Turn on Monitor")).has_value()) << failureContext();
+    EXPECT_TRUE(focusIsOn(QStringLiteral("Turn on Monitor")))
+        << "the focus left the Monitor's switch" << failureContext();
+}
 
 TEST_F(KeyboardScenario, SignsInAddsAnApplicationRuleAndStartsAndCancelsASafeWallWaitByKeysAlone)
 {
@@ -114,34 +308,7 @@ TEST_F(KeyboardScenario, SignsInAddsAnApplicationRuleAndStartsAndCancelsASafeWal
     ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Turn off Blocker")).has_value()) << failureContext();
 
     // An application rule through the wizard.
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Block & Monitor")));
-    key(QStringLiteral("Return"));
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Custom")));
-    key(QStringLiteral("space"));
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Add rule")));
-    key(QStringLiteral("Return"));
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Websites or Apps")));
-    key(QStringLiteral("space"));
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Next")));
-    key(QStringLiteral("Return"));
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Apps or Website")));
-    // The whole name: no website is offered for it, the application is the only suggestion.
-    type(QStringLiteral("E2E Pad"));
-    ASSERT_TRUE(driver->waitFor(QStringLiteral("list item"), QStringLiteral("E2E Pad")).has_value())
-        << failureContext();
-    // Return takes the one suggestion showing; Return again goes on with "Next".
-    key(QStringLiteral("Return"));
-    ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Remove E2E Pad")).has_value())
-        << "no chip for the application" << failureContext();
-    key(QStringLiteral("Return"));
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Always")));
-    key(QStringLiteral("space"));
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Next")));
-    key(QStringLiteral("Return"));
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Access them")));
-    key(QStringLiteral("space"));
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Next")));
-    key(QStringLiteral("Return"));
+    ASSERT_NO_FATAL_FAILURE(addTheApplicationRule());
     ASSERT_TRUE(waitUntil(
         [&] { return sentWith("POST", "/trigger-blocks/add-trigger-block", "E2E Pad"); }, kHangBound, appRunning))
         << "the rule was not saved" << failureContext();

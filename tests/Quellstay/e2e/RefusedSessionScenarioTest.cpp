@@ -412,10 +412,12 @@ TEST_F(RefusedSession, ShowDuringTheSignInAgainBringsItsBusyWindowAndNoOtherAcco
         return (password = driver->findWithin(QStringLiteral("Password"), QStringLiteral("text"))).has_value();
     }));
     ASSERT_TRUE(driver->type(*password, QString::fromLatin1(kOtherPassword)));
+    // The busy form says so, and its "Login" takes no press.
+    const auto login = driver->find(kButton, QStringLiteral("Login"));
+    ASSERT_TRUE(login) << failureContext();
+    EXPECT_TRUE(atspi::hasState(login->states, atspi::stateBusy)) << "Login does not say it is busy";
     press(kButton, QStringLiteral("Login"));
-    ASSERT_TRUE(waitUntil(
-        [&] { return app.logText().contains(QStringLiteral("A sign-in is under way: the form starts no other")); }, 20s,
-        appRunning))
+    EXPECT_FALSE(waitUntil([&] { return held.arrived() > 1; }, 5s, appRunning))
         << "the busy form began another sign-in" << failureContext();
     EXPECT_EQ(held.arrived(), 1) << "a second sign-in reached the service";
 
