@@ -27,8 +27,8 @@
 // The other application is this program started again with --pad: a plain window whose class the
 // rule of the fake service names through a desktop entry in the application's data folder.
 
-#include "AccessibilityBusSwitch.h"
 #include "FakeService.h"
+#include "ObservedDesktop.h"
 #include "PrivateKeyring.h"
 #include "QuellstayProcess.h"
 #include "X11Probe.h"
@@ -480,13 +480,8 @@ int main(int argc, char** argv)
             stderr, "usage: %s [--seconds N] [--settle N] [--breakdown] [--locked-keyring] BINARY...\n", argv[0]);
         return 2;
     }
-    if (!test::X11Probe().ok()) {
-        std::fprintf(stderr, "no X server\n");
-        return 1;
-    }
-    const test::AccessibilityBusSwitch::TurnedOn accessibility;
-    if (!accessibility.isOn()) {
-        std::fprintf(stderr, "no accessibility bus launcher on the session bus\n");
+    const test::ObservedDesktop desktop;
+    if (!desktop.ready()) {
         return 1;
     }
     // Signed in as an earlier version keeps the session, for every data folder: a baseline binary

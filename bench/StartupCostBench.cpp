@@ -30,8 +30,8 @@
 // is the large one: the session is told to be KDE's, whose default theme ("breeze") the desktop
 // provides. Ends with the targets at the largest size for the last binary.
 
-#include "AccessibilityBusSwitch.h"
 #include "FakeService.h"
+#include "ObservedDesktop.h"
 #include "QuellstayProcess.h"
 #include "X11Probe.h"
 
@@ -741,14 +741,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "needs strace\n");
         return 1;
     }
-    if (!test::X11Probe().ok()) {
-        std::fprintf(stderr, "no X server\n");
-        return 1;
-    }
     // The signed-in runs observe, which takes the accessibility bus.
-    const test::AccessibilityBusSwitch::TurnedOn accessibility;
-    if (!accessibility.isOn()) {
-        std::fprintf(stderr, "no accessibility bus launcher on the session bus\n");
+    const test::ObservedDesktop desktop;
+    if (!desktop.ready()) {
         return 1;
     }
 
