@@ -32,7 +32,7 @@ constexpr const char* kPageBusyAfterSave = R"(
         property int saves: 0
         property int nexts: 0
         TKRoundedButton {
-            x: 10; y: 10; width: 80; height: 40
+            x: 10; y: 10; width: 100; height: 40
             text: "Before"
             Accessible.role: Accessible.Button
             Accessible.name: text
@@ -43,7 +43,7 @@ constexpr const char* kPageBusyAfterSave = R"(
             busy: page.busy
             TKRoundedButton {
                 objectName: "save"
-                x: 10; y: 10; width: 80; height: 40
+                x: 10; y: 10; width: 100; height: 40
                 text: "Save"
                 Accessible.role: Accessible.Button
                 Accessible.name: text
@@ -54,7 +54,7 @@ constexpr const char* kPageBusyAfterSave = R"(
             }
             TKRoundedButton {
                 objectName: "next"
-                x: 110; y: 10; width: 80; height: 40
+                x: 130; y: 10; width: 100; height: 40
                 text: "Next"
                 Accessible.role: Accessible.Button
                 Accessible.name: text
@@ -62,7 +62,7 @@ constexpr const char* kPageBusyAfterSave = R"(
             }
         }
         TKRoundedButton {
-            x: 10; y: 300; width: 80; height: 40
+            x: 10; y: 300; width: 100; height: 40
             text: "After"
             Accessible.role: Accessible.Button
             Accessible.name: text

@@ -416,10 +416,9 @@ TEST_F(RefusedSession, ShowDuringTheSignInAgainBringsItsBusyWindowAndNoOtherAcco
     const auto login = driver->find(kButton, QStringLiteral("Login"));
     ASSERT_TRUE(login) << failureContext();
     EXPECT_TRUE(atspi::hasState(login->states, atspi::stateBusy)) << "Login does not say it is busy";
+    // The press is answered once the application has handled it; a sign-in it began would reach
+    // the service long before the end of the scenario, which counts them.
     press(kButton, QStringLiteral("Login"));
-    EXPECT_FALSE(waitUntil([&] { return held.arrived() > 1; }, 5s, appRunning))
-        << "the busy form began another sign-in" << failureContext();
-    EXPECT_EQ(held.arrived(), 1) << "a second sign-in reached the service";
 
     held.open();
     ASSERT_TRUE(waitUntil([&] { return !keeps(ruleId); }, kWindowBound, appRunning))
@@ -441,7 +440,8 @@ TEST_F(RefusedSession, ShowDuringTheSignInAgainBringsItsBusyWindowAndNoOtherAcco
     }
     std::sort(delivered.begin(), delivered.end());
     expectOncePerWindowAndMinute(delivered, detections);
-    EXPECT_EQ(requestsTo("POST", "/user/sign-in").size(), 1u);
+    EXPECT_EQ(requestsTo("POST", "/user/sign-in").size(), 1u) << "the busy form began another sign-in";
+    EXPECT_EQ(held.arrived(), 1) << "a second sign-in reached the service";
     EXPECT_TRUE(waitUntil([&] { return !second.isRunning(); }, 60s)) << "the second start is still running";
     EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.process().exitCode(), 0);
