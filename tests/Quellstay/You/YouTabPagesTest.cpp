@@ -20,6 +20,7 @@
 #include "QmlScene.h"
 #include "QmlWarningWatch.h"
 #include "ScopedTimeZone.h"
+#include "SteppedAnimations.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -415,13 +416,20 @@ TEST_F(YouTabPagesTest, AClickOnSaveUnderTheClosingBannerPressesIt)
     const auto sceneRect
         = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
     const auto patches = countOf("PATCH", "/trigger-blocker/configs");
-    settings.clearBanner();
-    ASSERT_TRUE(test::waitUntil([&] {
-        return banner->isVisible() && sceneRect(banner).contains(sceneRect(save).center());
-    })) << "the closing banner does not pass over Save";
-    QTest::mouseClick(&window, Qt::LeftButton, {}, sceneRect(save).center().toPoint());
-    EXPECT_TRUE(test::waitUntil([&] { return countOf("PATCH", "/trigger-blocker/configs") > patches; }))
-        << "the click on Save saved nothing";
+    {
+        // Frame by frame: the banner is over Save for a few frames only.
+        test::SteppedAnimations frames;
+        settings.clearBanner();
+        test::drainEvents();
+        const auto over = [&] { return banner->isVisible() && sceneRect(banner).contains(sceneRect(save).center()); };
+        for (int frame = 0; frame < 60 && !over(); ++frame) {
+            frames.step(std::chrono::milliseconds(16));
+        }
+        ASSERT_TRUE(over()) << "the closing banner does not pass over Save";
+        QTest::mouseClick(&window, Qt::LeftButton, {}, sceneRect(save).center().toPoint());
+        EXPECT_TRUE(test::waitUntil([&] { return countOf("PATCH", "/trigger-blocker/configs") > patches; }))
+            << "the click on Save saved nothing";
+    }
     ASSERT_TRUE(test::waitUntil([&] { return settings.bannerData() && !settings.isLoading(); }));
     settings.clearBanner();
 }
