@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <dirent.h>
-#include <functional>
 #include <sys/stat.h>
 
 namespace qst {
@@ -19,6 +18,30 @@ namespace {
 constexpr int kDeepestFolder = 16;
 
 const QLatin1StringView kSuffix(".desktop");
+
+// `text` with the case of each of its characters folded as QString::compare folds it when it
+// ignores case: two texts that compare equal ignoring case have the same key, and no others do.
+// A text that folding leaves as it is shares its characters with its key.
+QString foldedKey(const QString& text)
+{
+    QList<uint> characters = text.toUcs4();
+    bool changed = false;
+    for (uint& character : characters) {
+        const uint folded = QChar::toCaseFolded(character);
+        changed = changed || folded != character;
+        character = folded;
+    }
+    return changed ? QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData()), characters.size())
+                   : text;
+}
+
+// Keeps `i` under `key` unless an entry before it is there already; an empty key names nothing.
+void addFirst(QHash<QString, std::size_t>& keys, const QString& key, std::size_t i)
+{
+    if (!key.isEmpty() && !keys.contains(key)) {
+        keys.insert(key, i);
+    }
+}
 
 // One name of a folder: an entry file or a folder below it.
 struct Child {
@@ -217,6 +240,8 @@ void DesktopEntryIndex::addFolder(const Folder& folder)
 
 void DesktopEntryIndex::build()
 {
+    // The application entries in the order of match(): by directory, then by id.
+    std::vector<std::size_t> byPrecedence;
     for (const QString& directory : std::as_const(directories_)) {
         const auto folder = read_.constFind(directory);
         if (folder == read_.constEnd()) {
@@ -225,14 +250,21 @@ void DesktopEntryIndex::build()
         const std::size_t firstOfDirectory = entries_.size();
         folders_.append(directory);
         addFolder(**folder);
-        const std::size_t firstMatchable = applicationsByPrecedence_.size();
+        const std::size_t firstMatchable = byPrecedence.size();
         for (std::size_t i = firstOfDirectory; i < entries_.size(); ++i) {
             if (entries_[i].isApplication()) {
-                applicationsByPrecedence_.push_back(i);
+                byPrecedence.push_back(i);
             }
         }
-        std::sort(applicationsByPrecedence_.begin() + std::ptrdiff_t(firstMatchable), applicationsByPrecedence_.end(),
+        std::sort(byPrecedence.begin() + std::ptrdiff_t(firstMatchable), byPrecedence.end(),
             [this](std::size_t a, std::size_t b) { return entries_[a].id < entries_[b].id; });
+    }
+    for (const std::size_t i : byPrecedence) {
+        const DesktopEntry& entry = entries_[i];
+        addFirst(byWMClass_, entry.startupWMClass, i);
+        addFirst(byFoldedWMClass_, foldedKey(entry.startupWMClass), i);
+        addFirst(byFoldedId_, foldedKey(entry.id), i);
+        addFirst(byExecutable_, entry.executable, i);
     }
     // What is no longer below a directory (a folder removed with its parent) is forgotten.
     const QSet<QString> reached(folders_.cbegin(), folders_.cend());
@@ -259,13 +291,9 @@ std::vector<DesktopEntry> DesktopEntryIndex::listedApplications() const
 std::optional<DesktopEntry> DesktopEntryIndex::match(
     const QString& instanceName, const QString& className, const QString& executable) const
 {
-    using Test = std::function<bool(const DesktopEntry&)>;
-    // One field of an entry equal to `name`; an empty field never is.
-    const auto equal = [](QString DesktopEntry::*field, const QString& name, Qt::CaseSensitivity cs) -> Test {
-        return [field, name, cs](const DesktopEntry& entry) {
-            const QString& value = entry.*field;
-            return !value.isEmpty() && value.compare(name, cs) == 0;
-        };
+    const auto first = [this](const QHash<QString, std::size_t>& keys, const QString& key) -> const DesktopEntry* {
+        const auto found = keys.constFind(key);
+        return found == keys.constEnd() ? nullptr : &entries_[*found];
     };
     QStringList names;
     for (const QString& name : { className, instanceName }) {
@@ -273,24 +301,25 @@ std::optional<DesktopEntry> DesktopEntryIndex::match(
             names.append(name);
         }
     }
-    std::vector<Test> tests;
-    for (const QString& name : names) {
-        tests.push_back(equal(&DesktopEntry::startupWMClass, name, Qt::CaseSensitive));
-    }
-    for (const QString& name : names) {
-        tests.push_back(equal(&DesktopEntry::startupWMClass, name, Qt::CaseInsensitive));
-        tests.push_back(equal(&DesktopEntry::id, name, Qt::CaseSensitive));
-        tests.push_back(equal(&DesktopEntry::id, name, Qt::CaseInsensitive));
-    }
-    if (!executable.isEmpty()) {
-        tests.push_back(equal(&DesktopEntry::executable, executable, Qt::CaseSensitive));
-    }
-    for (const Test& test : tests) {
-        for (const std::size_t i : applicationsByPrecedence_) {
-            if (test(entries_[i])) {
-                return entries_[i];
-            }
+    for (const QString& name : std::as_const(names)) {
+        if (const DesktopEntry* entry = first(byWMClass_, name)) {
+            return *entry;
         }
+    }
+    for (const QString& name : std::as_const(names)) {
+        const QString folded = foldedKey(name);
+        if (const DesktopEntry* entry = first(byFoldedWMClass_, folded)) {
+            return *entry;
+        }
+        if (const DesktopEntry* entry = find(name); entry && entry->isApplication()) {
+            return *entry;
+        }
+        if (const DesktopEntry* entry = first(byFoldedId_, folded)) {
+            return *entry;
+        }
+    }
+    if (const DesktopEntry* entry = executable.isEmpty() ? nullptr : first(byExecutable_, executable)) {
+        return *entry;
     }
     return std::nullopt;
 }

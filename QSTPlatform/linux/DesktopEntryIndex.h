@@ -96,8 +96,14 @@ private:
     std::vector<DesktopEntry> entries_;
     QStringList folders_;
     QHash<QString, std::size_t> byId_;
-    // The application entries in the order of match(): by directory, then by id.
-    std::vector<std::size_t> applicationsByPrecedence_;
+    // The first application entry in the order of match() (by directory, then by id) by what
+    // match() looks up: the window class it names as written and with its case folded
+    // (foldedKey), its id with its case folded (the id as written is byId_), and its program's file
+    // name. A window is named in a few look-ups, however many entries there are.
+    QHash<QString, std::size_t> byWMClass_;
+    QHash<QString, std::size_t> byFoldedWMClass_;
+    QHash<QString, std::size_t> byFoldedId_;
+    QHash<QString, std::size_t> byExecutable_;
 };
 
 } // namespace qst

@@ -347,6 +347,11 @@ TEST_F(DesktopEntryIndexTest, MatchesByWindowClassThenIdThenProgram)
     // Within a folder, by id: "dup-0" before "dup-a" although "dup/" comes first by path.
     write("system/dup/a.desktop", application("Name=Dup A\nStartupWMClass=Dup\n"));
     write("system/dup-0.desktop", application("Name=Dup 0\nStartupWMClass=Dup\n"));
+    // Classes that differ in case only: the exact spelling first, else the first by id; case is
+    // folded beyond ASCII too.
+    write("system/ab-shout.desktop", application("Name=Shout Upper\nStartupWMClass=SHOUT\n"));
+    write("system/b-shout.desktop", application("Name=Shout Title\nStartupWMClass=Shout\n"));
+    write("system/ecran.desktop", application("Name=Écran\nStartupWMClass=Écran\n"));
     // Never matched: not applications that can name a program.
     write("system/hidden-app.desktop", application("Name=Hidden\nHidden=true\nExec=ghost\n"));
     write("system/link.desktop", "[Desktop Entry]\nType=Link\nName=Site\nStartupWMClass=Site\n");
@@ -371,8 +376,12 @@ TEST_F(DesktopEntryIndexTest, MatchesByWindowClassThenIdThenProgram)
         { "x", "Mixed", "", "Mixed" },
         { "x", "MIXED", "", "Mixed" }, // by id: "M" sorts before "m"
         { "x", "Dup", "", "dup-0" },
+        { "x", "Shout", "", "b-shout" },
+        { "x", "shout", "", "ab-shout" },
+        { "ÉCRAN", "", "", "ecran" },
         { "x", "Ghost", "ghost", std::nullopt },
         { "x", "Site", "", std::nullopt },
+        { "x", "link", "", std::nullopt }, // its id
         { "x", "Nameless", "nameless", std::nullopt },
         { "x", "Unknown", "menuless", "menu-less" },
         { "", "", "", std::nullopt },
