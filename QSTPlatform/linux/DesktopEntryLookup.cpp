@@ -4,6 +4,8 @@
 #include "QSTShared/Log.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QFutureWatcher>
 #include <QPromise>
@@ -21,8 +23,18 @@ DesktopEntryLookup::DesktopEntryLookup(std::shared_ptr<DesktopEntrySource> sourc
     }
     if (watch) {
         watcher_ = std::make_unique<QFileSystemWatcher>();
-        QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, context_.get(),
-            [this](const QString& path) { folderChanged(path); });
+        QObject::connect(
+            watcher_.get(), &QFileSystemWatcher::directoryChanged, context_.get(), [this](const QString& path) {
+                const bool above = above_.contains(path);
+                if (above) {
+                    followMissingDirectories();
+                }
+                if (!above || (index_ && index_->folders().contains(path))) {
+                    folderChanged(path);
+                } else if (!changed_.isEmpty() && !reading_) {
+                    read();
+                }
+            });
     }
     read();
 }
@@ -72,6 +84,11 @@ void DesktopEntryLookup::invalidate()
     }
 }
 
+QStringList DesktopEntryLookup::watchedFolders() const
+{
+    return watcher_ ? watcher_->directories() : QStringList();
+}
+
 void DesktopEntryLookup::folderChanged(const QString& path)
 {
     if (!changed_.contains(path)) {
@@ -79,6 +96,64 @@ void DesktopEntryLookup::folderChanged(const QString& path)
     }
     if (!reading_) {
         read();
+    }
+}
+
+void DesktopEntryLookup::followMissingDirectories()
+{
+    if (!watcher_ || !index_) {
+        return;
+    }
+    // Looked at again once the watches are set, until what is watched is what is there: a folder
+    // that came in between brings no change to a folder watched only after it came. (A few rounds
+    // at most: what keeps changing is looked at again with its next change.)
+    for (int round = 0; round < 4; ++round) {
+        QStringList above;
+        for (const QString& directory : source_->directories()) {
+            if (QDir::isRelativePath(directory) || index_->folders().contains(directory)
+                || changed_.contains(directory)) {
+                continue;
+            }
+            if (QFileInfo(directory).isDir()) {
+                changed_.append(directory);
+                continue;
+            }
+            // The nearest folder above it that is there (the root at worst).
+            QString folder = QFileInfo(directory).absolutePath();
+            while (!QFileInfo(folder).isDir()) {
+                const QString parent = QFileInfo(folder).absolutePath();
+                if (parent == folder) {
+                    break;
+                }
+                folder = parent;
+            }
+            if (QFileInfo(folder).isDir() && !above.contains(folder)) {
+                above.append(folder);
+            }
+        }
+        if (above == above_) {
+            return;
+        }
+        const QStringList watched = watcher_->directories();
+        QStringList gone;
+        for (const QString& folder : std::as_const(above_)) {
+            if (!above.contains(folder) && !index_->folders().contains(folder)) {
+                gone.append(folder);
+            }
+        }
+        if (!gone.isEmpty()) {
+            watcher_->removePaths(gone);
+        }
+        QStringList added;
+        for (const QString& folder : std::as_const(above)) {
+            if (!watched.contains(folder)) {
+                added.append(folder);
+            }
+        }
+        if (!added.isEmpty()) {
+            watcher_->addPaths(added);
+        }
+        above_ = std::move(above);
     }
 }
 
@@ -136,7 +211,7 @@ void DesktopEntryLookup::arrived(std::shared_ptr<const DesktopEntryIndex> index)
             const QSet<QString> now(index_->folders().cbegin(), index_->folders().cend());
             QStringList gone;
             for (const QString& folder : watched) {
-                if (!now.contains(folder)) {
+                if (!now.contains(folder) && !above_.contains(folder)) {
                     gone.append(folder);
                 }
             }
@@ -163,6 +238,7 @@ void DesktopEntryLookup::arrived(std::shared_ptr<const DesktopEntryIndex> index)
                 }
             }
         }
+        followMissingDirectories();
         QST_LOG_DEBUG("Desktop entries read: {} in {} folders", index_->entries().size(), index_->folders().size());
         if (readHandler_) {
             readHandler_();

@@ -22,7 +22,8 @@ namespace qst {
 // The main thread never reads an entry: the entries come from a DesktopEntrySource, read on a
 // worker from the construction on (with whoever else reads that source, such as the
 // installed-applications catalogue), and a folder that changes is read again on a worker, that
-// folder alone. Until the first read has come nothing is found (isReady() is false); until a later
+// folder alone. A directory that is not there is watched for by the nearest folder above it that
+// is, and read once it comes. Until the first read has come nothing is found (isReady() is false); until a later
 // one has come, the look-ups answer from the one before. Each read that comes raises generation().
 // Reads under way stop when the application quits or the lookup goes.
 //
@@ -60,8 +61,14 @@ public:
     // Reads every folder again (the look-ups answer from the last read until the new one comes).
     void invalidate();
 
+    // The folders watched for changes: those read, and those above a directory that is not there.
+    QStringList watchedFolders() const;
+
 private:
     void folderChanged(const QString& path);
+    // Watches, for each directory of the source that the last read did not find, the nearest
+    // folder above it that there is; one that has come since is read again.
+    void followMissingDirectories();
     void read();
     void arrived(std::shared_ptr<const DesktopEntryIndex> index);
 
@@ -76,6 +83,8 @@ private:
     // The receiver of the reads' ends and of the quit: with it go the answers still to come.
     std::unique_ptr<QObject> context_;
     std::unique_ptr<QFileSystemWatcher> watcher_;
+    // The folders watched for directories that are not there (followMissingDirectories).
+    QStringList above_;
 };
 
 } // namespace qst

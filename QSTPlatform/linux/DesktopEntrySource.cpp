@@ -1,5 +1,6 @@
 #include "QSTPlatform/linux/DesktopEntrySource.h"
 
+#include <algorithm>
 #include <map>
 
 namespace qst {
@@ -67,9 +68,15 @@ std::shared_ptr<const DesktopEntryIndex> DesktopEntrySource::read(
         if (gate_) {
             gate_(stop);
         }
+        // An applications directory that was not there at the last read has come: all is read
+        // anew, as the directories' order decides which of the files with one id counts.
+        const bool directoryCame
+            = previous && std::any_of(changedFolders.cbegin(), changedFolders.cend(), [&](const QString& folder) {
+                  return directories_.contains(folder) && !previous->folders().contains(folder);
+              });
         if (!stop.stop_requested()) {
-            index = previous ? std::make_unique<DesktopEntryIndex>(*previous, changedFolders, stop)
-                             : std::make_unique<DesktopEntryIndex>(directories_, stop);
+            index = previous && !directoryCame ? std::make_unique<DesktopEntryIndex>(*previous, changedFolders, stop)
+                                               : std::make_unique<DesktopEntryIndex>(directories_, stop);
         }
     } catch (...) {
         // The turn passes on all the same: nobody waits for a read that ended.

@@ -46,7 +46,8 @@ public:
 
     // Reads `changedFolders` again on this thread (after the read under way, if one is), the other
     // folders staying as last read (see DesktopEntryIndex), and gives that read. Reads everything
-    // when nothing was read before. Null once `stop` is requested before it ended: the last read
+    // when nothing was read before, or when one of them is a directory that the last read did not
+    // find. Null once `stop` is requested before it ended: the last read
     // then stays.
     std::shared_ptr<const DesktopEntryIndex> readAgain(const QStringList& changedFolders, std::stop_token stop);
 

@@ -116,6 +116,44 @@ TEST_F(DesktopEntries, NewEntriesAreSeenAfterTheFolderChanges)
     EXPECT_TRUE(test::waitUntil([&] { return !entries.entry("first").has_value(); }));
 }
 
+// An applications directory that is not there at the start (no application has been installed
+// for the user yet) is read once it comes, in its place among the directories, and watched from
+// then on; so is one whose folders above it come one by one.
+TEST_F(DesktopEntries, ADirectoryThatComesAfterTheStartIsReadInItsPlace)
+{
+    write("system/editor.desktop", "Name=Editor\nExec=editor\n");
+    for (const bool wholePathAtOnce : { true, false }) {
+        SCOPED_TRACE(wholePathAtOnce ? "made at once" : "made folder by folder");
+        const QString home = wholePathAtOnce ? QStringLiteral("home-a") : QStringLiteral("home-b");
+        ASSERT_TRUE(QDir(folder.path()).mkpath(home));
+        const QString applications = home + QStringLiteral("/.local/share/applications");
+        DesktopEntryLookup entries(QStringList { path(applications), path("system") });
+        ASSERT_TRUE(ready(entries));
+        ASSERT_EQ(entries.entry("editor")->name, "Editor");
+        // A read of another folder meanwhile keeps the watch for it.
+        const QString other = QStringLiteral("system/other-%1.desktop").arg(home);
+        write(other, "Name=Other\nExec=other\n");
+        ASSERT_TRUE(test::waitUntil([&] { return entries.entry("other-" + home).has_value(); }));
+
+        if (wholePathAtOnce) {
+            ASSERT_TRUE(QDir(path(home)).mkpath(QStringLiteral(".local/share/applications")));
+        } else {
+            // Each folder once the one above it has been seen to come: the watch moves down.
+            for (const char* below : { ".local", ".local/share", ".local/share/applications" }) {
+                ASSERT_TRUE(QDir(path(home)).mkdir(QLatin1String(below)));
+                ASSERT_TRUE(
+                    test::waitUntil([&] { return entries.watchedFolders().contains(path(home + '/' + below)); }));
+            }
+        }
+        write(applications + "/editor.desktop", "Name=My Editor\nExec=editor\n");
+        EXPECT_TRUE(test::waitUntil([&] { return entries.entry("editor")->name == "My Editor"; }))
+            << "the user's entry does not take the place of the system's";
+        write(applications + "/notes.desktop", "Name=Notes\nExec=notes\n");
+        EXPECT_TRUE(test::waitUntil([&] { return entries.entry("notes").has_value(); }))
+            << "the new directory is not watched";
+    }
+}
+
 // Nothing is read on the main thread: until the first read comes nothing is found, and while a
 // folder that changed is read again the look-ups answer from the read before. Changes that come
 // during a read are read after it.
