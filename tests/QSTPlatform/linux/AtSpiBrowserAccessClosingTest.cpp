@@ -216,7 +216,14 @@ TEST_P(BrowserAccessClosing, ClosesOnlyTabsWhoseAddressIsProvenTheirs)
         QString::fromLatin1(gecko ? "Firefox" : "Chromium") };
     const BrowserTree tree = c.tree;
 
-    AtSpiBrowserAccess access;
+    // What is closed is the question here, not how fast the browser answers: each request may
+    // take as long as a busy machine makes it (the engine's own budget per request is 150 ms, and a
+    // fake browser that other tests keep waiting can take longer). How long answers are kept stays
+    // as in the engine.
+    AtSpiBrowserAccess::Limits patient = AtSpiBrowserAccess::defaultLimits;
+    patient.callTimeout = test::kHangBound;
+    patient.searchTimeout = test::kHangBound;
+    AtSpiBrowserAccess access(Clock::system(), patient);
     if (c.readFirst) {
         const BrowserAccess::Result<QString> read = access.activeTabURL(application, tree);
         ASSERT_EQ(read.value, QString::fromUtf8(c.readFirst)) << read.failure.toStdString();
