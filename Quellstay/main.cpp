@@ -14,6 +14,7 @@
 #include "QSTShared/LogHub.h"
 #include "QSTShared/RollingFileSink.h"
 #include "QSTShared/SystemLogSink.h"
+#include "QSTToolKit/AccessibleApplication.h"
 #include "QSTToolKit/PersonInput.h"
 #include "QSTToolKit/PushRouter.h"
 #include "Quellstay/Shell/AppDelegate.h"
@@ -60,6 +61,9 @@ Run runApplication(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("quellstay"));
     // The application lives in the tray: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The tray icon's menu, where the application draws it, is on the accessibility bus while it
+    // shows, as its windows are.
+    AccessibleApplication::install();
 
     // SIGTERM (the session ends, a service manager stops it), SIGINT and SIGHUP end the event
     // loop, so that everything is taken down in order and the logs are written out. One that came

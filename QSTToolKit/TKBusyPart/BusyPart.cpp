@@ -3,8 +3,10 @@
 #include "QSTToolKit/PopupItems.h"
 
 #include <QAccessible>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QQuickWindow>
+#include <QVector>
 
 namespace qst {
 
@@ -44,6 +46,91 @@ void announceBelow(QQuickItem* item)
     }
 }
 
+// The dynamic properties of a text input that a waiting part made read-only: the mark, and the
+// text, cursor and far end of the selection it had.
+constexpr const char* kHeld = "qstHeldByBusyPart";
+constexpr const char* kHeldText = "qstHeldText";
+constexpr const char* kHeldCursor = "qstHeldCursor";
+constexpr const char* kHeldAnchor = "qstHeldAnchor";
+
+// Drops the text that an input method sends to a held text input. Read-only, an input tells input
+// methods that it takes no text, but Qt Quick's still takes the text of an input method event sent
+// to it (a commit on its way as the input turned read-only, a composition the input method ends
+// by committing it). An event that only ends a composition, with no text, still passes.
+class InputMethodHold final : public QObject {
+public:
+    // Kept for the life of the process: inputs may be held until its end.
+    static InputMethodHold* instance()
+    {
+        static auto* hold = new InputMethodHold;
+        return hold;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::InputMethod || !watched->property(kHeld).toBool()) {
+            return false;
+        }
+        const auto* input = static_cast<const QInputMethodEvent*>(event);
+        return !input->commitString().isEmpty() || !input->preeditString().isEmpty() || input->replacementLength() != 0;
+    }
+};
+
+// The text inputs and text areas of Qt Quick below `item`, whatever control wraps them.
+void collectTextInputs(QQuickItem* item, QVector<QQuickItem*>& found)
+{
+    for (QQuickItem* child : item->childItems()) {
+        if (child->inherits("QQuickTextInput") || child->inherits("QQuickTextEdit")) {
+            found << child;
+        }
+        collectTextInputs(child, found);
+    }
+}
+
+void holdInput(QQuickItem* input)
+{
+    if (input->property(kHeld).toBool() || input->property("readOnly").toBool()) {
+        return;
+    }
+    const int cursor = input->property("cursorPosition").toInt();
+    const int start = input->property("selectionStart").toInt();
+    const int end = input->property("selectionEnd").toInt();
+    input->setProperty(kHeld, true);
+    input->setProperty(kHeldText, input->property("text"));
+    input->setProperty(kHeldCursor, cursor);
+    // A selection keeps its far end where the cursor is not.
+    input->setProperty(kHeldAnchor, start == end ? cursor : cursor == start ? end : start);
+    // (Read-only, a text input puts its cursor at the end and drops its selection.)
+    input->setProperty("readOnly", true);
+    input->installEventFilter(InputMethodHold::instance());
+}
+
+void releaseInput(QQuickItem* input)
+{
+    if (!input->property(kHeld).toBool()) {
+        return;
+    }
+    const QVariant text = input->property(kHeldText);
+    const int cursor = input->property(kHeldCursor).toInt();
+    const int anchor = input->property(kHeldAnchor).toInt();
+    for (const char* name : { kHeld, kHeldText, kHeldCursor, kHeldAnchor }) {
+        input->setProperty(name, QVariant());
+    }
+    input->removeEventFilter(InputMethodHold::instance());
+    input->setProperty("readOnly", false);
+    // The cursor and selection as they were, over the text as it was; a text set meanwhile keeps
+    // the cursor at its end.
+    if (input->property("text") != text) {
+        return;
+    }
+    if (anchor != cursor) {
+        QMetaObject::invokeMethod(input, "select", Qt::DirectConnection, Q_ARG(int, anchor), Q_ARG(int, cursor));
+    } else {
+        input->setProperty("cursorPosition", cursor);
+    }
+}
+
 } // namespace
 
 BusyPart::BusyPart(QQuickItem* parent) : QQuickItem(parent)
@@ -60,6 +147,7 @@ void BusyPart::setBusy(bool busy)
     // Waiting, the part itself takes the presses that reach no control in it, as a cover would.
     setAcceptedMouseButtons(busy ? Qt::AllButtons : Qt::NoButton);
     setAcceptTouchEvents(busy);
+    holdText(busy);
     watchKeys(window());
     announce();
     emit busyChanged();
@@ -153,6 +241,19 @@ void BusyPart::tabOn(QQuickItem* from, bool forward)
     }
     if (next && next != from) {
         next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    }
+}
+
+void BusyPart::holdText(bool hold)
+{
+    QVector<QQuickItem*> inputs;
+    collectTextInputs(this, inputs);
+    for (QQuickItem* input : inputs) {
+        if (hold) {
+            holdInput(input);
+        } else if (!holds(input)) {
+            releaseInput(input);
+        }
     }
 }
 

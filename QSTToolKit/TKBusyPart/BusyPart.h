@@ -12,9 +12,12 @@ namespace qst {
 // `busy`. Its controls stay as they are for Qt Quick, shown, enabled and in its focus chain (the
 // one with the focus keeps it, with its ring), and are inert meanwhile: no click, key or action of
 // assistive technology presses them (AccessibleQuickItems asks holds()), and assistive technology
-// hears them busy. Tab and Shift+Tab go on from them, and over them from elsewhere, to the next
-// control of Qt Quick's chain that does not wait; Escape goes on to what holds the part (a sheet
-// decides what it does). The look of the wait is the page's, drawn over the part (TKBusyPart).
+// hears them busy. Its text inputs take no text by any road meanwhile: they are read-only while the
+// part waits, which the keys, assistive technology's editing (TextInputAccessible) and input methods
+// honour, and drop any input method event that still reaches them; they take text again, with
+// their cursor and selection as they were, once no part around them waits. Tab and Shift+Tab go on from them, and over
+// them from elsewhere, to the next control of Qt Quick's chain that does not wait; Escape goes on to what holds the
+// part (a sheet decides what it does). The look of the wait is the page's, drawn over the part (TKBusyPart).
 class BusyPart : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -46,6 +49,9 @@ private:
     // none: it stays.
     static void tabOn(QQuickItem* from, bool forward);
     void announce();
+    // Makes the part's text inputs read-only while it waits (`hold`); once it is done, gives back
+    // those that a waiting part made so and no other part around them holds.
+    void holdText(bool hold);
 
     bool busy_ = false;
     QPointer<QQuickWindow> watched_;

@@ -1,6 +1,7 @@
 // A part of a page that waits for its work: its controls stay where they are, the focused one
 // keeps the focus through the wait, and none of them is pressed meanwhile, by a key, a click or
-// assistive technology; Tab goes on past them.
+// assistive technology, nor takes text, by a key, assistive technology or an input method; Tab
+// goes on past them.
 
 #include "QSTToolKit/ModalGuard.h"
 #include "QSTToolKit/QmlModuleImportPath.h"
@@ -13,6 +14,7 @@
 #include "QmlScene.h"
 
 #include <QDir>
+#include <QInputMethodEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -66,6 +68,42 @@ constexpr const char* kPageBusyAfterSave = R"(
             text: "After"
             Accessible.role: Accessible.Button
             Accessible.name: text
+        }
+    })";
+
+// A form whose part with the "Email" field and "Login" waits (`busy`); "Nested" waits inside it
+// (`innerBusy`) in a part of its own.
+constexpr const char* kFormWithAField = R"(
+    import QtQuick
+    import QSTToolKit
+    Item {
+        id: form
+        width: 480; height: 360
+        property bool busy: false
+        property bool innerBusy: false
+        TKBusyPart {
+            y: 20; width: 480; height: 300
+            busy: form.busy
+            BorderedTextField {
+                objectName: "email"
+                x: 10; y: 10; width: 300
+                header: "Email"
+            }
+            TKBusyPart {
+                y: 100; width: 480; height: 100
+                busy: form.innerBusy
+                BorderedTextField {
+                    objectName: "nested"
+                    x: 10; width: 300
+                    header: "Nested"
+                }
+            }
+            TKRoundedButton {
+                x: 10; y: 220; width: 100; height: 40
+                text: "Login"
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+            }
         }
     })";
 
@@ -190,6 +228,86 @@ TEST_F(BusyPartTest, TabPassesOverTheControlsOfAWaitingPart)
         EXPECT_EQ(test::focusedName(scene.window).toStdString(), "After");
     }
     test::expectTabRound(scene.window, scene.find(QStringLiteral("save")), { "Save", "Next", "After", "Before" });
+}
+
+// The roads by which text comes into a field other than the keys: assistive technology's editing
+// (the calls the accessibility bus makes of the field's element: insert, replace, set the value),
+// and the text an input method commits (IBus, fcitx), sent to the focused item.
+void typeThroughAccessibility(QQuickItem* input, const QString& text)
+{
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(input);
+    ASSERT_TRUE(element && element->editableTextInterface()) << "the field is no editable text";
+    element->editableTextInterface()->insertText(0, text);
+    element->editableTextInterface()->replaceText(0, 1, text);
+    element->setText(QAccessible::Value, text);
+}
+
+void commitThroughInputMethod(QQuickWindow& window, const QString& text)
+{
+    QObject* focused = window.focusObject();
+    ASSERT_TRUE(focused);
+    QInputMethodEvent preedit(text, {});
+    QCoreApplication::sendEvent(focused, &preedit);
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QCoreApplication::sendEvent(focused, &commit);
+}
+
+// A field of a waiting part keeps its text, focus and caret whatever the road, and says it is read
+// only; once the wait ends it takes text by each road again, from where its caret was. A part that
+// waits inside another holds its fields until both are done.
+TEST(BusyPartText, AWaitingFieldTakesNoTextByAnyRoadAndTakesItOnceTheWaitEnds)
+{
+    test::QmlScene scene { QSize(480, 360) };
+    addQmlModuleImportPath(scene.engine);
+    ModalGuard::install(&scene.window);
+    QQuickItem* form = scene.load(kFormWithAField);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(test::activate(scene.window));
+    QQuickItem* input = test::QmlScene::findItem(scene.find(QStringLiteral("email")), QStringLiteral("fieldInput"));
+    QQuickItem* nested = test::QmlScene::findItem(scene.find(QStringLiteral("nested")), QStringLiteral("fieldInput"));
+    ASSERT_TRUE(input && nested);
+    test::focusByTab(input);
+    test::typeText(scene.window, QStringLiteral("me@example.test"));
+    // The caret after "me".
+    for (int left = 0; left < 13; ++left) {
+        test::pressKey(scene.window, Qt::Key_Left);
+    }
+    ASSERT_EQ(input->property("text").toString().toStdString(), "me@example.test");
+    ASSERT_EQ(input->property("cursorPosition").toInt(), 2);
+    const auto text = [&] { return input->property("text").toString().toStdString(); };
+
+    form->setProperty("busy", true);
+    test::drainEvents();
+    ASSERT_NO_FATAL_FAILURE(typeThroughAccessibility(input, QStringLiteral("intruder@example.test")));
+    ASSERT_NO_FATAL_FAILURE(commitThroughInputMethod(scene.window, QStringLiteral("x")));
+    test::typeText(scene.window, QStringLiteral("k"));
+    ASSERT_NO_FATAL_FAILURE(typeThroughAccessibility(nested, QStringLiteral("intruder")));
+    test::drainEvents();
+    EXPECT_EQ(text(), "me@example.test");
+    EXPECT_EQ(nested->property("text").toString().toStdString(), "");
+    EXPECT_EQ(scene.window.activeFocusItem(), input) << "the waiting field lost the focus";
+    const QAccessible::State state = QAccessible::queryAccessibleInterface(input)->state();
+    EXPECT_TRUE(state.readOnly && !state.editable) << "the waiting field says it takes text";
+    EXPECT_TRUE(state.busy);
+    EXPECT_TRUE(scene.find(QStringLiteral("busyVeil"))->isVisible());
+
+    // The inner part waits on past the outer one; the outer one's field takes text again.
+    form->setProperty("innerBusy", true);
+    form->setProperty("busy", false);
+    test::drainEvents();
+    EXPECT_EQ(input->property("cursorPosition").toInt(), 2) << "the caret moved through the wait";
+    ASSERT_NO_FATAL_FAILURE(commitThroughInputMethod(scene.window, QStringLiteral("x")));
+    EXPECT_EQ(text(), "mex@example.test");
+    ASSERT_NO_FATAL_FAILURE(typeThroughAccessibility(nested, QStringLiteral("intruder")));
+    EXPECT_EQ(nested->property("text").toString().toStdString(), "") << "a field of a part still waiting took text";
+    form->setProperty("innerBusy", false);
+    test::drainEvents();
+    ASSERT_NO_FATAL_FAILURE(typeThroughAccessibility(nested, QStringLiteral("ok")));
+    EXPECT_EQ(nested->property("text").toString().toStdString(), "ok");
+    ASSERT_NO_FATAL_FAILURE(typeThroughAccessibility(input, QStringLiteral("back@example.test")));
+    EXPECT_EQ(text(), "back@example.test");
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(input)->state().editable);
 }
 
 // The look of a waiting part, for a reviewer: its controls under a veil with the spinner over them.

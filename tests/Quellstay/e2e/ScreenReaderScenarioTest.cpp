@@ -4,6 +4,7 @@
 // sends it where a person would press one (xdotool).
 
 #include "atspi/AtSpiEventRecorder.h"
+#include "FirstRequestHeld.h"
 #include "ScenarioFixture.h"
 
 #include <QProcess>
@@ -287,6 +288,38 @@ TEST_F(ScreenReader, HearsTheSuggestionDownComesToAndReadsTheDeletionAndTheAppro
     press(kButton, QStringLiteral("Cancel"));
     EXPECT_TRUE(waitUntil([&] { return !driver->find(QStringLiteral("dialog"), sheet); }, kHangBound))
         << failureContext();
+}
+
+// While a sign-in waits for a slow service, its form takes no text over the bus, as it takes no
+// press: the Email field keeps what was typed before. Once the service's refusal ends the wait, the
+// field takes text over the bus again.
+TEST_F(ScreenReader, TheWaitingSignInFormTakesNoTextUntilTheWaitEnds)
+{
+    FirstRequestHeld held;
+    server->setHandler([this, pass = held.passage()](const dev::LoopbackService::Request& request) {
+        if (request.method == "POST" && request.path == "/user/sign-in") {
+            pass();
+        }
+        return model.handle(request);
+    });
+    launch();
+    press(kButton, QStringLiteral("Sign in"), kWelcomeTitle);
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kSignInTitle); }, kWindowBound, appRunning)) << failureContext();
+    signInThroughTheForm(QStringLiteral("not-the-password"));
+    ASSERT_TRUE(waitUntil([&] { return held.arrived() == 1; }, kWindowBound, appRunning)) << failureContext();
+    const auto email = driver->find(QStringLiteral("text"), QStringLiteral("Email"), kSignInTitle);
+    ASSERT_TRUE(email) << failureContext();
+    const QString typed = QString::fromLatin1(dev::DevServiceOptions::kDefaultEmail.data());
+    const QString intruder = QStringLiteral("intruder@example.test");
+    driver->type(*email, intruder);
+    EXPECT_EQ(driver->text(*email).toStdString(), typed.toStdString()) << "the waiting field took text over the bus";
+
+    held.open();
+    ASSERT_TRUE(driver->waitFor(QStringLiteral("alert message"), QStringLiteral("Wrong e-mail address or password")))
+        << failureContext();
+    press(kButton, QStringLiteral("OK"));
+    ASSERT_TRUE(driver->type(*email, intruder)) << driver->lastError().toStdString();
+    EXPECT_EQ(driver->text(*email).toStdString(), intruder.toStdString()) << "the field takes no text after the wait";
 }
 
 // The accessibility bus's address on the X server's root window (AT_SPI_BUS), as a bus launcher
