@@ -253,7 +253,7 @@ TEST_F(SingleInstanceTest, ADataFolderThatIsALinkIsLockedAsTheFolderItNames)
              root.filePath(QStringLiteral("disk2/../home-1/./Quellstay")) }) {
         SCOPED_TRACE(spelling.toStdString());
         SingleInstance again(runtime(1), spelling);
-        EXPECT_EQ(again.socketPath(), first.socketPath());
+        EXPECT_EQ(again.socketPath().toStdString(), first.socketPath().toStdString());
         const int before = shown;
         EXPECT_STREQ(claimName(again.claim(10min)), "handedOver");
         EXPECT_TRUE(test::waitUntil([&] { return shown == before + 1; }));
