@@ -6,7 +6,6 @@
 #include "QSTShared/PrivateFolder.h"
 #include "QSTShared/SecretRedactor.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -61,7 +60,7 @@ KeychainRepository::KeychainRepository(std::shared_ptr<KeychainItemStore> keycha
     : keychain_(std::move(keychain)),
       sessionKeychain_(sessionFolder.isEmpty() ? keychain_
                                                : std::shared_ptr<KeychainItemStore>(keychain_->withFolder(
-                                                   QDir::cleanPath(sessionFolder).toStdString()))),
+                                                   DataFolder::canonical(sessionFolder).toStdString()))),
       sharedAccessGroup_(std::move(sharedAccessGroup)),
       deviceIdFile_(std::move(deviceIdFile)),
       endedSessionFile_(endedSessionFileBeside(deviceIdFile_))

@@ -18,8 +18,10 @@ namespace qst {
 // second item that a store set to that group reaches; reads always go through the default store.
 //
 // The session is the data folder's: its access token items carry the folder's mark (the folder's
-// path), so that two data folders of one user (another HOME, another XDG_DATA_HOME) each keep a
-// session of their own in the one keyring, and neither reads nor replaces nor removes the other's.
+// path as the system resolves it, DataFolder::canonical(): one folder reached by two spellings is
+// one folder), so that two data folders of one user (another HOME, another XDG_DATA_HOME) each
+// keep a session of their own in the one keyring, and neither reads nor replaces nor removes the
+// other's.
 // Earlier versions kept one token item for the user, without a mark: a folder that holds no token
 // of its own takes that one as its own at its first read (the first folder to read it after the
 // update: an installation with one folder keeps its session), and the unmarked item goes. The

@@ -6,7 +6,11 @@
 
 #include "QSTNetwork/SecretServiceItemStore.h"
 
+#include "QSTShared/DataFolder.h"
 #include "QSTShared/Log.h"
+
+#include <QDir>
+#include <QString>
 
 #include <chrono>
 #include <condition_variable>
@@ -91,6 +95,11 @@ struct Call {
     bool noService = false;
     QByteArray data;
     std::string error;
+    // The item found was marked with another spelling of the store's folder: that spelling, and
+    // whether the item is kept under the store's own mark now.
+    std::string otherSpelling;
+    bool markedAnew = false;
+    bool otherSpellingRemoved = false;
 
     // The unlock prompt is on screen: wakes the caller, which gives the call up.
     void startPrompting()
@@ -495,9 +504,9 @@ SecretService* secretService(Call& result)
     return service;
 }
 
-// Whether the item at `path` carries a data folder's mark; none, with what went wrong in `error`,
-// when the secret service could not tell.
-std::optional<bool> markedWithFolder(SecretService* service, const gchar* path, std::string& error)
+// The data folder's mark of the item at `path` (an empty one when it carries none); none, with what
+// went wrong in `error`, when the secret service could not tell.
+std::optional<std::optional<std::string>> folderMarkOf(SecretService* service, const gchar* path, std::string& error)
 {
     ErrorGuard failure;
     GVariant* reply = g_dbus_connection_call_sync(g_dbus_proxy_get_connection(G_DBUS_PROXY(service)),
@@ -511,15 +520,76 @@ std::optional<bool> markedWithFolder(SecretService* service, const gchar* path, 
     GVariant* value = nullptr;
     g_variant_get(reply, "(v)", &value);
     g_variant_unref(reply);
-    std::optional<bool> marked;
+    std::optional<std::optional<std::string>> mark;
     if (g_variant_is_of_type(value, G_VARIANT_TYPE("a{ss}"))) {
         const gchar* folder = nullptr;
-        marked = g_variant_lookup(value, SecretServiceItemStore::kFolderAttribute.data(), "&s", &folder) != FALSE;
+        mark.emplace();
+        if (g_variant_lookup(value, SecretServiceItemStore::kFolderAttribute.data(), "&s", &folder)) {
+            mark->emplace(folder);
+        }
     } else {
         error = "the attributes of " + std::string(path) + " are not texts";
     }
     g_variant_unref(value);
-    return marked;
+    return mark;
+}
+
+// Whether the item at `path` carries a data folder's mark; none, with what went wrong in `error`,
+// when the secret service could not tell.
+std::optional<bool> markedWithFolder(SecretService* service, const gchar* path, std::string& error)
+{
+    const std::optional<std::optional<std::string>> mark = folderMarkOf(service, path, error);
+    return mark ? std::optional<bool>(mark->has_value()) : std::nullopt;
+}
+
+// Whether `mark`, an item's folder mark, is another spelling of `folder` (a store's mark): a path
+// that the system resolves to the same folder (a version that marked items with the path as
+// written, a link to the home, another XDG_DATA_HOME that leads to it, an item stored by hand).
+bool otherSpellingOf(const std::string& mark, const std::string& folder)
+{
+    const QString spelling = QString::fromStdString(mark);
+    return mark != folder && QDir::isAbsolutePath(spelling)
+        && DataFolder::canonical(spelling) == DataFolder::canonical(QString::fromStdString(folder));
+}
+
+// Deletes the item at `path`; false, with why in `result`, when it stays.
+bool deleteItemAt(SecretService* service, const gchar* path, Call& result)
+{
+    ErrorGuard failure;
+    GVariant* reply = g_dbus_connection_call_sync(g_dbus_proxy_get_connection(G_DBUS_PROXY(service)),
+        g_dbus_proxy_get_name(G_DBUS_PROXY(service)), path, kItemInterface, "Delete", nullptr, G_VARIANT_TYPE("(o)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &failure.error);
+    if (!reply) {
+        result.error = "deleting " + std::string(path) + " failed: " + failure.message();
+        return false;
+    }
+    const gchar* prompt = nullptr;
+    g_variant_get(reply, "(&o)", &prompt);
+    // A keyring that asks the person first: the item stays.
+    const bool deleted = g_strcmp0(prompt, "/") == 0;
+    if (!deleted) {
+        result.error = "deleting " + std::string(path) + " needs a prompt";
+    }
+    g_variant_unref(reply);
+    return deleted;
+}
+
+// Writes `data` as the item of `itemAttributes` in the default collection (replacing one stored
+// under the same attributes); false, with why in `result`, when it was not written.
+bool storeItem(const std::string& itemService, const std::string& account, GHashTable* itemAttributes,
+    const QByteArray& data, Call& result)
+{
+    ErrorGuard error;
+    const std::string label = itemService + ": " + account;
+    SecretValue* value = secret_value_new(data.constData(), data.size(), "application/octet-stream");
+    const gboolean stored = secret_service_store_sync(
+        nullptr, schema(), itemAttributes, SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr, &error.error);
+    secret_value_unref(value);
+    if (!stored || error.error) {
+        result.error = error.message();
+        return false;
+    }
+    return true;
 }
 
 // Among `paths`, found by a search for the item (attributes()), the first that is an item of the
@@ -557,6 +627,49 @@ std::optional<bool> ofFolder(
     }
     const std::optional<bool> marked = markedWithFolder(service, path, result.error);
     return marked ? std::optional<bool>(!*marked) : std::nullopt;
+}
+
+// Where the default collection, readable, holds no item under `folder`'s mark: an unlocked item of
+// the key marked with another spelling of the folder is the folder's. Its secret goes to `result`,
+// and it is kept under the folder's mark (`itemAttributes`) from now on: the item under the other
+// spelling goes once that is written. A failed search or read is a failed read: the item may be
+// there.
+void takeFromAnotherSpelling(SecretService* service, const std::string& itemService, const std::string& account,
+    const std::string& folder, GHashTable* itemAttributes, Call& result)
+{
+    GHashTable* keyAttributes = attributes(itemService, account, std::nullopt);
+    ErrorGuard error;
+    StringsGuard unlocked;
+    StringsGuard locked;
+    const bool searched = secret_service_search_for_dbus_paths_sync(
+        service, schema(), keyAttributes, nullptr, &unlocked.strings, &locked.strings, &error.error);
+    g_hash_table_unref(keyAttributes);
+    if (!searched) {
+        result.succeeded = false;
+        result.error = error.message();
+        return;
+    }
+    for (gchar** path = unlocked.strings; path && *path; ++path) {
+        const std::optional<std::optional<std::string>> mark = folderMarkOf(service, *path, result.error);
+        if (!mark) {
+            result.succeeded = false;
+            return;
+        }
+        if (!*mark || !otherSpellingOf(**mark, folder)) {
+            continue;
+        }
+        result.succeeded = false;
+        loadSecret(service, *path, result);
+        if (!result.found) {
+            return;
+        }
+        result.otherSpelling = **mark;
+        Call moving;
+        result.markedAnew = storeItem(itemService, account, itemAttributes, result.data, moving);
+        result.otherSpellingRemoved = result.markedAnew && deleteItemAt(service, *path, moving);
+        result.error = moving.error;
+        return;
+    }
 }
 
 // Looks the item of the store's folder up (see KeychainItemStore), telling a keyring that holds
@@ -642,13 +755,18 @@ void lookUp(
             break;
         }
     }
+    if (folder && result.succeeded && !result.found) {
+        takeFromAnotherSpelling(service, itemService, account, *folder, itemAttributes, result);
+    }
     g_hash_table_unref(itemAttributes);
     g_object_unref(service);
 }
 
-// Deletes the items that a search by `itemAttributes` finds and that carry no folder's mark, one
-// by one; the items of the data folders stay.
-void deleteItemsOfNoFolder(GHashTable* itemAttributes, Call& result)
+// Deletes the items that a search by `itemAttributes` finds and whose folder's mark `doomed` names
+// (an empty mark: an item of no folder), one by one; the others stay. Locked items are looked at
+// only when `lockedToo`.
+void deleteItemsMarked(GHashTable* itemAttributes, const std::function<bool(const std::optional<std::string>&)>& doomed,
+    bool lockedToo, Call& result)
 {
     SecretService* service = secretService(result);
     if (!service) {
@@ -663,37 +781,19 @@ void deleteItemsOfNoFolder(GHashTable* itemAttributes, Call& result)
         g_object_unref(service);
         return;
     }
-    GDBusConnection* connection = g_dbus_proxy_get_connection(G_DBUS_PROXY(service));
-    const gchar* name = g_dbus_proxy_get_name(G_DBUS_PROXY(service));
     bool failed = false;
-    for (gchar** paths : { unlocked.strings, locked.strings }) {
+    for (gchar** paths : { unlocked.strings, lockedToo ? locked.strings : nullptr }) {
         for (gchar** path = paths; path && *path; ++path) {
             std::string why;
-            const std::optional<bool> marked = markedWithFolder(service, *path, why);
-            if (marked == true) {
-                continue;
-            }
-            if (!marked) {
+            const std::optional<std::optional<std::string>> mark = folderMarkOf(service, *path, why);
+            if (!mark) {
                 result.error = why;
                 failed = true;
                 continue;
             }
-            ErrorGuard failure;
-            GVariant* reply = g_dbus_connection_call_sync(connection, name, *path, kItemInterface, "Delete", nullptr,
-                G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &failure.error);
-            if (!reply) {
-                result.error = "deleting " + std::string(*path) + " failed: " + failure.message();
-                failed = true;
-                continue;
-            }
-            const gchar* prompt = nullptr;
-            g_variant_get(reply, "(&o)", &prompt);
-            if (g_strcmp0(prompt, "/") != 0) {
-                // A keyring that asks the person first: the item stays.
-                result.error = "deleting " + std::string(*path) + " needs a prompt";
+            if (doomed(*mark) && !deleteItemAt(service, *path, result)) {
                 failed = true;
             }
-            g_variant_unref(reply);
         }
     }
     result.succeeded = !failed;
@@ -841,19 +941,10 @@ SecretServiceItemStore::WriteOutcome SecretServiceItemStore::writeItem(
     const std::string itemService = itemService_;
     const std::optional<std::string> itemFolder = folder();
     const std::optional<Refusal> givenUp = runBounded(call, [itemService, account, itemFolder, data](Call& result) {
-        ErrorGuard error;
-        const std::string label = itemService + ": " + account;
-        SecretValue* value = secret_value_new(data.constData(), data.size(), "application/octet-stream");
         GHashTable* itemAttributes = attributes(itemService, account, itemFolder);
         // Storing under the same attributes replaces the earlier item.
-        const gboolean stored = secret_service_store_sync(
-            nullptr, schema(), itemAttributes, SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr, &error.error);
+        result.succeeded = storeItem(itemService, account, itemAttributes, data, result);
         g_hash_table_unref(itemAttributes);
-        secret_value_unref(value);
-        result.succeeded = stored && !error.error;
-        if (!result.succeeded) {
-            result.error = error.message();
-        }
     });
     if (givenUp || !call->succeeded) {
         logFailure("save", itemService_, account, givenUp ? givenUp->why : call->error);
@@ -903,6 +994,20 @@ KeychainItemStore::ItemRead SecretServiceItemStore::lookupItem(const std::string
     if (!call->found) {
         return {};
     }
+    if (!call->otherSpelling.empty() && call->otherSpellingRemoved) {
+        QST_LOG_INFO("🔑 The item \"{}\" of \"{}\" that was kept under {}, another spelling of the data folder {}, "
+                     "is kept under the folder's own from now on",
+            account, itemService_, call->otherSpelling, folder().value_or(std::string()));
+    } else if (!call->otherSpelling.empty() && call->markedAnew) {
+        QST_LOG_WARNING("🔑 The item \"{}\" of \"{}\" that was kept under {}, another spelling of the data folder {}, "
+                        "is kept under the folder's own from now on, but the item under {} could not be removed ({})",
+            account, itemService_, call->otherSpelling, folder().value_or(std::string()), call->otherSpelling,
+            call->error);
+    } else if (!call->otherSpelling.empty()) {
+        QST_LOG_WARNING("🔑 The item \"{}\" of \"{}\" kept under {}, another spelling of the data folder {}, is used "
+                        "as it is: it could not be kept under the folder's own ({})",
+            account, itemService_, call->otherSpelling, folder().value_or(std::string()), call->error);
+    }
     return { ItemRead::Outcome::found, std::move(call->data) };
 }
 
@@ -916,13 +1021,23 @@ bool SecretServiceItemStore::removeItem(const std::string& account)
               if (itemFolder) {
                   ErrorGuard error;
                   secret_service_clear_sync(nullptr, schema(), itemAttributes, nullptr, &error.error);
-                  result.succeeded = !error.error;
                   if (error.error) {
                       result.error = error.message();
+                  } else {
+                      // And the folder's items under another spelling, which a read would take.
+                      GHashTable* keyAttributes = attributes(itemService, account, std::nullopt);
+                      deleteItemsMarked(
+                          keyAttributes,
+                          [&itemFolder](const std::optional<std::string>& mark) {
+                              return mark && otherSpellingOf(*mark, *itemFolder);
+                          },
+                          false, result);
+                      g_hash_table_unref(keyAttributes);
                   }
               } else {
                   // A clear by the attributes would take the items of every data folder with it.
-                  deleteItemsOfNoFolder(itemAttributes, result);
+                  deleteItemsMarked(
+                      itemAttributes, [](const std::optional<std::string>& mark) { return !mark; }, true, result);
               }
               g_hash_table_unref(itemAttributes);
           });

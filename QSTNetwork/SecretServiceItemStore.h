@@ -11,9 +11,12 @@ namespace qst {
 // libsecret's synchronous calls. Items go to the default collection with the attributes
 // "service" and "account" (the key); a store set to an access group files its items under the
 // group's name as service, so the shared copy is a second item of its own. A store set to a data
-// folder adds the attribute "folder" (the folder's path) to its items and finds only those; a
-// store of no folder finds and deletes only the items without it (a search by service and account
-// alone, as `secret-tool` makes it, finds both). A write replaces the items whose attributes
+// folder adds the attribute "folder" (the folder's path) to its items and finds only those; where
+// it holds none, an item marked with another spelling of the same folder (a path that the system
+// resolves to the same folder: written as it was spelt by an earlier version, or by hand) is the
+// folder's: a read takes it, and keeps it under the store's own mark from then on, and a delete
+// removes it too. A store of no folder finds and deletes only the items without it (a search by
+// service and account alone, as `secret-tool` makes it, finds both). A write replaces the items whose attributes
 // include the written one's (gnome-keyring): a write of no folder's item replaces a folder's item
 // of the same key too, which is why the session is written only as a folder's. Failures (no secret
 // service on the session bus, a locked or missing collection) are logged and reported as a failed

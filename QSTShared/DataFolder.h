@@ -13,6 +13,13 @@ class DataFolder {
 public:
     // The folder's path; empty when the system names no data location.
     static QString path();
+
+    // The name of `folder` that the system resolves it to, as its lock finds it: absolute, every
+    // symbolic link on the way followed (the folder itself may be one), so that one folder reached
+    // by two spellings (/home as a link to /var/home, another XDG_DATA_HOME that leads to it through
+    // a link) has one name. The part of it that does not exist yet is kept as written, after the
+    // resolved name of the part that does. Empty for an empty `folder`.
+    static QString canonical(const QString& folder);
 };
 
 } // namespace qst

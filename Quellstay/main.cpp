@@ -71,9 +71,10 @@ Run runApplication(int argc, char** argv)
     // event loop.
     UnixSignalWatcher terminations({ SIGTERM, SIGINT, SIGHUP });
 
-    // One application per data folder: a second start asks the first for its window and ends, or
-    // ends at once where the first runs in another session, before it touches the log, the usage
-    // history, the report queue or the keyring.
+    // One application per data folder: a second start of the same data folder asks the first for
+    // its window and ends, or ends at once where the first runs in another session, before it
+    // touches the log, the usage history, the report queue or the keyring. A start of another
+    // data folder runs beside them.
     const QString dataFolder = DataFolder::path();
     SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), dataFolder);
     switch (instance.claim()) {

@@ -53,21 +53,26 @@ const SecretSchema* itemSchema()
     return &value;
 }
 
-// How many items of the schema carry `service` and `account`, asked of the secret service over
-// D-Bus: a search through libsecret builds an item proxy for each item found, and gio leaves a few
-// bytes behind for every proxy, which the sanitizer's leak check would count against this test.
-int secretServiceItemCount(const std::string& service, const std::string& account)
+// How many items of the schema carry `service` and `account` (and the folder's mark `folder`, when
+// given), asked of the secret service over D-Bus: a search through libsecret builds an item proxy
+// for each item found, and gio leaves a few bytes behind for every proxy, which the sanitizer's leak
+// check would count against this test.
+int secretServiceItemCount(
+    const std::string& service, const std::string& account, const std::optional<std::string>& folder = std::nullopt)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
         QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service"),
         QStringLiteral("SearchItems"));
     static const QMetaType attributesType = qDBusRegisterMetaType<QMap<QString, QString>>();
     Q_UNUSED(attributesType);
-    const QMap<QString, QString> attributes {
+    QMap<QString, QString> attributes {
         { QStringLiteral("xdg:schema"), QString::fromUtf8(SecretServiceItemStore::kSchemaName) },
         { QStringLiteral("service"), QString::fromStdString(service) },
         { QStringLiteral("account"), QString::fromStdString(account) },
     };
+    if (folder) {
+        attributes.insert(QString::fromUtf8(SecretServiceItemStore::kFolderAttribute), QString::fromStdString(*folder));
+    }
     call << QVariant::fromValue(attributes);
     QDBusPendingReply<QList<QDBusObjectPath>, QList<QDBusObjectPath>> found
         = QDBusConnection::sessionBus().asyncCall(call);
@@ -567,6 +572,73 @@ TEST(SecretServiceItemStore, AStoreReachesOnlyTheItemsOfItsFolder)
     EXPECT_TRUE(folder->deleteItem("key"));
     EXPECT_EQ(secretServiceItemCount(service, "key"), 0);
     clearSecretService(service);
+}
+
+// One data folder reached by two spellings (a link to the home's folder, another XDG_DATA_HOME
+// that leads to it): its session is marked with the folder as the system resolves it, whichever
+// spelling the repository was given, and an item marked with another spelling of it (as an earlier
+// version marked it, with the path as written) is the folder's: read, kept under the resolved mark
+// from then on, and removed by a log-out. Another folder's item is never taken.
+TEST(SecretServiceItemStore, AFolderReachedByAnotherSpellingIsOneFolder)
+{
+    if (!secretServiceAnswers()) {
+        GTEST_SKIP() << "No unlocked Secret Service on this session bus; run the tests through scripts/test";
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString real = QFileInfo(dir.path()).canonicalFilePath() + "/var/home/Quellstay";
+    const QString other = QFileInfo(dir.path()).canonicalFilePath() + "/var/other/Quellstay";
+    ASSERT_TRUE(QDir().mkpath(real));
+    ASSERT_TRUE(QDir().mkpath(other));
+    ASSERT_TRUE(QFile::link(dir.path() + "/var/home", dir.path() + "/home"));
+    const QString linked = dir.path() + "/home/Quellstay";
+    const std::string group = "QuellstayTestGroup-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    const std::string key = "accessToken";
+
+    struct Case {
+        const char* name;
+        // The spelling the earlier item was marked with, and the one the repository is given.
+        QString marked;
+        QString given;
+    };
+    for (const Case& c : {
+             Case { "marked through the link, started through it", linked, linked },
+             Case { "marked through the link, started by the resolved path", linked, real },
+             Case { "marked by the resolved path, started through the link", real, linked },
+             Case {
+                 "marked with dots, started through the link", dir.path() + "/var/other/../home/./Quellstay", linked },
+         }) {
+        SCOPED_TRACE(c.name);
+        const std::string service = "QuellstayTest-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+        SecretServiceItemStore keyring(service);
+        // The other folder's session, and the folder's own as an earlier version marked it.
+        ASSERT_TRUE(keyring.withFolder(other.toStdString())->setString(key, "other-token"));
+        ASSERT_TRUE(keyring.withFolder(c.marked.toStdString())->setString(key, "own-token"));
+
+        KeychainRepository repository(
+            std::make_shared<SecretServiceItemStore>(service), group, c.given + "/deviceId", c.given);
+        EXPECT_EQ(repository.sessionKeychain().folder(), real.toStdString());
+        EXPECT_EQ(repository.getAccessToken(), "own-token");
+        // Kept under the resolved mark from now on; the other folder's stays its own.
+        EXPECT_EQ(secretServiceItemCount(service, key, real.toStdString()), 1);
+        EXPECT_EQ(secretServiceItemCount(service, key), 2);
+        EXPECT_EQ(keyring.withFolder(other.toStdString())->getString(key), "other-token");
+        // Read again, as every spelling reads it.
+        for (const QString& spelling : { linked, real }) {
+            KeychainRepository again(
+                std::make_shared<SecretServiceItemStore>(service), group, spelling + "/deviceId", spelling);
+            EXPECT_EQ(again.getAccessToken(), "own-token") << spelling.toStdString();
+        }
+
+        // A log-out removes the folder's items under every spelling, and no other folder's.
+        ASSERT_TRUE(keyring.withFolder(c.marked.toStdString())->setString(key, "left-behind"));
+        EXPECT_TRUE(repository.deleteAccessToken());
+        EXPECT_FALSE(repository.getAccessToken().has_value());
+        EXPECT_EQ(secretServiceItemCount(service, key), 1);
+        EXPECT_EQ(keyring.withFolder(other.toStdString())->getString(key), "other-token");
+        clearSecretService(service);
+    }
+    clearSecretService(group);
 }
 
 // Without a working keychain: the device id goes to a file, the access token goes nowhere.

@@ -110,9 +110,10 @@ TEST_F(SingleInstanceTest, ASecondStartHandsOverInItsSessionAndEndsInAnother)
         const char* expected;
     };
     const Case cases[] = {
-        // The same session: the first one's window comes forward.
+        // The same session: the first one's window comes forward; another data folder's
+        // application runs beside it.
         { "same session, same data", 1, 1, "handedOver" },
-        { "same session, other data", 1, 2, "handedOver" },
+        { "same session, other data", 1, 2, "primary" },
         // Another login with the same home: the data are the first one's.
         { "other session, same data", 2, 1, "dataInUse" },
         { "other session, other data", 2, 2, "primary" },
@@ -129,6 +130,14 @@ TEST_F(SingleInstanceTest, ASecondStartHandsOverInItsSessionAndEndsInAnother)
         EXPECT_STREQ(claimName(second.claim(10min)), c.expected);
         if (std::string_view(c.expected) == "handedOver") {
             EXPECT_TRUE(test::waitUntil([&] { return shown == 1; }));
+        } else if (std::string_view(c.expected) == "primary") {
+            // Another data folder's second start hands over to the second, never to the first.
+            int shownBySecond = 0;
+            QObject::connect(&second, &SingleInstance::showRequested, [&shownBySecond] { ++shownBySecond; });
+            SingleInstance again(runtime(c.session), data(c.home));
+            EXPECT_STREQ(claimName(again.claim(10min)), "handedOver");
+            EXPECT_TRUE(test::waitUntil([&] { return shownBySecond == 1; }));
+            EXPECT_EQ(shown, 0);
         }
     }
 }
@@ -234,6 +243,21 @@ TEST_F(SingleInstanceTest, ADataFolderThatIsALinkIsLockedAsTheFolderItNames)
     EXPECT_TRUE(QFileInfo(data(1)).isSymLink());
     SingleInstance otherSession(runtime(2), moved);
     EXPECT_STREQ(claimName(otherSession.claim()), "dataInUse");
+
+    // In the same session, a start by the other spelling (or by a link to the home's folder) is a
+    // second start of the same folder: it hands over.
+    int shown = 0;
+    QObject::connect(&first, &SingleInstance::showRequested, [&shown] { ++shown; });
+    ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("home-1")), root.filePath(QStringLiteral("home-link"))));
+    for (const QString& spelling : { moved, root.filePath(QStringLiteral("home-link/Quellstay")),
+             root.filePath(QStringLiteral("disk2/../home-1/./Quellstay")) }) {
+        SCOPED_TRACE(spelling.toStdString());
+        SingleInstance again(runtime(1), spelling);
+        EXPECT_EQ(again.socketPath().toStdString(), first.socketPath().toStdString());
+        const int before = shown;
+        EXPECT_STREQ(claimName(again.claim(10min)), "handedOver");
+        EXPECT_TRUE(test::waitUntil([&] { return shown == before + 1; }));
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The data folder is a symbolic link to a folder of the person's elsewhere (a dotfiles manager, a
 // folder moved to another disk): everything is kept through it, as in a folder of its own. A link
 // to a folder of another user is refused: nothing is written there, and the person is told why.
+// The folder reached through the link is one folder, whichever way it is spelt.
 
 #include "ReportScenario.h"
 
@@ -93,6 +94,41 @@ TEST_F(LinkedDataFolder, EverythingIsKeptThroughTheLinkAndALaunchWithoutTheServi
     EXPECT_TRUE(shieldedPad()) << "while the service is down";
     EXPECT_FALSE(app.logText().contains(QStringLiteral("was not kept"))) << failureContext();
     EXPECT_FALSE(app.logText().contains(QStringLiteral("Failed to save usage store"))) << failureContext();
+}
+
+// One data folder reached by two spellings (here a second XDG_DATA_HOME that is a link to the
+// first; /home as a link to /var/home is the same): one application and one session. The session
+// kept under one spelling (as an earlier version marked it, with the path as written) is read under
+// the other, and a start by the other spelling hands over to the running one.
+TEST_F(LinkedDataFolder, OneFolderReachedByTwoSpellingsIsOneInstanceAndOneSession)
+{
+    const QString otherHome = elsewhere.filePath(QStringLiteral("other-home"));
+    ASSERT_TRUE(QFile::link(app.dataHome(), otherHome));
+    ASSERT_NO_FATAL_FAILURE(storeDemoSession());
+    // Marked with the first spelling only.
+    ASSERT_TRUE(keychain.sessionKeychain().deleteItem("accessToken"));
+    ASSERT_TRUE(SecretServiceItemStore().withFolder(dataFolder().toStdString())->setString("accessToken", token));
+
+    // Started by the other spelling: the folder's session opens the main window.
+    app.setEnvironmentValue(QStringLiteral("XDG_DATA_HOME"), otherHome);
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    EXPECT_TRUE(app.logText().contains(QStringLiteral("is kept under the folder's own from now on")))
+        << failureContext();
+
+    // Started by the first spelling in the same session: a second start of the same folder.
+    QuellstayProcess again { QStringLiteral(QST_APP_BINARY) };
+    again.setEnvironmentValue(QStringLiteral("XDG_DATA_HOME"), app.dataHome());
+    ASSERT_TRUE(again.start(baseUrl()));
+    ASSERT_TRUE(again.process().waitForFinished(30'000 + QuellstayProcess::kLeakCheckAllowanceMs))
+        << "a start by the other spelling runs beside the first";
+    EXPECT_EQ(again.process().exitCode(), 0) << again.errorOutput().toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] { return app.logText().contains(QStringLiteral("Another start of Quellstay asked for the window")); },
+        kHangBound, appRunning))
+        << failureContext();
+    EXPECT_TRUE(windowShown(kMainTitle));
+    EXPECT_EQ(keychain.getAccessToken(), token) << "the session was not kept";
+    ASSERT_TRUE(app.terminate().has_value());
 }
 
 TEST_F(LinkedDataFolder, ALinkToAnotherUsersFolderGetsNothingAndThePersonIsToldWhy)

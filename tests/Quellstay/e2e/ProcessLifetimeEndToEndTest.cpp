@@ -1,5 +1,5 @@
-// The real quellstay binary's life as a process: one per user, a later start handing over to the
-// first, and a clean, quick end on the termination signals.
+// The real quellstay binary's life as a process: one per data folder, a later start of that folder
+// handing over to the first, and a clean, quick end on the termination signals.
 
 #include "AccessibilityBusSwitch.h"
 #include "AppProcessFixture.h"
@@ -104,6 +104,46 @@ TEST_F(ProcessLifetime, ASecondStartShowsTheFirstOnesWindowAndEnds)
     const QString log = first.logText();
     EXPECT_EQ(bannersIn(log), 1) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Another start of Quellstay asked for the window"))) << log.toStdString();
+}
+
+// Two data folders of one user (another HOME, another XDG_DATA_HOME) in one desktop session: each
+// runs an application of its own, and a second start of either brings that one's window, never
+// the other's.
+TEST_F(ProcessLifetime, TwoDataFoldersRunSideBySideAndASecondStartShowsItsOwnFoldersWindow)
+{
+    QuellstayProcess first { QStringLiteral(QST_APP_BINARY) };
+    QuellstayProcess other { QStringLiteral(QST_APP_BINARY) };
+    ASSERT_TRUE(first.start(service.baseUrl()));
+    ASSERT_TRUE(other.start(service.baseUrl()));
+    ASSERT_TRUE(waitForWindow(first, kWelcomeTitle)) << "no welcome window; log:\n" << first.logText().toStdString();
+    ASSERT_TRUE(waitForWindow(other, kWelcomeTitle))
+        << "the other data folder's start did not run beside the first (exit code " << other.process().exitCode()
+        << "); the first one's log:\n"
+        << first.logText().toStdString();
+
+    // The person closes the first one's window; a second start of its data folder brings it back.
+    probe.close(*first.windowTitled(probe, kWelcomeTitle));
+    ASSERT_TRUE(waitUntil([&] { return !first.windowTitled(probe, kWelcomeTitle).has_value(); }, kHangBound))
+        << "the welcome window did not close";
+    QuellstayProcess again { QStringLiteral(QST_APP_BINARY) };
+    shareFolders(again, first);
+    ASSERT_TRUE(again.start(service.baseUrl()));
+    ASSERT_TRUE(again.process().waitForFinished(30'000 + QuellstayProcess::kLeakCheckAllowanceMs))
+        << "the second start is still running";
+    EXPECT_EQ(again.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(again.process().exitCode(), 0);
+    EXPECT_TRUE(waitForWindow(first, kWelcomeTitle)) << "the first one's window did not come back; log:\n"
+                                                     << first.logText().toStdString();
+
+    EXPECT_TRUE(first.isRunning());
+    EXPECT_TRUE(other.isRunning());
+    EXPECT_TRUE(first.terminate().has_value()) << "the quit did not end";
+    EXPECT_TRUE(other.terminate().has_value()) << "the quit did not end";
+    const QString handOver = QStringLiteral("Another start of Quellstay asked for the window");
+    EXPECT_EQ(first.logText().count(handOver), 1) << first.logText().toStdString();
+    EXPECT_FALSE(other.logText().contains(handOver)) << other.logText().toStdString();
+    EXPECT_EQ(bannersIn(first.logText()), 1) << first.logText().toStdString();
+    EXPECT_EQ(bannersIn(other.logText()), 1) << other.logText().toStdString();
 }
 
 TEST_F(ProcessLifetime, EachTerminationSignalEndsTheMainWindowCleanlyWithin2s)
