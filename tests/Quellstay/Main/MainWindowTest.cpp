@@ -204,12 +204,13 @@ protected:
 
     // The main window again, over content that has the Safe Wall's wait service and clock, so
     // that the gate sheet is wired in.
-    void showWithWaits(SafeWallWaitService& waits, const Clock& clock)
+    // `switchOff` runs the home tab's switches (none: they do nothing).
+    void showWithWaits(SafeWallWaitService& waits, const Clock& clock, const std::function<void(bool)>& switchOff = {})
     {
         coordinator.reset();
-        content = std::make_unique<MainWindowContent>(
-            MainWindowContent::Dependencies { users, auth, blockerStore, safeWallStore, router, gateFlow,
-                configureSafeWall, registrar, scheduler, [this] { ++logouts; }, {}, {}, {}, &waits, &clock });
+        content = std::make_unique<MainWindowContent>(MainWindowContent::Dependencies { users, auth, blockerStore,
+            safeWallStore, router, gateFlow, configureSafeWall, registrar, scheduler, [this] { ++logouts; }, {},
+            switchOff, switchOff, &waits, &clock });
         auto window = std::make_unique<TKWindowHost>(engine);
         host = window.get();
         coordinator = std::make_unique<MainCoordinator>(
@@ -845,6 +846,62 @@ TEST_F(MainWindow, WhatTheKeysCloseLeavesTheFocusOnTheNearestControl)
         EXPECT_FALSE(content->warnings().current());
         EXPECT_EQ(focusAfterwards(window, QStringLiteral("Blocker, Active, collapse")), "Blocker, Active, collapse");
     }
+}
+
+// A countdown opened from the Monitor card's switch, its window closed (as the window manager
+// closes it) and shown again from the tray: the sheet is back in the new window, and when Escape
+// ends it there the focus is back on the switch that opened it, drawn, not on the window's first
+// control.
+TEST_F(MainWindow, ASheetShownAgainInANewWindowGivesTheFocusBackToTheSwitchThatOpenedIt)
+{
+    ManualClock clock(std::chrono::system_clock::time_point(std::chrono::hours(24 * 365 * 50)));
+    SafeWallActionCatalog catalog;
+    SafeWallWaitService waits { preferences, catalog, clock, scheduler };
+    // The switch starts the change's wait at once and shows its countdown.
+    const auto switchOff = [&](bool on) {
+        const QUuid id = QUuid::createUuid();
+        if (!on
+            && waits.start(
+                id, []() -> QCoro::Task<void> { co_return; }, std::nullopt, clock.now() + std::chrono::minutes(60))) {
+            gateFlow.showWait(id);
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(showWithWaits(waits, clock, switchOff));
+    ASSERT_TRUE(activate(*host->window()));
+    blockerStore.setBlockerConfig(std::nullopt);
+    content->homeTabViewModel().setSettings(Settings(S::active, {}), Settings(S::active, {}));
+    drainEvents();
+    const QString opener = QStringLiteral("Turn off Monitor");
+    for (int press = 0; press < 20 && focusedName(*host->window()) != opener; ++press) {
+        pressKey(*host->window(), Qt::Key_Tab);
+    }
+    ASSERT_EQ(focusedName(*host->window()), opener);
+
+    pressKey(*host->window(), Qt::Key_Space);
+    ASSERT_TRUE(gateFlow.isPresented());
+    ASSERT_EQ(gateFlow.currentPage().toStdString(), "countdownView");
+    ASSERT_EQ(focusAfterwards(*host->window(), QStringLiteral("Continue in background")), "Continue in background");
+
+    host->window()->close();
+    drainEvents();
+    ASSERT_FALSE(host->isOpen());
+    coordinator->showMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host->window()));
+    TKWindow& shownAgain = *host->window();
+    ASSERT_TRUE(activate(shownAgain));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("countdownView")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem* focused = shownAgain.activeFocusItem();
+        return focused && liesWithin(focused, shown(QStringLiteral("countdownView")));
+    })) << "the sheet shown again takes the focus; it is on "
+        << focusedName(shownAgain).toStdString();
+
+    pressKey(shownAgain, Qt::Key_Escape);
+    EXPECT_FALSE(gateFlow.isPresented());
+    EXPECT_EQ(focusAfterwards(shownAgain, opener), opener.toStdString());
+    EXPECT_FALSE(gateFlow.opener().isValid()) << "the sheet's end forgets its opener";
+    coordinator.reset();
+    content.reset();
 }
 
 } // namespace
