@@ -763,6 +763,17 @@ TEST_F(MainWindow, TabsLevelsAndDecisionCardsAsAReviewerSeesThem)
     EXPECT_EQ(logouts, 0);
 }
 
+// Whether `item` lies in a popup (the gate's sheet) rather than on the page.
+bool isInPopup(const QQuickItem* item)
+{
+    for (; item; item = item->parentItem()) {
+        if (item->inherits("QQuickPopupItem")) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Whether the control with the focus in `window` shows its ring.
 bool ringShown(QQuickWindow& window)
 {
@@ -848,20 +859,30 @@ TEST_F(MainWindow, WhatTheKeysCloseLeavesTheFocusOnTheNearestControl)
     }
 }
 
-// A countdown opened from the Monitor card's switch, its window closed (as the window manager
-// closes it) and shown again from the tray: the sheet is back in the new window, and when Escape
-// ends it there the focus is back on the switch that opened it, drawn, not on the window's first
-// control.
+// A sheet opened from a switch of the home tab, its window closed (as the window manager closes
+// it) and shown again from the tray: the sheet is back in the new window, and when it ends there
+// the focus is back on the switch that opened it, drawn, not on the window's first control. Two
+// roads: the Monitor's countdown, ended by Escape, and the Blocker's request to a partner, ended
+// by "Okay" on the page that says it was sent.
 TEST_F(MainWindow, ASheetShownAgainInANewWindowGivesTheFocusBackToTheSwitchThatOpenedIt)
 {
     ManualClock clock(std::chrono::system_clock::time_point(std::chrono::hours(24 * 365 * 50)));
     SafeWallActionCatalog catalog;
     SafeWallWaitService waits { preferences, catalog, clock, scheduler };
-    // The switch starts the change's wait at once and shows its countdown.
+    // The Monitor's switch starts its change's wait at once and shows the countdown; the Blocker's
+    // asks a partner.
+    bool approval = false;
     const auto switchOff = [&](bool on) {
+        if (on) {
+            return;
+        }
+        if (approval) {
+            gateFlow.openGate(SafeWallCoordinator::Mode::requestApproval(
+                [](SafeWallApprovalRequest) -> QCoro::Task<void> { co_return; }));
+            return;
+        }
         const QUuid id = QUuid::createUuid();
-        if (!on
-            && waits.start(
+        if (waits.start(
                 id, []() -> QCoro::Task<void> { co_return; }, std::nullopt, clock.now() + std::chrono::minutes(60))) {
             gateFlow.showWait(id);
         }
@@ -871,35 +892,74 @@ TEST_F(MainWindow, ASheetShownAgainInANewWindowGivesTheFocusBackToTheSwitchThatO
     blockerStore.setBlockerConfig(std::nullopt);
     content->homeTabViewModel().setSettings(Settings(S::active, {}), Settings(S::active, {}));
     drainEvents();
-    const QString opener = QStringLiteral("Turn off Monitor");
-    for (int press = 0; press < 20 && focusedName(*host->window()) != opener; ++press) {
-        pressKey(*host->window(), Qt::Key_Tab);
+    const auto tabTo = [&](const QString& name) {
+        for (int press = 0; press < 20 && focusedName(*host->window()) != name; ++press) {
+            pressKey(*host->window(), Qt::Key_Tab);
+        }
+        return focusedName(*host->window()).toStdString();
+    };
+    struct Road {
+        const char* name;
+        bool approval;
+        QString opener;
+        // From the sheet's first control to the page shown as the window closes.
+        std::function<void()> toThePage;
+        QString page;
+        Qt::Key end;
+    };
+    const Road roads[] = {
+        { "the countdown, ended by Escape", false, QStringLiteral("Turn off Monitor"), [] {},
+            QStringLiteral("countdownView"), Qt::Key_Escape },
+        { "the partner's approval, ended by Okay", true, QStringLiteral("Turn off Blocker"),
+            [&] {
+                // The first partner has the focus.
+                ASSERT_TRUE(waitUntil([&] { return focusedName(*host->window()) != QStringLiteral("Retry"); }));
+                pressKey(*host->window(), Qt::Key_Space);
+                ASSERT_EQ(tabTo(QStringLiteral("Continue")), "Continue");
+                pressKey(*host->window(), Qt::Key_Return);
+                ASSERT_TRUE(waitUntil([&] { return gateFlow.currentPage() == QStringLiteral("approvalMessage"); }));
+                drainEvents();
+                typeText(*host->window(), QStringLiteral("work"));
+                ASSERT_EQ(tabTo(QStringLiteral("Confirm")), "Confirm");
+                pressKey(*host->window(), Qt::Key_Return);
+                ASSERT_TRUE(waitUntil([&] { return gateFlow.currentPage() == QStringLiteral("approvalMessageSent"); }));
+            },
+            QStringLiteral("approvalMessageSent"), Qt::Key_Return },
+    };
+    // The partners that the request can go to.
+    await(safeWallStore.fetchConfig());
+    ASSERT_FALSE(safeWallStore.apList().empty());
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        approval = road.approval;
+        ASSERT_EQ(tabTo(road.opener), road.opener.toStdString());
+        pressKey(*host->window(), Qt::Key_Space);
+        ASSERT_TRUE(gateFlow.isPresented());
+        ASSERT_TRUE(waitUntil([&] {
+            QQuickItem* focused = host->window()->activeFocusItem();
+            return focused && focused->property("visualFocus").toBool() && isInPopup(focused);
+        })) << "the sheet takes the focus";
+        ASSERT_NO_FATAL_FAILURE(road.toThePage());
+        ASSERT_EQ(gateFlow.currentPage().toStdString(), road.page.toStdString());
+
+        host->window()->close();
+        drainEvents();
+        ASSERT_FALSE(host->isOpen());
+        coordinator->showMainWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host->window()));
+        TKWindow& shownAgain = *host->window();
+        ASSERT_TRUE(activate(shownAgain));
+        ASSERT_TRUE(waitUntil([&] {
+            QQuickItem* focused = shownAgain.activeFocusItem();
+            return focused && isInPopup(focused);
+        })) << "the sheet shown again takes the focus; it is on "
+            << focusedName(shownAgain).toStdString();
+
+        pressKey(shownAgain, road.end);
+        EXPECT_FALSE(gateFlow.isPresented());
+        EXPECT_EQ(focusAfterwards(shownAgain, road.opener), road.opener.toStdString());
+        EXPECT_FALSE(gateFlow.opener().isValid()) << "the sheet's end forgets its opener";
     }
-    ASSERT_EQ(focusedName(*host->window()), opener);
-
-    pressKey(*host->window(), Qt::Key_Space);
-    ASSERT_TRUE(gateFlow.isPresented());
-    ASSERT_EQ(gateFlow.currentPage().toStdString(), "countdownView");
-    ASSERT_EQ(focusAfterwards(*host->window(), QStringLiteral("Continue in background")), "Continue in background");
-
-    host->window()->close();
-    drainEvents();
-    ASSERT_FALSE(host->isOpen());
-    coordinator->showMainWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(host->window()));
-    TKWindow& shownAgain = *host->window();
-    ASSERT_TRUE(activate(shownAgain));
-    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("countdownView")) != nullptr; }));
-    ASSERT_TRUE(waitUntil([&] {
-        QQuickItem* focused = shownAgain.activeFocusItem();
-        return focused && liesWithin(focused, shown(QStringLiteral("countdownView")));
-    })) << "the sheet shown again takes the focus; it is on "
-        << focusedName(shownAgain).toStdString();
-
-    pressKey(shownAgain, Qt::Key_Escape);
-    EXPECT_FALSE(gateFlow.isPresented());
-    EXPECT_EQ(focusAfterwards(shownAgain, opener), opener.toStdString());
-    EXPECT_FALSE(gateFlow.opener().isValid()) << "the sheet's end forgets its opener";
     coordinator.reset();
     content.reset();
 }
