@@ -13,6 +13,7 @@
 
 #include "AccessibleReach.h"
 #include "Async.h"
+#include "BannerOrder.h"
 #include "FakeKeychainRepository.h"
 #include "FakePushMessagingClient.h"
 #include "FocusChain.h"
@@ -24,6 +25,7 @@
 #include "tests/Quellstay/PageLegibility.h"
 
 #include "QSTRepository/Account/AuthenticationRepository.h"
+#include "QSTRepository/Account/DevicesRepository.h"
 #include "QSTRepository/Protection/BlockerRepository.h"
 #include "QSTRepository/Protection/SafeWallRepository.h"
 #include "QSTRepository/Protection/TriggerBlocksRepository.h"
@@ -39,6 +41,7 @@
 #include "Quellstay/SafeWall/SafeWallWaitService.h"
 #include "Quellstay/Stores/BlockerConfigStore.h"
 #include "Quellstay/Stores/SafeWallConfigStore.h"
+#include "Quellstay/You/YouTabModels.h"
 
 #include <gtest/gtest.h>
 
@@ -207,10 +210,15 @@ protected:
     // `switchOff` runs the home tab's switches (none: they do nothing).
     void showWithWaits(SafeWallWaitService& waits, const Clock& clock, const std::function<void(bool)>& switchOff = {})
     {
+        showContent(MainWindowContent::Dependencies { users, auth, blockerStore, safeWallStore, router, gateFlow,
+            configureSafeWall, registrar, scheduler, [this] { ++logouts; }, {}, switchOff, switchOff, &waits, &clock });
+    }
+
+    // The main window again, over new content made of `dependencies`.
+    void showContent(MainWindowContent::Dependencies dependencies)
+    {
         coordinator.reset();
-        content = std::make_unique<MainWindowContent>(MainWindowContent::Dependencies { users, auth, blockerStore,
-            safeWallStore, router, gateFlow, configureSafeWall, registrar, scheduler, [this] { ++logouts; }, {},
-            switchOff, switchOff, &waits, &clock });
+        content = std::make_unique<MainWindowContent>(std::move(dependencies));
         auto window = std::make_unique<TKWindowHost>(engine);
         host = window.get();
         coordinator = std::make_unique<MainCoordinator>(
@@ -844,7 +852,7 @@ TEST_F(MainWindow, WhatTheKeysCloseLeavesTheFocusOnTheNearestControl)
         pressKey(window, Qt::Key_Return);
         EXPECT_FALSE(content->banner().data().has_value());
         ASSERT_TRUE(waitUntil([&] { return !find<QQuickItem>("bannerSlot")->isVisible(); }));
-        EXPECT_EQ(focusAfterwards(window, QStringLiteral("You")), "You");
+        EXPECT_EQ(focusAfterwards(window, QStringLiteral("Blocker, Active, collapse")), "Blocker, Active, collapse");
     }
     {
         SCOPED_TRACE("the warning");
@@ -959,6 +967,67 @@ TEST_F(MainWindow, ASheetShownAgainInANewWindowGivesTheFocusBackToTheSwitchThatO
         EXPECT_FALSE(gateFlow.isPresented());
         EXPECT_EQ(focusAfterwards(shownAgain, road.opener), road.opener.toStdString());
         EXPECT_FALSE(gateFlow.opener().isValid()) << "the sheet's end forgets its opener";
+    }
+    coordinator.reset();
+    content.reset();
+}
+
+// Each banner of the main window, raised over the pages it floats over: the refresh's banner (the
+// service refused the header's refresh) over the home tab and over the You tab's Safe Wall page,
+// where it lies over the You tab's own tab bar, and the Safe Wall page's own banner of a save.
+// Walked by Tab from the window's first stop, the banner's close button comes before the page's
+// controls, a screen reader reads the banner before the page, and no stop of Tab lies under it.
+TEST_F(MainWindow, EveryBannerComesBeforeItsPageAndCoversNoStopOfTab)
+{
+    DevicesRepository devicesRepository { network };
+    SafeWallActionCatalog catalog;
+    YouTabModels you { YouTabModels::Dependencies { network, devicesRepository, users, safeWallStore, configureSafeWall,
+        catalog, [](const QUrl&) { return true; } } };
+    ASSERT_NO_FATAL_FAILURE(showContent(
+        MainWindowContent::Dependencies { users, auth, blockerStore, safeWallStore, router, gateFlow, configureSafeWall,
+            registrar, scheduler, [this] { ++logouts; }, {}, {}, {}, nullptr, nullptr, {}, you.pageProperties() }));
+    TKWindow& window = *host->window();
+    ASSERT_TRUE(activate(window));
+    blockerStore.setBlockerConfig(std::nullopt);
+    MainTabBarViewModel& tabs = content->mainTabBarViewModel();
+    const auto shows = [&](qsizetype count) {
+        const bool shown = waitUntil([&] { return shownBanners(window.contentItem()).size() == count; });
+        drainEvents();
+        return shown;
+    };
+
+    session.service.server().respond("GET", "/trigger-blocker/configs", { 503, "" });
+    press(find<QQuickItem>("refreshButton"), "the header's refresh");
+    ASSERT_TRUE(waitUntil([&] { return !content->sync().isSyncing(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(content->banner().data().has_value());
+    {
+        SCOPED_TRACE("the refresh's banner over the home tab");
+        tabs.setSelectedTab(0);
+        ASSERT_TRUE(shows(1));
+        EXPECT_EQ(bannerOrderFaults(window).join(QStringLiteral("; ")).toStdString(), "");
+    }
+    {
+        SCOPED_TRACE("the refresh's banner over the Safe Wall page");
+        tabs.setSelectedTab(2);
+        ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("tile1")) != nullptr; }));
+        press(shown(QStringLiteral("tile1")), "the You tab's Safe Wall");
+        ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("saveButton")) != nullptr; }));
+        ASSERT_TRUE(shows(1));
+        EXPECT_EQ(bannerOrderFaults(window).join(QStringLiteral("; ")).toStdString(), "");
+        keep(&window, grab(), QStringLiteral("main-banner-over-safe-wall.png"));
+    }
+    {
+        SCOPED_TRACE("the Safe Wall page's banner");
+        content->banner().close();
+        configureSafeWall.banner()->setData(
+            TKBannerData { std::nullopt, "Settings were updated successfully.", BannerType::success });
+        ASSERT_TRUE(waitUntil([&] {
+            const QList<QQuickItem*> banners = shownBanners(window.contentItem());
+            return banners.size() == 1 && liesWithin(banners.first(), find<QQuickItem>("settingsBanner"));
+        }));
+        drainEvents();
+        EXPECT_EQ(bannerOrderFaults(window).join(QStringLiteral("; ")).toStdString(), "");
+        configureSafeWall.clearBanner();
     }
     coordinator.reset();
     content.reset();
