@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QQuickWindow>
+#include <QVariantMap>
 
 #include <algorithm>
 #include <utility>
@@ -20,6 +21,9 @@ constexpr const char* kGuardName = "qst_modalGuard";
 // The popup's property that marks it as closing; how many of the controls that had the focus last
 // are kept, and how many neighbours of each.
 constexpr const char* kClosing = "qst_closing";
+// The popup's property that names the keeper of its opener, and the keeper's property.
+constexpr const char* kOpenerKeeper = "openerKeeper";
+constexpr const char* kOpener = "opener";
 constexpr qsizetype kFocusHistory = 8;
 constexpr int kNeighbours = 4;
 
@@ -203,7 +207,10 @@ QQuickItem* ModalGuard::find(const Place& place) const
     for (qsizetype distance = 0; distance < std::max(place.after.size(), place.before.size()); ++distance) {
         wanted << place.after.value(distance) << place.before.value(distance);
     }
-    for (const QPointer<QQuickItem>& holder : place.holders) {
+    // A place kept from another window has no holders here: the whole window holds it.
+    const QList<QPointer<QQuickItem>> holders
+        = place.holders.isEmpty() ? QList<QPointer<QQuickItem>> { window_->contentItem() } : place.holders;
+    for (const QPointer<QQuickItem>& holder : holders) {
         if (!holder || holder->window() != window_ || !holder->isVisible()) {
             continue;
         }
@@ -304,7 +311,7 @@ void ModalGuard::update()
         }
     }
     if (top && std::none_of(opened_.cbegin(), opened_.cend(), [top](const Opened& one) { return one.item == top; })) {
-        opened_.append({ top, focusBeforeOpening(top) });
+        opened_.append({ top, openerOf(top) });
     }
     // While the same popup stays on top, those below it that closed keep theirs until it goes.
     if (top && top == topmost_) {
@@ -350,6 +357,37 @@ ModalGuard::Place ModalGuard::focusBeforeOpening(const QQuickItem* top) const
         }
     }
     return focused && !liesWithin(focused, top) ? placeOf(focused) : Place {};
+}
+
+ModalGuard::Place ModalGuard::openerOf(const QQuickItem* top) const
+{
+    Place before = focusBeforeOpening(top);
+    const QObject* popup = popupOf(top);
+    QObject* keeper = popup ? popup->property(kOpenerKeeper).value<QObject*>() : nullptr;
+    if (!keeper) {
+        return before;
+    }
+    const QVariantMap kept = keeper->property(kOpener).toMap();
+    if (kept.isEmpty()) {
+        if (!before.name.isEmpty() || !before.after.isEmpty() || !before.before.isEmpty()) {
+            keeper->setProperty(kOpener,
+                QVariantMap { { QStringLiteral("name"), before.name }, { QStringLiteral("after"), before.after },
+                    { QStringLiteral("before"), before.before }, { QStringLiteral("reason"), int(before.reason) } });
+        }
+        return before;
+    }
+    // Opened again in this window, it has the control itself.
+    if (before.item && before.name == kept.value(QStringLiteral("name")).toString()) {
+        return before;
+    }
+    // Opened again in a new window: the control is known again by its name and its neighbours,
+    // anywhere in the window.
+    Place opener;
+    opener.reason = Qt::FocusReason(kept.value(QStringLiteral("reason")).toInt());
+    opener.name = kept.value(QStringLiteral("name")).toString();
+    opener.after = kept.value(QStringLiteral("after")).toStringList();
+    opener.before = kept.value(QStringLiteral("before")).toStringList();
+    return opener;
 }
 
 void ModalGuard::giveBack(const Place& place)

@@ -21,6 +21,12 @@ namespace qst {
 // popup that completes what is typed into a field names the field in its property "usableBehind":
 // that field stays usable and keeps the focus.
 //
+// A popup that outlives its window (shown again in the next window made for the same content)
+// names in its property "openerKeeper" an object that outlives the window, whose property "opener"
+// keeps the control that opened it: written as the popup first opens, read when it opens again
+// in a new window, where the focus goes back to that control (by its name, else its neighbours)
+// as the popup ends. The keeper forgets it as the popup ends for good.
+//
 // A control that goes for good with the focus (its row made anew or removed, hidden, disabled), or
 // while a popup had taken the focus from it, leaves it to what stands in its place: the control
 // with its name (the same rule's switch in the rows made anew), else its nearest neighbour in the
@@ -79,6 +85,8 @@ private:
     // The control itself while it is usable, else the one that stands in its place; none.
     QQuickItem* find(const Place& place) const;
     Place focusBeforeOpening(const QQuickItem* top) const;
+    // What had the focus before the popup `top` opened, as far as its keeper keeps it (see above).
+    Place openerOf(const QQuickItem* top) const;
     // Why the focus moves now: the last input's reason (Tab, a popup), else `otherwise`.
     Qt::FocusReason movedBy(Qt::FocusReason otherwise) const;
     void giveBack(const Place& place);

@@ -8,7 +8,10 @@ import QSTToolKit
 
 // A screen's content with its banner floating over it, placed by `alignment`. The banner shows
 // while the presenter holds data; it fades in from the bottom edge and closes itself 5 s after
-// it came into view, at once on its close button, or on a tap anywhere on it.
+// it came into view, at once on its close button, or on a tap anywhere on it. Every host of a
+// banner wraps its page in this one: the banner comes before the page in the order of Tab and in
+// the order a screen reader reads, and a control of the page under the banner is no stop of Tab
+// while the banner shows.
 //
 //   TKBanner {
 //       anchors.fill: parent
@@ -76,11 +79,13 @@ Item {
         function onDataChanged() { host.keepShownData() }
     }
 
-    // Before the content, so that a banner at the top is read, and reached by Tab, first; it is
-    // drawn over the content.
-    Item {
+    // Before the content, so that the banner is read, and reached by Tab, before the page; it is
+    // drawn over the content. While it shows, the page's controls under it are passed over by Tab.
+    BannerCover {
         id: slot
         objectName: "bannerSlot"
+        page: contentArea
+        covering: host.shown
         z: 1
         x: 16
         width: host.width - 32
@@ -197,6 +202,7 @@ Item {
 
     Item {
         id: contentArea
+        objectName: "bannerContent"
         anchors.fill: parent
         anchors.topMargin: host.makesRoom && host.shown && (host.alignment & Qt.AlignTop) ? slot.y + slot.height : 0
         Behavior on anchors.topMargin { NumberAnimation { duration: 500; easing.type: Easing.InOutQuad } }

@@ -1,6 +1,7 @@
 #include "QSTToolKit/TKBusyPart/BusyPart.h"
 
 #include "QSTToolKit/PopupItems.h"
+#include "QSTToolKit/TKBanner/BannerCover.h"
 
 #include <QAccessible>
 #include <QInputMethodEvent>
@@ -233,7 +234,7 @@ void BusyPart::tabOn(QQuickItem* from, bool forward)
 {
     QQuickItem* const first = from->nextItemInFocusChain(forward);
     QQuickItem* next = first;
-    while (next && next != from && holds(next)) {
+    while (next && next != from && (holds(next) || BannerCover::covers(next))) {
         next = next->nextItemInFocusChain(forward);
         if (next == first) {
             return;

@@ -45,8 +45,8 @@ protected:
 private:
     // Watches the keys of `window`, the part's, while the part waits.
     void watchKeys(QQuickWindow* window);
-    // Moves the focus from `from` for Tab (Shift+Tab) to the next control that does not wait;
-    // none: it stays.
+    // Moves the focus from `from` for Tab (Shift+Tab) to the next control that does not wait (nor
+    // lies under a banner, BannerCover); none: it stays.
     static void tabOn(QQuickItem* from, bool forward);
     void announce();
     // Makes the part's text inputs read-only while it waits (`hold`); once it is done, gives back

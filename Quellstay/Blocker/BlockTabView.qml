@@ -35,7 +35,7 @@ Rectangle {
     function propertiesFor(row) {
         if (flow.kindAt(row) === BlockerDestination.Kind.blockerMainPage)
             return { title: flow.titleAt(row), tabViewModel: root.tabViewModel, controller: root.controller }
-        return { title: flow.titleAt(row), flow: root.flow, wizard: root.wizard, controller: root.controller }
+        return { title: flow.titleAt(row), wizard: root.wizard, controller: root.controller }
     }
 
     // Whether `item` lies inside `page`.
@@ -106,7 +106,6 @@ Rectangle {
         id: addRulePage
         WizardPageFrame {
             id: addRuleFrame
-            required property RuleWizardController controller
             AddCustomRuleView { anchors.fill: parent; wizard: addRuleFrame.wizard; controller: addRuleFrame.controller }
         }
     }
@@ -114,7 +113,6 @@ Rectangle {
         id: pickerPage
         WizardPageFrame {
             id: pickerFrame
-            required property RuleWizardController controller
             AppWebsitesPickerView { anchors.fill: parent; wizard: pickerFrame.wizard; controller: pickerFrame.controller }
         }
     }
@@ -122,7 +120,6 @@ Rectangle {
         id: keywordsPage
         WizardPageFrame {
             id: keywordsFrame
-            required property RuleWizardController controller
             KeywordsPickerView { anchors.fill: parent; wizard: keywordsFrame.wizard; controller: keywordsFrame.controller }
         }
     }
@@ -130,7 +127,6 @@ Rectangle {
         id: whenPage
         WizardPageFrame {
             id: whenFrame
-            required property RuleWizardController controller
             WhenBlockView { anchors.fill: parent; wizard: whenFrame.wizard; controller: whenFrame.controller }
         }
     }
@@ -138,7 +134,6 @@ Rectangle {
         id: triggerPage
         WizardPageFrame {
             id: triggerFrame
-            required property RuleWizardController controller
             RuleTriggerSelectionView { anchors.fill: parent; wizard: triggerFrame.wizard; controller: triggerFrame.controller }
         }
     }

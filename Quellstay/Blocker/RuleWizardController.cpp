@@ -28,6 +28,13 @@ void RuleWizardController::addRule()
     flow_.push(Kind::addRulePage);
 }
 
+void RuleWizardController::back()
+{
+    if (!isSaving_) {
+        flow_.pop();
+    }
+}
+
 void RuleWizardController::clearSessionState()
 {
     flow_.cutBack();

@@ -19,8 +19,9 @@ class BlockerTabNavigationFlow;
 // The actions of the blocker tab's pages: starting the wizard (add or edit), moving through its
 // pages, and the two saves, which send what the wizard gathered to the tab's view model and then
 // cut the stack back to the main page. A save runs once at a time: a click while one runs is
-// ignored. Log-out ends the wizard: the next session's tab starts at its main page, with nothing
-// of the last one's rule picked. Main thread only; everything given must outlive it.
+// ignored, and so is "Back". Log-out ends the wizard: the next session's tab starts at its main
+// page, with nothing of the last one's rule picked. Main thread only; everything given must
+// outlive it.
 class RuleWizardController : public QObject, public SessionScopedState {
     Q_OBJECT
     QML_ELEMENT
@@ -47,6 +48,9 @@ public:
     // The custom rules page.
     Q_INVOKABLE void addRule();
     Q_INVOKABLE void editRule(const QString& ruleId);
+    // A wizard page's "Back": one page back; nothing while a save runs (its page waits for it,
+    // and the wizard closes when it ends).
+    Q_INVOKABLE void back();
     // The rule type page: an option discards what was picked before.
     Q_INVOKABLE void chooseRuleType(qst::AddCustomRuleViewModel::CustomRuleType type);
     Q_INVOKABLE void ruleTypeNext();

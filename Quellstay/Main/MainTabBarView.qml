@@ -116,24 +116,33 @@ TKWindowGround {
                 }
             }
 
-            // The tab's content reaches 10 under the tab bar, behind its rounded corners.
-            Item {
-                id: tabArea
-                objectName: "tabArea"
-                y: warningBar.height
-                width: parent.width
-                height: parent.height - tabBar.height + 10 - warningBar.height
+            // The banner floats over the tab's content, under the warning: it comes before the
+            // content in the order of Tab and of reading.
+            TKBanner {
+                objectName: "mainBanner"
+                anchors.fill: parent
+                anchors.topMargin: warningBar.height
+                presenter: root.banner
+                alignment: Qt.AlignTop
 
-                Loader {
-                    id: tabLoader
-                    objectName: "tabContent"
-                    anchors.fill: parent
-                    sourceComponent: {
-                        switch (root.viewModel.selectedTab) {
-                        case 0: return homeTabComponent
-                        case 1: return blockTabComponent
-                        case 2: return youTabComponent
-                        default: return null
+                // The tab's content reaches 10 under the tab bar, behind its rounded corners.
+                Item {
+                    id: tabArea
+                    objectName: "tabArea"
+                    width: parent.width
+                    height: parent.height - tabBar.height + 10
+
+                    Loader {
+                        id: tabLoader
+                        objectName: "tabContent"
+                        anchors.fill: parent
+                        sourceComponent: {
+                            switch (root.viewModel.selectedTab) {
+                            case 0: return homeTabComponent
+                            case 1: return blockTabComponent
+                            case 2: return youTabComponent
+                            default: return null
+                            }
                         }
                     }
                 }
@@ -146,14 +155,6 @@ TKWindowGround {
                 width: parent.width
                 selectedTab: root.viewModel.selectedTab
                 onTabSelected: (index) => root.viewModel.selectedTab = index
-            }
-
-            TKBanner {
-                objectName: "mainBanner"
-                anchors.fill: parent
-                anchors.topMargin: warningBar.height
-                presenter: root.banner
-                alignment: Qt.AlignTop
             }
         }
     }

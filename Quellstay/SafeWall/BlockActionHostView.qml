@@ -25,6 +25,9 @@ T.Popup {
     required property PartnerApprovalViewModel partnerApprovalViewModel
     // The texts of every page.
     readonly property var strings: timerViewModel.strings
+    // The flow keeps the control that opened the sheet (ModalGuard): the sheet made again in a new
+    // window, after its window was closed and shown, gives the focus back to it as it ends.
+    readonly property QtObject openerKeeper: sheet.flow
     // The title of the page shown: the sheet's name.
     readonly property string title: {
         switch (flow.currentPage) {

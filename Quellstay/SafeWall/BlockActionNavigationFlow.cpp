@@ -226,7 +226,18 @@ void BlockActionNavigationFlow::setPresented(bool isPresented)
         return;
     }
     isPresented_ = isPresented;
+    if (!isPresented_) {
+        setOpener({});
+    }
     emit isPresentedChanged(isPresented_);
+}
+
+void BlockActionNavigationFlow::setOpener(const QVariant& opener)
+{
+    if (opener_ != opener) {
+        opener_ = opener;
+        emit openerChanged();
+    }
 }
 
 QString BlockActionNavigationFlow::currentPage() const

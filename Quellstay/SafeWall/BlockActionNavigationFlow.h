@@ -9,6 +9,7 @@
 #include <QAbstractListModel>
 #include <QPointer>
 #include <QUuid>
+#include <QVariant>
 
 #include <map>
 #include <QtQml/qqmlregistration.h>
@@ -45,6 +46,10 @@ class BlockActionNavigationFlow : public QAbstractListModel, public SessionScope
     Q_PROPERTY(int currentPageMaximumHeight READ currentPageMaximumHeight NOTIFY pathChanged)
     // The sheet is shown.
     Q_PROPERTY(bool isPresented READ isPresented NOTIFY isPresentedChanged)
+    // The control that opened the sheet, as its window's guard keeps it (ModalGuard): with the
+    // sheet, not with the window, so that the sheet shown again in a new window gives the focus
+    // back to that control when it ends. Forgotten as the sheet ends.
+    Q_PROPERTY(QVariant opener READ opener WRITE setOpener NOTIFY openerChanged)
 
 public:
     using Destination = BlockActionNavigationDestination;
@@ -97,6 +102,8 @@ public:
     SafeWallGateHandler gateHandler();
 
     bool isPresented() const { return isPresented_; }
+    const QVariant& opener() const { return opener_; }
+    void setOpener(const QVariant& opener);
     // The filing that the sheet was last opened for; null before the first opening.
     const QUuid& presentedModeId() const { return presentedModeId_; }
     // Hides the sheet when it shows the filing `modeId`; false, and nothing changes, for any
@@ -127,6 +134,7 @@ public:
 signals:
     void pathChanged();
     void isPresentedChanged(bool isPresented);
+    void openerChanged();
 
 private:
     QUuid file(Mode mode, Destination::Kind firstPage);
@@ -140,6 +148,7 @@ private:
     std::set<QUuid> running_;
     std::set<QUuid> succeeded_;
     bool isPresented_ = false;
+    QVariant opener_;
     QUuid presentedModeId_;
     QPointer<SafeWallWaitService> waits_;
 };

@@ -3,6 +3,7 @@
 #include "QSTToolKit/TKColor.h"
 
 #include "Async.h"
+#include "BannerOrder.h"
 #include "Contrast.h"
 #include "ManualScheduler.h"
 #include "OffscreenByDefault.h"
@@ -187,6 +188,44 @@ TEST_F(BannerView, LeavingTheScreenWhileShownCancelsThePlan)
     delete host;
     EXPECT_EQ(scheduler.pendingCount(), 0u);
     EXPECT_TRUE(presenter.isShown());
+}
+
+// A banner floating over a page of three buttons, the first two under it: while it shows, Tab comes
+// to its close button first and passes over the buttons under it, both ways, and a screen reader
+// reads it first; once it has gone, Tab comes to them again.
+TEST(BannerOverAPage, TabPassesOverTheControlsUnderTheBannerOnlyWhileItShows)
+{
+    test::ManualScheduler scheduler;
+    TKBannerPresenter presenter { scheduler };
+    test::QmlScene scene { QSize(480, 320) };
+    addQmlModuleImportPath(scene.engine);
+    QQuickItem* host = scene.load(R"(
+        import QtQuick
+        import QtQuick.Templates as T
+        import QSTToolKit
+        TKBanner {
+            width: 480; height: 320
+            alignment: Qt.AlignTop
+            component Named: T.AbstractButton {
+                width: 120; height: 32
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+            }
+            Named { objectName: "first"; x: 40; y: 24; text: "Under" }
+            Named { x: 40; y: 64; text: "Also under" }
+            Named { x: 40; y: 260; text: "Clear" }
+        })");
+    ASSERT_TRUE(host);
+    host->setProperty("presenter", QVariant::fromValue(&presenter));
+    presenter.setData(saved);
+    ASSERT_TRUE(test::waitUntil([&] { return test::shownBanners(host).size() == 1; }));
+    scene.settle();
+    EXPECT_EQ(test::bannerOrderFaults(scene.window).join(QStringLiteral("; ")).toStdString(), "");
+    test::expectTabRound(scene.window, scene.find("bannerCloseButton"), { "Close", "Clear" });
+
+    presenter.close();
+    ASSERT_TRUE(test::waitUntil([&] { return !scene.find("bannerSlot")->isVisible(); }));
+    test::expectTabRound(scene.window, scene.find("first"), { "Under", "Also under", "Clear" });
 }
 
 } // namespace

@@ -1500,6 +1500,50 @@ TEST_F(BlockerSheetTest, EachRoadThroughTheSheetEndsWithTheFocusOnTheSwitchThatO
     }
 }
 
+// While the wizard's last page saves the rule (its answer held here until the test lets it go),
+// the whole page waits, "Back" with it: it says it is busy, and neither its press by assistive
+// technology nor Shift+Tab then Return from "Next" takes the wizard back. The save then ends the
+// wizard from its last page, with one request.
+TEST_F(BlockerPagesTest, BackWaitsWithTheLastPageWhileTheRuleSaves)
+{
+    ASSERT_TRUE(activate(window));
+    ASSERT_NO_FATAL_FAILURE(openTheWhenPage());
+    controller->whenNext();
+    drainEvents();
+    ASSERT_TRUE(shown("ruleTriggerSelectionView"));
+    const std::string added = switchedRuleJson("r9", "news.org", R"(["news.org"])");
+    service.respond("PATCH", "/trigger-blocker/custom/appsAndWebsites/r9/t-r9", { 200, "" });
+    service.respond("PATCH", statusPath("appsAndWebsites", "r9", "w-r9"), { 200, "" });
+    serveRefresh(kBothActive, { added });
+    test::HeldAnswer held(service, { 201, "[" + added + "]" });
+
+    QQuickItem* next = shown("nextButton");
+    ASSERT_TRUE(next);
+    focusByTab(next);
+    pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return held.arrived() == 1 && controller->isSaving(); }));
+    QQuickItem* back = shown("backButton");
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(back)->state().busy) << "Back does not say it waits";
+
+    press(back, "Back");
+    EXPECT_EQ(flow.depth(), 5) << "Back pressed by assistive technology took the wizard back";
+    QTest::keyClick(&window, Qt::Key_Backtab, Qt::ShiftModifier);
+    drainEvents();
+    pressKey(window, Qt::Key_Return);
+    EXPECT_EQ(flow.depth(), 5) << "Shift+Tab then Return took the wizard back, from "
+                               << focusedName(window).toStdString();
+    EXPECT_TRUE(shown("ruleTriggerSelectionView"));
+
+    held.release();
+    ASSERT_TRUE(waitUntil([&] { return !controller->isSaving(); }));
+    drainEvents();
+    EXPECT_EQ(flow.depth(), 1) << "the save ends the wizard";
+    const auto lines = requestLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "POST " + kAdd), 1) << "one request for the rule";
+    EXPECT_EQ(viewModel->addedRuleIds(), QStringList { QStringLiteral("r9") });
+}
+
 // Return on the day-and-time sheet's OK takes the times and goes on to the condition page, whose
 // first control takes the focus drawn, as a page opened by keys does.
 TEST_F(BlockerPagesTest, ReturnOnTheDayAndTimeSheetsOKOpensTheConditionPageWithItsFocusDrawn)

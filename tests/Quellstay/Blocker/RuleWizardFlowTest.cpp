@@ -163,6 +163,8 @@ TEST_F(RuleWizardFlowTest, AnApplicationAndWebsiteRuleWithAScheduleAndALimitIsSa
 
     controller->save();
     controller->save(); // the double click
+    controller->back();
+    EXPECT_EQ(flow.depth(), 5) << "Back waits for the save";
     ASSERT_TRUE(test::waitUntil([&] { return !controller->isSaving(); }));
 
     EXPECT_EQ(countOf("POST " + kAdd), 1u);

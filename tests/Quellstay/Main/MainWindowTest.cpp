@@ -13,6 +13,7 @@
 
 #include "AccessibleReach.h"
 #include "Async.h"
+#include "BannerOrder.h"
 #include "FakeKeychainRepository.h"
 #include "FakePushMessagingClient.h"
 #include "FocusChain.h"
@@ -24,6 +25,7 @@
 #include "tests/Quellstay/PageLegibility.h"
 
 #include "QSTRepository/Account/AuthenticationRepository.h"
+#include "QSTRepository/Account/DevicesRepository.h"
 #include "QSTRepository/Protection/BlockerRepository.h"
 #include "QSTRepository/Protection/SafeWallRepository.h"
 #include "QSTRepository/Protection/TriggerBlocksRepository.h"
@@ -39,6 +41,7 @@
 #include "Quellstay/SafeWall/SafeWallWaitService.h"
 #include "Quellstay/Stores/BlockerConfigStore.h"
 #include "Quellstay/Stores/SafeWallConfigStore.h"
+#include "Quellstay/You/YouTabModels.h"
 
 #include <gtest/gtest.h>
 
@@ -204,12 +207,18 @@ protected:
 
     // The main window again, over content that has the Safe Wall's wait service and clock, so
     // that the gate sheet is wired in.
-    void showWithWaits(SafeWallWaitService& waits, const Clock& clock)
+    // `switchOff` runs the home tab's switches (none: they do nothing).
+    void showWithWaits(SafeWallWaitService& waits, const Clock& clock, const std::function<void(bool)>& switchOff = {})
+    {
+        showContent(MainWindowContent::Dependencies { users, auth, blockerStore, safeWallStore, router, gateFlow,
+            configureSafeWall, registrar, scheduler, [this] { ++logouts; }, {}, switchOff, switchOff, &waits, &clock });
+    }
+
+    // The main window again, over new content made of `dependencies`.
+    void showContent(MainWindowContent::Dependencies dependencies)
     {
         coordinator.reset();
-        content = std::make_unique<MainWindowContent>(
-            MainWindowContent::Dependencies { users, auth, blockerStore, safeWallStore, router, gateFlow,
-                configureSafeWall, registrar, scheduler, [this] { ++logouts; }, {}, {}, {}, &waits, &clock });
+        content = std::make_unique<MainWindowContent>(std::move(dependencies));
         auto window = std::make_unique<TKWindowHost>(engine);
         host = window.get();
         coordinator = std::make_unique<MainCoordinator>(
@@ -762,6 +771,17 @@ TEST_F(MainWindow, TabsLevelsAndDecisionCardsAsAReviewerSeesThem)
     EXPECT_EQ(logouts, 0);
 }
 
+// Whether `item` lies in a popup (the gate's sheet) rather than on the page.
+bool isInPopup(const QQuickItem* item)
+{
+    for (; item; item = item->parentItem()) {
+        if (item->inherits("QQuickPopupItem")) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Whether the control with the focus in `window` shows its ring.
 bool ringShown(QQuickWindow& window)
 {
@@ -832,7 +852,7 @@ TEST_F(MainWindow, WhatTheKeysCloseLeavesTheFocusOnTheNearestControl)
         pressKey(window, Qt::Key_Return);
         EXPECT_FALSE(content->banner().data().has_value());
         ASSERT_TRUE(waitUntil([&] { return !find<QQuickItem>("bannerSlot")->isVisible(); }));
-        EXPECT_EQ(focusAfterwards(window, QStringLiteral("You")), "You");
+        EXPECT_EQ(focusAfterwards(window, QStringLiteral("Blocker, Active, collapse")), "Blocker, Active, collapse");
     }
     {
         SCOPED_TRACE("the warning");
@@ -845,6 +865,172 @@ TEST_F(MainWindow, WhatTheKeysCloseLeavesTheFocusOnTheNearestControl)
         EXPECT_FALSE(content->warnings().current());
         EXPECT_EQ(focusAfterwards(window, QStringLiteral("Blocker, Active, collapse")), "Blocker, Active, collapse");
     }
+}
+
+// A sheet opened from a switch of the home tab, its window closed (as the window manager closes
+// it) and shown again from the tray: the sheet is back in the new window, and when it ends there
+// the focus is back on the switch that opened it, drawn, not on the window's first control. Two
+// roads: the Monitor's countdown, ended by Escape, and the Blocker's request to a partner, ended
+// by "Okay" on the page that says it was sent.
+TEST_F(MainWindow, ASheetShownAgainInANewWindowGivesTheFocusBackToTheSwitchThatOpenedIt)
+{
+    ManualClock clock(std::chrono::system_clock::time_point(std::chrono::hours(24 * 365 * 50)));
+    SafeWallActionCatalog catalog;
+    SafeWallWaitService waits { preferences, catalog, clock, scheduler };
+    // The Monitor's switch starts its change's wait at once and shows the countdown; the Blocker's
+    // asks a partner.
+    bool approval = false;
+    const auto switchOff = [&](bool on) {
+        if (on) {
+            return;
+        }
+        if (approval) {
+            gateFlow.openGate(SafeWallCoordinator::Mode::requestApproval(
+                [](SafeWallApprovalRequest) -> QCoro::Task<void> { co_return; }));
+            return;
+        }
+        const QUuid id = QUuid::createUuid();
+        if (waits.start(
+                id, []() -> QCoro::Task<void> { co_return; }, std::nullopt, clock.now() + std::chrono::minutes(60))) {
+            gateFlow.showWait(id);
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(showWithWaits(waits, clock, switchOff));
+    ASSERT_TRUE(activate(*host->window()));
+    blockerStore.setBlockerConfig(std::nullopt);
+    content->homeTabViewModel().setSettings(Settings(S::active, {}), Settings(S::active, {}));
+    drainEvents();
+    const auto tabTo = [&](const QString& name) {
+        for (int press = 0; press < 20 && focusedName(*host->window()) != name; ++press) {
+            pressKey(*host->window(), Qt::Key_Tab);
+        }
+        return focusedName(*host->window()).toStdString();
+    };
+    struct Road {
+        const char* name;
+        bool approval;
+        QString opener;
+        // From the sheet's first control to the page shown as the window closes.
+        std::function<void()> toThePage;
+        QString page;
+        Qt::Key end;
+    };
+    const Road roads[] = {
+        { "the countdown, ended by Escape", false, QStringLiteral("Turn off Monitor"), [] {},
+            QStringLiteral("countdownView"), Qt::Key_Escape },
+        { "the partner's approval, ended by Okay", true, QStringLiteral("Turn off Blocker"),
+            [&] {
+                // The first partner has the focus.
+                ASSERT_TRUE(waitUntil([&] { return focusedName(*host->window()) != QStringLiteral("Retry"); }));
+                pressKey(*host->window(), Qt::Key_Space);
+                ASSERT_EQ(tabTo(QStringLiteral("Continue")), "Continue");
+                pressKey(*host->window(), Qt::Key_Return);
+                ASSERT_TRUE(waitUntil([&] { return gateFlow.currentPage() == QStringLiteral("approvalMessage"); }));
+                drainEvents();
+                typeText(*host->window(), QStringLiteral("work"));
+                ASSERT_EQ(tabTo(QStringLiteral("Confirm")), "Confirm");
+                pressKey(*host->window(), Qt::Key_Return);
+                ASSERT_TRUE(waitUntil([&] { return gateFlow.currentPage() == QStringLiteral("approvalMessageSent"); }));
+            },
+            QStringLiteral("approvalMessageSent"), Qt::Key_Return },
+    };
+    // The partners that the request can go to.
+    await(safeWallStore.fetchConfig());
+    ASSERT_FALSE(safeWallStore.apList().empty());
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        approval = road.approval;
+        ASSERT_EQ(tabTo(road.opener), road.opener.toStdString());
+        pressKey(*host->window(), Qt::Key_Space);
+        ASSERT_TRUE(gateFlow.isPresented());
+        ASSERT_TRUE(waitUntil([&] {
+            QQuickItem* focused = host->window()->activeFocusItem();
+            return focused && focused->property("visualFocus").toBool() && isInPopup(focused);
+        })) << "the sheet takes the focus";
+        ASSERT_NO_FATAL_FAILURE(road.toThePage());
+        ASSERT_EQ(gateFlow.currentPage().toStdString(), road.page.toStdString());
+
+        host->window()->close();
+        drainEvents();
+        ASSERT_FALSE(host->isOpen());
+        coordinator->showMainWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host->window()));
+        TKWindow& shownAgain = *host->window();
+        ASSERT_TRUE(activate(shownAgain));
+        ASSERT_TRUE(waitUntil([&] {
+            QQuickItem* focused = shownAgain.activeFocusItem();
+            return focused && isInPopup(focused);
+        })) << "the sheet shown again takes the focus; it is on "
+            << focusedName(shownAgain).toStdString();
+
+        pressKey(shownAgain, road.end);
+        EXPECT_FALSE(gateFlow.isPresented());
+        EXPECT_EQ(focusAfterwards(shownAgain, road.opener), road.opener.toStdString());
+        EXPECT_FALSE(gateFlow.opener().isValid()) << "the sheet's end forgets its opener";
+    }
+    coordinator.reset();
+    content.reset();
+}
+
+// Each banner of the main window, raised over the pages it floats over: the refresh's banner (the
+// service refused the header's refresh) over the home tab and over the You tab's Safe Wall page,
+// where it lies over the You tab's own tab bar, and the Safe Wall page's own banner of a save.
+// Walked by Tab from the window's first stop, the banner's close button comes before the page's
+// controls, a screen reader reads the banner before the page, and no stop of Tab lies under it.
+TEST_F(MainWindow, EveryBannerComesBeforeItsPageAndCoversNoStopOfTab)
+{
+    DevicesRepository devicesRepository { network };
+    SafeWallActionCatalog catalog;
+    YouTabModels you { YouTabModels::Dependencies { network, devicesRepository, users, safeWallStore, configureSafeWall,
+        catalog, [](const QUrl&) { return true; } } };
+    ASSERT_NO_FATAL_FAILURE(showContent(
+        MainWindowContent::Dependencies { users, auth, blockerStore, safeWallStore, router, gateFlow, configureSafeWall,
+            registrar, scheduler, [this] { ++logouts; }, {}, {}, {}, nullptr, nullptr, {}, you.pageProperties() }));
+    TKWindow& window = *host->window();
+    ASSERT_TRUE(activate(window));
+    blockerStore.setBlockerConfig(std::nullopt);
+    MainTabBarViewModel& tabs = content->mainTabBarViewModel();
+    const auto shows = [&](qsizetype count) {
+        const bool shown = waitUntil([&] { return shownBanners(window.contentItem()).size() == count; });
+        drainEvents();
+        return shown;
+    };
+
+    session.service.server().respond("GET", "/trigger-blocker/configs", { 503, "" });
+    press(find<QQuickItem>("refreshButton"), "the header's refresh");
+    ASSERT_TRUE(waitUntil([&] { return !content->sync().isSyncing(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(content->banner().data().has_value());
+    {
+        SCOPED_TRACE("the refresh's banner over the home tab");
+        tabs.setSelectedTab(0);
+        ASSERT_TRUE(shows(1));
+        EXPECT_EQ(bannerOrderFaults(window).join(QStringLiteral("; ")).toStdString(), "");
+    }
+    {
+        SCOPED_TRACE("the refresh's banner over the Safe Wall page");
+        tabs.setSelectedTab(2);
+        ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("tile1")) != nullptr; }));
+        press(shown(QStringLiteral("tile1")), "the You tab's Safe Wall");
+        ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("saveButton")) != nullptr; }));
+        ASSERT_TRUE(shows(1));
+        EXPECT_EQ(bannerOrderFaults(window).join(QStringLiteral("; ")).toStdString(), "");
+        keep(&window, grab(), QStringLiteral("main-banner-over-safe-wall.png"));
+    }
+    {
+        SCOPED_TRACE("the Safe Wall page's banner");
+        content->banner().close();
+        configureSafeWall.banner()->setData(
+            TKBannerData { std::nullopt, "Settings were updated successfully.", BannerType::success });
+        ASSERT_TRUE(waitUntil([&] {
+            const QList<QQuickItem*> banners = shownBanners(window.contentItem());
+            return banners.size() == 1 && liesWithin(banners.first(), find<QQuickItem>("settingsBanner"));
+        }));
+        drainEvents();
+        EXPECT_EQ(bannerOrderFaults(window).join(QStringLiteral("; ")).toStdString(), "");
+        configureSafeWall.clearBanner();
+    }
+    coordinator.reset();
+    content.reset();
 }
 
 } // namespace
