@@ -1,11 +1,17 @@
 #include "QSTPlatform/linux/DesktopEntry.h"
 #include "QSTPlatform/linux/DesktopEntryIndex.h"
 
+#include "Async.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <unistd.h>
 
 namespace qst {
 namespace {
@@ -318,6 +324,84 @@ TEST_F(DesktopEntryIndexTest, MissingAndRepeatedFoldersAreSkipped)
     const DesktopEntryIndex entries({ path("missing"), path("user"), path("linked"), path("user/") });
     ASSERT_EQ(entries.entries().size(), 1u);
     EXPECT_EQ(entries.folders(), QStringList { path("user") });
+}
+
+// Links that lead back into the tree (to the folder itself, to a folder above, two folders to each
+// other, one directory into another) are a desktop's mistake that anyone can make: each folder is
+// read once, under the first path that reaches it, and the read holds what it holds without them.
+TEST_F(DesktopEntryIndexTest, LinksThatFormCyclesReadEachFolderOnce)
+{
+    write("user/editor.desktop", application("Name=Editor\n"));
+    write("user/kde/konsole.desktop", application("Name=Konsole\n"));
+    write("user/x/xterm.desktop", application("Name=XTerm\n"));
+    write("user/y/yelp.desktop", application("Name=Yelp\n"));
+    write("system/files.desktop", application("Name=Files\n"));
+    const DesktopEntryIndex plain = index();
+    const auto rows = [](const DesktopEntryIndex& entries) {
+        std::vector<std::string> made;
+        for (const DesktopEntry& entry : entries.entries()) {
+            made.push_back((entry.id + u'|' + entry.name).toStdString());
+        }
+        return made;
+    };
+    for (const auto& [link, target] :
+        std::vector<std::pair<QString, QByteArray>> { { "user/a", "." }, { "user/b", "." }, { "user/kde/up", ".." },
+            { "user/up", ".." }, { "user/x/to-y", "../y" }, { "user/y/to-x", "../x" }, { "system/user", "../user" } }) {
+        ASSERT_EQ(::symlink(target.constData(), QFile::encodeName(path(link)).constData()), 0) << link.toStdString();
+    }
+
+    // On a worker, so that a read without end fails here rather than hanging.
+    std::unique_ptr<DesktopEntryIndex> linked;
+    std::atomic<bool> done = false;
+    std::jthread reader([&](std::stop_token stop) {
+        linked = std::make_unique<DesktopEntryIndex>(QStringList { path("user"), path("system") }, stop);
+        done = true;
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return done.load(); })) << "the read does not end";
+    EXPECT_TRUE(linked->isComplete());
+    // Every entry once: "y" is read where it is first reached, through the link in "x".
+    EXPECT_EQ(rows(*linked),
+        (std::vector<std::string> {
+            "editor|Editor", "kde-konsole|Konsole", "x-to-y-yelp|Yelp", "x-xterm|XTerm", "files|Files" }));
+    EXPECT_EQ(linked->entries().size(), plain.entries().size());
+    EXPECT_EQ(linked->folders(),
+        (QStringList {
+            path("user"), path("user/kde"), path("user/up"), path("user/x"), path("user/x/to-y"), path("system") }))
+        << "the link to the folder above the directories reads that folder, and nothing below it twice";
+
+    // A folder read again keeps to that: a new link into the tree adds nothing, and a folder that
+    // moved is read at its new place.
+    ASSERT_EQ(::symlink(".", QFile::encodeName(path("user/c")).constData()), 0);
+    ASSERT_TRUE(QDir(path("user")).rename(QStringLiteral("kde"), QStringLiteral("plasma")));
+    const DesktopEntryIndex again(*linked, { path("user") });
+    EXPECT_EQ(rows(again),
+        (std::vector<std::string> {
+            "editor|Editor", "plasma-konsole|Konsole", "x-to-y-yelp|Yelp", "x-xterm|XTerm", "files|Files" }));
+    // Without the link that reached it first, a folder is read at its own place.
+    ASSERT_TRUE(QFile::remove(path("user/x/to-y")));
+    const DesktopEntryIndex unlinked(again, { path("user/x") });
+    EXPECT_EQ(rows(unlinked),
+        (std::vector<std::string> {
+            "editor|Editor", "plasma-konsole|Konsole", "x-xterm|XTerm", "y-yelp|Yelp", "files|Files" }));
+    EXPECT_TRUE(unlinked.folders().contains(path("user/y")));
+}
+
+// A stop asked for ends the read and what comes after it: the index is not built on.
+TEST_F(DesktopEntryIndexTest, AStopEndsTheReadAndTheBuild)
+{
+    write("user/editor.desktop", application("Name=Editor\n"));
+    write("user/kde/konsole.desktop", application("Name=Konsole\n"));
+    const DesktopEntryIndex whole = index();
+    ASSERT_EQ(whole.entries().size(), 2u);
+    std::stop_source stop;
+    stop.request_stop();
+    const DesktopEntryIndex stopped({ path("user") }, stop.get_token());
+    EXPECT_FALSE(stopped.isComplete());
+    EXPECT_TRUE(stopped.entries().empty());
+    // Nothing to read again: the stop comes in the build.
+    const DesktopEntryIndex rebuilt(whole, {}, stop.get_token());
+    EXPECT_FALSE(rebuilt.isComplete());
+    EXPECT_TRUE(rebuilt.entries().empty());
 }
 
 TEST_F(DesktopEntryIndexTest, ListedApplicationsLeaveOutWhatMenusDoNotShow)

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <unistd.h>
 
@@ -232,14 +233,9 @@ TEST_F(ProcessLifetime, AQuitWhileTheStartWaitsStopsTheStart)
     EXPECT_GT(stopped, received) << "the quit did not stop the start; log:\n" << log.toStdString();
 }
 
-// The installed applications are gathered at every start, for the rule wizard's list, on a worker
-// that reads the desktop entries (shared with the naming of running applications) and finds their
-// icons' files: the quit stops both where they are and waits for neither. Here a large desktop:
-// many entries, in many folders, each naming an icon of a theme.
-TEST_F(ProcessLifetime, AQuitDoesNotWaitForTheScanOfInstalledApplications)
+// A large desktop in `data`: many entries, in many folders, each naming an icon of a theme.
+void writeLargeDesktop(const QDir& data)
 {
-    QuellstayProcess app { QStringLiteral(QST_APP_BINARY) };
-    const QDir data(app.dataHome());
     const QString icons = data.filePath(QStringLiteral("icons/hicolor"));
     ASSERT_TRUE(QDir().mkpath(icons + QStringLiteral("/64x64/apps")));
     QFile theme(icons + QStringLiteral("/index.theme"));
@@ -258,7 +254,13 @@ TEST_F(ProcessLifetime, AQuitDoesNotWaitForTheScanOfInstalledApplications)
                         .arg(i)
                         .toUtf8());
     }
+}
 
+// A quit, SIGTERM once the welcome window shows (while the entries are read or built into their
+// index), keeps the promise; `app` has its desktop written.
+void expectQuitWithinThePromiseWhileScanning(
+    QuellstayProcess& app, const FakeService& service, const std::function<bool(QuellstayProcess&)>& welcomeShown)
+{
     // The end is timed without LeakSanitizer's check, whose time is the sanitizer's and grows with
     // the heap that the scan has filled (seconds to tens of seconds on a busy machine).
     QString sanitizerOptions = qEnvironmentVariable("ASAN_OPTIONS");
@@ -267,7 +269,7 @@ TEST_F(ProcessLifetime, AQuitDoesNotWaitForTheScanOfInstalledApplications)
         app.setEnvironmentValue(QStringLiteral("ASAN_OPTIONS"), sanitizerOptions);
     }
     ASSERT_TRUE(app.start(service.baseUrl()));
-    ASSERT_TRUE(waitForWindow(app, kWelcomeTitle)) << "no welcome window; log:\n" << app.logText().toStdString();
+    ASSERT_TRUE(welcomeShown(app)) << "no welcome window; log:\n" << app.logText().toStdString();
 
     // The promise is 2 s, by the process's own log; the whole process, with the sanitizers' exit on
     // a loaded machine, has a margin on top of it.
@@ -276,6 +278,35 @@ TEST_F(ProcessLifetime, AQuitDoesNotWaitForTheScanOfInstalledApplications)
     const QString log = app.logText();
     expectCleanQuit(app, app.errorOutput() + log);
     expectQuitWithinThePromise(log);
+}
+
+// The installed applications are gathered at every start, for the rule wizard's list, on a worker
+// that reads the desktop entries (shared with the naming of running applications) and finds their
+// icons' files: the quit stops both where they are and waits for neither. Here a large desktop:
+// many entries, in many folders, each naming an icon of a theme.
+TEST_F(ProcessLifetime, AQuitDoesNotWaitForTheScanOfInstalledApplications)
+{
+    QuellstayProcess app { QStringLiteral(QST_APP_BINARY) };
+    ASSERT_NO_FATAL_FAILURE(writeLargeDesktop(QDir(app.dataHome())));
+    expectQuitWithinThePromiseWhileScanning(
+        app, service, [&](QuellstayProcess& process) { return waitForWindow(process, kWelcomeTitle); });
+}
+
+// Links in the applications folder that lead back into it (two to the folder itself, one to the
+// folder above, two vendor folders to each other) are read once, as a desktop without them: the
+// reading ends, and a quit while it runs keeps the promise.
+TEST_F(ProcessLifetime, AQuitWhileAnApplicationsFolderWithLinkCyclesIsReadKeepsThePromise)
+{
+    QuellstayProcess app { QStringLiteral(QST_APP_BINARY) };
+    const QDir data(app.dataHome());
+    ASSERT_NO_FATAL_FAILURE(writeLargeDesktop(data));
+    const QDir applications(data.filePath(QStringLiteral("applications")));
+    for (const auto& [link, target] : std::vector<std::pair<QString, QByteArray>> { { "a", "." }, { "b", "." },
+             { "up", ".." }, { "vendor-0/to-1", "../vendor-1" }, { "vendor-1/to-0", "../vendor-0" } }) {
+        ASSERT_EQ(::symlink(target.constData(), QFile::encodeName(applications.filePath(link)).constData()), 0);
+    }
+    expectQuitWithinThePromiseWhileScanning(
+        app, service, [&](QuellstayProcess& process) { return waitForWindow(process, kWelcomeTitle); });
 }
 
 } // namespace
