@@ -109,6 +109,51 @@ TEST(DesktopEntryParsing, ReadsTheFirstMainGroupAsWritten)
     EXPECT_FALSE(DesktopEntry::parse("[Desktop Entry]\nName=Caf\xe9\n", {}));
 }
 
+// A value that cannot be read (not UTF-8: a translation written in another encoding, a stray byte)
+// costs its key, not the entry; without a name or a type that can be read there is no entry, and
+// its id is left to a later folder.
+TEST(DesktopEntryParsing, AKeyThatCannotBeReadCostsThatKeyAlone)
+{
+    const QByteArray latin = "\xe9t\xe9";
+    struct Case {
+        const char* name;
+        QByteArray text;
+        std::optional<Naming> expected; // none: no entry at all
+    };
+    const std::vector<Case> cases {
+        { "in a translated comment", application("Name=Latin App\nComment[de]=" + latin + "\nExec=latin\n"),
+            Naming { "Latin App", "", "latin" } },
+        { "in a translated name", application("Name=Latin App\nName[fr]=" + latin + "\nExec=latin\n"),
+            Naming { "Latin App", "", "latin" } },
+        { "in the program", application("Name=Latin App\nStartupWMClass=Latin\nExec=/opt/" + latin + "\n"),
+            Naming { "Latin App", "Latin", "" } },
+        { "in the program, TryExec names it", application("Name=Latin App\nTryExec=latin\nExec=" + latin + "\n"),
+            Naming { "Latin App", "", "latin" } },
+        { "in the window class", application("Name=Latin App\nStartupWMClass=" + latin + "\nExec=latin\n"),
+            Naming { "Latin App", "", "latin" } },
+        { "in a comment line", application("# " + latin + "\nName=Latin App\nExec=latin\n"),
+            Naming { "Latin App", "", "latin" } },
+        { "in another group", application("Name=Latin App\nExec=latin\n[Desktop Action x]\nName=" + latin + "\n"),
+            Naming { "Latin App", "", "latin" } },
+        { "a byte cut from a character", application("Name=Latin App\nComment=\xc3\nExec=latin\n"),
+            Naming { "Latin App", "", "latin" } },
+        { "in the name", application("Name=" + latin + "\nExec=latin\n"), std::nullopt },
+        { "in the type", "[Desktop Entry]\nType=Application" + latin + "\nName=Latin App\nExec=latin\n", std::nullopt },
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const auto entry = DesktopEntry::parse(testCase.text, QStringLiteral("id"));
+        ASSERT_EQ(entry.has_value(), testCase.expected.has_value());
+        if (entry) {
+            EXPECT_TRUE(entry->isListedApplication());
+            EXPECT_EQ((Naming { entry->name, entry->startupWMClass, entry->executable }), *testCase.expected);
+        }
+    }
+    const auto icon = DesktopEntry::parse(application("Name=Latin App\nIcon=" + latin + "\n"), {});
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(icon->icon.isEmpty());
+}
+
 TEST(DesktopEntryParsing, ProgramOfAnExecLine)
 {
     const std::vector<std::pair<QString, QString>> cases {
