@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace qst {
 
@@ -150,17 +151,29 @@ std::optional<DesktopEntry> DesktopEntry::read(const QString& path, const QStrin
 
 std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& contents, const QString& id)
 {
-    // The format is UTF-8 throughout; a file in another encoding is not an entry.
+    // The format is UTF-8 throughout. A line that is not (a translation written in another
+    // encoding, a stray byte) costs its key alone: each line is then decoded on its own, and the
+    // lines that are not UTF-8 are marked.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(contents);
+    QString text = decoder.decode(contents);
+    std::vector<bool> unreadable;
     if (decoder.hasError()) {
-        return std::nullopt;
+        text.clear();
+        for (const QByteArray& line : contents.split('\n')) {
+            QStringDecoder lineDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            text += lineDecoder.decode(line);
+            text += u'\n';
+            unreadable.push_back(lineDecoder.hasError());
+        }
     }
     // The first value of each kept key, as written in the text.
     std::array<std::optional<QStringView>, keyCount> values;
     bool inMainGroup = false;
     bool sawMainGroup = false;
+    std::size_t lineNumber = 0;
     for (QStringView line : QStringView(text).split(u'\n')) {
+        const bool readable = lineNumber >= unreadable.size() || !unreadable[lineNumber];
+        ++lineNumber;
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(u'#')) {
             continue;
@@ -170,7 +183,7 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& contents, cons
                 continue;
             }
             // Only the first "[Desktop Entry]" group counts; a repeated one is ignored.
-            inMainGroup = !sawMainGroup && line == QLatin1String("[Desktop Entry]");
+            inMainGroup = !sawMainGroup && readable && line == QLatin1String("[Desktop Entry]");
             sawMainGroup = sawMainGroup || inMainGroup;
             continue;
         }
@@ -184,7 +197,14 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& contents, cons
         const QStringView key = line.left(equals).trimmed();
         for (int k = 0; k < keyCount; ++k) {
             if (!values[k] && key == kKeys[k]) {
-                values[k] = line.mid(equals + 1).trimmed();
+                if (!readable && (k == nameKey || k == typeKey)) {
+                    // Without a name or a type that can be read there is no entry: the id is left
+                    // to a later folder.
+                    return std::nullopt;
+                }
+                if (readable) {
+                    values[k] = line.mid(equals + 1).trimmed();
+                }
                 break;
             }
         }

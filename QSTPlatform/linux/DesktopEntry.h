@@ -47,8 +47,9 @@ struct DesktopEntry {
     // kMaximumFileSize, or parse() gives none.
     static std::optional<DesktopEntry> read(const QString& path, const QString& id);
 
-    // Parses the text of a desktop entry file. No value when it is not UTF-8 or has no
-    // "[Desktop Entry]" group.
+    // Parses the text of a desktop entry file. A line that is not UTF-8 is left out, its key as if
+    // it were not there (a translation, an "Exec=" that cannot be read costs that key only). No
+    // value when there is no "[Desktop Entry]" group, or its "Name=" or "Type=" cannot be read.
     static std::optional<DesktopEntry> parse(const QByteArray& contents, const QString& id);
 
     // The desktop-file id of the file at `path` below `applicationsDirectory`; empty when the path

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <map>
 #include <sys/stat.h>
 
 namespace qst {
@@ -43,22 +44,52 @@ void addFirst(QHash<QString, std::size_t>& keys, const QString& key, std::size_t
     }
 }
 
+// What a folder is, whatever path reaches it.
+struct FolderIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    auto operator<=>(const FolderIdentity&) const = default;
+};
+
 // One name of a folder: an entry file or a folder below it.
 struct Child {
     QString name;
     bool folder = false;
 };
 
-// The entry files (".desktop") and folders right in `path`, by name; names starting with "." are
-// left out. None when the folder cannot be listed.
-std::optional<std::vector<Child>> listFolder(const QString& path)
+// The entry files (".desktop") and folders right in a folder, by name; names starting with "."
+// are left out.
+struct Listing {
+    FolderIdentity identity;
+    std::vector<Child> children;
+};
+
+// The identity of the folder at `path` (where a link leads); none when there is no folder there.
+std::optional<FolderIdentity> identityOf(const QByteArray& encodedPath)
+{
+    struct stat status { };
+    if (::stat(encodedPath.constData(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        return std::nullopt;
+    }
+    return FolderIdentity { quint64(status.st_dev), quint64(status.st_ino) };
+}
+
+// The listing of the folder at `path`; none when it cannot be listed.
+std::optional<Listing> listFolder(const QString& path)
 {
     const QByteArray encoded = QFile::encodeName(path);
     DIR* directory = ::opendir(encoded.constData());
     if (!directory) {
         return std::nullopt;
     }
-    std::vector<Child> children;
+    Listing listing;
+    struct stat own { };
+    if (::fstat(::dirfd(directory), &own) != 0) {
+        ::closedir(directory);
+        return std::nullopt;
+    }
+    listing.identity = { quint64(own.st_dev), quint64(own.st_ino) };
+    std::vector<Child>& children = listing.children;
     while (const dirent* item = ::readdir(directory)) {
         if (item->d_name[0] == '.') {
             continue;
@@ -83,7 +114,7 @@ std::optional<std::vector<Child>> listFolder(const QString& path)
     }
     ::closedir(directory);
     std::sort(children.begin(), children.end(), [](const Child& a, const Child& b) { return a.name < b.name; });
-    return children;
+    return listing;
 }
 
 } // namespace
@@ -94,6 +125,7 @@ struct DesktopEntryIndex::Folder {
     // The applications directory it lies in, and how deep below it.
     QString directory;
     int depth = 0;
+    FolderIdentity identity;
     // Each is an entry (a file that could be read as one) or the path of a folder below.
     struct Item {
         std::optional<DesktopEntry> entry;
@@ -129,31 +161,64 @@ QStringList DesktopEntryIndex::applicationDirectories()
     return directories;
 }
 
+// The folders of one read by their identity, each with the path it is read under: a folder is read
+// once, under the first path that reaches it (the directories first, then the folders below them
+// in the order of their names), however many links lead to it.
+struct DesktopEntryIndex::Reading {
+    std::map<FolderIdentity, QString> paths;
+    // Whether a folder was left to the path it is read under.
+    bool leftToAnotherPath = false;
+
+    // Whether the folder `identity`, reached at `path`, is read under another path that still
+    // leads to it (a folder that moved is read at its new place).
+    bool readElsewhere(const FolderIdentity& identity, const QString& path) const
+    {
+        const auto found = paths.find(identity);
+        return found != paths.end() && found->second != path
+            && identityOf(QFile::encodeName(found->second)) == identity;
+    }
+};
+
 DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories, std::stop_token stop)
 {
+    Reading reading;
+    QStringList existing;
     QSet<QString> seenDirectories;
     for (const QString& directory : directories) {
-        if (stop.stop_requested()) {
-            complete_ = false;
-            break;
-        }
         const QString canonical = QFileInfo(directory).canonicalFilePath();
         if (canonical.isEmpty() || seenDirectories.contains(canonical)) {
             continue;
         }
         seenDirectories.insert(canonical);
-        if (auto folder = readFolder(directory, directory, 0, stop)) {
+        existing.append(directory);
+        // A directory is read as itself: a link from another one to it is not followed.
+        if (const auto identity = identityOf(QFile::encodeName(directory))) {
+            reading.paths.emplace(*identity, directory);
+        }
+    }
+    for (const QString& directory : std::as_const(existing)) {
+        if (stop.stop_requested()) {
+            complete_ = false;
+            break;
+        }
+        if (auto folder = readFolder(reading, directory, directory, 0, stop)) {
             directories_.append(directory);
             read_.insert(directory, std::move(folder));
         }
     }
-    build();
+    secondPaths_ = reading.leftToAnotherPath;
+    build(stop);
 }
 
 DesktopEntryIndex::DesktopEntryIndex(
     const DesktopEntryIndex& previous, const QStringList& changedFolders, std::stop_token stop)
     : directories_(previous.directories_), read_(previous.read_), complete_(previous.complete_)
 {
+    Reading reading;
+    for (auto folder = read_.cbegin(); folder != read_.cend(); ++folder) {
+        reading.paths.emplace((*folder)->identity, folder.key());
+    }
+    bool folderLost = false;
     for (const QString& path : changedFolders) {
         if (stop.stop_requested()) {
             complete_ = false;
@@ -164,13 +229,28 @@ DesktopEntryIndex::DesktopEntryIndex(
             continue; // not one of these folders
         }
         // The folders below it stay as they were read, but for new ones.
-        if (auto folder = readFolder((*before)->directory, path, (*before)->depth, stop)) {
+        auto folder = readFolder(reading, (*before)->directory, path, (*before)->depth, stop);
+        folderLost = folderLost || !folder;
+        for (const Folder::Item& item : (*before)->items) {
+            folderLost = folderLost
+                || (!item.folder.isEmpty() && folder
+                    && std::none_of(folder->items.cbegin(), folder->items.cend(),
+                        [&item](const Folder::Item& now) { return now.folder == item.folder; }));
+        }
+        if (folder) {
             read_.insert(path, std::move(folder));
         } else {
             read_.remove(path);
         }
     }
-    build();
+    secondPaths_ = previous.secondPaths_ || reading.leftToAnotherPath;
+    // A folder that is read under one path of several and goes (a link removed, a folder moved
+    // away) may leave one of the others to read: all is read anew.
+    if (folderLost && previous.secondPaths_ && !stop.stop_requested()) {
+        *this = DesktopEntryIndex(previous.directories_, stop);
+        return;
+    }
+    build(stop);
 }
 
 DesktopEntryIndex::DesktopEntryIndex(DesktopEntryIndex&&) noexcept = default;
@@ -178,25 +258,33 @@ DesktopEntryIndex& DesktopEntryIndex::operator=(DesktopEntryIndex&&) noexcept = 
 DesktopEntryIndex::~DesktopEntryIndex() = default;
 
 std::shared_ptr<const DesktopEntryIndex::Folder> DesktopEntryIndex::readFolder(
-    const QString& directory, const QString& path, int depth, std::stop_token stop)
+    Reading& reading, const QString& directory, const QString& path, int depth, std::stop_token stop)
 {
     if (depth > kDeepestFolder) {
         return nullptr;
     }
-    const std::optional<std::vector<Child>> children = listFolder(path);
-    if (!children) {
+    std::optional<Listing> listing = listFolder(path);
+    // A folder read under another path (a link back into the tree, or a second link to one
+    // folder) is not read again here.
+    if (!listing) {
         return nullptr;
     }
+    if (reading.readElsewhere(listing->identity, path)) {
+        reading.leftToAnotherPath = true;
+        return nullptr;
+    }
+    reading.paths.insert_or_assign(listing->identity, path);
     auto folder = std::make_shared<Folder>();
     folder->directory = directory;
     folder->depth = depth;
+    folder->identity = listing->identity;
     // The id of a file here: its path below the directory with "-" for "/", without ".desktop".
     QString idPrefix = path.mid(directory.size() + 1);
     idPrefix.replace(u'/', u'-');
     if (!idPrefix.isEmpty()) {
         idPrefix.append(u'-');
     }
-    for (const Child& child : *children) {
+    for (const Child& child : listing->children) {
         if (stop.stop_requested()) {
             complete_ = false;
             break;
@@ -206,7 +294,7 @@ std::shared_ptr<const DesktopEntryIndex::Folder> DesktopEntryIndex::readFolder(
             // A folder read before keeps what was read of it; a new one is read.
             if (read_.contains(childPath)) {
                 folder->items.push_back({ std::nullopt, childPath });
-            } else if (auto below = readFolder(directory, childPath, depth + 1, stop)) {
+            } else if (auto below = readFolder(reading, directory, childPath, depth + 1, stop)) {
                 read_.insert(childPath, std::move(below));
                 folder->items.push_back({ std::nullopt, childPath });
             }
@@ -220,9 +308,13 @@ std::shared_ptr<const DesktopEntryIndex::Folder> DesktopEntryIndex::readFolder(
     return folder;
 }
 
-void DesktopEntryIndex::addFolder(const Folder& folder)
+void DesktopEntryIndex::addFolder(const Folder& folder, std::stop_token stop)
 {
     for (const Folder::Item& item : folder.items) {
+        if (stop.stop_requested()) {
+            complete_ = false;
+            return;
+        }
         if (item.entry) {
             if (!byId_.contains(item.entry->id)) {
                 byId_.insert(item.entry->id, entries_.size());
@@ -233,12 +325,12 @@ void DesktopEntryIndex::addFolder(const Folder& folder)
         const auto below = read_.constFind(item.folder);
         if (below != read_.constEnd()) {
             folders_.append(item.folder);
-            addFolder(**below);
+            addFolder(**below, stop);
         }
     }
 }
 
-void DesktopEntryIndex::build()
+void DesktopEntryIndex::build(std::stop_token stop)
 {
     // The application entries in the order of match(): by directory, then by id.
     std::vector<std::size_t> byPrecedence;
@@ -248,8 +340,12 @@ void DesktopEntryIndex::build()
             continue;
         }
         const std::size_t firstOfDirectory = entries_.size();
+        if (stop.stop_requested()) {
+            complete_ = false;
+            break;
+        }
         folders_.append(directory);
-        addFolder(**folder);
+        addFolder(**folder, stop);
         const std::size_t firstMatchable = byPrecedence.size();
         for (std::size_t i = firstOfDirectory; i < entries_.size(); ++i) {
             if (entries_[i].isApplication()) {

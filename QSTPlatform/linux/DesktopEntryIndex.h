@@ -29,14 +29,21 @@ public:
     // variable are ignored.
     static QStringList applicationDirectories();
 
-    // Once `stop` is requested, no more files are read: the index holds what was read before, and
-    // isComplete() is false.
+    // Each folder is read once, by what it is (its device and inode) whatever path leads to it:
+    // under the directory itself for a directory, else under the first path that reaches it, the
+    // directories in order and the folders below each in the order of their names. A link back
+    // into the tree, or a second link to a folder read already, is not followed, so what is read
+    // and kept is bounded by the folders there are, not by the paths that lead to them.
+    //
+    // Once `stop` is requested, no more files are read and the index is not built on: it holds
+    // part of what was read, and isComplete() is false.
     explicit DesktopEntryIndex(const QStringList& directories = applicationDirectories(), std::stop_token stop = {});
 
     // The entries of `previous` with `changedFolders` read again: the files right in each of them,
     // and the folders below them that `previous` had not read (new ones). Every other folder keeps
     // what `previous` read of it. A changed folder that `previous` did not read is ignored, and one
-    // that is gone takes the folders below it along.
+    // that is gone takes the folders below it along. Where a folder below was reached by several
+    // paths and one of the changed folders lost a folder, everything is read anew.
     DesktopEntryIndex(const DesktopEntryIndex& previous, const QStringList& changedFolders, std::stop_token stop = {});
 
     DesktopEntryIndex(const DesktopEntryIndex&) = delete;
@@ -76,15 +83,18 @@ public:
 
 private:
     struct Folder;
+    struct Reading;
     using Folders = QHash<QString, std::shared_ptr<const Folder>>;
 
     // Reads the folder at `path`, `depth` below `directory`, and the folders below it that are not
-    // in read_ yet (which it adds to read_); null when it cannot be listed.
+    // in read_ yet (which it adds to read_); null when it cannot be listed or `reading` has read it
+    // under another path.
     std::shared_ptr<const Folder> readFolder(
-        const QString& directory, const QString& path, int depth, std::stop_token stop);
+        Reading& reading, const QString& directory, const QString& path, int depth, std::stop_token stop);
     // Makes the entries, folders and look-ups from read_, and forgets the folders not reached.
-    void build();
-    void addFolder(const Folder& folder);
+    // Stops where it is once `stop` is requested (the index is then not complete).
+    void build(std::stop_token stop);
+    void addFolder(const Folder& folder, std::stop_token stop);
 
     // The directories read, each once (repeated ones and those that do not exist are left out).
     QStringList directories_;
@@ -92,6 +102,9 @@ private:
     // indexes made from this one.
     Folders read_;
     bool complete_ = true;
+    // Whether a folder was left unread here because it is read under another path (a link back
+    // into the tree, two links to one folder): one that goes may then leave another path to read.
+    bool secondPaths_ = false;
 
     std::vector<DesktopEntry> entries_;
     QStringList folders_;

@@ -22,7 +22,8 @@ IconStore& store()
 
 } // namespace
 
-AppIconImageProvider::AppIconImageProvider() : QQuickImageProvider(QQuickImageProvider::Image)
+AppIconImageProvider::AppIconImageProvider()
+    : QQuickImageProvider(QQuickImageProvider::Image, QQmlImageProviderBase::ForceAsynchronousImageLoading)
 {
 }
 

@@ -10,8 +10,10 @@ namespace qst {
 // The installed applications' own icons for QML, as "image://appicon/<bundle id>". The lists of
 // the rule wizard remember the icons of the applications they show; an icon is read from its file
 // and served at the size asked for, and an unknown id or a file that is no picture gives a null
-// image (QML then shows the generic picture). Thread-safe: QML may load images off the main
-// thread.
+// image (QML then shows the generic picture). Every request is served off the main thread (QML's
+// image reader thread), whether or not the image asks to load asynchronously: a list of many
+// icons, drawings among them, never holds the event loop while they are read and decoded.
+// Thread-safe.
 class AppIconImageProvider : public QQuickImageProvider {
 public:
     static constexpr const char* providerId = "appicon";

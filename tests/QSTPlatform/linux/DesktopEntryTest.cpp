@@ -1,11 +1,17 @@
 #include "QSTPlatform/linux/DesktopEntry.h"
 #include "QSTPlatform/linux/DesktopEntryIndex.h"
 
+#include "Async.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <unistd.h>
 
 namespace qst {
 namespace {
@@ -101,6 +107,51 @@ TEST(DesktopEntryParsing, ReadsTheFirstMainGroupAsWritten)
     EXPECT_FALSE(DesktopEntry::parse("Name=x\n[Other]\nName=y\n", {}));
     EXPECT_FALSE(DesktopEntry::parse("", {}));
     EXPECT_FALSE(DesktopEntry::parse("[Desktop Entry]\nName=Caf\xe9\n", {}));
+}
+
+// A value that cannot be read (not UTF-8: a translation written in another encoding, a stray byte)
+// costs its key, not the entry; without a name or a type that can be read there is no entry, and
+// its id is left to a later folder.
+TEST(DesktopEntryParsing, AKeyThatCannotBeReadCostsThatKeyAlone)
+{
+    const QByteArray latin = "\xe9t\xe9";
+    struct Case {
+        const char* name;
+        QByteArray text;
+        std::optional<Naming> expected; // none: no entry at all
+    };
+    const std::vector<Case> cases {
+        { "in a translated comment", application("Name=Latin App\nComment[de]=" + latin + "\nExec=latin\n"),
+            Naming { "Latin App", "", "latin" } },
+        { "in a translated name", application("Name=Latin App\nName[fr]=" + latin + "\nExec=latin\n"),
+            Naming { "Latin App", "", "latin" } },
+        { "in the program", application("Name=Latin App\nStartupWMClass=Latin\nExec=/opt/" + latin + "\n"),
+            Naming { "Latin App", "Latin", "" } },
+        { "in the program, TryExec names it", application("Name=Latin App\nTryExec=latin\nExec=" + latin + "\n"),
+            Naming { "Latin App", "", "latin" } },
+        { "in the window class", application("Name=Latin App\nStartupWMClass=" + latin + "\nExec=latin\n"),
+            Naming { "Latin App", "", "latin" } },
+        { "in a comment line", application("# " + latin + "\nName=Latin App\nExec=latin\n"),
+            Naming { "Latin App", "", "latin" } },
+        { "in another group", application("Name=Latin App\nExec=latin\n[Desktop Action x]\nName=" + latin + "\n"),
+            Naming { "Latin App", "", "latin" } },
+        { "a byte cut from a character", application("Name=Latin App\nComment=\xc3\nExec=latin\n"),
+            Naming { "Latin App", "", "latin" } },
+        { "in the name", application("Name=" + latin + "\nExec=latin\n"), std::nullopt },
+        { "in the type", "[Desktop Entry]\nType=Application" + latin + "\nName=Latin App\nExec=latin\n", std::nullopt },
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const auto entry = DesktopEntry::parse(testCase.text, QStringLiteral("id"));
+        ASSERT_EQ(entry.has_value(), testCase.expected.has_value());
+        if (entry) {
+            EXPECT_TRUE(entry->isListedApplication());
+            EXPECT_EQ((Naming { entry->name, entry->startupWMClass, entry->executable }), *testCase.expected);
+        }
+    }
+    const auto icon = DesktopEntry::parse(application("Name=Latin App\nIcon=" + latin + "\n"), {});
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(icon->icon.isEmpty());
 }
 
 TEST(DesktopEntryParsing, ProgramOfAnExecLine)
@@ -318,6 +369,84 @@ TEST_F(DesktopEntryIndexTest, MissingAndRepeatedFoldersAreSkipped)
     const DesktopEntryIndex entries({ path("missing"), path("user"), path("linked"), path("user/") });
     ASSERT_EQ(entries.entries().size(), 1u);
     EXPECT_EQ(entries.folders(), QStringList { path("user") });
+}
+
+// Links that lead back into the tree (to the folder itself, to a folder above, two folders to each
+// other, one directory into another) are a desktop's mistake that anyone can make: each folder is
+// read once, under the first path that reaches it, and the read holds what it holds without them.
+TEST_F(DesktopEntryIndexTest, LinksThatFormCyclesReadEachFolderOnce)
+{
+    write("user/editor.desktop", application("Name=Editor\n"));
+    write("user/kde/konsole.desktop", application("Name=Konsole\n"));
+    write("user/x/xterm.desktop", application("Name=XTerm\n"));
+    write("user/y/yelp.desktop", application("Name=Yelp\n"));
+    write("system/files.desktop", application("Name=Files\n"));
+    const DesktopEntryIndex plain = index();
+    const auto rows = [](const DesktopEntryIndex& entries) {
+        std::vector<std::string> made;
+        for (const DesktopEntry& entry : entries.entries()) {
+            made.push_back((entry.id + u'|' + entry.name).toStdString());
+        }
+        return made;
+    };
+    for (const auto& [link, target] :
+        std::vector<std::pair<QString, QByteArray>> { { "user/a", "." }, { "user/b", "." }, { "user/kde/up", ".." },
+            { "user/up", ".." }, { "user/x/to-y", "../y" }, { "user/y/to-x", "../x" }, { "system/user", "../user" } }) {
+        ASSERT_EQ(::symlink(target.constData(), QFile::encodeName(path(link)).constData()), 0) << link.toStdString();
+    }
+
+    // On a worker, so that a read without end fails here rather than hanging.
+    std::unique_ptr<DesktopEntryIndex> linked;
+    std::atomic<bool> done = false;
+    std::jthread reader([&](std::stop_token stop) {
+        linked = std::make_unique<DesktopEntryIndex>(QStringList { path("user"), path("system") }, stop);
+        done = true;
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return done.load(); })) << "the read does not end";
+    EXPECT_TRUE(linked->isComplete());
+    // Every entry once: "y" is read where it is first reached, through the link in "x".
+    EXPECT_EQ(rows(*linked),
+        (std::vector<std::string> {
+            "editor|Editor", "kde-konsole|Konsole", "x-to-y-yelp|Yelp", "x-xterm|XTerm", "files|Files" }));
+    EXPECT_EQ(linked->entries().size(), plain.entries().size());
+    EXPECT_EQ(linked->folders(),
+        (QStringList {
+            path("user"), path("user/kde"), path("user/up"), path("user/x"), path("user/x/to-y"), path("system") }))
+        << "the link to the folder above the directories reads that folder, and nothing below it twice";
+
+    // A folder read again keeps to that: a new link into the tree adds nothing, and a folder that
+    // moved is read at its new place.
+    ASSERT_EQ(::symlink(".", QFile::encodeName(path("user/c")).constData()), 0);
+    ASSERT_TRUE(QDir(path("user")).rename(QStringLiteral("kde"), QStringLiteral("plasma")));
+    const DesktopEntryIndex again(*linked, { path("user") });
+    EXPECT_EQ(rows(again),
+        (std::vector<std::string> {
+            "editor|Editor", "plasma-konsole|Konsole", "x-to-y-yelp|Yelp", "x-xterm|XTerm", "files|Files" }));
+    // Without the link that reached it first, a folder is read at its own place.
+    ASSERT_TRUE(QFile::remove(path("user/x/to-y")));
+    const DesktopEntryIndex unlinked(again, { path("user/x") });
+    EXPECT_EQ(rows(unlinked),
+        (std::vector<std::string> {
+            "editor|Editor", "plasma-konsole|Konsole", "x-xterm|XTerm", "y-yelp|Yelp", "files|Files" }));
+    EXPECT_TRUE(unlinked.folders().contains(path("user/y")));
+}
+
+// A stop asked for ends the read and what comes after it: the index is not built on.
+TEST_F(DesktopEntryIndexTest, AStopEndsTheReadAndTheBuild)
+{
+    write("user/editor.desktop", application("Name=Editor\n"));
+    write("user/kde/konsole.desktop", application("Name=Konsole\n"));
+    const DesktopEntryIndex whole = index();
+    ASSERT_EQ(whole.entries().size(), 2u);
+    std::stop_source stop;
+    stop.request_stop();
+    const DesktopEntryIndex stopped({ path("user") }, stop.get_token());
+    EXPECT_FALSE(stopped.isComplete());
+    EXPECT_TRUE(stopped.entries().empty());
+    // Nothing to read again: the stop comes in the build.
+    const DesktopEntryIndex rebuilt(whole, {}, stop.get_token());
+    EXPECT_FALSE(rebuilt.isComplete());
+    EXPECT_TRUE(rebuilt.entries().empty());
 }
 
 TEST_F(DesktopEntryIndexTest, ListedApplicationsLeaveOutWhatMenusDoNotShow)

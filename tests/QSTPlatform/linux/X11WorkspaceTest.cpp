@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 
+#include <unistd.h>
+
 namespace qst {
 namespace {
 
@@ -337,6 +339,33 @@ TEST_F(X11WorkspaceTest, AWindowSeenBeforeTheDesktopEntriesComeIsNamedOnceUnderI
     ASSERT_TRUE(test::waitUntil([&] { return !ended.isEmpty(); }));
     test::drainEvents();
     EXPECT_EQ(ended, QList<RunningApplication> { *front });
+}
+
+// Links that lead back into the applications folder (anyone can make them in their own) do not
+// keep its entries from being read: the window is named by its entry, as without them.
+TEST_F(X11WorkspaceTest, LinksThatFormCyclesInTheApplicationsFolderLeaveWindowsNamed)
+{
+    writeDesktopEntry(QStringLiteral("probe.desktop"), QByteArray(kProbeEntry.data(), kProbeEntry.size()));
+    const QDir applications(applicationsFolder());
+    ASSERT_TRUE(applications.mkpath(QStringLiteral("vendor")) && applications.mkpath(QStringLiteral("other")));
+    for (int i = 0; i < 20; ++i) {
+        writeDesktopEntry(QStringLiteral("vendor/tool-%1.desktop").arg(i),
+            QStringLiteral("[Desktop Entry]\nType=Application\nName=Tool %1\nExec=tool-%1\n").arg(i).toUtf8());
+    }
+    for (const auto& [link, target] : std::vector<std::pair<QString, QByteArray>> { { "a", "." }, { "b", "." },
+             { "vendor/up", ".." }, { "vendor/to-other", "../other" }, { "other/to-vendor", "../vendor" } }) {
+        ASSERT_EQ(::symlink(target.constData(), QFile::encodeName(applications.filePath(link)).constData()), 0);
+    }
+
+    X11Workspace& workspace = makeWorkspace();
+    ASSERT_TRUE(workspace.hasReadDesktopEntries());
+    X11TestClient& client = startWindow({ QStringLiteral("--class"), QStringLiteral("probe,QstProbe") });
+    ASSERT_TRUE(waitUntilActive(client.window()));
+    const auto front = workspace.frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->processIdentifier, client.pid());
+    EXPECT_EQ(front->bundleIdentifier, QStringLiteral("probe"));
+    EXPECT_EQ(workspace.displayName(*front), QStringLiteral("Probe Viewer"));
 }
 
 // An entry added while the workspace runs names its application from then on.

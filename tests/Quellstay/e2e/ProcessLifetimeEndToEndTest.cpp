@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <unistd.h>
 
@@ -272,14 +273,9 @@ TEST_F(ProcessLifetime, AQuitWhileTheStartWaitsStopsTheStart)
     EXPECT_GT(stopped, received) << "the quit did not stop the start; log:\n" << log.toStdString();
 }
 
-// The installed applications are gathered at every start, for the rule wizard's list, on a worker
-// that reads the desktop entries (shared with the naming of running applications) and finds their
-// icons' files: the quit stops both where they are and waits for neither. Here a large desktop:
-// many entries, in many folders, each naming an icon of a theme.
-TEST_F(ProcessLifetime, AQuitDoesNotWaitForTheScanOfInstalledApplications)
+// A large desktop in `data`: many entries, in many folders, each naming an icon of a theme.
+void writeLargeDesktop(const QDir& data)
 {
-    QuellstayProcess app { QStringLiteral(QST_APP_BINARY) };
-    const QDir data(app.dataHome());
     const QString icons = data.filePath(QStringLiteral("icons/hicolor"));
     ASSERT_TRUE(QDir().mkpath(icons + QStringLiteral("/64x64/apps")));
     QFile theme(icons + QStringLiteral("/index.theme"));
@@ -298,24 +294,99 @@ TEST_F(ProcessLifetime, AQuitDoesNotWaitForTheScanOfInstalledApplications)
                         .arg(i)
                         .toUtf8());
     }
+}
 
-    // The end is timed without LeakSanitizer's check, whose time is the sanitizer's and grows with
-    // the heap that the scan has filled (seconds to tens of seconds on a busy machine).
+// Starts `app`, whose desktop is written, until its welcome window shows, with LeakSanitizer's
+// check left out: the end is timed, and the check's time is the sanitizer's and grows with the heap
+// that the scan has filled (seconds to tens of seconds on a busy machine).
+void startUntilWelcome(
+    QuellstayProcess& app, const FakeService& service, const std::function<bool(QuellstayProcess&)>& welcomeShown)
+{
     QString sanitizerOptions = qEnvironmentVariable("ASAN_OPTIONS");
     if (!sanitizerOptions.isEmpty()) {
         sanitizerOptions.replace(QStringLiteral("detect_leaks=1"), QStringLiteral("detect_leaks=0"));
         app.setEnvironmentValue(QStringLiteral("ASAN_OPTIONS"), sanitizerOptions);
     }
     ASSERT_TRUE(app.start(service.baseUrl()));
-    ASSERT_TRUE(waitForWindow(app, kWelcomeTitle)) << "no welcome window; log:\n" << app.logText().toStdString();
+    ASSERT_TRUE(welcomeShown(app)) << "no welcome window; log:\n" << app.logText().toStdString();
+}
 
-    // The promise is 2 s, by the process's own log; the whole process, with the sanitizers' exit on
-    // a loaded machine, has a margin on top of it.
+// SIGTERM ends `app` cleanly within the promise, by its own log; the whole process, with the
+// sanitizers' exit on a loaded machine, has a margin on top of it.
+void expectQuitWithinThePromiseNow(QuellstayProcess& app)
+{
     const std::optional<qint64> took = app.terminate(5000);
     ASSERT_TRUE(took.has_value()) << "still running 5 s after SIGTERM";
     const QString log = app.logText();
     expectCleanQuit(app, app.errorOutput() + log);
     expectQuitWithinThePromise(log);
+}
+
+// The installed applications are gathered at every start, for the rule wizard's list, on a worker
+// that reads the desktop entries (shared with the naming of running applications) and finds their
+// icons' files: the quit stops both where they are and waits for neither. Here a large desktop:
+// many entries, in many folders, each naming an icon of a theme.
+TEST_F(ProcessLifetime, AQuitDoesNotWaitForTheScanOfInstalledApplications)
+{
+    QuellstayProcess app { QStringLiteral(QST_APP_BINARY) };
+    ASSERT_NO_FATAL_FAILURE(writeLargeDesktop(QDir(app.dataHome())));
+    ASSERT_NO_FATAL_FAILURE(startUntilWelcome(
+        app, service, [&](QuellstayProcess& process) { return waitForWindow(process, kWelcomeTitle); }));
+    expectQuitWithinThePromiseNow(app);
+}
+
+// The processor time of a process when it was last measured, and when.
+using CpuMeasure = std::optional<std::pair<long long, QDateTime>>;
+
+// Whether `app` has used under half a core over the second or more since `last` (the first call
+// only takes a first measure).
+bool settled(const QuellstayProcess& app, CpuMeasure& last)
+{
+    const std::optional<long long> ticks = app.cpuTicks();
+    const QDateTime now = QDateTime::currentDateTime();
+    if (!ticks) {
+        return false;
+    }
+    if (!last || *ticks < last->first) {
+        last = std::pair(*ticks, now);
+        return false;
+    }
+    const qint64 elapsedMs = last->second.msecsTo(now);
+    if (elapsedMs < 1000) {
+        return false;
+    }
+    const double usedMs = double(*ticks - last->first) * 1000.0 / double(::sysconf(_SC_CLK_TCK));
+    last = std::pair(*ticks, now);
+    return usedMs < double(elapsedMs) / 2;
+}
+
+// Links in the applications folder that lead back into it (two to the folder itself, one to the
+// folder above, two vendor folders to each other) are read once: the reading ends, and a quit
+// keeps the promise, asked while the entries are read or once they have been. (That each entry is
+// read once, and what is kept, the index's own tests show; that windows are named, the
+// workspace's.)
+TEST_F(ProcessLifetime, AnApplicationsFolderWithLinkCyclesIsReadOnceAndAQuitKeepsThePromise)
+{
+    for (const bool whileReading : { true, false }) {
+        SCOPED_TRACE(whileReading ? "a quit while the entries are read" : "a quit once they have been read");
+        QuellstayProcess app { QStringLiteral(QST_APP_BINARY) };
+        const QDir data(app.dataHome());
+        ASSERT_NO_FATAL_FAILURE(writeLargeDesktop(data));
+        const QDir applications(data.filePath(QStringLiteral("applications")));
+        for (const auto& [link, target] : std::vector<std::pair<QString, QByteArray>> { { "a", "." }, { "b", "." },
+                 { "up", ".." }, { "vendor-0/to-1", "../vendor-1" }, { "vendor-1/to-0", "../vendor-0" } }) {
+            ASSERT_EQ(::symlink(target.constData(), QFile::encodeName(applications.filePath(link)).constData()), 0);
+        }
+        ASSERT_NO_FATAL_FAILURE(startUntilWelcome(
+            app, service, [&](QuellstayProcess& process) { return waitForWindow(process, kWelcomeTitle); }));
+        if (!whileReading) {
+            // The reading ends: the process settles, where a reading without end keeps a core busy.
+            CpuMeasure last;
+            EXPECT_TRUE(waitUntil([&] { return settled(app, last); }, kHangBound, [&] { return app.isRunning(); }))
+                << "the process never settles: the reading does not end";
+        }
+        expectQuitWithinThePromiseNow(app);
+    }
 }
 
 } // namespace
