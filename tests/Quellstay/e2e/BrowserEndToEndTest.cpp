@@ -6,7 +6,10 @@
 
 #include "QSTPlatform/linux/AtSpiAccessibilityReader.h"
 #include "QSTPlatform/linux/UnpublishedBrowsers.h"
+#include "QSTShared/Json.h"
+#include "QSTShared/ManualClock.h"
 #include "Quellstay/Engine/Checks/EngineChecks.h"
+#include "Quellstay/Engine/QSTActivityService.h"
 
 #include <algorithm>
 #include <chrono>
@@ -58,6 +61,12 @@ protected:
             { .status = 200,
                 .body = page("Word", "Somewhere here stands xyzzytrigger in plain text."),
                 .contentType = "text/html" });
+        fake.respond("GET", "/Again.html",
+            { .status = 200, .body = page("Again", "More news of the day."), .contentType = "text/html" });
+        // A page with a link to a page that the tests shield.
+        const std::string links = "<a href=\"" + address("news.test", "Alpha").toStdString() + "\">Alpha news</a>";
+        fake.respond(
+            "GET", "/Links.html", { .status = 200, .body = page("Links", links.c_str()), .contentType = "text/html" });
     }
 
     void TearDown() override
@@ -122,9 +131,93 @@ protected:
             << "," << b.y() << " " << b.width() << "x" << b.height();
     }
 
+    // The records of the reports that reached the service at `path`.
+    std::size_t reportsTo(const std::string& path) const
+    {
+        std::size_t count = 0;
+        for (const test::FakeService::Request& request : fake.requests()) {
+            const Json body = Json::parse(request.body, nullptr, false);
+            if (request.path == path && body.is_object() && body.contains("models") && body.at("models").is_array()) {
+                count += body.at("models").size();
+            }
+        }
+        return count;
+    }
+
+    // Waits for a few ticks and until the engine has sent every report it made.
+    ::testing::AssertionResult waitUntilReportsSent()
+    {
+        const int seen = ticks;
+        const QSTActivityService& reporter = engine->observer().activityService();
+        if (test::waitUntil(
+                [&] { return ticks >= seen + 3 && !reporter.isProcessing() && reporter.pendingActivities().empty(); },
+                test::kHangBound)) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << reporter.pendingActivities().size() << " reports not sent";
+    }
+
+    // Presses Close on the shield over `window` once it has settled: the shield goes at once, and
+    // the browser closes the tabs named `closedTabs`.
+    void closeAndWait(xcb_window_t window, const QStringList& closedTabs)
+    {
+        TKBlockerWindow* shield = shieldOver(window);
+        ASSERT_TRUE(shield);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shield));
+        const int seen = ticks;
+        ASSERT_TRUE(test::waitUntil([&] { return ticks >= seen + 2; }, test::kHangBound));
+        pressClose(*shield);
+        ASSERT_EQ(engine->observer().blockedViews().find(QString::number(window), bundleId()), nullptr);
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                const QStringList names = browser->tabNames().value_or(QStringList());
+                return std::none_of(closedTabs.cbegin(), closedTabs.cend(),
+                    [&](const QString& closed) { return names.contains(closed); });
+            },
+            test::kHangBound))
+            << browser->tabNames().value_or(QStringList()).join(u'|').toStdString();
+    }
+
+    // Whether the browser's window stays without a shield over a few ticks.
+    ::testing::AssertionResult staysUnshielded(xcb_window_t window)
+    {
+        const int seen = ticks;
+        if (!test::waitUntil([&] { return ticks >= seen + 3; }, test::kHangBound)) {
+            return ::testing::AssertionFailure() << "no ticks";
+        }
+        if (engine->observer().blockedViews().find(QString::number(window), bundleId())) {
+            return ::testing::AssertionFailure()
+                << "shielded showing " << browser->tabNames().value_or(QStringList()).join(u'|').toStdString();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // Follows the link `name` in the selected tab, once the browser offers it.
+    ::testing::AssertionResult follow(const QString& name)
+    {
+        if (test::waitUntil([&] { return browser->followLink(name); }, test::kHangBound)) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "no link \"" << name.toStdString() << "\" to follow in "
+                                             << browser->tabNames().value_or(QStringList()).join(u'|').toStdString();
+    }
+
+    // How long since `since` `what` took, as a figure for the log.
+    void printFigure(const char* what, std::chrono::steady_clock::time_point since) const
+    {
+        std::cout
+            << "[ figure ] " << TestBrowser::applicationName(GetParam()).toStdString() << ": " << what << " after "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count()
+            << " ms\n";
+    }
+
+    // The engine's time stands still unless a test moves it: the minute never turns under a test.
+    ManualClock clock { Clock::system().now() };
     AtSpiAccessibilityReader reader;
     std::unique_ptr<TestBrowser> browser;
 };
+
+const std::string kOpenAppsReports = "/v1/trigger-statistics/OpenApps";
 
 TEST_P(BrowserEndToEnd, AWebsiteRuleShieldsTheBrowserAndCloseClosesThatSitesTabOnly)
 {
@@ -257,6 +350,106 @@ TEST_P(BrowserEndToEnd, ABrowserStartedBeforeTheSwitchIsShieldedOrNamedForAResta
     // Once it has quit, there is nothing left to restart.
     browser.reset();
     EXPECT_TRUE(test::waitUntil([&] { return engine->unpublishedBrowsers().names().isEmpty(); }, test::kHangBound));
+}
+
+// Close closes the site's tab, and the person opens the site again in the same window: by a link,
+// and (in Chromium, whose Close leaves the site's tabs behind the front one) by the tab that Close
+// left open, shown next. Each time the site is shielded again at once, and the service receives
+// no second report in that minute.
+TEST_P(BrowserEndToEnd, ASiteShownAgainAfterCloseIsShieldedAgainAtOnceAndNotReportedAgain)
+{
+    const bool chromium = GetParam() == TestBrowser::Kind::chromium;
+    QStringList tabs { address("news.test", "Alpha"), address("other.test", "Links") };
+    if (chromium) {
+        tabs.append(address("news.test", "Again"));
+    }
+    const std::optional<xcb_window_t> window = browserInFront(tabs);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(test::waitUntil([&] { return browser->publishesItsPage(); }, test::kHangBound));
+    makeEngine(reader, clock);
+    TriggerBlockModel rule = siteRule("news.test");
+    rule.trigger.monitoring = "monitoring";
+    startObserving({ rule });
+    ASSERT_TRUE(engine->observer().isObserving());
+    ASSERT_TRUE(shieldOver(*window)) << "no shield over the browser";
+    ASSERT_TRUE(test::waitUntil([&] { return reportsTo(kOpenAppsReports) == 1; }, test::kHangBound));
+
+    ASSERT_NO_FATAL_FAILURE(closeAndWait(*window, { QStringLiteral("Alpha") }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const auto shown = browser->tabs();
+            return shown && std::any_of(shown->cbegin(), shown->cend(), [](const TestBrowser::Tab& tab) {
+                return tab.selected && tab.name.startsWith(QStringLiteral("Links"));
+            });
+        },
+        test::kHangBound))
+        << browser->tabNames().value_or(QStringList()).join(u'|').toStdString();
+    ASSERT_TRUE(staysUnshielded(*window));
+
+    // A link to the site, in the tab that Close left in front.
+    ASSERT_TRUE(follow(QStringLiteral("Alpha news")));
+    auto since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(shieldOver(*window)) << "the site opened again by a link is not shielded";
+    printFigure("the site opened again by a link shielded", since);
+    EXPECT_TRUE(waitUntilOver(idOf(shieldOver(*window)), *window));
+    ASSERT_TRUE(waitUntilReportsSent());
+    EXPECT_EQ(reportsTo(kOpenAppsReports), 1u);
+
+    if (chromium) {
+        // Close closes the front tab, now the site's; the tab of the site behind it comes to the
+        // front.
+        ASSERT_NO_FATAL_FAILURE(closeAndWait(*window, { QStringLiteral("Alpha") }));
+        since = std::chrono::steady_clock::now();
+        ASSERT_TRUE(shieldOver(*window)) << "the tab left open is not shielded when shown";
+        printFigure("the tab left open shielded when shown", since);
+        EXPECT_EQ(browser->tabNames(), QStringList { QStringLiteral("Again") });
+        ASSERT_TRUE(waitUntilReportsSent());
+        EXPECT_EQ(reportsTo(kOpenAppsReports), 1u);
+    }
+}
+
+// An application rule on the browser holds its window under the site's shield; that shield's
+// Close closes the site's tab and takes the shield away. The browser, still in front and still
+// ruled, is shielded again at once, by its application rule, and not reported again in the minute.
+TEST_P(BrowserEndToEnd, ABrowserRuledAsAnApplicationIsShieldedAgainAtOnceAfterASitesClose)
+{
+    const std::optional<xcb_window_t> window
+        = browserInFront({ address("news.test", "Alpha"), address("other.test", "Links") });
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(test::waitUntil([&] { return browser->publishesItsPage(); }, test::kHangBound));
+    makeEngine(reader, clock);
+    const auto front = engine->workspace().frontmostApplication();
+    ASSERT_TRUE(front && front->localizedName);
+    TriggerBlockModel site = siteRule("news.test");
+    site.trigger.monitoring = "monitoring";
+    TriggerBlockModel application = site;
+    application.id = "browser-rule";
+    application.trigger.triggers.siteUrls.clear();
+    application.trigger.triggers.appNames = { front->localizedName->toStdString() };
+    // The site's shield first; then the application rule comes.
+    startObserving({ site });
+    ASSERT_TRUE(engine->observer().isObserving());
+    ASSERT_TRUE(shieldOver(*window)) << "no shield over the browser";
+    ASSERT_TRUE(test::waitUntil([&] { return reportsTo(kOpenAppsReports) == 1; }, test::kHangBound));
+    startObserving({ site, application });
+    ASSERT_TRUE(engine->observer().isObserving());
+
+    // Another tab in front: the application rule holds the window under the site's shield.
+    ASSERT_TRUE(browser->switchTo(QStringLiteral("Links")));
+    ASSERT_TRUE(test::waitUntil([&] { return reportsTo(kOpenAppsReports) == 2; }, test::kHangBound));
+
+    // (Chromium leaves the site's tab behind the front one open.)
+    ASSERT_NO_FATAL_FAILURE(closeAndWait(*window, {}));
+    const auto since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(shieldOver(*window)) << "the ruled browser is not shielded again";
+    printFigure("the ruled browser shielded again", since);
+    const BlockerViewContainer* container
+        = engine->observer().blockedViews().find(QString::number(*window), bundleId());
+    ASSERT_TRUE(container);
+    EXPECT_TRUE(container->window->text().startsWith(QStringLiteral("You opened '%1'").arg(*front->localizedName)))
+        << container->window->text().toStdString();
+    ASSERT_TRUE(waitUntilReportsSent());
+    EXPECT_EQ(reportsTo(kOpenAppsReports), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, BrowserEndToEnd,
