@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <atomic>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -776,6 +777,136 @@ TEST_F(RefusedSession, AnEarlierVersionsSessionGoesOnInTheFirstDataFolderThatSta
     EXPECT_TRUE(other.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs));
     EXPECT_EQ(keychain.getAccessToken(), std::optional<std::string>(token));
 }
+
+// How the service meets the first refresh of the user at a start with a stored session; later
+// ones it answers as usual.
+enum class FirstRefresh { internalError, unavailable, tooManyRequests, unreadableAnswer, noAnswer, refused };
+
+class FailedFirstRefresh : public RefusedSession, public ::testing::WithParamInterface<FirstRefresh> {
+protected:
+    // Whether the main window's banner has said that the service can't be reached (the text stays
+    // on the banner's element after the banner has gone).
+    bool saidUnreachable()
+    {
+        for (const auto& element : driver->elements()) {
+            if (element.role == QLatin1String("alert message")
+                && element.name.startsWith(QStringLiteral("Quellstay can’t reach its service"))) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// A signed-in data folder with a report kept (the reports' endpoint failed) starts while the
+// service fails its first refresh of the user: a server error, too many requests, an answer that
+// can't be read or none within the time-out is the service out of reach, not a sign-out. The window
+// opens from the kept protection and says that the service can't be reached, the refresh is tried
+// again, and the kept report reaches the service once in the same run. Only a refusal (401) ends
+// the session: the sign-in window says so and the report stays kept.
+TEST_P(FailedFirstRefresh, IsTheServiceOutOfReachAndOnlyARefusalEndsTheSession)
+{
+    const FirstRefresh fault = GetParam();
+    const std::string ruleId = ruleForThePad(true);
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    ASSERT_TRUE(waitUntil([&] { return showsHeading(kProtectedTitle); }, kWindowBound, appRunning)) << failureContext();
+    failTheReports();
+    std::vector<Detection> detections;
+    {
+        const auto pad = detectedPad(detections);
+        ASSERT_TRUE(pad) << failureContext();
+        ASSERT_TRUE(waitUntil([&] { return keeps(ruleId); }, kHangBound, appRunning)) << "the report was not kept";
+    }
+    const qint64 madeBy = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_TRUE(app.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs)) << failureContext();
+
+    // The first refresh of the user fails as the case says (with no answer: held until the
+    // application gives up on it); everything else is answered as usual.
+    FirstRequestHeld silence;
+    const auto failed = std::make_shared<std::atomic<bool>>(false);
+    server->setHandler([this, fault, failed, hold = silence.passage()](const dev::LoopbackService::Request& request) {
+        if (request.path != "/user/info" || failed->exchange(true)) {
+            return model.handle(request);
+        }
+        switch (fault) {
+        case FirstRefresh::internalError:
+            return dev::LoopbackService::Response {
+                500,
+                R"({"statusCode":500,"message":"Internal server error","method":"GET","timestamp":"2026-12-14T10:00:00.000Z"})"
+            };
+        case FirstRefresh::unavailable:
+            return dev::LoopbackService::Response { 503, "Service Unavailable" };
+        case FirstRefresh::tooManyRequests:
+            return dev::LoopbackService::Response {
+                429,
+                R"({"statusCode":429,"message":"Too many requests","method":"GET","timestamp":"2026-12-14T10:00:00.000Z"})"
+            };
+        case FirstRefresh::unreadableAnswer:
+            return dev::LoopbackService::Response { 200, "<html><body>Maintenance</body></html>" };
+        case FirstRefresh::noAnswer:
+            hold();
+            return model.handle(request);
+        case FirstRefresh::refused:
+            break;
+        }
+        dev::LoopbackService::Request unknown = request;
+        unknown.headers.erase("authorization");
+        return model.handle(unknown);
+    });
+    server->clearRequests();
+    launch();
+
+    if (fault == FirstRefresh::refused) {
+        ASSERT_TRUE(waitUntil([&] { return windowShown(kSignInTitle); }, kWindowBound, appRunning)) << failureContext();
+        ASSERT_TRUE(waitUntil([&] { return showsHeading(kRefusedTitle); }, kHangBound, appRunning)) << failureContext();
+        EXPECT_TRUE(keeps(ruleId)) << "the kept report was dropped or sent";
+        EXPECT_TRUE(requestsTo("POST", kReports).empty()) << "a report went with the refused session";
+        EXPECT_EQ(keychain.getAccessToken(), std::optional<std::string>(token)) << "nobody signed out";
+        return;
+    }
+
+    // The service can't be reached: the window of the kept protection says so (with no answer,
+    // once the application has given up waiting for one), and the session stays.
+    const std::chrono::seconds saidBound = fault == FirstRefresh::noAnswer ? kWindowBound + 60s : kWindowBound;
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return saidUnreachable(); }, saidBound, appRunning))
+        << "the window does not say that the service can't be reached" << failureContext();
+    // The refresh is tried again, the session goes on and the kept report goes once.
+    ASSERT_TRUE(waitUntil([&] { return requestsTo("GET", "/user/info").size() >= 2; }, kWindowBound, appRunning))
+        << "the refresh was not tried again" << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return !keeps(ruleId); }, kWindowBound, appRunning))
+        << "the kept report did not go" << failureContext();
+    std::vector<std::int64_t> delivered = reportsOf(ruleId, madeBy);
+    std::sort(delivered.begin(), delivered.end());
+    expectOncePerWindowAndMinute(delivered, detections);
+    EXPECT_EQ(delivered.size(), 1u);
+    EXPECT_FALSE(windowShown(kWelcomeTitle)) << "the session ended" << failureContext();
+    EXPECT_FALSE(windowShown(kSignInTitle)) << "the session ended" << failureContext();
+    EXPECT_TRUE(windowShown(kMainTitle));
+    EXPECT_EQ(keychain.getAccessToken(), std::optional<std::string>(token)) << "nobody signed out";
+    EXPECT_TRUE(app.logText().contains(QStringLiteral("the service can't be reached"))) << failureContext();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FailedFirstRefresh,
+    ::testing::Values(FirstRefresh::internalError, FirstRefresh::unavailable, FirstRefresh::tooManyRequests,
+        FirstRefresh::unreadableAnswer, FirstRefresh::noAnswer, FirstRefresh::refused),
+    [](const auto& info) {
+        switch (info.param) {
+        case FirstRefresh::internalError:
+            return std::string("InternalError");
+        case FirstRefresh::unavailable:
+            return std::string("Unavailable");
+        case FirstRefresh::tooManyRequests:
+            return std::string("TooManyRequests");
+        case FirstRefresh::unreadableAnswer:
+            return std::string("UnreadableAnswer");
+        case FirstRefresh::noAnswer:
+            return std::string("NoAnswer");
+        case FirstRefresh::refused:
+            return std::string("Refused");
+        }
+        return std::string();
+    });
 
 INSTANTIATE_TEST_SUITE_P(KeptSessions, TwoDataFolders,
     ::testing::Values(
