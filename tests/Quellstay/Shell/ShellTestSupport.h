@@ -334,6 +334,9 @@ public:
         real.clearAuthToken();
     }
     std::uint64_t authSession() const override { return real.authSession(); }
+    void holdSession(QUrl passes) override { real.holdSession(std::move(passes)); }
+    void confirmSession(std::uint64_t session) override { real.confirmSession(session); }
+    bool isSessionHeld() const override { return real.isSessionHeld(); }
     void setDeviceId(std::string deviceId) override { real.setDeviceId(std::move(deviceId)); }
     std::string getDeviceId() const override { return real.getDeviceId(); }
     void cancelAll() override { real.cancelAll(); }

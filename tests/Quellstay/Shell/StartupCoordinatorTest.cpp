@@ -1534,6 +1534,46 @@ TEST_F(TokenGone, AStoredSessionNamedAnotherAccountsOnceTheServiceAnswersIsRefus
     }
 }
 
+// Until the service has named the kept account for the stored session, "Show" and a refresh of the
+// protection store (the home tab's "Retry") send nothing with it: they wait. Named the kept
+// account, what they asked for goes; named another, it never goes.
+class NamedLater : public TokenGone, public ::testing::WithParamInterface<bool> { };
+
+TEST_P(NamedLater, WhatIsAskedForBeforeTheKeptAccountIsNamedWaitsForIt)
+{
+    const bool kept = GetParam();
+    keepJanesAccount();
+    ASSERT_NO_FATAL_FAILURE(launchWithTheUserUnanswered());
+    ASSERT_TRUE(waitForWindows({ kMain }));
+    EXPECT_TRUE(coordinator->networkClient().isSessionHeld());
+    service.clearRequests();
+    coordinator->reopenActiveView(PersonRequest());
+    auto retried = coordinator->blockerConfigStore().fetchConfig();
+    test::drainEvents();
+    EXPECT_TRUE(service.requests().empty()) << service.requests().front().path << " went before the account was named";
+
+    service.respond("GET", "/user/info", { 200, kept ? test::startupUserJson() : johnsRecord() });
+    factory.network->silentPaths.clear();
+    scheduler.advance(StartupCoordinator::kFirstRetryDelay);
+    if (!kept) {
+        ASSERT_TRUE(waitForWindows({ kSignIn }));
+        test::drainEvents();
+        for (const auto& request : service.requests()) {
+            EXPECT_EQ(request.path, "/user/info") << request.method << " " << request.path << " went with the session";
+        }
+        return;
+    }
+    // The held requests and the start's own refresh: the configuration three times.
+    ASSERT_TRUE(test::waitUntil([&] { return requestsTo("GET", "/trigger-blocker/configs").size() >= 3; }));
+    EXPECT_FALSE(coordinator->networkClient().isSessionHeld());
+    for (const auto& request : service.requests()) {
+        EXPECT_EQ(request.header("authorization"), std::optional<std::string>("Bearer tok-abc")) << request.path;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StartupCoordinator, NamedLater, ::testing::Bool(),
+    [](const auto& info) { return std::string(info.param ? "KeptAccount" : "AnotherAccount"); });
+
 // With no account kept, two sign-ins cross (the first one's token waits for the keyring while the
 // second one installs its session): the first one's end confirms the account that the service
 // named for the session held now, never its own account for the other's session.

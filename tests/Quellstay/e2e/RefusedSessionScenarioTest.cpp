@@ -11,6 +11,7 @@
 #include "ReportScenario.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -777,6 +778,147 @@ TEST_F(RefusedSession, AnEarlierVersionsSessionGoesOnInTheFirstDataFolderThatSta
     EXPECT_TRUE(other.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs));
     EXPECT_EQ(keychain.getAccessToken(), std::optional<std::string>(token));
 }
+
+// Which account the service names, once it answers, for the session in the keyring.
+enum class NamedAccount { another, kept };
+
+class HeldRefresh : public RefusedSession, public ::testing::WithParamInterface<NamedAccount> {
+protected:
+    QString keptConfigurationPath() const { return dataFolder() + QStringLiteral("/protection-config.json"); }
+
+    QByteArray keptConfiguration() const
+    {
+        QFile file(keptConfigurationPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    bool saysBusy(const QString& name)
+    {
+        const auto element = driver->find(kButton, name);
+        return element && atspi::hasState(element->states, atspi::stateBusy);
+    }
+
+    // A session of the other account, as a sign-in on another device made it.
+    std::string othersSession()
+    {
+        dev::LoopbackService::Request signIn;
+        signIn.method = "POST";
+        signIn.path = "/user/sign-in";
+        signIn.headers.emplace("content-type", "application/json");
+        signIn.body = Json {
+            { "email", kOtherEmail }, { "password", kOtherPassword }, { "isGoogle", false },
+            { "platform", Json { { "name", "linux" } } }
+        }.dump();
+        const auto answer = model.handle(signIn);
+        EXPECT_EQ(answer.status, 201) << answer.body;
+        return answer.status == 201 ? Json::parse(answer.body).at("token").at("_id").get<std::string>() : std::string();
+    }
+};
+
+// A data folder keeps the demo account with a rule (its Blocker switched off on another device) and
+// a Safe Wall wait of an hour; its keyring item holds another account's session, or its own. The
+// service holds its answer to the user's refresh: the window opens from the kept protection, and
+// meanwhile a second start (which asks for the window as the tray's "Show" does) and a press of
+// "Turn on Blocker" send nothing with the stored session but the refresh, and the kept
+// configuration on disk stays as it was; the switch waits under its busy look. Answered with the
+// other account, the folder is the kept account's refused session, as when the answer is quick:
+// nothing else ever goes with the other's session, and the kept configuration is not replaced.
+// Answered with its own account, the held switch and the store refresh go through, the switch once.
+TEST_P(HeldRefresh, NothingButTheRefreshGoesWithAStoredSessionUntilTheServiceNamesItsAccount)
+{
+    const NamedAccount named = GetParam();
+    ruleForThePad();
+    ASSERT_NO_FATAL_FAILURE(setSafeWall("timePassed", 60));
+    const auto off = serviceCall("PATCH", "/trigger-blocker/deactivate/blocking", Json::object());
+    ASSERT_LT(off.status, 300) << off.body;
+    ASSERT_NO_FATAL_FAILURE(makeAnotherAccount());
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Turn on Blocker")).has_value()) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return !keptConfiguration().isEmpty(); }, kHangBound, appRunning))
+        << "no configuration kept" << failureContext();
+    ASSERT_TRUE(app.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs)) << failureContext();
+    const QByteArray keptBefore = keptConfiguration();
+    ASSERT_FALSE(keptBefore.isEmpty());
+
+    std::string stored = token;
+    if (named == NamedAccount::another) {
+        stored = othersSession();
+        ASSERT_FALSE(stored.empty());
+        ASSERT_TRUE(keychain.saveAccessToken(stored));
+    }
+    const std::string bearer = "Bearer " + stored;
+    const auto withTheStored = [&] {
+        std::vector<std::string> sent;
+        for (const auto& request : server->requests()) {
+            if (request.header("authorization") == bearer) {
+                sent.push_back(request.method + " " + request.path);
+            }
+        }
+        return sent;
+    };
+    FirstRequestHeld held;
+    server->setHandler([this, pass = held.passage()](const dev::LoopbackService::Request& request) {
+        if (request.method == "GET" && request.path == "/user/info") {
+            pass();
+        }
+        return model.handle(request);
+    });
+    server->clearRequests();
+    launch();
+    ASSERT_TRUE(waitUntil([&] { return held.arrived() == 1; }, kWindowBound, appRunning)) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
+
+    // A second start asks for the window: the store refresh it asks for waits.
+    QuellstayProcess second { QStringLiteral(QST_APP_BINARY) };
+    second.setEnvironmentValue(QStringLiteral("XDG_DATA_HOME"), app.dataHome());
+    ASSERT_TRUE(second.start(baseUrl()));
+    ASSERT_TRUE(waitUntil(
+        [&] { return app.logText().contains(QStringLiteral("Another start of Quellstay asked for the window")); },
+        kWindowBound, appRunning))
+        << failureContext();
+    // The Blocker's switch: it waits under its busy look.
+    press(kButton, QStringLiteral("Turn on Blocker"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return saysBusy(QStringLiteral("Turn on Blocker"))
+                || !requestsTo("PATCH", "/trigger-blocker/deactivate/blocking").empty();
+        },
+        kHangBound, appRunning))
+        << failureContext();
+    EXPECT_EQ(withTheStored(), std::vector<std::string> { "GET /user/info" })
+        << "sent with the stored session before the service named its account" << failureContext();
+    EXPECT_TRUE(saysBusy(QStringLiteral("Turn on Blocker"))) << "nothing says that the Blocker is being turned on";
+    EXPECT_EQ(keptConfiguration(), keptBefore) << "the kept configuration changed";
+    EXPECT_TRUE(waitUntil([&] { return !second.isRunning(); }, 60s)) << "the second start is still running";
+
+    held.open();
+    if (named == NamedAccount::another) {
+        ASSERT_TRUE(waitUntil([&] { return windowShown(kSignInTitle); }, kWindowBound, appRunning)) << failureContext();
+        ASSERT_TRUE(waitUntil([&] { return showsHeading(kRefusedTitle); }, kHangBound, appRunning))
+            << "the sign-in window does not say that the kept session was refused" << failureContext();
+        EXPECT_FALSE(windowShown(kMainTitle)) << "the folder opened as the other account";
+        EXPECT_TRUE(app.logText().contains(QStringLiteral("it is not used"))) << failureContext();
+        // What the switch and the second start asked for never goes with the other's session.
+        EXPECT_EQ(withTheStored(), std::vector<std::string> { "GET /user/info" })
+            << "sent with the other account's session" << failureContext();
+        EXPECT_TRUE(requestsTo("PATCH", "/trigger-blocker/deactivate/blocking").empty());
+        EXPECT_EQ(keptConfiguration(), keptBefore) << "the other account's configuration replaced the kept one";
+        return;
+    }
+    ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Turn off Blocker"), kWindowBound).has_value())
+        << "the held switch did not go through" << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return !requestsTo("GET", "/intervention").empty(); }, kWindowBound, appRunning))
+        << "the stores were not refreshed" << failureContext();
+    EXPECT_EQ(requestsTo("PATCH", "/trigger-blocker/deactivate/blocking").size(), 1u) << "the switch went twice";
+    EXPECT_FALSE(requestsTo("GET", "/trigger-blocker/configs").empty());
+    EXPECT_FALSE(windowShown(kSignInTitle)) << failureContext();
+    EXPECT_EQ(keychain.getAccessToken(), std::optional<std::string>(token));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HeldRefresh, ::testing::Values(NamedAccount::another, NamedAccount::kept), [](const auto& info) {
+        return std::string(info.param == NamedAccount::another ? "AnotherAccount" : "KeptAccount");
+    });
 
 // How the service meets the first refresh of the user at a start with a stored session; later
 // ones it answers as usual.
