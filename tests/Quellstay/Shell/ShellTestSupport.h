@@ -247,7 +247,7 @@ public:
     {
         return unreadable_ ? std::nullopt : items_.getAccessToken();
     }
-    AccessTokenRead readAccessToken() override
+    AccessTokenRead readAccessToken(bool takeUnmarked = true) override
     {
         lastReadOnMainThread_ = QThread::currentThread() == QCoreApplication::instance()->thread();
         if (locked_) {
@@ -256,7 +256,7 @@ public:
         if (unreadable_) {
             return { AccessTokenRead::Status::unreadable, std::nullopt };
         }
-        return KeychainRepositoryProtocol::readAccessToken();
+        return KeychainRepositoryProtocol::readAccessToken(takeUnmarked);
     }
     void saveDeviceId(const std::string& deviceId) override { items_.saveDeviceId(deviceId); }
     std::string getDeviceId() override { return items_.getDeviceId(); }

@@ -185,6 +185,33 @@ protected:
         EXPECT_EQ(requestsTo("POST", "/user/sign-in").size(), 1u) << "the service names the account";
     }
 
+    // Signs in as the other account from `other`, a start of the application with a data folder of
+    // its own, through its welcome and sign-in windows up to its main window, and quits it; the
+    // session it kept in the keyring.
+    void signInFromTheOtherFolder(QuellstayProcess& other, std::string& session)
+    {
+        const auto running = [&other] { return other.isRunning(); };
+        other.setEnvironmentValue(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        ASSERT_TRUE(other.start(baseUrl()));
+        driver = std::make_unique<AtSpiUiDriver>(other.pid());
+        ASSERT_TRUE(
+            waitUntil([&] { return other.windowTitled(probe, kWelcomeTitle).has_value(); }, kWindowBound, running))
+            << "the other data folder holds a session of its own" << other.logText().toStdString();
+        press(kButton, QStringLiteral("Sign in"));
+        const auto email = driver->waitFor(QStringLiteral("text"), QStringLiteral("Email"));
+        ASSERT_TRUE(email) << other.logText().toStdString();
+        EXPECT_EQ(driver->text(*email).toStdString(), "") << "the other data folder names an account";
+        ASSERT_NO_FATAL_FAILURE(
+            signInThroughTheForm(QString::fromLatin1(kOtherPassword), QString::fromLatin1(kOtherEmail)));
+        ASSERT_TRUE(waitUntil([&] { return other.windowTitled(probe, kMainTitle).has_value(); }, kWindowBound, running))
+            << other.logText().toStdString();
+        const std::optional<std::string> kept = other.keychain().getAccessToken();
+        ASSERT_TRUE(kept && *kept != token) << "the other data folder kept no session of its own";
+        session = *kept;
+        ASSERT_TRUE(other.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs));
+        driver.reset();
+    }
+
     static constexpr const char* kOtherEmail = "someone.else@quellstay.test";
     static constexpr const char* kOtherPassword = "another-password";
 
@@ -596,35 +623,7 @@ enum class KeptSession {
     replacedByTheOthersToken,
 };
 
-class TwoDataFolders : public RefusedSession, public ::testing::WithParamInterface<KeptSession> {
-protected:
-    // Signs in as the other account from `other`, a start of the application with a data folder of
-    // its own, through its welcome and sign-in windows up to its main window, and quits it; the
-    // session it kept in the keyring.
-    void signInFromTheOtherFolder(QuellstayProcess& other, std::string& session)
-    {
-        const auto running = [&other] { return other.isRunning(); };
-        other.setEnvironmentValue(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        ASSERT_TRUE(other.start(baseUrl()));
-        driver = std::make_unique<AtSpiUiDriver>(other.pid());
-        ASSERT_TRUE(
-            waitUntil([&] { return other.windowTitled(probe, kWelcomeTitle).has_value(); }, kWindowBound, running))
-            << "the other data folder holds a session of its own" << other.logText().toStdString();
-        press(kButton, QStringLiteral("Sign in"));
-        const auto email = driver->waitFor(QStringLiteral("text"), QStringLiteral("Email"));
-        ASSERT_TRUE(email) << other.logText().toStdString();
-        EXPECT_EQ(driver->text(*email).toStdString(), "") << "the other data folder names an account";
-        ASSERT_NO_FATAL_FAILURE(
-            signInThroughTheForm(QString::fromLatin1(kOtherPassword), QString::fromLatin1(kOtherEmail)));
-        ASSERT_TRUE(waitUntil([&] { return other.windowTitled(probe, kMainTitle).has_value(); }, kWindowBound, running))
-            << other.logText().toStdString();
-        const std::optional<std::string> kept = other.keychain().getAccessToken();
-        ASSERT_TRUE(kept && *kept != token) << "the other data folder kept no session of its own";
-        session = *kept;
-        ASSERT_TRUE(other.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs));
-        driver.reset();
-    }
-};
+class TwoDataFolders : public RefusedSession, public ::testing::WithParamInterface<KeptSession> { };
 
 // The kept account (A) is signed in with a report kept in the first data folder; the other data
 // folder signs in as another account (B) in the same desktop session and keyring. The first
@@ -777,6 +776,80 @@ TEST_F(RefusedSession, AnEarlierVersionsSessionGoesOnInTheFirstDataFolderThatSta
     EXPECT_FALSE(other.keychain().getAccessToken().has_value());
     EXPECT_TRUE(other.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs));
     EXPECT_EQ(keychain.getAccessToken(), std::optional<std::string>(token));
+}
+
+// Two data folders of an earlier version, the first keeping the demo account and the other another
+// account, and the one token item that the earlier version kept, without a data folder's mark,
+// holding the other account's session. The first folder starts first: it asks the service whose
+// session the item is and, told it is another account's, is its kept account's refused session,
+// while the item stays where it was. The other folder then goes on with it, signed in as before,
+// and takes it as its own.
+TEST_F(RefusedSession, AnEarlierVersionsSessionIsTakenOnlyByTheDataFolderWhoseAccountItIs)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAnotherAccount());
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    ASSERT_TRUE(app.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs)) << failureContext();
+    QuellstayProcess other { QStringLiteral(QST_APP_BINARY) };
+    std::string othersSession;
+    ASSERT_NO_FATAL_FAILURE(signInFromTheOtherFolder(other, othersSession));
+
+    // As the earlier version kept them: no folder's own items, one item of no folder (and its copy
+    // in the shared access group) with the other account's session.
+    const std::string group(KeychainRepository::kSharedAccessGroup);
+    KeychainRepository othersKeychain = other.keychain();
+    for (KeychainItemStore* folder : { &keychain.sessionKeychain(), &othersKeychain.sessionKeychain() }) {
+        ASSERT_TRUE(folder->deleteItem("accessToken"));
+        ASSERT_TRUE(folder->withAccessGroup(group)->deleteItem("accessToken"));
+    }
+    SecretServiceItemStore noFolder;
+    const auto sharedNoFolder = noFolder.withAccessGroup(group);
+    const auto cleared = qScopeGuard([&] {
+        noFolder.deleteItem("accessToken");
+        sharedNoFolder->deleteItem("accessToken");
+    });
+    ASSERT_TRUE(noFolder.setString("accessToken", othersSession));
+    ASSERT_TRUE(sharedNoFolder->setString("accessToken", othersSession));
+
+    server->clearRequests();
+    launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kSignInTitle); }, kWindowBound, appRunning)) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return showsHeading(kRefusedTitle); }, kHangBound, appRunning))
+        << "the sign-in window does not say that the kept session was refused" << failureContext();
+    EXPECT_TRUE(shows(QStringLiteral("Protection goes on with the settings Quellstay has. Sign in again to go on as ")
+        + QString::fromLatin1(dev::DevServiceOptions::kDefaultEmail.data())))
+        << "the sign-in window does not name the kept account" << failureContext();
+    EXPECT_FALSE(windowShown(kMainTitle)) << "the first data folder opened as the other account";
+    for (const auto& request : server->requests()) {
+        if (request.header("authorization") == "Bearer " + othersSession) {
+            EXPECT_EQ(request.method + " " + request.path, "GET /user/info") << "went with the other's session";
+        }
+    }
+    ASSERT_TRUE(app.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs)) << failureContext();
+    EXPECT_FALSE(app.logText().contains(QStringLiteral("from now on"))) << failureContext();
+    EXPECT_FALSE(keychain.sessionKeychain().getString("accessToken").has_value())
+        << "the first data folder took the other's session";
+    EXPECT_EQ(noFolder.getString("accessToken"), std::optional<std::string>(othersSession))
+        << "the earlier version's item did not stay where it was";
+
+    // The other data folder goes on as the other account, and takes the item as its own.
+    server->clearRequests();
+    ASSERT_TRUE(other.start(baseUrl()));
+    const auto otherRunning = [&other] { return other.isRunning(); };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return other.windowTitled(probe, kMainTitle).has_value()
+                || other.windowTitled(probe, kSignInTitle).has_value()
+                || other.windowTitled(probe, kWelcomeTitle).has_value();
+        },
+        kWindowBound, otherRunning))
+        << other.logText().toStdString();
+    EXPECT_TRUE(other.windowTitled(probe, kMainTitle).has_value())
+        << "the other data folder did not go on with its session" << other.logText().toStdString();
+    ASSERT_TRUE(other.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs));
+    EXPECT_EQ(othersKeychain.sessionKeychain().getString("accessToken"), std::optional<std::string>(othersSession))
+        << "the other data folder did not keep the session as its own" << other.logText().toStdString();
+    EXPECT_FALSE(noFolder.getString("accessToken").has_value()) << "the item of no folder stayed";
+    EXPECT_FALSE(sharedNoFolder->getString("accessToken").has_value()) << "its shared copy stayed";
 }
 
 // Which account the service names, once it answers, for the session in the keyring.
