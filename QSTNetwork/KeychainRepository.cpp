@@ -127,7 +127,7 @@ bool KeychainRepository::saveAccessToken(const std::string& token)
     return saved;
 }
 
-KeychainItemStore::ItemRead KeychainRepository::readSessionItem()
+KeychainItemStore::ItemRead KeychainRepository::readSessionItem(bool takeUnmarked, bool* unmarkedRead)
 {
     using Outcome = KeychainItemStore::ItemRead::Outcome;
     const std::string_view key = raw(KeyChainKey::accessToken);
@@ -152,8 +152,37 @@ KeychainItemStore::ItemRead KeychainRepository::readSessionItem()
         }
         return item;
     }
-    adoptUnmarkedToken(unmarked.data);
+    if (unmarkedRead) {
+        *unmarkedRead = true;
+    }
+    if (takeUnmarked) {
+        adoptUnmarkedToken(unmarked.data);
+    } else {
+        QST_LOG_INFO("🔑 The keyring holds a session that an earlier version kept for every data folder: it stays "
+                     "where it is until the service names its account");
+    }
     return unmarked;
+}
+
+bool KeychainRepository::takeUnmarkedToken(const std::string& token)
+{
+    using Outcome = KeychainItemStore::ItemRead::Outcome;
+    const std::string_view key = raw(KeyChainKey::accessToken);
+    const std::lock_guard lock(endedSessionMutex_);
+    if (sessionKeychain_ == keychain_ || hasEndedSession()) {
+        return false;
+    }
+    if (sessionKeychain_->read(key).outcome != Outcome::missing) {
+        // The folder keeps a session of its own since (a sign-in): it stays.
+        return false;
+    }
+    const KeychainItemStore::ItemRead unmarked = keychain_->read(key);
+    const QByteArray expected(token.data(), static_cast<qsizetype>(token.size()));
+    if (unmarked.outcome != Outcome::found || unmarked.data != expected) {
+        return false;
+    }
+    adoptUnmarkedToken(unmarked.data);
+    return true;
 }
 
 void KeychainRepository::adoptUnmarkedToken(const QByteArray& token)
@@ -187,11 +216,12 @@ std::optional<std::string> KeychainRepository::getAccessToken()
     return utf8Text(item.data);
 }
 
-KeychainRepository::AccessTokenRead KeychainRepository::readAccessToken()
+KeychainRepository::AccessTokenRead KeychainRepository::readAccessToken(bool takeUnmarked)
 {
     using Outcome = KeychainItemStore::ItemRead::Outcome;
     const std::lock_guard lock(endedSessionMutex_);
-    const KeychainItemStore::ItemRead item = withoutEndedSession(readSessionItem());
+    bool unmarked = false;
+    const KeychainItemStore::ItemRead item = withoutEndedSession(readSessionItem(takeUnmarked, &unmarked));
     switch (item.outcome) {
     case Outcome::found:
         break;
@@ -207,7 +237,7 @@ KeychainRepository::AccessTokenRead KeychainRepository::readAccessToken()
     if (!token) {
         return {};
     }
-    return { AccessTokenRead::Status::found, std::move(token) };
+    return { AccessTokenRead::Status::found, std::move(token), unmarked };
 }
 
 void KeychainRepository::saveDeviceId(const std::string& deviceId)

@@ -24,7 +24,9 @@ namespace qst {
 // other's.
 // Earlier versions kept one token item for the user, without a mark: a folder that holds no token
 // of its own takes that one as its own at its first read (the first folder to read it after the
-// update: an installation with one folder keeps its session), and the unmarked item goes. The
+// update: an installation with one folder keeps its session), and the unmarked item goes; a folder
+// that keeps an account reads it without taking it, and takes it only once the service has named
+// that account as the token's (takeUnmarkedToken()), so that another folder's is left to it. The
 // device identifier and the flags carry no mark: the device is the machine, whichever folder.
 //
 // The access token lives only in the keychain. The device identifier is made once, when the
@@ -69,7 +71,8 @@ public:
     std::optional<std::string> getAccessToken() override;
     // A token that is not UTF-8 reads as missing, as through getAccessToken; so does the token of
     // an ended session, which is deleted on the way.
-    AccessTokenRead readAccessToken() override;
+    AccessTokenRead readAccessToken(bool takeUnmarked = true) override;
+    bool takeUnmarkedToken(const std::string& token) override;
     // Saves it in the keychain; in the file only when there is no secret service at all.
     void saveDeviceId(const std::string& deviceId) override;
     // The identifier once known; else as the keychain holds it now (the file's where the keychain
@@ -104,7 +107,8 @@ private:
     // The folder's token item as read just now. Where the folder holds none, the token item that an
     // earlier version kept for every folder becomes this folder's on the way; while a session is
     // marked as ended, that item is the ended session's, and goes.
-    KeychainItemStore::ItemRead readSessionItem();
+    // Without `takeUnmarked`, that item stays where it is and `unmarked` says that it was read.
+    KeychainItemStore::ItemRead readSessionItem(bool takeUnmarked = true, bool* unmarked = nullptr);
     // Keeps `token`, read from the item of no folder, as the folder's and removes that item.
     void adoptUnmarkedToken(const QByteArray& token);
     // Removes the token items of no folder, here and in the shared access group; true once gone.

@@ -21,6 +21,9 @@ public:
         Status status = Status::missing;
         // Set when found.
         std::optional<std::string> token;
+        // The token found is the one an earlier version kept for every data folder, left where it
+        // is (readAccessToken(false)): this folder's once takeUnmarkedToken() has taken it.
+        bool unmarked = false;
     };
 
     // This device's identifier as start-up establishes it.
@@ -53,12 +56,24 @@ public:
     // then. True when no such token is left (or none was known); false while the keychain still
     // can't be asked. May wait for the keychain: call it from a worker thread.
     virtual bool retryAccessTokenRemoval() { return true; }
+    // Takes `token`, an earlier version's read with readAccessToken(false), as the data folder's,
+    // once the service has named it the folder's account: when the folder still holds none and the
+    // earlier version's item still holds `token`. True once taken. May wait for the keychain: call
+    // it from a worker thread.
+    virtual bool takeUnmarkedToken(const std::string& token)
+    {
+        (void)token;
+        return false;
+    }
 
     // Reads the access token like getAccessToken, but says when the keychain could not be read.
-    // A store that cannot tell reports a failed read as missing. May be called from a worker
-    // thread.
-    virtual AccessTokenRead readAccessToken()
+    // A store that cannot tell reports a failed read as missing. Where the data folder holds no
+    // token of its own, an earlier version's token (kept for every folder) is read in its place:
+    // with `takeUnmarked` it becomes the folder's on the way, otherwise it stays where it is. May be
+    // called from a worker thread.
+    virtual AccessTokenRead readAccessToken(bool takeUnmarked = true)
     {
+        (void)takeUnmarked;
         std::optional<std::string> token = getAccessToken();
         if (!token) {
             return {};

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace qst {
 
@@ -206,7 +207,8 @@ std::optional<QuellstayError> errorBodyOf(const QByteArray& bytes)
 NetworkClient::NetworkClient(QNetworkAccessManager* manager, std::chrono::milliseconds answerDeadline)
     : ownedManager_(manager ? nullptr : std::make_unique<QNetworkAccessManager>()),
       manager_(manager ? manager : ownedManager_.get()),
-      answerDeadline_(answerDeadline)
+      answerDeadline_(answerDeadline),
+      resumer_(std::make_unique<QObject>())
 {
 }
 
@@ -225,8 +227,17 @@ void NetworkClient::cancelAll()
 {
     // Each abort resumes its awaiting task at once, which takes its reply off the list; a caller
     // that goes on to its next request on the failure has that one ended too. A reply already
-    // finished, or whose manager has gone, is only dropped.
-    while (!inFlight_.empty()) {
+    // finished, or whose manager has gone, is only dropped. Requests that wait for the held
+    // session's account end in the same way, unsent.
+    ++cancellations_;
+    while (!inFlight_.empty() || !heldRequests_.empty()) {
+        if (!heldRequests_.empty()) {
+            const Waiting waiting = heldRequests_.front();
+            heldRequests_.erase(heldRequests_.begin());
+            *waiting.cancelled = true;
+            waiting.request.resume();
+            continue;
+        }
         const QPointer<QNetworkReply> reply = inFlight_.front();
         inFlight_.erase(inFlight_.begin());
         if (reply && reply->isRunning()) {
@@ -261,6 +272,10 @@ void NetworkClient::setAuthToken(std::string token)
     }
     authToken_ = std::move(token);
     authSession_ = ++lastAuthSession;
+    if (heldSession_ != 0) {
+        // Replaced before its account was named: what waited for it is not sent.
+        letHeldGoLocked();
+    }
 }
 
 void NetworkClient::clearAuthToken()
@@ -271,12 +286,72 @@ void NetworkClient::clearAuthToken()
     }
     authToken_.reset();
     authSession_ = 0;
+    if (heldSession_ != 0) {
+        letHeldGoLocked();
+    }
 }
 
 std::uint64_t NetworkClient::authSession() const
 {
     const std::lock_guard lock(mutex_);
     return authSession_;
+}
+
+void NetworkClient::holdSession(QUrl passes)
+{
+    const std::lock_guard lock(mutex_);
+    if (heldSession_ != 0 && heldSession_ != authSession_) {
+        letHeldGoLocked();
+    }
+    if (authSession_ == 0) {
+        return;
+    }
+    heldSession_ = authSession_;
+    heldPasses_ = passes.adjusted(QUrl::StripTrailingSlash);
+}
+
+void NetworkClient::confirmSession(std::uint64_t session)
+{
+    const std::lock_guard lock(mutex_);
+    if (session == 0 || session != heldSession_) {
+        return;
+    }
+    confirmedSession_ = session;
+    letHeldGoLocked();
+}
+
+bool NetworkClient::isSessionHeld() const
+{
+    const std::lock_guard lock(mutex_);
+    return heldSession_ != 0 && heldSession_ == authSession_;
+}
+
+bool NetworkClient::waitsForAccount(std::uint64_t session, const QByteArray& method, const QUrl& url) const
+{
+    const std::lock_guard lock(mutex_);
+    if (heldSession_ == 0 || session != heldSession_) {
+        return false;
+    }
+    return method != "GET" || url.adjusted(QUrl::StripTrailingSlash) != heldPasses_;
+}
+
+void NetworkClient::letHeldGoLocked()
+{
+    heldSession_ = 0;
+    heldPasses_ = QUrl();
+    // From the event loop: the caller that decided it (a refresh's answer, a new token) goes on
+    // first, whatever the waiting requests' callers then do.
+    QMetaObject::invokeMethod(
+        resumer_.get(), [this] { resumeHeld(); }, Qt::QueuedConnection);
+}
+
+void NetworkClient::resumeHeld()
+{
+    // Each one looks again: a request of a session held since waits once more.
+    std::vector<Waiting> waiting = std::exchange(heldRequests_, {});
+    for (const Waiting& request : waiting) {
+        request.request.resume();
+    }
 }
 
 void NetworkClient::setDeviceId(std::string deviceId)
@@ -391,6 +466,32 @@ QCoro::Task<QByteArray> NetworkClient::del(QUrl url, std::optional<Json> body, b
 
 QCoro::Task<QByteArray> NetworkClient::perform(PreparedRequest prepared)
 {
+    // The one place that decides whether a request goes with a session whose account the service
+    // has not named yet: only the request that asks it does; the others wait for its answer, and go
+    // once it has named the expected account.
+    const quint64 sent = prepared.request.attribute(kSessionAttribute).value<quint64>();
+    if (sent != 0 && waitsForAccount(sent, prepared.method, prepared.request.url())) {
+        bool goes = false;
+        while (true) {
+            HeldRequest wait { heldRequests_ };
+            const bool cancelled = co_await wait;
+            if (cancelled) {
+                throw URLError(URLError::Code::cancelled, "cancelled while it waited for the session's account",
+                    static_cast<int>(QNetworkReply::OperationCanceledError));
+            }
+            if (waitsForAccount(sent, prepared.method, prepared.request.url())) {
+                continue;
+            }
+            const std::lock_guard lock(mutex_);
+            goes = confirmedSession_ == sent && authSession_ == sent;
+            break;
+        }
+        if (!goes) {
+            // Refused, replaced or cleared before the service named its account.
+            throw SessionError::serverError(
+                "Not sent: the service did not name the session's account as the one expected", 401, true);
+        }
+    }
     // Declared before the reply, so that the reply goes first.
     std::unique_ptr<QNetworkAccessManager, DeleteLater> ownConnection;
     std::unique_ptr<QNetworkReply, DeleteLater> reply;
@@ -497,6 +598,11 @@ QCoro::Task<QByteArray> NetworkClient::perform(PreparedRequest prepared)
     const bool unauthorized = errorBody ? errorBody->statusCode == 401 : statusCode == 401 && session != 0;
     if (unauthorized) {
         UserUnauthorizedNotifier::instance().post(session);
+        const std::lock_guard lock(mutex_);
+        if (session != 0 && session == heldSession_) {
+            // Refused before its account was named: what waited for it is not sent.
+            letHeldGoLocked();
+        }
     }
     if (!errorBody) {
         if (statusCode >= 200 && statusCode <= 299) {

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <chrono>
+#include <coroutine>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -71,6 +72,9 @@ public:
     void setAuthToken(std::string token) override;
     void clearAuthToken() override;
     std::uint64_t authSession() const override;
+    void holdSession(QUrl passes) override;
+    void confirmSession(std::uint64_t session) override;
+    bool isSessionHeld() const override;
     void setDeviceId(std::string deviceId) override;
     std::string getDeviceId() const override;
     void cancelAll() override;
@@ -85,6 +89,26 @@ public:
     QCoro::Task<QByteArray> perform(PreparedRequest prepared);
 
 private:
+    // Suspends the request that awaits it until the held session's waiting requests are let go;
+    // resumes with true when cancelAll() ends it.
+    struct Waiting {
+        std::coroutine_handle<> request;
+        bool* cancelled;
+    };
+    struct HeldRequest {
+        std::vector<Waiting>& waiting;
+        bool cancelled = false;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> request) { waiting.push_back({ request, &cancelled }); }
+        bool await_resume() const noexcept { return cancelled; }
+    };
+
+    // Whether a request of `session` to `url` with `method` waits for the session's account.
+    bool waitsForAccount(std::uint64_t session, const QByteArray& method, const QUrl& url) const;
+    // The held session goes on (confirmed) or not (replaced, cleared, refused): its waiting
+    // requests resume, from the event loop of the client's thread. Under mutex_.
+    void letHeldGoLocked();
+    void resumeHeld();
     QNetworkRequest baseRequest(const QUrl& url, bool authorized, bool withDeviceId, bool isGet) const;
     QCoro::Task<QByteArray> sendWithBody(
         QUrl url, QByteArray method, std::optional<Json> body, bool authorized, bool withDeviceId);
@@ -101,6 +125,19 @@ private:
     // The session of authToken_; 0 without one.
     std::uint64_t authSession_ = 0;
     std::string deviceId_;
+    // The session whose requests wait for its account to be named (0: none), and the one request
+    // that goes meanwhile.
+    std::uint64_t heldSession_ = 0;
+    QUrl heldPasses_;
+    // The last held session whose account was named: its waiting requests go.
+    std::uint64_t confirmedSession_ = 0;
+
+    // On the client's thread: the requests that wait for the held session's account, in the order
+    // they came; and the count of cancelAll() calls, which end them.
+    std::vector<Waiting> heldRequests_;
+    std::uint64_t cancellations_ = 0;
+    // The context in which waiting requests are resumed: none resumes once the client is gone.
+    std::unique_ptr<QObject> resumer_;
 };
 
 } // namespace qst

@@ -38,6 +38,18 @@ public:
     // the same twice in the process; 0 without a token. The "userUnauthorized" notification names
     // the session of the request that the service refused.
     virtual std::uint64_t authSession() const { return 0; }
+    // Holds the session of the token held now until the service has named its account: from now
+    // on every request that carries it waits, but a GET of `passes` (the request that asks the
+    // service whose session it is). confirmSession() lets the waiting ones go, in the order they
+    // came. A waiting request fails unsent when its session does not go on: with SessionError
+    // (401) when the service refuses it, or it is replaced or cleared; with URLError::cancelled on
+    // cancelAll().
+    virtual void holdSession(QUrl passes) { (void)passes; }
+    // The service named the account of `session` as the one expected: when it is the session held,
+    // its waiting requests go, and later ones go at once.
+    virtual void confirmSession(std::uint64_t session) { (void)session; }
+    // Whether requests with the session held now wait for its account to be named.
+    virtual bool isSessionHeld() const { return false; }
     virtual void setDeviceId(std::string deviceId) = 0;
     virtual std::string getDeviceId() const = 0;
 

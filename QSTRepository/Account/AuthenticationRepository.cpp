@@ -1,7 +1,9 @@
 #include "QSTRepository/Account/AuthenticationRepository.h"
 
 #include "QSTNetwork/ConsolePrinter.h"
+#include "QSTNetwork/EndpointUrl.h"
 #include "QSTRepository/Account/AuthAPIClient.h"
+#include "QSTRepository/Account/AuthURLs.h"
 #include "QSTRepository/Account/ForeignSessionError.h"
 #include "QSTShared/Log.h"
 #include "QSTShared/SecretRedactor.h"
@@ -146,6 +148,17 @@ void AuthenticationRepository::restoreSession(const std::string& storedToken)
     client_->setAuthToken(storedToken);
 }
 
+void AuthenticationRepository::holdSessionUntilNamed()
+{
+    QUrl refresh;
+    try {
+        refresh = requireEndpointUrl(AuthURLs::userInfo());
+    } catch (const std::exception&) {
+        // No address to ask: the refresh fails before it is sent, and nothing else goes.
+    }
+    network_.holdSession(refresh);
+}
+
 QCoro::Task<void> AuthenticationRepository::logOut()
 {
     std::function<bool()> remove = [&keychain = keychainRepository_] { return keychain.deleteAccessToken(); };
@@ -206,11 +219,15 @@ QCoro::Task<bool> AuthenticationRepository::writeKeychain(std::function<bool()> 
 QCoro::Task<User> AuthenticationRepository::refreshUser(std::optional<std::string> accountId)
 {
     const QPointer<QObject> present = presence();
+    // The answer names the account of the session that the request went with.
+    const std::uint64_t session = network_.authSession();
     User user = co_await client_->fetchUserInfo();
     ensurePresent(present);
     if (accountId && user.id != *accountId) {
         throw ForeignSessionError(user.id);
     }
+    // The expected account: what waited for it goes (the push registration below among it).
+    network_.confirmSession(session);
     userRepository_.setCurrentUser(user);
     co_await registerPushToken();
     ensurePresent(present);

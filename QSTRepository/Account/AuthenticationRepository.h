@@ -54,6 +54,7 @@ public:
     std::optional<SignedInSession> lastSignIn() const override { return lastSignIn_; }
     bool restoreSession() override;
     void restoreSession(const std::string& storedToken) override;
+    void holdSessionUntilNamed() override;
     QCoro::Task<User> refreshUser(std::optional<std::string> accountId = std::nullopt) override;
     QCoro::Task<void> registerPushToken() override;
     QCoro::Task<void> logOut() override;

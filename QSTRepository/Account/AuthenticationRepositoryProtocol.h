@@ -54,10 +54,15 @@ public:
     // Hands an access token that the caller has just read from the keychain to the network client,
     // without asking the keychain again.
     virtual void restoreSession(const std::string& storedToken) = 0;
+    // Until refreshUser() has had the service name the account of the session held now, nothing but
+    // that refresh goes with it: the network client holds every other request of it (see
+    // NetworkClientProtocol::holdSession), and lets them go once the expected account is named.
+    virtual void holdSessionUntilNamed() { }
     // Fetches the user record, makes it the current user, registers the push token and makes the
     // record the current user once more, so that observers hear it twice. With `accountId`, the
     // record must be that account's: another account's throws ForeignSessionError, and nothing of
-    // it is taken in (no current user, no push registration).
+    // it is taken in (no current user, no push registration). The account named (as expected) lets
+    // the requests held for the session go.
     virtual QCoro::Task<User> refreshUser(std::optional<std::string> accountId = std::nullopt) = 0;
     // Ends the session: the access token leaves the keychain and the network client (which stops
     // masking it in logs), so that no later request carries it. The caller first ends or lets

@@ -19,6 +19,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace qst {
@@ -265,6 +267,9 @@ private:
     // while that session is held, the account is confirmed for it and the engine's reports held
     // for it go; for a session no longer held, nothing changes.
     void confirmSessionAccount(const User& user, std::uint64_t authSession);
+    // The service named the expected account for `authSession`: when it is an earlier version's
+    // session read from the keyring, the data folder takes it as its own (off the main thread).
+    void takeUnmarkedSession(std::uint64_t authSession);
     // Whether a task begun in `session` should stop: the coordinator is going, or a log-out has
     // ended that session since.
     bool isOver(std::uint64_t session) const;
@@ -308,6 +313,13 @@ private:
     bool keyringReadRunning_ = false;
     // The keyring may have become readable while a read was under way: read once more.
     bool keyringChangedDuringRead_ = false;
+    // The session restored from an earlier version's token, kept for every data folder, that this
+    // folder has not taken yet: its network session and its token.
+    struct UnmarkedSession {
+        std::uint64_t session = 0;
+        std::string token;
+    };
+    std::optional<UnmarkedSession> unmarkedSession_;
     // Tells keyringMayBeReadable() while it lives; made when start-up first waits for the keyring.
     std::shared_ptr<void> keyringWatch_;
 };

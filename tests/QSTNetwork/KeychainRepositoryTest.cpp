@@ -319,6 +319,48 @@ TEST_P(KeychainRepositoryTest, EachDataFolderKeepsASessionOfItsOwn)
     EXPECT_EQ(itemCount(true, "accessToken"), 1);
 }
 
+// A folder that keeps an account reads the earlier version's token without taking it: the items
+// stay where they are, for another folder, until the folder takes it (the service having named its
+// account); a token that the earlier item no longer holds, or a folder that has one of its own by
+// then, takes nothing.
+TEST_P(KeychainRepositoryTest, AnEarlierVersionsTokenReadWithoutTakingItStaysUntilTaken)
+{
+    if (GetParam() == Backend::secretService) {
+        clearSecretService(service);
+        clearSecretService(group);
+    }
+    ASSERT_TRUE(store->setString("accessToken", "earlier-token"));
+    ASSERT_TRUE(store->withAccessGroup(group)->setString("accessToken", "earlier-token"));
+    auto keychain = repository();
+
+    const auto read = keychain.readAccessToken(false);
+    EXPECT_EQ(read.status, KeychainRepositoryProtocol::AccessTokenRead::Status::found);
+    EXPECT_EQ(read.token, "earlier-token");
+    EXPECT_TRUE(read.unmarked);
+    EXPECT_EQ(store->getString("accessToken"), "earlier-token") << "the earlier item was taken";
+    EXPECT_FALSE(keychain.sessionKeychain().getString("accessToken").has_value());
+    const QString otherFolder = dir.path() + "/other/Quellstay";
+    EXPECT_TRUE(KeychainRepository(freshStore(), group, otherFolder + "/deviceId", otherFolder)
+                    .readAccessToken(false)
+                    .unmarked);
+
+    EXPECT_FALSE(keychain.takeUnmarkedToken("another-token")) << "took a token the earlier item does not hold";
+    EXPECT_EQ(store->getString("accessToken"), "earlier-token");
+    EXPECT_TRUE(keychain.takeUnmarkedToken("earlier-token"));
+    EXPECT_FALSE(store->getString("accessToken").has_value());
+    EXPECT_FALSE(store->withAccessGroup(group)->getString("accessToken").has_value());
+    const auto own = keychain.readAccessToken(false);
+    EXPECT_EQ(own.token, "earlier-token");
+    EXPECT_FALSE(own.unmarked);
+    EXPECT_EQ(keychain.sessionKeychain().withAccessGroup(group)->getString("accessToken"), "earlier-token");
+
+    // Once the folder keeps a session of its own, an earlier item is left alone.
+    ASSERT_TRUE(store->setString("accessToken", "later-earlier-token"));
+    ASSERT_TRUE(keychain.saveAccessToken("own-token"));
+    EXPECT_FALSE(keychain.takeUnmarkedToken("later-earlier-token"));
+    EXPECT_EQ(keychain.getAccessToken(), "own-token");
+}
+
 // The token that an earlier version kept for every data folder (an item without a folder's mark,
 // and its copy in the shared access group): a folder that holds no token of its own takes it as its
 // own at its first read, and the earlier items go; a folder with a token of its own leaves them for

@@ -15,6 +15,7 @@
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <optional>
 #include <thread>
 #include <tuple>
@@ -523,6 +524,128 @@ TEST_F(NetworkClientTest, CancelAllEndsTheRequestsUnderWayAndLaterOnesGoOut)
     EXPECT_EQ(send("GET", "/item"), QByteArray(R"({"ok":true})"));
     client.cancelAll(); // nothing under way: nothing happens
 }
+
+// How a session held until its account is named ends.
+enum class HeldEnd { named, refused, cleared, replaced, cancelled };
+
+class HeldSession : public NetworkClientTest, public ::testing::WithParamInterface<HeldEnd> {
+protected:
+    // The paths that reached the service, in order.
+    std::vector<std::string> paths() const
+    {
+        std::vector<std::string> found;
+        for (const auto& request : service.requests()) {
+            found.push_back(request.method + " " + request.path);
+        }
+        return found;
+    }
+};
+
+// While a session is held, only the request that asks for its account goes; the others wait in the
+// order they came and go once each when the account is named, or fail unsent when the session does
+// not go on: a refusal, a cleared or replaced token (a refusal of the session, 401), or cancelAll()
+// (cancelled).
+TEST_P(HeldSession, OnlyTheQuestionGoesUntilTheAccountIsNamed)
+{
+    const HeldEnd end = GetParam();
+    service.respond("GET", "/config", { 200, R"({"config":1})" });
+    service.respond("PATCH", "/switch", { 200, R"({"switched":true})" });
+    service.respond("GET", "/user/info",
+        end == HeldEnd::refused ? FakeService::Response { 401, R"({"statusCode":401,"message":"Unauthorized"})" }
+                                : FakeService::Response { 200, R"({"_id":"u-1"})" });
+    client.setAuthToken("tok-stored");
+    const std::uint64_t session = client.authSession();
+    client.holdSession(service.url("/user/info"));
+    EXPECT_TRUE(client.isSessionHeld());
+
+    Pending config(client.get(service.url("/config"), true, false));
+    Pending change(client.patch(service.url("/switch"), Json { { "on", true } }, true, false));
+    // Without the session nothing waits.
+    service.respond("GET", "/public", { 200, "{}" });
+    EXPECT_EQ(send("GET", "/public"), QByteArray("{}"));
+    test::drainEvents();
+    EXPECT_FALSE(config.done);
+    EXPECT_FALSE(change.done);
+    std::optional<QByteArray> answer;
+    try {
+        answer = send("GET", "/user/info", std::nullopt, true);
+    } catch (const SessionError& error) {
+        EXPECT_EQ(end, HeldEnd::refused) << error.what();
+    }
+    EXPECT_EQ(paths(), (std::vector<std::string> { "GET /public", "GET /user/info" }));
+
+    switch (end) {
+    case HeldEnd::named:
+        ASSERT_TRUE(answer);
+        EXPECT_FALSE(config.done);
+        client.confirmSession(session + 1); // another session's word changes nothing
+        test::drainEvents();
+        EXPECT_FALSE(config.done);
+        client.confirmSession(session);
+        break;
+    case HeldEnd::refused:
+        EXPECT_FALSE(answer);
+        break;
+    case HeldEnd::cleared:
+        client.clearAuthToken();
+        break;
+    case HeldEnd::replaced:
+        client.setAuthToken("tok-new");
+        break;
+    case HeldEnd::cancelled:
+        client.cancelAll();
+        EXPECT_TRUE(config.done);
+        EXPECT_TRUE(change.done);
+        break;
+    }
+    // Cancelled, the requests end; the session itself stays held.
+    EXPECT_EQ(client.isSessionHeld(), end == HeldEnd::cancelled);
+    ASSERT_TRUE(test::waitUntil([&] { return config.done && change.done; }));
+    if (end == HeldEnd::named) {
+        EXPECT_EQ(config.body, QByteArray(R"({"config":1})"));
+        EXPECT_EQ(change.body, QByteArray(R"({"switched":true})"));
+        // Each once (on connections of their own, so in either order).
+        std::vector<std::string> sent = paths();
+        std::sort(sent.begin(), sent.end());
+        EXPECT_EQ(sent, (std::vector<std::string> { "GET /config", "GET /public", "GET /user/info", "PATCH /switch" }));
+        // Later requests of the session go at once.
+        EXPECT_EQ(send("GET", "/config", std::nullopt, true), QByteArray(R"({"config":1})"));
+        return;
+    }
+    EXPECT_EQ(paths(), (std::vector<std::string> { "GET /public", "GET /user/info" })) << "sent unconfirmed";
+    for (const Pending* pending : { &config, &change }) {
+        if (end == HeldEnd::cancelled) {
+            EXPECT_EQ(pending->failure(), URLError::Code::cancelled);
+            continue;
+        }
+        try {
+            std::rethrow_exception(pending->error);
+        } catch (const SessionError& error) {
+            EXPECT_EQ(error.statusCode(), 401);
+            EXPECT_TRUE(error.isUnauthorized());
+        } catch (...) {
+            ADD_FAILURE() << "no SessionError";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, HeldSession,
+    ::testing::Values(HeldEnd::named, HeldEnd::refused, HeldEnd::cleared, HeldEnd::replaced, HeldEnd::cancelled),
+    [](const auto& info) {
+        switch (info.param) {
+        case HeldEnd::named:
+            return std::string("Named");
+        case HeldEnd::refused:
+            return std::string("Refused");
+        case HeldEnd::cleared:
+            return std::string("Cleared");
+        case HeldEnd::replaced:
+            return std::string("Replaced");
+        case HeldEnd::cancelled:
+            return std::string("Cancelled");
+        }
+        return std::string();
+    });
 
 URLError::Code urlFailure(QCoro::Task<QByteArray> task)
 {

@@ -247,7 +247,7 @@ public:
     {
         return unreadable_ ? std::nullopt : items_.getAccessToken();
     }
-    AccessTokenRead readAccessToken() override
+    AccessTokenRead readAccessToken(bool takeUnmarked = true) override
     {
         lastReadOnMainThread_ = QThread::currentThread() == QCoreApplication::instance()->thread();
         if (locked_) {
@@ -256,7 +256,7 @@ public:
         if (unreadable_) {
             return { AccessTokenRead::Status::unreadable, std::nullopt };
         }
-        return KeychainRepositoryProtocol::readAccessToken();
+        return KeychainRepositoryProtocol::readAccessToken(takeUnmarked);
     }
     void saveDeviceId(const std::string& deviceId) override { items_.saveDeviceId(deviceId); }
     std::string getDeviceId() override { return items_.getDeviceId(); }
@@ -334,6 +334,9 @@ public:
         real.clearAuthToken();
     }
     std::uint64_t authSession() const override { return real.authSession(); }
+    void holdSession(QUrl passes) override { real.holdSession(std::move(passes)); }
+    void confirmSession(std::uint64_t session) override { real.confirmSession(session); }
+    bool isSessionHeld() const override { return real.isSessionHeld(); }
     void setDeviceId(std::string deviceId) override { real.setDeviceId(std::move(deviceId)); }
     std::string getDeviceId() const override { return real.getDeviceId(); }
     void cancelAll() override { real.cancelAll(); }

@@ -222,7 +222,6 @@ INSTANTIATE_TEST_SUITE_P(StartupCoordinator, Routing,
     ::testing::Values(Route { "no stored session", false, 200, "OnboardingProgress.home", true, true, false, kWelcome,
                           QSTActiveView::welcomeView },
         Route { "session refused", true, 401, "", true, true, false, kSignIn, QSTActiveView::authView },
-        Route { "service error", true, 500, "", true, true, false, kWelcome, QSTActiveView::welcomeView },
         Route { "home, permissions granted", true, 200, "OnboardingProgress.home", true, true, false, kMain,
             QSTActiveView::mainView },
         Route { "home, no Accessibility", true, 200, "OnboardingProgress.home", false, true, false, kPermissions,
@@ -569,7 +568,8 @@ TEST_F(StartupFlow, ARefusedSessionIsLoggedAndKept)
     service.respond("GET", "/user/info", { 401, errorBody("Unauthorized", 401) });
     coordinator->start(nullptr);
     ASSERT_TRUE(waitForWindows({ kSignIn }));
-    EXPECT_TRUE(log.contains("error|Failed to refresh user data during startup: Unauthorized"));
+    EXPECT_TRUE(log.contains(
+        "error|Failed to refresh user data during startup: Unauthorized (the service refuses the session)"));
     EXPECT_EQ(factory.keychainItems.accessToken, "tok-abc");
 }
 
@@ -604,6 +604,46 @@ TEST_F(StartupFlow, AnUnreachableServiceKeepsTheSessionAndTheSplashAndTriesAgain
     EXPECT_TRUE(coordinator->splashViewModel().statusText().isEmpty());
     EXPECT_FALSE(coordinator->isRetryScheduled());
 }
+
+// An answer of the service to the user's refresh that is no refusal (a server error, too many
+// requests, a body that can't be read) is the service out of reach, as no answer is: the session
+// stays, the splash says so, and the refresh is tried again after 2 s.
+struct FailedRefresh {
+    const char* name;
+    test::FakeService::Response answer;
+};
+
+class ServiceErrorAtStart : public StartupFlow, public ::testing::WithParamInterface<FailedRefresh> { };
+
+TEST_P(ServiceErrorAtStart, KeepsTheSessionSaysTheServiceCantBeReachedAndTriesAgain)
+{
+    storeSession();
+    serveUser();
+    service.respondOnce("GET", "/user/info", GetParam().answer);
+
+    coordinator->start(nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return coordinator->isRetryScheduled(); })) << GetParam().name;
+    EXPECT_EQ(openWindows(), std::vector<std::string> { kSplash });
+    EXPECT_EQ(coordinator->activeView(), QSTActiveView::splashView);
+    EXPECT_EQ(coordinator->splashViewModel().statusText().toStdString(), StartupCoordinator::kUnreachableText);
+    EXPECT_EQ(factory.keychainItems.accessToken, "tok-abc");
+    EXPECT_FALSE(coordinator->sessionState().isRefused());
+    ASSERT_EQ(scheduler.pendingDelays(), (std::vector<std::chrono::milliseconds> { std::chrono::milliseconds(2000) }));
+
+    scheduler.advance(std::chrono::milliseconds(2000));
+    ASSERT_TRUE(waitForWindows({ kMain }));
+    EXPECT_EQ(coordinator->activeView(), QSTActiveView::mainView);
+    EXPECT_TRUE(coordinator->splashViewModel().statusText().isEmpty());
+    EXPECT_EQ(coordinator->sessionState().confirmedAccountId(), std::optional<std::string>("u-1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(StartupCoordinator, ServiceErrorAtStart,
+    ::testing::Values(FailedRefresh { "internal_error", { 500, errorBody("Internal server error", 500) } },
+        FailedRefresh { "unavailable", { 503, "" } },
+        FailedRefresh { "too_many_requests", { 429, errorBody("Too many requests", 429) } },
+        FailedRefresh { "unreadable_body", { 200, "<html>not the user</html>" } },
+        FailedRefresh { "not_found", { 404, errorBody("Not found", 404) } }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupFlow, GoingAwayWhileTheRefreshWaitsEndsItWithoutAnotherStep)
 {
@@ -1493,6 +1533,46 @@ TEST_F(TokenGone, AStoredSessionNamedAnotherAccountsOnceTheServiceAnswersIsRefus
         EXPECT_EQ(request.path, "/user/info") << request.method << " " << request.path << " went with the session";
     }
 }
+
+// Until the service has named the kept account for the stored session, "Show" and a refresh of the
+// protection store (the home tab's "Retry") send nothing with it: they wait. Named the kept
+// account, what they asked for goes; named another, it never goes.
+class NamedLater : public TokenGone, public ::testing::WithParamInterface<bool> { };
+
+TEST_P(NamedLater, WhatIsAskedForBeforeTheKeptAccountIsNamedWaitsForIt)
+{
+    const bool kept = GetParam();
+    keepJanesAccount();
+    ASSERT_NO_FATAL_FAILURE(launchWithTheUserUnanswered());
+    ASSERT_TRUE(waitForWindows({ kMain }));
+    EXPECT_TRUE(coordinator->networkClient().isSessionHeld());
+    service.clearRequests();
+    coordinator->reopenActiveView(PersonRequest());
+    auto retried = coordinator->blockerConfigStore().fetchConfig();
+    test::drainEvents();
+    EXPECT_TRUE(service.requests().empty()) << service.requests().front().path << " went before the account was named";
+
+    service.respond("GET", "/user/info", { 200, kept ? test::startupUserJson() : johnsRecord() });
+    factory.network->silentPaths.clear();
+    scheduler.advance(StartupCoordinator::kFirstRetryDelay);
+    if (!kept) {
+        ASSERT_TRUE(waitForWindows({ kSignIn }));
+        test::drainEvents();
+        for (const auto& request : service.requests()) {
+            EXPECT_EQ(request.path, "/user/info") << request.method << " " << request.path << " went with the session";
+        }
+        return;
+    }
+    // The held requests and the start's own refresh: the configuration three times.
+    ASSERT_TRUE(test::waitUntil([&] { return requestsTo("GET", "/trigger-blocker/configs").size() >= 3; }));
+    EXPECT_FALSE(coordinator->networkClient().isSessionHeld());
+    for (const auto& request : service.requests()) {
+        EXPECT_EQ(request.header("authorization"), std::optional<std::string>("Bearer tok-abc")) << request.path;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StartupCoordinator, NamedLater, ::testing::Bool(),
+    [](const auto& info) { return std::string(info.param ? "KeptAccount" : "AnotherAccount"); });
 
 // With no account kept, two sign-ins cross (the first one's token waits for the keyring while the
 // second one installs its session): the first one's end confirms the account that the service

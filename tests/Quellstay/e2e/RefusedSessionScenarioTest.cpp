@@ -11,11 +11,13 @@
 #include "ReportScenario.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <atomic>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -181,6 +183,33 @@ protected:
             [&] { return shows(QStringLiteral("Quellstay still holds the protection")); }, kHangBound, appRunning))
             << failureContext();
         EXPECT_EQ(requestsTo("POST", "/user/sign-in").size(), 1u) << "the service names the account";
+    }
+
+    // Signs in as the other account from `other`, a start of the application with a data folder of
+    // its own, through its welcome and sign-in windows up to its main window, and quits it; the
+    // session it kept in the keyring.
+    void signInFromTheOtherFolder(QuellstayProcess& other, std::string& session)
+    {
+        const auto running = [&other] { return other.isRunning(); };
+        other.setEnvironmentValue(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        ASSERT_TRUE(other.start(baseUrl()));
+        driver = std::make_unique<AtSpiUiDriver>(other.pid());
+        ASSERT_TRUE(
+            waitUntil([&] { return other.windowTitled(probe, kWelcomeTitle).has_value(); }, kWindowBound, running))
+            << "the other data folder holds a session of its own" << other.logText().toStdString();
+        press(kButton, QStringLiteral("Sign in"));
+        const auto email = driver->waitFor(QStringLiteral("text"), QStringLiteral("Email"));
+        ASSERT_TRUE(email) << other.logText().toStdString();
+        EXPECT_EQ(driver->text(*email).toStdString(), "") << "the other data folder names an account";
+        ASSERT_NO_FATAL_FAILURE(
+            signInThroughTheForm(QString::fromLatin1(kOtherPassword), QString::fromLatin1(kOtherEmail)));
+        ASSERT_TRUE(waitUntil([&] { return other.windowTitled(probe, kMainTitle).has_value(); }, kWindowBound, running))
+            << other.logText().toStdString();
+        const std::optional<std::string> kept = other.keychain().getAccessToken();
+        ASSERT_TRUE(kept && *kept != token) << "the other data folder kept no session of its own";
+        session = *kept;
+        ASSERT_TRUE(other.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs));
+        driver.reset();
     }
 
     static constexpr const char* kOtherEmail = "someone.else@quellstay.test";
@@ -594,35 +623,7 @@ enum class KeptSession {
     replacedByTheOthersToken,
 };
 
-class TwoDataFolders : public RefusedSession, public ::testing::WithParamInterface<KeptSession> {
-protected:
-    // Signs in as the other account from `other`, a start of the application with a data folder of
-    // its own, through its welcome and sign-in windows up to its main window, and quits it; the
-    // session it kept in the keyring.
-    void signInFromTheOtherFolder(QuellstayProcess& other, std::string& session)
-    {
-        const auto running = [&other] { return other.isRunning(); };
-        other.setEnvironmentValue(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        ASSERT_TRUE(other.start(baseUrl()));
-        driver = std::make_unique<AtSpiUiDriver>(other.pid());
-        ASSERT_TRUE(
-            waitUntil([&] { return other.windowTitled(probe, kWelcomeTitle).has_value(); }, kWindowBound, running))
-            << "the other data folder holds a session of its own" << other.logText().toStdString();
-        press(kButton, QStringLiteral("Sign in"));
-        const auto email = driver->waitFor(QStringLiteral("text"), QStringLiteral("Email"));
-        ASSERT_TRUE(email) << other.logText().toStdString();
-        EXPECT_EQ(driver->text(*email).toStdString(), "") << "the other data folder names an account";
-        ASSERT_NO_FATAL_FAILURE(
-            signInThroughTheForm(QString::fromLatin1(kOtherPassword), QString::fromLatin1(kOtherEmail)));
-        ASSERT_TRUE(waitUntil([&] { return other.windowTitled(probe, kMainTitle).has_value(); }, kWindowBound, running))
-            << other.logText().toStdString();
-        const std::optional<std::string> kept = other.keychain().getAccessToken();
-        ASSERT_TRUE(kept && *kept != token) << "the other data folder kept no session of its own";
-        session = *kept;
-        ASSERT_TRUE(other.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs));
-        driver.reset();
-    }
-};
+class TwoDataFolders : public RefusedSession, public ::testing::WithParamInterface<KeptSession> { };
 
 // The kept account (A) is signed in with a report kept in the first data folder; the other data
 // folder signs in as another account (B) in the same desktop session and keyring. The first
@@ -776,6 +777,351 @@ TEST_F(RefusedSession, AnEarlierVersionsSessionGoesOnInTheFirstDataFolderThatSta
     EXPECT_TRUE(other.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs));
     EXPECT_EQ(keychain.getAccessToken(), std::optional<std::string>(token));
 }
+
+// Two data folders of an earlier version, the first keeping the demo account and the other another
+// account, and the one token item that the earlier version kept, without a data folder's mark,
+// holding the other account's session. The first folder starts first: it asks the service whose
+// session the item is and, told it is another account's, is its kept account's refused session,
+// while the item stays where it was. The other folder then goes on with it, signed in as before,
+// and takes it as its own.
+TEST_F(RefusedSession, AnEarlierVersionsSessionIsTakenOnlyByTheDataFolderWhoseAccountItIs)
+{
+    ASSERT_NO_FATAL_FAILURE(makeAnotherAccount());
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    ASSERT_TRUE(app.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs)) << failureContext();
+    QuellstayProcess other { QStringLiteral(QST_APP_BINARY) };
+    std::string othersSession;
+    ASSERT_NO_FATAL_FAILURE(signInFromTheOtherFolder(other, othersSession));
+
+    // As the earlier version kept them: no folder's own items, one item of no folder (and its copy
+    // in the shared access group) with the other account's session.
+    const std::string group(KeychainRepository::kSharedAccessGroup);
+    KeychainRepository othersKeychain = other.keychain();
+    for (KeychainItemStore* folder : { &keychain.sessionKeychain(), &othersKeychain.sessionKeychain() }) {
+        ASSERT_TRUE(folder->deleteItem("accessToken"));
+        ASSERT_TRUE(folder->withAccessGroup(group)->deleteItem("accessToken"));
+    }
+    SecretServiceItemStore noFolder;
+    const auto sharedNoFolder = noFolder.withAccessGroup(group);
+    const auto cleared = qScopeGuard([&] {
+        noFolder.deleteItem("accessToken");
+        sharedNoFolder->deleteItem("accessToken");
+    });
+    ASSERT_TRUE(noFolder.setString("accessToken", othersSession));
+    ASSERT_TRUE(sharedNoFolder->setString("accessToken", othersSession));
+
+    server->clearRequests();
+    launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kSignInTitle); }, kWindowBound, appRunning)) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return showsHeading(kRefusedTitle); }, kHangBound, appRunning))
+        << "the sign-in window does not say that the kept session was refused" << failureContext();
+    EXPECT_TRUE(shows(QStringLiteral("Protection goes on with the settings Quellstay has. Sign in again to go on as ")
+        + QString::fromLatin1(dev::DevServiceOptions::kDefaultEmail.data())))
+        << "the sign-in window does not name the kept account" << failureContext();
+    EXPECT_FALSE(windowShown(kMainTitle)) << "the first data folder opened as the other account";
+    for (const auto& request : server->requests()) {
+        if (request.header("authorization") == "Bearer " + othersSession) {
+            EXPECT_EQ(request.method + " " + request.path, "GET /user/info") << "went with the other's session";
+        }
+    }
+    ASSERT_TRUE(app.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs)) << failureContext();
+    EXPECT_FALSE(app.logText().contains(QStringLiteral("from now on"))) << failureContext();
+    EXPECT_FALSE(keychain.sessionKeychain().getString("accessToken").has_value())
+        << "the first data folder took the other's session";
+    EXPECT_EQ(noFolder.getString("accessToken"), std::optional<std::string>(othersSession))
+        << "the earlier version's item did not stay where it was";
+
+    // The other data folder goes on as the other account, and takes the item as its own.
+    server->clearRequests();
+    ASSERT_TRUE(other.start(baseUrl()));
+    const auto otherRunning = [&other] { return other.isRunning(); };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return other.windowTitled(probe, kMainTitle).has_value()
+                || other.windowTitled(probe, kSignInTitle).has_value()
+                || other.windowTitled(probe, kWelcomeTitle).has_value();
+        },
+        kWindowBound, otherRunning))
+        << other.logText().toStdString();
+    EXPECT_TRUE(other.windowTitled(probe, kMainTitle).has_value())
+        << "the other data folder did not go on with its session" << other.logText().toStdString();
+    ASSERT_TRUE(other.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs));
+    EXPECT_EQ(othersKeychain.sessionKeychain().getString("accessToken"), std::optional<std::string>(othersSession))
+        << "the other data folder did not keep the session as its own" << other.logText().toStdString();
+    EXPECT_FALSE(noFolder.getString("accessToken").has_value()) << "the item of no folder stayed";
+    EXPECT_FALSE(sharedNoFolder->getString("accessToken").has_value()) << "its shared copy stayed";
+}
+
+// Which account the service names, once it answers, for the session in the keyring.
+enum class NamedAccount { another, kept };
+
+class HeldRefresh : public RefusedSession, public ::testing::WithParamInterface<NamedAccount> {
+protected:
+    QString keptConfigurationPath() const { return dataFolder() + QStringLiteral("/protection-config.json"); }
+
+    QByteArray keptConfiguration() const
+    {
+        QFile file(keptConfigurationPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    bool saysBusy(const QString& name)
+    {
+        const auto element = driver->find(kButton, name);
+        return element && atspi::hasState(element->states, atspi::stateBusy);
+    }
+
+    // A session of the other account, as a sign-in on another device made it.
+    std::string othersSession()
+    {
+        dev::LoopbackService::Request signIn;
+        signIn.method = "POST";
+        signIn.path = "/user/sign-in";
+        signIn.headers.emplace("content-type", "application/json");
+        signIn.body = Json {
+            { "email", kOtherEmail }, { "password", kOtherPassword }, { "isGoogle", false },
+            { "platform", Json { { "name", "linux" } } }
+        }.dump();
+        const auto answer = model.handle(signIn);
+        EXPECT_EQ(answer.status, 201) << answer.body;
+        return answer.status == 201 ? Json::parse(answer.body).at("token").at("_id").get<std::string>() : std::string();
+    }
+};
+
+// A data folder keeps the demo account with a rule (its Blocker switched off on another device) and
+// a Safe Wall wait of an hour; its keyring item holds another account's session, or its own. The
+// service holds its answer to the user's refresh: the window opens from the kept protection, and
+// meanwhile a second start (which asks for the window as the tray's "Show" does) and a press of
+// "Turn on Blocker" send nothing with the stored session but the refresh, and the kept
+// configuration on disk stays as it was; the switch waits under its busy look. Answered with the
+// other account, the folder is the kept account's refused session, as when the answer is quick:
+// nothing else ever goes with the other's session, and the kept configuration is not replaced.
+// Answered with its own account, the held switch and the store refresh go through, the switch once.
+TEST_P(HeldRefresh, NothingButTheRefreshGoesWithAStoredSessionUntilTheServiceNamesItsAccount)
+{
+    const NamedAccount named = GetParam();
+    ruleForThePad();
+    ASSERT_NO_FATAL_FAILURE(setSafeWall("timePassed", 60));
+    const auto off = serviceCall("PATCH", "/trigger-blocker/deactivate/blocking", Json::object());
+    ASSERT_LT(off.status, 300) << off.body;
+    ASSERT_NO_FATAL_FAILURE(makeAnotherAccount());
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Turn on Blocker")).has_value()) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return !keptConfiguration().isEmpty(); }, kHangBound, appRunning))
+        << "no configuration kept" << failureContext();
+    ASSERT_TRUE(app.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs)) << failureContext();
+    const QByteArray keptBefore = keptConfiguration();
+    ASSERT_FALSE(keptBefore.isEmpty());
+
+    std::string stored = token;
+    if (named == NamedAccount::another) {
+        stored = othersSession();
+        ASSERT_FALSE(stored.empty());
+        ASSERT_TRUE(keychain.saveAccessToken(stored));
+    }
+    const std::string bearer = "Bearer " + stored;
+    const auto withTheStored = [&] {
+        std::vector<std::string> sent;
+        for (const auto& request : server->requests()) {
+            if (request.header("authorization") == bearer) {
+                sent.push_back(request.method + " " + request.path);
+            }
+        }
+        return sent;
+    };
+    FirstRequestHeld held;
+    server->setHandler([this, pass = held.passage()](const dev::LoopbackService::Request& request) {
+        if (request.method == "GET" && request.path == "/user/info") {
+            pass();
+        }
+        return model.handle(request);
+    });
+    server->clearRequests();
+    launch();
+    ASSERT_TRUE(waitUntil([&] { return held.arrived() == 1; }, kWindowBound, appRunning)) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
+
+    // A second start asks for the window: the store refresh it asks for waits.
+    QuellstayProcess second { QStringLiteral(QST_APP_BINARY) };
+    second.setEnvironmentValue(QStringLiteral("XDG_DATA_HOME"), app.dataHome());
+    ASSERT_TRUE(second.start(baseUrl()));
+    ASSERT_TRUE(waitUntil(
+        [&] { return app.logText().contains(QStringLiteral("Another start of Quellstay asked for the window")); },
+        kWindowBound, appRunning))
+        << failureContext();
+    // The Blocker's switch: it waits under its busy look.
+    press(kButton, QStringLiteral("Turn on Blocker"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return saysBusy(QStringLiteral("Turn on Blocker"))
+                || !requestsTo("PATCH", "/trigger-blocker/deactivate/blocking").empty();
+        },
+        kHangBound, appRunning))
+        << failureContext();
+    EXPECT_EQ(withTheStored(), std::vector<std::string> { "GET /user/info" })
+        << "sent with the stored session before the service named its account" << failureContext();
+    EXPECT_TRUE(saysBusy(QStringLiteral("Turn on Blocker"))) << "nothing says that the Blocker is being turned on";
+    EXPECT_EQ(keptConfiguration(), keptBefore) << "the kept configuration changed";
+    EXPECT_TRUE(waitUntil([&] { return !second.isRunning(); }, 60s)) << "the second start is still running";
+
+    held.open();
+    if (named == NamedAccount::another) {
+        ASSERT_TRUE(waitUntil([&] { return windowShown(kSignInTitle); }, kWindowBound, appRunning)) << failureContext();
+        ASSERT_TRUE(waitUntil([&] { return showsHeading(kRefusedTitle); }, kHangBound, appRunning))
+            << "the sign-in window does not say that the kept session was refused" << failureContext();
+        EXPECT_FALSE(windowShown(kMainTitle)) << "the folder opened as the other account";
+        EXPECT_TRUE(app.logText().contains(QStringLiteral("it is not used"))) << failureContext();
+        // What the switch and the second start asked for never goes with the other's session.
+        EXPECT_EQ(withTheStored(), std::vector<std::string> { "GET /user/info" })
+            << "sent with the other account's session" << failureContext();
+        EXPECT_TRUE(requestsTo("PATCH", "/trigger-blocker/deactivate/blocking").empty());
+        EXPECT_EQ(keptConfiguration(), keptBefore) << "the other account's configuration replaced the kept one";
+        return;
+    }
+    ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Turn off Blocker"), kWindowBound).has_value())
+        << "the held switch did not go through" << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return !requestsTo("GET", "/intervention").empty(); }, kWindowBound, appRunning))
+        << "the stores were not refreshed" << failureContext();
+    EXPECT_EQ(requestsTo("PATCH", "/trigger-blocker/deactivate/blocking").size(), 1u) << "the switch went twice";
+    EXPECT_FALSE(requestsTo("GET", "/trigger-blocker/configs").empty());
+    EXPECT_FALSE(windowShown(kSignInTitle)) << failureContext();
+    EXPECT_EQ(keychain.getAccessToken(), std::optional<std::string>(token));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HeldRefresh, ::testing::Values(NamedAccount::another, NamedAccount::kept), [](const auto& info) {
+        return std::string(info.param == NamedAccount::another ? "AnotherAccount" : "KeptAccount");
+    });
+
+// How the service meets the first refresh of the user at a start with a stored session; later
+// ones it answers as usual.
+enum class FirstRefresh { internalError, unavailable, tooManyRequests, unreadableAnswer, noAnswer, refused };
+
+class FailedFirstRefresh : public RefusedSession, public ::testing::WithParamInterface<FirstRefresh> {
+protected:
+    // Whether the main window's banner has said that the service can't be reached (the text stays
+    // on the banner's element after the banner has gone).
+    bool saidUnreachable()
+    {
+        for (const auto& element : driver->elements()) {
+            if (element.role == QLatin1String("alert message")
+                && element.name.startsWith(QStringLiteral("Quellstay can’t reach its service"))) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// A signed-in data folder with a report kept (the reports' endpoint failed) starts while the
+// service fails its first refresh of the user: a server error, too many requests, an answer that
+// can't be read or none within the time-out is the service out of reach, not a sign-out. The window
+// opens from the kept protection and says that the service can't be reached, the refresh is tried
+// again, and the kept report reaches the service once in the same run. Only a refusal (401) ends
+// the session: the sign-in window says so and the report stays kept.
+TEST_P(FailedFirstRefresh, IsTheServiceOutOfReachAndOnlyARefusalEndsTheSession)
+{
+    const FirstRefresh fault = GetParam();
+    const std::string ruleId = ruleForThePad(true);
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    ASSERT_TRUE(waitUntil([&] { return showsHeading(kProtectedTitle); }, kWindowBound, appRunning)) << failureContext();
+    failTheReports();
+    std::vector<Detection> detections;
+    {
+        const auto pad = detectedPad(detections);
+        ASSERT_TRUE(pad) << failureContext();
+        ASSERT_TRUE(waitUntil([&] { return keeps(ruleId); }, kHangBound, appRunning)) << "the report was not kept";
+    }
+    const qint64 madeBy = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_TRUE(app.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs)) << failureContext();
+
+    // The first refresh of the user fails as the case says (with no answer: held until the
+    // application gives up on it); everything else is answered as usual.
+    FirstRequestHeld silence;
+    const auto failed = std::make_shared<std::atomic<bool>>(false);
+    server->setHandler([this, fault, failed, hold = silence.passage()](const dev::LoopbackService::Request& request) {
+        if (request.path != "/user/info" || failed->exchange(true)) {
+            return model.handle(request);
+        }
+        switch (fault) {
+        case FirstRefresh::internalError:
+            return dev::LoopbackService::Response {
+                500,
+                R"({"statusCode":500,"message":"Internal server error","method":"GET","timestamp":"2026-12-14T10:00:00.000Z"})"
+            };
+        case FirstRefresh::unavailable:
+            return dev::LoopbackService::Response { 503, "Service Unavailable" };
+        case FirstRefresh::tooManyRequests:
+            return dev::LoopbackService::Response {
+                429,
+                R"({"statusCode":429,"message":"Too many requests","method":"GET","timestamp":"2026-12-14T10:00:00.000Z"})"
+            };
+        case FirstRefresh::unreadableAnswer:
+            return dev::LoopbackService::Response { 200, "<html><body>Maintenance</body></html>" };
+        case FirstRefresh::noAnswer:
+            hold();
+            return model.handle(request);
+        case FirstRefresh::refused:
+            break;
+        }
+        dev::LoopbackService::Request unknown = request;
+        unknown.headers.erase("authorization");
+        return model.handle(unknown);
+    });
+    server->clearRequests();
+    launch();
+
+    if (fault == FirstRefresh::refused) {
+        ASSERT_TRUE(waitUntil([&] { return windowShown(kSignInTitle); }, kWindowBound, appRunning)) << failureContext();
+        ASSERT_TRUE(waitUntil([&] { return showsHeading(kRefusedTitle); }, kHangBound, appRunning)) << failureContext();
+        EXPECT_TRUE(keeps(ruleId)) << "the kept report was dropped or sent";
+        EXPECT_TRUE(requestsTo("POST", kReports).empty()) << "a report went with the refused session";
+        EXPECT_EQ(keychain.getAccessToken(), std::optional<std::string>(token)) << "nobody signed out";
+        return;
+    }
+
+    // The service can't be reached: the window of the kept protection says so (with no answer,
+    // once the application has given up waiting for one), and the session stays.
+    const std::chrono::seconds saidBound = fault == FirstRefresh::noAnswer ? kWindowBound + 60s : kWindowBound;
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return saidUnreachable(); }, saidBound, appRunning))
+        << "the window does not say that the service can't be reached" << failureContext();
+    // The refresh is tried again, the session goes on and the kept report goes once.
+    ASSERT_TRUE(waitUntil([&] { return requestsTo("GET", "/user/info").size() >= 2; }, kWindowBound, appRunning))
+        << "the refresh was not tried again" << failureContext();
+    ASSERT_TRUE(waitUntil([&] { return !keeps(ruleId); }, kWindowBound, appRunning))
+        << "the kept report did not go" << failureContext();
+    std::vector<std::int64_t> delivered = reportsOf(ruleId, madeBy);
+    std::sort(delivered.begin(), delivered.end());
+    expectOncePerWindowAndMinute(delivered, detections);
+    EXPECT_EQ(delivered.size(), 1u);
+    EXPECT_FALSE(windowShown(kWelcomeTitle)) << "the session ended" << failureContext();
+    EXPECT_FALSE(windowShown(kSignInTitle)) << "the session ended" << failureContext();
+    EXPECT_TRUE(windowShown(kMainTitle));
+    EXPECT_EQ(keychain.getAccessToken(), std::optional<std::string>(token)) << "nobody signed out";
+    EXPECT_TRUE(app.logText().contains(QStringLiteral("the service can't be reached"))) << failureContext();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FailedFirstRefresh,
+    ::testing::Values(FirstRefresh::internalError, FirstRefresh::unavailable, FirstRefresh::tooManyRequests,
+        FirstRefresh::unreadableAnswer, FirstRefresh::noAnswer, FirstRefresh::refused),
+    [](const auto& info) {
+        switch (info.param) {
+        case FirstRefresh::internalError:
+            return std::string("InternalError");
+        case FirstRefresh::unavailable:
+            return std::string("Unavailable");
+        case FirstRefresh::tooManyRequests:
+            return std::string("TooManyRequests");
+        case FirstRefresh::unreadableAnswer:
+            return std::string("UnreadableAnswer");
+        case FirstRefresh::noAnswer:
+            return std::string("NoAnswer");
+        case FirstRefresh::refused:
+            return std::string("Refused");
+        }
+        return std::string();
+    });
 
 INSTANTIATE_TEST_SUITE_P(KeptSessions, TwoDataFolders,
     ::testing::Values(
