@@ -151,20 +151,29 @@ protected:
             ADD_FAILURE() << "the new window did not go where it was put";
             return std::nullopt;
         }
-        if (!press(QStringLiteral("ctrl+l")) || !type(address) || !press(QStringLiteral("Return"))) {
-            ADD_FAILURE() << "xdotool did not run";
+        // A window just opened may not take keys yet: typed again until its bar holds the address.
+        if (!test::waitUntil(
+                [&] {
+                    return press(QStringLiteral("ctrl+l")) && type(address)
+                        && test::waitUntil([&] { return browser->addressBarHolds(address); }, 3s);
+                },
+                test::kHangBound)
+            || !press(QStringLiteral("Return"))) {
+            ADD_FAILURE() << "the address could not be typed into the new window";
             return std::nullopt;
         }
         return window;
     }
 
-    // Puts `window` at `bounds` (in root pixels, its contents), out of a maximised state, and waits
-    // until it is there.
-    bool placeAt(xcb_window_t window, const QRect& bounds)
+    // Gives `window` the size of `bounds`, and its place too when `placed` (in root pixels, its
+    // contents), out of a maximised state, and waits until it has them. (The window manager puts a
+    // window it frames below its title bar, beside where it was asked to go.)
+    bool placeAt(xcb_window_t window, const QRect& bounds, bool placed)
     {
         return test::waitUntil(
             [&] {
-                if (probe.rectangle(window) == bounds) {
+                const std::optional<QRect> now = probe.rectangle(window);
+                if (now && (placed ? *now == bounds : now->size() == bounds.size())) {
                     return true;
                 }
                 for (const char* state : { "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ" }) {
@@ -427,15 +436,16 @@ TEST_P(BrowserAccessTest, TheFrontWindowDecidesWhicheverWindowOfTheBrowserItIs)
     struct Placement {
         const char* name;
         QRect bounds;
+        bool placed;
     };
     const Placement placements[] = {
-        { "the first window's bounds", *firstBounds },
-        { "a size of its own", QRect(160, 120, 820, 640) },
+        { "the first window's bounds", *firstBounds, true },
+        { "a size of its own", QRect(160, 120, 820, 640), false },
     };
     for (const Placement& placement : placements) {
         SCOPED_TRACE(placement.name);
-        const std::optional<xcb_window_t> second
-            = openWindow(news, [&](xcb_window_t window) { return placeAt(window, placement.bounds); });
+        const std::optional<xcb_window_t> second = openWindow(
+            news, [&](xcb_window_t window) { return placeAt(window, placement.bounds, placement.placed); });
         ASSERT_TRUE(second);
         EXPECT_TRUE(addressBecomes(news, 20s));
 
@@ -477,9 +487,12 @@ TEST_P(BrowserAccessTest, AnAddressTypedAndNotEnteredIsNotTheTabsAddress)
     ASSERT_TRUE(addressBecomes(slow));
 
     const QString typed = QStringLiteral("news.test:%1/Gamma.html").arg(fake.port());
-    ASSERT_TRUE(press(QStringLiteral("ctrl+l")));
-    ASSERT_TRUE(type(typed));
-    ASSERT_TRUE(test::waitUntil([&] { return browser->addressBarHolds(typed); }, test::kHangBound));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            return press(QStringLiteral("ctrl+l")) && type(typed)
+                && test::waitUntil([&] { return browser->addressBarHolds(typed); }, 3s);
+        },
+        test::kHangBound));
     // Read afresh, with the bar holding what was typed.
     access.forgetFound();
     const BrowserAccess::Result<QString> read = access.activeTabURL(application(), tree());
