@@ -18,6 +18,7 @@
 #include <csignal>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <sys/prctl.h>
 
 namespace qst {
@@ -336,7 +337,8 @@ TEST_P(BrowserAccessReading, ReadsTheActiveTabOfTheFrontWindow)
 
     const BrowserAccess::Result<QString> read = access.activeTabURL(application, c.tree);
     if (c.address) {
-        EXPECT_EQ(read.value, QString::fromUtf8(c.address)) << read.failure.toStdString();
+        EXPECT_EQ(read.value.value_or(QStringLiteral("(none)")).toStdString(), std::string(c.address))
+            << read.failure.toStdString();
     } else {
         EXPECT_FALSE(read.value) << read.value.value_or(QString()).toStdString();
         EXPECT_TRUE(read.failure.contains(QLatin1String(c.failure))) << read.failure.toStdString();
