@@ -974,8 +974,15 @@ BrowserAccess::Result<int> AtSpiBrowserAccess::closeTabs(
     keptAddress_.reset();
     keptTitles_.reset();
 
+    // The front window first: its tab is the one the person is shown, and the time given to the
+    // close may run out before the other windows have been looked at.
+    QList<QString> order = frames(server);
+    if (const Result<QString> front = frontFrame(server, browser.processIdentifier); front.value) {
+        order.removeAll(*front.value);
+        order.prepend(*front.value);
+    }
     int closed = 0;
-    for (const QString& frame : frames(server)) {
+    for (const QString& frame : std::as_const(order)) {
         Window& window = this->window(server, frame);
         // Firefox does not always relate a background tab to its page while tabs close around it,
         // and now and then lets a close click pass: while a pass left such a tab behind, the tabs
