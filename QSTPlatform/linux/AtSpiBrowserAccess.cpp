@@ -489,27 +489,29 @@ BrowserAccess::Result<QString> AtSpiBrowserAccess::frontFrame(const QString& ser
     if (const auto known = frames_.constFind(key); known != frames_.constEnd()) {
         return Result<QString>::success(*known);
     }
-    // Which frame is that window: their extents, asked at once.
+    // Which frame is that window: their names and extents, asked at once.
     const QList<QString> paths = frames(server);
-    QList<std::optional<QDBusPendingCall>> pending;
+    QList<std::pair<std::optional<QDBusPendingCall>, std::optional<QDBusPendingCall>>> pending;
     for (const QString& path : paths) {
-        pending.append(send(server, path, componentInterface, QStringLiteral("GetExtents"),
-            { QVariant::fromValue(uint(0)) }, limits_.callTimeout));
+        pending.append({ send(server, path, propertiesInterface, QStringLiteral("Get"), { accessibleInterface, name() },
+                             limits_.callTimeout),
+            send(server, path, componentInterface, QStringLiteral("GetExtents"), { QVariant::fromValue(uint(0)) },
+                limits_.callTimeout) });
     }
-    std::optional<QString> found;
+    QList<AtSpiWindowLocator::AccessibleWindow> described;
     for (qsizetype i = 0; i < paths.size(); ++i) {
-        const Reply reply = receive(std::move(pending[i]), server);
-        const std::optional<QRect> bounds = reply.ok ? extents(reply.message) : std::nullopt;
-        if (!found && bounds && bounds->width() > 0 && bounds->height() > 0
-            && AtSpiWindowLocator::bestMatch(candidates, *bounds) == front->window) {
-            found = paths[i];
-        }
+        const Reply title = receive(std::move(pending[i].first), server);
+        const Reply bounds = receive(std::move(pending[i].second), server);
+        described.append({ title.ok ? stringVariant(title.message).value_or(QString()) : QString(),
+            bounds.ok ? extents(bounds.message) : std::nullopt });
     }
-    if (!found) {
-        return Result<QString>::failed(QStringLiteral("the browser's front window is not on the accessibility bus"));
+    const AtSpiWindowLocator::FrameMatch match = AtSpiWindowLocator::frameOf(candidates, front->window, described);
+    if (!match.index) {
+        return Result<QString>::failed(match.failure);
     }
-    frames_.insert(key, *found);
-    return Result<QString>::success(*found);
+    const QString found = paths[*match.index];
+    frames_.insert(key, found);
+    return Result<QString>::success(found);
 }
 
 AtSpiBrowserAccess::Window& AtSpiBrowserAccess::window(const QString& server, const QString& frame)
@@ -595,7 +597,7 @@ std::optional<std::pair<AccessibilityElement, QString>> AtSpiBrowserAccess::show
     return std::nullopt;
 }
 
-std::optional<QString> AtSpiBrowserAccess::barAddress(const QString& server, Window& window, BrowserTree tree)
+AtSpiBrowserAccess::Bar AtSpiBrowserAccess::barAddress(const QString& server, Window& window, BrowserTree tree)
 {
     if (!window.addressBar) {
         const QMap<QString, QString> marks = tree == BrowserTree::gecko
@@ -604,31 +606,46 @@ std::optional<QString> AtSpiBrowserAccess::barAddress(const QString& server, Win
         const Reply found = search(server, window.frame, {}, 0, marks, 1, true);
         const auto bars = found.ok ? elementList(found.message, 1) : std::nullopt;
         if (!bars || bars->isEmpty() || bars->constFirst().server != server) {
-            return std::nullopt;
+            return {};
         }
         window.addressBar = bars->constFirst().path;
     }
-    const Reply text = call(server, *window.addressBar, textInterface, QStringLiteral("GetText"),
-        { QVariant::fromValue(qint32(0)), QVariant::fromValue(qint32(-1)) });
+    // Its text and its states, asked at once.
+    std::optional<QDBusPendingCall> textCall
+        = send(server, *window.addressBar, textInterface, QStringLiteral("GetText"),
+            { QVariant::fromValue(qint32(0)), QVariant::fromValue(qint32(-1)) }, limits_.callTimeout);
+    std::optional<QDBusPendingCall> statesCall
+        = send(server, *window.addressBar, accessibleInterface, QStringLiteral("GetState"), {}, limits_.callTimeout);
+    const Reply text = receive(std::move(textCall), server);
+    const Reply states = receive(std::move(statesCall), server);
     const std::optional<QString> shown = text.ok ? single<QString>(text.message, "s") : std::nullopt;
-    if (!shown) {
+    const std::optional<quint64> bits = states.ok ? stateSet(states.message) : std::nullopt;
+    if (!shown || !bits) {
         // Gone or not answering: found again next time.
         window.addressBar.reset();
-        return std::nullopt;
+        return {};
     }
-    return addressFromBar(*shown);
+    // With the keyboard focus, the bar holds what the person is typing, not where the tab is.
+    if (hasState(*bits, stateFocused)) {
+        return { std::nullopt, true };
+    }
+    return { addressFromBar(*shown), false };
 }
 
-QString AtSpiBrowserAccess::tabAddress(
+std::optional<QString> AtSpiBrowserAccess::tabAddress(
     const QString& server, Window& window, BrowserTree tree, const QString& pageAddress)
 {
     if (!isErrorPage(pageAddress)) {
         return pageAddress;
     }
     if (std::optional<QString> site = erroredAddress(pageAddress)) {
-        return *site;
+        return site;
     }
-    return barAddress(server, window, tree).value_or(pageAddress);
+    const Bar bar = barAddress(server, window, tree);
+    if (bar.editing) {
+        return std::nullopt;
+    }
+    return bar.address.value_or(pageAddress);
 }
 
 BrowserAccess::Result<QString> AtSpiBrowserAccess::readActiveTabURL(const RunningApplication& browser, BrowserTree tree)
@@ -643,10 +660,20 @@ BrowserAccess::Result<QString> AtSpiBrowserAccess::readActiveTabURL(const Runnin
     }
     Window& front = window(*server.value, *frame.value);
     if (const auto page = shownPage(*server.value, front, tree)) {
-        return Result<QString>::success(tabAddress(*server.value, front, tree, page->second));
+        if (const std::optional<QString> address = tabAddress(*server.value, front, tree, page->second)) {
+            return Result<QString>::success(*address);
+        }
+        return Result<QString>::failed(
+            applicationName(browser) + QStringLiteral(" shows its error page while its address bar is being edited"));
     }
-    if (const std::optional<QString> bar = barAddress(*server.value, front, tree)) {
-        return Result<QString>::success(*bar);
+    // The bar only where no page is published, and not while the person is typing in it.
+    const Bar bar = barAddress(*server.value, front, tree);
+    if (bar.address) {
+        return Result<QString>::success(*bar.address);
+    }
+    if (bar.editing) {
+        return Result<QString>::failed(
+            applicationName(browser) + QStringLiteral(" publishes no address while its address bar is being edited"));
     }
     if (isQuiet(*server.value)) {
         return Result<QString>::failed(applicationName(browser) + QStringLiteral(" does not answer"));
@@ -831,7 +858,10 @@ std::optional<QString> AtSpiBrowserAccess::selectedTabPageAddress(
     if (title != tab.title || !shownAddress || !parent || parent->server != server) {
         return std::nullopt;
     }
-    const QString address = tabAddress(server, window, tree, *shownAddress);
+    const std::optional<QString> address = tabAddress(server, window, tree, *shownAddress);
+    if (!address) {
+        return std::nullopt;
+    }
 
     // Read while the tab was selected and the page shown: the tab still is, under the same title,
     // and the page still is, held by its parent (Chromium's pages left behind answer as shown).
@@ -944,8 +974,15 @@ BrowserAccess::Result<int> AtSpiBrowserAccess::closeTabs(
     keptAddress_.reset();
     keptTitles_.reset();
 
+    // The front window first: its tab is the one the person is shown, and the time given to the
+    // close may run out before the other windows have been looked at.
+    QList<QString> order = frames(server);
+    if (const Result<QString> front = frontFrame(server, browser.processIdentifier); front.value) {
+        order.removeAll(*front.value);
+        order.prepend(*front.value);
+    }
     int closed = 0;
-    for (const QString& frame : frames(server)) {
+    for (const QString& frame : std::as_const(order)) {
         Window& window = this->window(server, frame);
         // Firefox does not always relate a background tab to its page while tabs close around it,
         // and now and then lets a close click pass: while a pass left such a tab behind, the tabs

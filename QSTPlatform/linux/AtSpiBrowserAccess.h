@@ -25,7 +25,11 @@ namespace qst {
 // Reaches Firefox and the Chromium family over the accessibility bus (AT-SPI), as they publish
 // themselves there:
 //
-//   Firefox: a frame per window; the address bar is an element with the attribute
+//   Both: a "frame" per window, named as its X window is titled, whose extents may be those of
+//   another window of the same size (two maximised windows have the same ones); the front X
+//   window's frame is the one bearing its title, else the one whose extents fit it alone.
+//
+//   Firefox: the address bar is an element with the attribute
 //   "id:urlbar-input" whose text is the whole address; every tab's page is a "document web"
 //   whose document attribute "DocURL" is its address, the active one "showing"; the tabs are
 //   "page tab"s of a "page tab list", the active one "selected", each pointing by a relation to
@@ -38,12 +42,13 @@ namespace qst {
 //   "TabCloseButton".
 //
 // The active tab's address is its page's address, and the address bar's text only where no page
-// is published: while the user types, or while a slow page loads, the bar holds something else.
-// A site that does not load (no connection, a refused certificate, an address the browser
-// upgrades to https) leaves the browser's own error page in the tab, published under an address
-// of the browser's (Firefox gives some of its error pages the site's address instead). The tab is
-// still at the site's address: the one a Firefox error page names, or the one Chromium's address
-// bar shows.
+// is published and the bar is not being edited (it has the keyboard focus): while the person
+// types, or while a slow page loads, the bar holds something else. A site that does not load (no
+// connection, a refused certificate, an address the browser upgrades to https) leaves the
+// browser's own error page in the tab, published under an address of the browser's (Firefox gives
+// some of its error pages the site's address instead). The tab is still at the site's address:
+// the one a Firefox error page names, or the one Chromium's address bar shows while nobody edits
+// it; while somebody does, the site cannot be told.
 //
 // A tab is closed only on an address proven to be its own: that of the page Firefox relates the
 // tab to or, for the selected tab, that of the page the window shows, when the page bears the tab's
@@ -162,11 +167,18 @@ private:
     std::optional<std::pair<AccessibilityElement, QString>> shownPage(
         const QString& server, Window& window, BrowserTree tree);
     std::optional<QString> pageAddress(const QString& server, const QString& path);
-    std::optional<QString> barAddress(const QString& server, Window& window, BrowserTree tree);
+    // What the address bar holds, made whole: none when it holds nothing, does not answer or is
+    // being edited (it has the keyboard focus, and holds what the person types).
+    struct Bar {
+        std::optional<QString> address;
+        bool editing = false;
+    };
+    Bar barAddress(const QString& server, Window& window, BrowserTree tree);
     // The address of the tab whose page has the address `pageAddress`: that address, or for an
     // error page the address of the site it stands in for, as the page names it or else as the
-    // address bar shows it.
-    QString tabAddress(const QString& server, Window& window, BrowserTree tree, const QString& pageAddress);
+    // address bar shows it, while it is not being edited (none then: the site cannot be told).
+    std::optional<QString> tabAddress(
+        const QString& server, Window& window, BrowserTree tree, const QString& pageAddress);
     Result<QString> readActiveTabURL(const RunningApplication& browser, BrowserTree tree);
 
     // The tabs of the window. A window found without tabs (a pop-up) is searched again only after a

@@ -23,6 +23,8 @@ constexpr double largestScale = 4.0;
 constexpr int windowLimit = 4096;
 // Frame borders wider than this are not believed.
 constexpr quint32 largestFrameExtent = 4096;
+// Bytes of a window's title read, at most.
+constexpr quint32 titleLimit = 4096;
 
 bool near(int a, int b, int slack)
 {
@@ -55,6 +57,33 @@ bool scaledBounds(const QRect& bounds, const QRect& extents)
 bool sameSize(const QRect& a, const QRect& b)
 {
     return near(a.width(), b.width(), tolerance) && near(a.height(), b.height(), tolerance);
+}
+
+// How well `extents` describe a window, in the order bestMatch tries: 3 its contents' or its
+// frame's bounds, 2 those scaled evenly, 1 its size alone, 0 not at all.
+int fit(const AtSpiWindowLocator::Candidate& candidate, const QRect& extents)
+{
+    if (sameBounds(candidate.client, extents) || sameBounds(candidate.frame, extents)) {
+        return 3;
+    }
+    if (scaledBounds(candidate.client, extents) || scaledBounds(candidate.frame, extents)) {
+        return 2;
+    }
+    return sameSize(candidate.client, extents) || sameSize(candidate.frame, extents) ? 1 : 0;
+}
+
+// A text property's value: UTF-8 for UTF8_STRING, Latin-1 for STRING; empty for any other.
+QString textOf(const xcb_get_property_reply_t* reply, quint32 utf8Atom)
+{
+    if (!reply || reply->format != 8 || reply->type == XCB_ATOM_NONE) {
+        return {};
+    }
+    const auto* data = static_cast<const char*>(xcb_get_property_value(reply));
+    const int length = xcb_get_property_value_length(reply);
+    if (reply->type == utf8Atom) {
+        return QString::fromUtf8(data, length);
+    }
+    return reply->type == XCB_ATOM_STRING ? QString::fromLatin1(data, length) : QString();
 }
 
 // The 32-bit values of a property reply, when it holds at least `minimum` of them.
@@ -99,6 +128,79 @@ QList<AtSpiWindowLocator::Candidate> AtSpiWindowLocator::windowsOf(qint64 proces
         return {};
     }
     return candidatesOf(processIdentifier);
+}
+
+AtSpiWindowLocator::FrameMatch AtSpiWindowLocator::frameOf(
+    const QList<Candidate>& candidates, quint32 window, const QList<AccessibleWindow>& frames)
+{
+    const auto target = std::find_if(
+        candidates.cbegin(), candidates.cend(), [&](const Candidate& candidate) { return candidate.window == window; });
+    if (target == candidates.cend()) {
+        return { std::nullopt, QStringLiteral("the browser has no window") };
+    }
+    // The title tells the window only where no other window of the process has it.
+    const QString title = target->title.trimmed();
+    const bool titleTells
+        = !title.isEmpty() && std::none_of(candidates.cbegin(), candidates.cend(), [&](const Candidate& candidate) {
+              return candidate.window != window && candidate.title.trimmed() == title;
+          });
+    // The frames named as the window is titled; those whose extents describe the window best of
+    // all windows, alone or beside others that they describe as well.
+    QList<qsizetype> named;
+    QList<qsizetype> alone;
+    QList<qsizetype> shared;
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        const AccessibleWindow& frame = frames[i];
+        if (titleTells && frame.name.trimmed() == title) {
+            named.append(i);
+        }
+        if (!frame.extents || frame.extents->width() <= 0 || frame.extents->height() <= 0) {
+            continue;
+        }
+        int best = 0;
+        int atBest = 0;
+        for (const Candidate& candidate : candidates) {
+            const int level = fit(candidate, *frame.extents);
+            if (level > best) {
+                best = level;
+                atBest = 0;
+            }
+            if (level == best) {
+                ++atBest;
+            }
+        }
+        if (best > 0 && fit(*target, *frame.extents) == best) {
+            (atBest == 1 ? alone : shared).append(i);
+        }
+    }
+    if (named.size() == 1) {
+        return { named.constFirst(), {} };
+    }
+    if (named.size() > 1) {
+        QList<qsizetype> fitting;
+        for (const qsizetype i : std::as_const(named)) {
+            if (alone.contains(i) || shared.contains(i)) {
+                fitting.append(i);
+            }
+        }
+        if (fitting.size() == 1) {
+            return { fitting.constFirst(), {} };
+        }
+        return { std::nullopt,
+            QStringLiteral("the browser's front window cannot be told: %1 of its accessible windows bear its title")
+                .arg(named.size()) };
+    }
+    if (alone.size() == 1) {
+        return { alone.constFirst(), {} };
+    }
+    if (!alone.isEmpty() || !shared.isEmpty()) {
+        return { std::nullopt,
+            QStringLiteral("the browser's front window cannot be told from another of its windows with the same "
+                           "bounds and title") };
+    }
+    return { std::nullopt,
+        QStringLiteral("the browser's front window is not on the accessibility bus: none of its accessible windows "
+                       "has its title or bounds") };
 }
 
 std::optional<quint32> AtSpiWindowLocator::bestMatch(const QList<Candidate>& candidates, const QRect& extents)
@@ -155,8 +257,10 @@ bool AtSpiWindowLocator::ensureConnected()
     connection_ = connection;
     root_ = screens.data->root;
 
-    const char* names[] = { "_NET_CLIENT_LIST_STACKING", "_NET_CLIENT_LIST", "_NET_WM_PID", "_NET_FRAME_EXTENTS" };
-    quint32* atoms[] = { &clientListStackingAtom_, &clientListAtom_, &pidAtom_, &frameExtentsAtom_ };
+    const char* names[] = { "_NET_CLIENT_LIST_STACKING", "_NET_CLIENT_LIST", "_NET_WM_PID", "_NET_FRAME_EXTENTS",
+        "_NET_WM_NAME", "UTF8_STRING" };
+    quint32* atoms[]
+        = { &clientListStackingAtom_, &clientListAtom_, &pidAtom_, &frameExtentsAtom_, &nameAtom_, &utf8Atom_ };
     xcb_intern_atom_cookie_t cookies[std::size(names)];
     for (std::size_t i = 0; i < std::size(names); ++i) {
         cookies[i] = xcb_intern_atom(connection_, 0, quint16(std::strlen(names[i])), names[i]);
@@ -216,12 +320,16 @@ struct AtSpiWindowLocator::Pending {
     xcb_get_geometry_cookie_t geometry;
     xcb_translate_coordinates_cookie_t origin;
     xcb_get_property_cookie_t frame;
+    xcb_get_property_cookie_t name;
+    xcb_get_property_cookie_t legacyName;
 };
 
 AtSpiWindowLocator::Pending AtSpiWindowLocator::askWhere(quint32 window)
 {
     return { window, xcb_get_geometry(connection_, window), xcb_translate_coordinates(connection_, window, root_, 0, 0),
-        xcb_get_property(connection_, 0, window, frameExtentsAtom_, XCB_ATOM_CARDINAL, 0, 4) };
+        xcb_get_property(connection_, 0, window, frameExtentsAtom_, XCB_ATOM_CARDINAL, 0, 4),
+        xcb_get_property(connection_, 0, window, nameAtom_, utf8Atom_, 0, titleLimit / 4),
+        xcb_get_property(connection_, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, titleLimit / 4) };
 }
 
 std::optional<AtSpiWindowLocator::Candidate> AtSpiWindowLocator::answerWhere(const Pending& request)
@@ -230,6 +338,8 @@ std::optional<AtSpiWindowLocator::Candidate> AtSpiWindowLocator::answerWhere(con
     XcbReply<xcb_translate_coordinates_reply_t> origin(
         xcb_translate_coordinates_reply(connection_, request.origin, nullptr));
     XcbReply<xcb_get_property_reply_t> frame(xcb_get_property_reply(connection_, request.frame, nullptr));
+    XcbReply<xcb_get_property_reply_t> name(xcb_get_property_reply(connection_, request.name, nullptr));
+    XcbReply<xcb_get_property_reply_t> legacyName(xcb_get_property_reply(connection_, request.legacyName, nullptr));
     if (!geometry || !origin) {
         return std::nullopt;
     }
@@ -243,6 +353,10 @@ std::optional<AtSpiWindowLocator::Candidate> AtSpiWindowLocator::answerWhere(con
     candidate.frame = framed
         ? candidate.client.adjusted(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]))
         : candidate.client;
+    candidate.title = textOf(name.get(), utf8Atom_);
+    if (candidate.title.isEmpty()) {
+        candidate.title = textOf(legacyName.get(), utf8Atom_);
+    }
     return candidate;
 }
 

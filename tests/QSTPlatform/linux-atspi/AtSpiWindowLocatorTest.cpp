@@ -71,5 +71,93 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowMatching,
         return name;
     });
 
+// A window of the browser, its contents at the bounds given, titled as given.
+Candidate titled(quint32 id, const QRect& client, const char* title)
+{
+    return { id, client, client.adjusted(-1, -20, 1, 5), QString::fromUtf8(title) };
+}
+
+using Frame = AtSpiWindowLocator::AccessibleWindow;
+
+struct FrameCase {
+    std::string name;
+    QList<Candidate> candidates;
+    // The front window, whose frame is looked for.
+    quint32 window;
+    QList<Frame> frames;
+    // The index of its frame; none: it cannot be told.
+    std::optional<qsizetype> expected;
+};
+
+void PrintTo(const FrameCase& match, std::ostream* out)
+{
+    *out << match.name;
+}
+
+class FrameMatching : public ::testing::TestWithParam<FrameCase> { };
+
+TEST_P(FrameMatching, PicksTheFrameOfTheWindowOrSaysWhyNone)
+{
+    const AtSpiWindowLocator::FrameMatch match
+        = AtSpiWindowLocator::frameOf(GetParam().candidates, GetParam().window, GetParam().frames);
+    EXPECT_EQ(match.index, GetParam().expected) << match.failure.toStdString();
+    // A frame that cannot be told is said to be so, never taken for no window.
+    EXPECT_EQ(match.failure.isEmpty(), GetParam().expected.has_value()) << match.failure.toStdString();
+}
+
+const QRect maximised(0, 19, 1280, 1005);
+const QRect beside(20, 20, 1050, 1004);
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrameMatching,
+    ::testing::Values(
+        // Two maximised windows: the same bounds, told by their titles, whichever is in front.
+        FrameCase { "same bounds, the second window in front",
+            { titled(2, maximised, "News - Chromium"), titled(1, maximised, "Alpha - Chromium") }, 2,
+            { { "Alpha - Chromium", maximised }, { "News - Chromium", maximised } }, 1 },
+        FrameCase { "same bounds, the first window in front",
+            { titled(1, maximised, "Alpha - Chromium"), titled(2, maximised, "News - Chromium") }, 1,
+            { { "Alpha - Chromium", maximised }, { "News - Chromium", maximised } }, 0 },
+        // The same bounds and the same title: nothing tells them apart.
+        FrameCase { "same bounds and title",
+            { titled(2, maximised, "New Tab - Chromium"), titled(1, maximised, "New Tab - Chromium") }, 2,
+            { { "New Tab - Chromium", maximised }, { "New Tab - Chromium", maximised } }, std::nullopt },
+        // Extents that fit no window (a toolkit that does not know where its window is put): the
+        // title tells.
+        FrameCase { "extents that fit no window",
+            { titled(2, QRect(160, 120, 820, 640), "News — Mozilla Firefox"),
+                titled(1, maximised, "Alpha — Mozilla Firefox") },
+            2, { { "Alpha — Mozilla Firefox", maximised }, { "News — Mozilla Firefox", QRect(0, 0, 640, 480) } }, 1 },
+        // Extents of the other window's bounds: the title tells.
+        FrameCase { "extents of the other window",
+            { titled(2, beside, "News - Chromium"), titled(1, maximised, "Alpha - Chromium") }, 2,
+            { { "Alpha - Chromium", maximised }, { "News - Chromium", maximised } }, 1 },
+        // A title not yet given to its frame: the bounds tell where they fit that window alone.
+        FrameCase { "title not yet on the frame, bounds of its own",
+            { titled(2, beside, "News - Chromium"), titled(1, maximised, "Alpha - Chromium") }, 2,
+            { { "Alpha - Chromium", maximised }, { "New Tab - Chromium", beside } }, 1 },
+        FrameCase { "title not yet on the frame, the same bounds",
+            { titled(2, maximised, "News - Chromium"), titled(1, maximised, "Alpha - Chromium") }, 2,
+            { { "Alpha - Chromium", maximised }, { "New Tab - Chromium", maximised } }, std::nullopt },
+        // Windows of the same title: the bounds tell.
+        FrameCase { "same title, bounds of their own",
+            { titled(2, beside, "Alpha - Chromium"), titled(1, maximised, "Alpha - Chromium") }, 2,
+            { { "Alpha - Chromium", maximised }, { "Alpha - Chromium", beside } }, 1 },
+        // A pop-up's frame of the same name beside the window's: the bounds tell.
+        FrameCase { "two frames of its title",
+            { titled(2, beside, "News - Chromium"), titled(1, maximised, "Alpha - Chromium") }, 2,
+            { { "News - Chromium", QRect(300, 300, 400, 200) }, { "News - Chromium", beside } }, 1 },
+        // Frames that neither bear its title nor fit it (menus, tooltips).
+        FrameCase { "nothing fits", { titled(2, beside, "News - Chromium") }, 2,
+            { { "", QRect(113, 35, 880, 88) }, { "", std::nullopt } }, std::nullopt }),
+    [](const ::testing::TestParamInfo<FrameCase>& info) {
+        std::string name = info.param.name;
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c))) {
+                c = '_';
+            }
+        }
+        return name;
+    });
+
 } // namespace
 } // namespace qst

@@ -1,9 +1,12 @@
 #include "AccessibilityBusSwitch.h"
 #include "Async.h"
+#include "browsers/BrowserInFront.h"
 #include "browsers/TestBrowser.h"
 #include "FakeService.h"
 #include "LogCapture.h"
 #include "OffscreenByDefault.h"
+#include "X11Probe.h"
+#include "Xdotool.h"
 
 #include "QSTPlatform/linux/AtSpiBrowserAccess.h"
 
@@ -16,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace qst {
@@ -103,6 +107,97 @@ protected:
             << "last read: " << last.value.value_or(QString()).toStdString() << " " << last.failure.toStdString();
     }
 
+    // Starts the browser with these tabs and waits until its window is the active one: that window,
+    // or none (the test failed). Tests that start it so give it keys (xdotool).
+    std::optional<xcb_window_t> startInFront(const QStringList& addresses)
+    {
+        browser = std::make_unique<TestBrowser>(GetParam());
+        return test::startInFront(*browser, addresses, probe);
+    }
+
+    // Types `keys` (xdotool's "type") into the window that has the keyboard focus, as a person does.
+    static bool type(const QString& keys)
+    {
+        return test::xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), keys });
+    }
+
+    static bool press(const QString& key) { return test::xdotool({ QStringLiteral("key"), key }); }
+
+    // Opens another window of the browser in front with Ctrl+N, as a person does, lets `place` put
+    // it where it is to be, and enters `address` in its address bar: that window, or none (the test
+    // failed).
+    std::optional<xcb_window_t> openWindow(const QString& address, const std::function<bool(xcb_window_t)>& place)
+    {
+        const xcb_window_t before = probe.activeWindow();
+        if (!press(QStringLiteral("ctrl+n"))) {
+            ADD_FAILURE() << "xdotool did not run";
+            return std::nullopt;
+        }
+        std::optional<xcb_window_t> window;
+        test::waitUntil(
+            [&] {
+                const xcb_window_t active = probe.activeWindow();
+                if (active != XCB_NONE && active != before && probe.pidOf(active) == browser->pid()) {
+                    window = active;
+                }
+                return window.has_value();
+            },
+            test::kHangBound);
+        if (!window) {
+            ADD_FAILURE() << "no new window of the browser became active";
+            return std::nullopt;
+        }
+        if (!place(*window)) {
+            ADD_FAILURE() << "the new window did not go where it was put";
+            return std::nullopt;
+        }
+        // A window just opened may not take keys yet: typed again until its bar holds the address.
+        if (!test::waitUntil(
+                [&] {
+                    return press(QStringLiteral("ctrl+l")) && type(address)
+                        && test::waitUntil([&] { return browser->addressBarHolds(address); }, 3s);
+                },
+                test::kHangBound)
+            || !press(QStringLiteral("Return"))) {
+            ADD_FAILURE() << "the address could not be typed into the new window";
+            return std::nullopt;
+        }
+        return window;
+    }
+
+    // Gives `window` the size of `bounds`, and its place too when `placed` (in root pixels, its
+    // contents), out of a maximised state, and waits until it has them. (The window manager puts a
+    // window it frames below its title bar, beside where it was asked to go.)
+    bool placeAt(xcb_window_t window, const QRect& bounds, bool placed)
+    {
+        return test::waitUntil(
+            [&] {
+                const std::optional<QRect> now = probe.rectangle(window);
+                if (now && (placed ? *now == bounds : now->size() == bounds.size())) {
+                    return true;
+                }
+                for (const char* state : { "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ" }) {
+                    if (probe.atomNames(window, "_NET_WM_STATE").contains(QLatin1String(state))) {
+                        probe.setState(window, state, false);
+                    }
+                }
+                probe.place(window, bounds);
+                return false;
+            },
+            test::kHangBound);
+    }
+
+    // The names of the browser's tabs, of every window, in order of their names.
+    std::optional<QStringList> sortedTabNames()
+    {
+        std::optional<QStringList> names = browser->tabNames();
+        if (names) {
+            names->sort();
+        }
+        return names;
+    }
+
+    test::X11Probe probe;
     test::FakeService fake;
     AtSpiBrowserAccess access;
     std::unique_ptr<TestBrowser> browser;
@@ -319,6 +414,90 @@ TEST_P(BrowserAccessTest, ATabShowingTheBrowsersErrorPageIsAtTheSitesAddress)
         test::kHangBound))
         << browser->tabNames().value_or(QStringList()).join(u'|').toStdString();
     EXPECT_TRUE(browser->isRunning());
+}
+
+// The site in a second window of the browser, in front: that window decides, whichever window of
+// the browser it is, whether it has the first one's bounds (as two maximised windows have) or a
+// size of its own; closing the site's tabs closes its tab and no other.
+TEST_P(BrowserAccessTest, TheFrontWindowDecidesWhicheverWindowOfTheBrowserItIs)
+{
+    if (!probe.ok() || !test::xdotoolInstalled()) {
+        GTEST_SKIP() << "needs the X server's keys (xdotool, which scripts/install-deps installs)";
+    }
+    const std::optional<xcb_window_t> first
+        = startInFront({ address("other.test", "Alpha"), address("third.test", "Beta") });
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(addressBecomes(address("other.test", "Alpha")));
+    const std::optional<QRect> firstBounds = probe.rectangle(*first);
+    ASSERT_TRUE(firstBounds);
+    const auto onNewsTest = [](const QString& text) { return QUrl(text).host() == QLatin1String("news.test"); };
+    const QString news = address("news.test", "Gamma");
+
+    struct Placement {
+        const char* name;
+        QRect bounds;
+        bool placed;
+    };
+    const Placement placements[] = {
+        { "the first window's bounds", *firstBounds, true },
+        { "a size of its own", QRect(160, 120, 820, 640), false },
+    };
+    for (const Placement& placement : placements) {
+        SCOPED_TRACE(placement.name);
+        const std::optional<xcb_window_t> second = openWindow(
+            news, [&](xcb_window_t window) { return placeAt(window, placement.bounds, placement.placed); });
+        ASSERT_TRUE(second);
+        EXPECT_TRUE(addressBecomes(news, 20s));
+
+        // Each window decides while it is in front.
+        probe.activate(*first);
+        EXPECT_TRUE(addressBecomes(address("other.test", "Alpha"), 20s));
+        probe.activate(*second);
+        EXPECT_TRUE(addressBecomes(news, 20s));
+        ASSERT_TRUE(test::waitUntil([&] { return browser->publishesItsPage(); }, test::kHangBound));
+
+        const BrowserAccess::Result<int> closed = access.closeTabs(application(), tree(), onNewsTest);
+        ASSERT_TRUE(closed.value) << closed.failure.toStdString();
+        EXPECT_EQ(*closed.value, 1);
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                return sortedTabNames() == QStringList({ QStringLiteral("Alpha"), QStringLiteral("Beta") });
+            },
+            test::kHangBound))
+            << sortedTabNames().value_or(QStringList()).join(u'|').toStdString();
+        // Its last tab gone, the window is gone: the first one decides again.
+        probe.activate(*first);
+        ASSERT_TRUE(addressBecomes(address("other.test", "Alpha"), 20s));
+    }
+    EXPECT_TRUE(browser->isRunning());
+}
+
+// An address typed into the address bar and not entered is not where the tab is: over a page that
+// publishes no address (one still loading), the bar is read while nobody edits it, and not while
+// the person types in it.
+TEST_P(BrowserAccessTest, AnAddressTypedAndNotEnteredIsNotTheTabsAddress)
+{
+    if (!probe.ok() || !test::xdotoolInstalled()) {
+        GTEST_SKIP() << "needs the X server's keys (xdotool, which scripts/install-deps installs)";
+    }
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const QString slow = QStringLiteral("http://slow.test:%1/Slow.html").arg(silent.serverPort());
+    ASSERT_TRUE(startInFront({ slow, address("other.test", "Alpha") }));
+    ASSERT_TRUE(addressBecomes(slow));
+
+    const QString typed = QStringLiteral("news.test:%1/Gamma.html").arg(fake.port());
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            return press(QStringLiteral("ctrl+l")) && type(typed)
+                && test::waitUntil([&] { return browser->addressBarHolds(typed); }, 3s);
+        },
+        test::kHangBound));
+    // Read afresh, with the bar holding what was typed.
+    access.forgetFound();
+    const BrowserAccess::Result<QString> read = access.activeTabURL(application(), tree());
+    EXPECT_FALSE(read.value) << read.value.value_or(QString()).toStdString();
+    EXPECT_NE(read.failure.indexOf(QLatin1String("being edited")), -1) << read.failure.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, BrowserAccessTest,

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <sys/prctl.h>
 
 namespace qst {
@@ -169,6 +170,23 @@ const ClosingCase closingCases[] = {
             {"title": "Alpha", "address": "http://other.test/Alpha.html"},
             {"title": "Beta", "address": "http://news.test/Beta.html", "related": false}]})",
         nullptr, std::nullopt, { QStringLiteral("Beta") } },
+    // Chromium's error page stands for the site that its address bar shows while nobody edits it;
+    // while the person types in it, it holds what is typed.
+    { "AnErrorTabClosesOnTheBarNobodyEdits", BrowserTree::chromium,
+        R"({"tree": "chromium", "selected": 1, "bar": "news.test/Down.html", "tabs": [
+            {"title": "Alpha", "address": "http://other.test/Alpha.html"},
+            {"title": "news.test", "address": "chrome-error://chromewebdata/"}]})",
+        nullptr, std::nullopt, { QStringLiteral("news.test") } },
+    { "AnErrorTabWhoseBarIsBeingEditedIsNotClosed", BrowserTree::chromium,
+        R"({"tree": "chromium", "selected": 1, "bar": "news.test", "editing": true, "tabs": [
+            {"title": "Alpha", "address": "http://other.test/Alpha.html"},
+            {"title": "other.test", "address": "chrome-error://chromewebdata/"}]})",
+        nullptr, std::nullopt, {} },
+    // The site's tab in a window in front of another of the same bounds.
+    { "TheSitesTabInTheWindowInFrontOfAnotherCloses", BrowserTree::chromium,
+        R"({"tree": "chromium", "selected": 0, "behind": {"title": "Gamma", "address": "http://other.test/Gamma.html"},
+            "tabs": [{"title": "Beta", "address": "http://news.test/Beta.html"}]})",
+        nullptr, std::nullopt, { QStringLiteral("Beta") } },
     // Chromium names its tabs with their state after the title; it publishes the shown page only.
     { "ChromiumsSelectedTabClosesOnThePageShownUnderItsTitle", BrowserTree::chromium,
         R"({"tree": "chromium", "selected": 1, "tabs": [
@@ -178,7 +196,8 @@ const ClosingCase closingCases[] = {
         nullptr, std::nullopt, { QStringLiteral("Beta") } },
 };
 
-class BrowserAccessClosing : public ::testing::TestWithParam<ClosingCase> {
+// A test of a case of `Case` against a fake browser on a bus of the test's own.
+template <typename Case> class FakeBrowserTest : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override
     {
@@ -204,6 +223,8 @@ protected:
     test::PrivateSessionBus bus;
     QString saved;
 };
+
+class BrowserAccessClosing : public FakeBrowserTest<ClosingCase> { };
 
 TEST_P(BrowserAccessClosing, ClosesOnlyTabsWhoseAddressIsProvenTheirs)
 {
@@ -241,6 +262,91 @@ TEST_P(BrowserAccessClosing, ClosesOnlyTabsWhoseAddressIsProvenTheirs)
 
 INSTANTIATE_TEST_SUITE_P(Cases, BrowserAccessClosing, ::testing::ValuesIn(closingCases),
     [](const ::testing::TestParamInfo<ClosingCase>& info) { return std::string(info.param.name); });
+
+struct ReadingCase {
+    const char* name;
+    BrowserTree tree;
+    const char* scenario;
+    // The address read; none: no address, and the failure holds this.
+    const char* address;
+    const char* failure = nullptr;
+};
+
+void PrintTo(const ReadingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// The active tab of the front window, whichever window of the browser it is.
+const ReadingCase readingCases[] = {
+    // Two windows of the same bounds (as two maximised ones): the frame bearing the front window's
+    // title is its.
+    { "TheFrontWindowAmongWindowsOfTheSameBounds", BrowserTree::gecko,
+        R"({"tree": "gecko", "behind": {"title": "Gamma", "address": "http://other.test/Gamma.html"},
+            "tabs": [{"title": "Beta", "address": "http://news.test/Beta.html"}]})",
+        "http://news.test/Beta.html" },
+    { "TheFrontChromiumWindowAmongWindowsOfTheSameBounds", BrowserTree::chromium,
+        R"({"tree": "chromium", "behind": {"title": "Gamma", "address": "http://other.test/Gamma.html"},
+            "tabs": [{"title": "Beta", "address": "http://news.test/Beta.html"}]})",
+        "http://news.test/Beta.html" },
+    // A frame that gives extents fitting no window.
+    { "AFrontWindowWhoseExtentsFitNoWindow", BrowserTree::gecko,
+        R"({"tree": "gecko", "extents": [0, 0, 640, 480],
+            "tabs": [{"title": "Beta", "address": "http://news.test/Beta.html"}]})",
+        "http://news.test/Beta.html" },
+    // Two windows of the same bounds and the same title: neither is taken for the front one.
+    { "WindowsOfTheSameBoundsAndTitleCannotBeTold", BrowserTree::chromium,
+        R"({"tree": "chromium", "behind": {"title": "Beta", "address": "http://other.test/Beta.html"},
+            "tabs": [{"title": "Beta", "address": "http://news.test/Beta.html"}]})",
+        nullptr, "cannot be told" },
+    // A page that publishes no address: the bar tells, while nobody edits it.
+    { "TheBarOfAPageWithoutAddress", BrowserTree::chromium,
+        R"({"tree": "chromium", "bar": "news.test/Beta.html", "tabs": [
+            {"title": "Beta", "address": "http://news.test/Beta.html", "loaded": false}]})",
+        "http://news.test/Beta.html" },
+    { "TheBarBeingEditedOverAPageWithoutAddress", BrowserTree::chromium,
+        R"({"tree": "chromium", "bar": "news.test", "editing": true, "tabs": [
+            {"title": "Alpha", "address": "http://other.test/Alpha.html", "loaded": false}]})",
+        nullptr, "being edited" },
+    { "TheBarBeingEditedOverAnErrorPage", BrowserTree::chromium,
+        R"({"tree": "chromium", "bar": "news.test", "editing": true, "tabs": [
+            {"title": "other.test", "address": "chrome-error://chromewebdata/"}]})",
+        nullptr, "being edited" },
+    // The page's own address decides, whatever the bar holds.
+    { "ThePageOverTheBarBeingEdited", BrowserTree::chromium,
+        R"({"tree": "chromium", "bar": "news.test", "editing": true, "tabs": [
+            {"title": "Alpha", "address": "http://other.test/Alpha.html"}]})",
+        "http://other.test/Alpha.html" },
+};
+
+class BrowserAccessReading : public FakeBrowserTest<ReadingCase> { };
+
+TEST_P(BrowserAccessReading, ReadsTheActiveTabOfTheFrontWindow)
+{
+    const ReadingCase& c = GetParam();
+    FakeBrowser browser;
+    const QString started = browser.start(bus, QByteArray(c.scenario));
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const bool gecko = c.tree == BrowserTree::gecko;
+    const RunningApplication application { browser.pid(), QString::fromLatin1(gecko ? "firefox-esr" : "chromium"),
+        QString::fromLatin1(gecko ? "Firefox" : "Chromium") };
+    AtSpiBrowserAccess::Limits patient = AtSpiBrowserAccess::defaultLimits;
+    patient.callTimeout = test::kHangBound;
+    patient.searchTimeout = test::kHangBound;
+    AtSpiBrowserAccess access(Clock::system(), patient);
+
+    const BrowserAccess::Result<QString> read = access.activeTabURL(application, c.tree);
+    if (c.address) {
+        EXPECT_EQ(read.value.value_or(QStringLiteral("(none)")).toStdString(), std::string(c.address))
+            << read.failure.toStdString();
+    } else {
+        EXPECT_FALSE(read.value) << read.value.value_or(QString()).toStdString();
+        EXPECT_TRUE(read.failure.contains(QLatin1String(c.failure))) << read.failure.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BrowserAccessReading, ::testing::ValuesIn(readingCases),
+    [](const ::testing::TestParamInfo<ReadingCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace qst

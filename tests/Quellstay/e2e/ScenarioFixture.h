@@ -13,6 +13,7 @@
 #include "QuellstayProcess.h"
 #include "X11Probe.h"
 #include "X11TestClient.h"
+#include "Xdotool.h"
 
 #include "devservice/DevServiceModel.h"
 #include "devservice/DevServiceOptions.h"
@@ -257,16 +258,6 @@ protected:
             << failureContext();
     }
 
-    // Runs xdotool with `arguments`: input through the X server's test extension, which the window
-    // system sees as a person's, unlike an accessibility action. Whether it did its work.
-    static bool xdotool(const QStringList& arguments)
-    {
-        QProcess process;
-        process.start(QStringLiteral("xdotool"), arguments);
-        return process.waitForFinished(20'000) && process.exitStatus() == QProcess::NormalExit
-            && process.exitCode() == 0;
-    }
-
     // The centre on the screen of `element`, a control of the window titled `window`: its place
     // from the accessibility bus, relative to its window's, scaled to the window's size on the X
     // server.
@@ -508,7 +499,7 @@ class XInputScenario : public Scenario {
 protected:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        if (!xdotoolInstalled()) {
             GTEST_SKIP() << "xdotool is not installed (scripts/install-deps)";
         }
         Scenario::SetUp();

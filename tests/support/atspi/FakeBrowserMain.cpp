@@ -16,12 +16,19 @@
 //   "selected"   the index of the selected tab (default 0)
 //   "bar"        what the address bar holds, as if typed (default: the selected tab's address,
 //                as the browser shows it)
+//   "editing"    the address bar has the keyboard focus, as while the person types (default false)
+//   "extents"    [x, y, width, height]: the extents the window's frame gives, whatever its window's
+//                bounds (default: those bounds)
+//   "behind"     { "title": …, "address": … }: another window of the browser, of the same bounds,
+//                shown first and so behind, whose frame shows only that page
 //   "covered"    nothing in the window says that it is shown, as under a shield (default false)
 //   "linger"     a tab that closes leaves its page in place, still saying that it is shown, and
 //                the page of the tab selected in its place does not say so yet (default false)
 //   "selectAfter"  { "element": e, "member": m, "times": n, "tab": i }: tab i is selected (as by
 //                the person) right after element e ("tab1", "tablist", …) has answered m for the
 //                n-th time
+//
+// Every frame is named as its X window is titled: the title of its page, then the browser's name.
 //
 // Prints "ready <its connection's name>" once its window is shown and its tree is served, and
 // "closed <title>" whenever a tab closes. Tab i's close button is the element
@@ -41,6 +48,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QRasterWindow>
+#include <QRect>
 
 #include <algorithm>
 #include <cstdio>
@@ -144,7 +152,14 @@ enum : quint32 {
     roleEntry = 79,
     roleDocumentWeb = 95,
 };
-enum : quint32 { stateDefunct = 6, stateSelectable = 22, stateSelected = 23, stateShowing = 25, stateVisible = 30 };
+enum : quint32 {
+    stateDefunct = 6,
+    stateFocused = 12,
+    stateSelectable = 22,
+    stateSelected = 23,
+    stateShowing = 25,
+    stateVisible = 30
+};
 constexpr uint relationControllerFor = 1;
 
 quint64 bit(quint32 state)
@@ -171,11 +186,15 @@ struct Node {
 
 class FakeBrowser final : public QDBusVirtualObject {
 public:
-    FakeBrowser(const QJsonObject& scenario, QWindow& window) : window_(window)
+    FakeBrowser(const QJsonObject& scenario, QWindow& window, QWindow& behind) : window_(window), behindWindow_(behind)
     {
         gecko_ = scenario.value(QStringLiteral("tree")).toString() != QLatin1String("chromium");
         covered_ = scenario.value(QStringLiteral("covered")).toBool();
         linger_ = scenario.value(QStringLiteral("linger")).toBool();
+        editing_ = scenario.value(QStringLiteral("editing")).toBool();
+        if (const QJsonArray area = scenario.value(QStringLiteral("extents")).toArray(); area.size() == 4) {
+            extents_ = QRect(area.at(0).toInt(), area.at(1).toInt(), area.at(2).toInt(), area.at(3).toInt());
+        }
         if (scenario.contains(QStringLiteral("bar"))) {
             typed_ = scenario.value(QStringLiteral("bar")).toString();
         }
@@ -186,9 +205,12 @@ public:
                 after.value(QStringLiteral("tab")).toInt() };
         }
         selected_ = scenario.value(QStringLiteral("selected")).toInt(0);
-        build(scenario.value(QStringLiteral("tabs")).toArray());
+        build(scenario.value(QStringLiteral("tabs")).toArray(), scenario.value(QStringLiteral("behind")).toObject());
         refresh();
     }
+
+    // Whether the scenario has a window behind the browser's window.
+    bool hasBehind() const { return behindFrame_ != nullptr; }
 
     void setService(const QString& service) { service_ = service; }
 
@@ -247,10 +269,25 @@ private:
         return made;
     }
 
-    void build(const QJsonArray& tabs)
+    QString browserName() const
+    {
+        return gecko_ ? QStringLiteral(" — Mozilla Firefox") : QStringLiteral(" - Chromium");
+    }
+
+    void build(const QJsonArray& tabs, const QJsonObject& behind)
     {
         Node* root = make(QStringLiteral("root"), roleApplication, nullptr,
             gecko_ ? QStringLiteral("Firefox") : QStringLiteral("Chromium"));
+        if (!behind.isEmpty()) {
+            // Listed first, as the window opened first.
+            const QString title = behind.value(QStringLiteral("title")).toString();
+            behindFrame_ = make(QStringLiteral("behindframe"), roleFrame, root, title + browserName());
+            Node* content = make(QStringLiteral("behindcontent"), rolePanel, behindFrame_);
+            Node* page = make(QStringLiteral("behindpage"), roleDocumentWeb, content, title);
+            page->document = QMap<QString, QString> { { gecko_ ? QStringLiteral("DocURL") : QStringLiteral("URI"),
+                behind.value(QStringLiteral("address")).toString() } };
+            behindWindow_.setTitle(behindFrame_->name);
+        }
         frame_ = make(QStringLiteral("frame"), roleFrame, root);
         if (gecko_) {
             Node* tabBar = make(QStringLiteral("tabbar"), roleToolBar, frame_, QStringLiteral("Browser tabs"));
@@ -308,9 +345,12 @@ private:
     {
         const quint64 shown = covered_ ? 0 : bit(stateShowing);
         const Tab* selected = selected_ >= 0 && selected_ < qsizetype(tabs_.size()) ? &tabs_[selected_] : nullptr;
-        frame_->name = (selected ? selected->title : QString())
-            + (gecko_ ? QStringLiteral(" — Mozilla Firefox") : QStringLiteral(" - Chromium"));
+        frame_->name = (selected ? selected->title : QString()) + browserName();
+        window_.setTitle(frame_->name);
         for (const auto& [path, node] : nodes_) {
+            if (isBehind(*node)) {
+                continue;
+            }
             if (node->role != rolePageTab && node->role != roleDocumentWeb && node->role != roleScrollPane
                 && node->role != roleInternalFrame) {
                 node->states = (node->states & ~bit(stateShowing)) | shown;
@@ -364,6 +404,17 @@ private:
             }
             bar_->text = address;
         }
+        bar_->states = (bar_->states & ~bit(stateFocused)) | (editing_ ? bit(stateFocused) : 0);
+    }
+
+    bool isBehind(const Node& node) const
+    {
+        for (const Node* up = &node; up; up = up->parent) {
+            if (up == behindFrame_) {
+                return true;
+            }
+        }
+        return false;
     }
 
     void select(int index)
@@ -512,8 +563,8 @@ private:
             then = node.action;
             return message.createReply(true);
         } else if (interface == QLatin1String("org.a11y.atspi.Component") && member == QLatin1String("GetExtents")
-            && &node == frame_) {
-            const QRect area = window_.geometry();
+            && (&node == frame_ || &node == behindFrame_)) {
+            const QRect area = &node == behindFrame_ ? behindWindow_.geometry() : extents_.value_or(window_.geometry());
             return message.createReply(
                 QVariant::fromValue(Extents { area.x(), area.y(), area.width(), area.height() }));
         } else if (interface == QLatin1String("org.a11y.atspi.Collection") && member == QLatin1String("GetMatches")
@@ -536,11 +587,14 @@ private:
     }
 
     QWindow& window_;
+    QWindow& behindWindow_;
     QString service_;
     bool gecko_ = true;
     bool covered_ = false;
     bool linger_ = false;
     bool anyClosed_ = false;
+    bool editing_ = false;
+    std::optional<QRect> extents_;
     std::optional<QString> typed_;
     struct Trigger {
         QString element;
@@ -554,6 +608,7 @@ private:
     std::map<QString, std::unique_ptr<Node>> nodes_;
     std::vector<Tab> tabs_;
     Node* frame_ = nullptr;
+    Node* behindFrame_ = nullptr;
     Node* tabList_ = nullptr;
     Node* bar_ = nullptr;
     Node* content_ = nullptr;
@@ -617,9 +672,10 @@ int main(int argc, char** argv)
     }
 
     Window window;
-    window.setTitle(QStringLiteral("Fake browser"));
     window.setGeometry(80, 60, 800, 600);
-    FakeBrowser browser(scenario.object(), window);
+    Window behind;
+    behind.setGeometry(window.geometry());
+    FakeBrowser browser(scenario.object(), window, behind);
 
     QDBusConnection application = QDBusConnection::sessionBus();
     QDBusConnection registryBus
@@ -642,7 +698,13 @@ int main(int argc, char** argv)
         std::printf("ready %s\n", service.constData());
         std::fflush(stdout);
     };
-    window.show();
+    // The window behind is shown first; the browser's window once it is.
+    if (browser.hasBehind()) {
+        behind.exposed = [&window] { window.show(); };
+        behind.show();
+    } else {
+        window.show();
+    }
 
     const int status = app.exec();
     application.unregisterObject(QStringLiteral("/org/a11y/atspi/accessible"), QDBusConnection::UnregisterTree);

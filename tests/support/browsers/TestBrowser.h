@@ -262,6 +262,31 @@ public:
         });
     }
 
+    // Whether an address bar of the browser (one per window) holds `text`, as the person typed it.
+    bool addressBarHolds(const QString& text)
+    {
+        QDBusConnection* bus = bus_.get();
+        const std::optional<QString> server = bus ? serverOf(*bus) : std::nullopt;
+        // Chromium's is an entry, Firefox's a combo box.
+        QList<AccessibilityElement> entries;
+        for (const quint32 role : { atspi::roleEntry, atspi::roleComboBox }) {
+            entries += server ? find(*bus, *server, role, false).value_or(QList<AccessibilityElement> {})
+                              : QList<AccessibilityElement> {};
+        }
+        return std::any_of(entries.cbegin(), entries.cend(), [&](const AccessibilityElement& entry) {
+            const auto marks = atspi::stringMap(
+                callOn(*bus, entry.server, entry.path, atspi::accessibleInterface, QStringLiteral("GetAttributes")));
+            if (!marks
+                || (marks->value(QStringLiteral("id")) != QLatin1String("urlbar-input")
+                    && marks->value(QStringLiteral("class")) != QLatin1String("OmniboxViewViews"))) {
+                return false;
+            }
+            const QDBusMessage shown = callOn(*bus, entry.server, entry.path, atspi::textInterface,
+                QStringLiteral("GetText"), { qint32(0), qint32(-1) });
+            return atspi::single<QString>(shown, "s") == text;
+        });
+    }
+
     // The names of the tabs, without the suffixes Chromium adds to some ("Title - Memory usage -
     // 22 MB"); none while the browser shows none.
     std::optional<QStringList> tabNames()
