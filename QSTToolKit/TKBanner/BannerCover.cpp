@@ -25,12 +25,6 @@ QRectF sceneBox(const QQuickItem* item)
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
-// What Tab passes over: a control under a banner, or in a part that waits.
-bool passedOver(const QQuickItem* item)
-{
-    return BannerCover::covers(item) || BusyPart::holds(item);
-}
-
 } // namespace
 
 BannerCover::BannerCover(QQuickItem* parent) : QQuickItem(parent)
@@ -96,22 +90,12 @@ void BannerCover::itemChange(ItemChange change, const ItemChangeData& value)
 
 void BannerCover::watchKeys(QQuickWindow* window)
 {
-    QQuickWindow* wanted = covering_ ? window : nullptr;
-    if (watched_ == wanted) {
-        return;
-    }
-    if (watched_) {
-        watched_->removeEventFilter(this);
-    }
-    watched_ = wanted;
-    if (watched_) {
-        watched_->installEventFilter(this);
-    }
+    keys_.watch(covering_ ? window : nullptr);
 }
 
 bool BannerCover::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != watched_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)) {
+    if (!keys_.isKeyOf(watched, event)) {
         return false;
     }
     const auto* key = static_cast<const QKeyEvent*>(event);
@@ -119,7 +103,7 @@ bool BannerCover::eventFilter(QObject* watched, QEvent* event)
         || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         return false;
     }
-    QQuickItem* focused = watched_->activeFocusItem();
+    QQuickItem* focused = keys_.window()->activeFocusItem();
     if (!focused) {
         return false;
     }
@@ -130,16 +114,7 @@ bool BannerCover::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if (event->type() == QEvent::KeyPress) {
-        QQuickItem* next = first;
-        while (next && next != focused && passedOver(next)) {
-            next = next->nextItemInFocusChain(forward);
-            if (next == first) {
-                return true;
-            }
-        }
-        if (next && next != focused) {
-            next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-        }
+        BusyPart::tabOn(focused, forward);
     }
     return true;
 }

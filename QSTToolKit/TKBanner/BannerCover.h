@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QSTToolKit/WindowKeyWatch.h"
+
 #include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
@@ -47,7 +49,7 @@ private:
 
     QPointer<QQuickItem> page_;
     bool covering_ = false;
-    QPointer<QQuickWindow> watched_;
+    WindowKeyWatch keys_ { this };
 };
 
 } // namespace qst

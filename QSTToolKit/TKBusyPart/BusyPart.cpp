@@ -190,25 +190,15 @@ void BusyPart::itemChange(ItemChange change, const ItemChangeData& value)
 
 void BusyPart::watchKeys(QQuickWindow* window)
 {
-    QQuickWindow* wanted = busy_ ? window : nullptr;
-    if (watched_ == wanted) {
-        return;
-    }
-    if (watched_) {
-        watched_->removeEventFilter(this);
-    }
-    watched_ = wanted;
-    if (watched_) {
-        watched_->installEventFilter(this);
-    }
+    keys_.watch(busy_ ? window : nullptr);
 }
 
 bool BusyPart::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != watched_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)) {
+    if (!keys_.isKeyOf(watched, event)) {
         return false;
     }
-    QQuickItem* focused = watched_->activeFocusItem();
+    QQuickItem* focused = keys_.window()->activeFocusItem();
     if (!focused) {
         return false;
     }

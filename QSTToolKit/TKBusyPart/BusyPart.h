@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QPointer>
+#include "QSTToolKit/WindowKeyWatch.h"
+
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
@@ -31,6 +32,9 @@ public:
 
     // Whether `item` lies in a part that waits.
     static bool holds(const QQuickItem* item);
+    // Moves the focus from `from` for Tab (Shift+Tab) to the next control that does not wait (nor
+    // lies under a banner, BannerCover); none: it stays.
+    static void tabOn(QQuickItem* from, bool forward);
 
 signals:
     void busyChanged();
@@ -45,16 +49,13 @@ protected:
 private:
     // Watches the keys of `window`, the part's, while the part waits.
     void watchKeys(QQuickWindow* window);
-    // Moves the focus from `from` for Tab (Shift+Tab) to the next control that does not wait (nor
-    // lies under a banner, BannerCover); none: it stays.
-    static void tabOn(QQuickItem* from, bool forward);
     void announce();
     // Makes the part's text inputs read-only while it waits (`hold`); once it is done, gives back
     // those that a waiting part made so and no other part around them holds.
     void holdText(bool hold);
 
     bool busy_ = false;
-    QPointer<QQuickWindow> watched_;
+    WindowKeyWatch keys_ { this };
 };
 
 } // namespace qst
