@@ -229,7 +229,6 @@ void NetworkClient::cancelAll()
     // that goes on to its next request on the failure has that one ended too. A reply already
     // finished, or whose manager has gone, is only dropped. Requests that wait for the held
     // session's account end in the same way, unsent.
-    ++cancellations_;
     while (!inFlight_.empty() || !heldRequests_.empty()) {
         if (!heldRequests_.empty()) {
             const Waiting waiting = heldRequests_.front();

@@ -133,9 +133,8 @@ private:
     std::uint64_t confirmedSession_ = 0;
 
     // On the client's thread: the requests that wait for the held session's account, in the order
-    // they came; and the count of cancelAll() calls, which end them.
+    // they came.
     std::vector<Waiting> heldRequests_;
-    std::uint64_t cancellations_ = 0;
     // The context in which waiting requests are resumed: none resumes once the client is gone.
     std::unique_ptr<QObject> resumer_;
 };
