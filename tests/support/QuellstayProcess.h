@@ -154,7 +154,7 @@ public:
     std::optional<xcb_window_t> windowTitled(const X11Probe& probe, const QString& title) const
     {
         for (const uint32_t window : probe.values(probe.root(), "_NET_CLIENT_LIST")) {
-            if (isOurs(probe, window) && probe.isViewable(window) && titleOf(probe, window) == title) {
+            if (isOurs(probe, window) && probe.isViewable(window) && probe.title(window) == title) {
                 return window;
             }
         }
@@ -308,12 +308,6 @@ private:
     {
         const auto pids = probe.values(window, "_NET_WM_PID");
         return !pids.empty() && qint64(pids.front()) == pid();
-    }
-
-    static QString titleOf(const X11Probe& probe, xcb_window_t window)
-    {
-        const QString name = QString::fromUtf8(probe.text(window, probe.atom("_NET_WM_NAME")).toLatin1());
-        return name.isEmpty() ? probe.text(window, XCB_ATOM_WM_NAME) : name;
     }
 
     std::optional<xcb_window_t> embeddedWindowIn(const X11Probe& probe, xcb_window_t window, int depth) const

@@ -107,6 +107,13 @@ public:
             static_cast<const char*>(xcb_get_property_value(reply.get())), xcb_get_property_value_length(reply.get()));
     }
 
+    // A window's title as the window manager shows it: its UTF-8 name, or else its older name.
+    QString title(xcb_window_t window) const
+    {
+        const QString name = QString::fromUtf8(text(window, atom("_NET_WM_NAME")).toLatin1());
+        return name.isEmpty() ? text(window, XCB_ATOM_WM_NAME) : name;
+    }
+
     xcb_window_t activeWindow() const
     {
         const auto active = values(root_, "_NET_ACTIVE_WINDOW");

@@ -165,6 +165,18 @@ protected:
         return window;
     }
 
+    // Waits until `window` shows the page `name` at `address` itself: the window bears the page's
+    // title and the browser publishes the page. Until then (the page still loading) the address read
+    // may be only the bar's, and Close leaves such a tab open.
+    bool showsPage(xcb_window_t window, const char* name, const QString& address)
+    {
+        return test::waitUntil(
+            [&] {
+                return probe.title(window).startsWith(QLatin1String(name) + u' ') && browser->publishesPageAt(address);
+            },
+            test::kHangBound);
+    }
+
     // Gives `window` the size of `bounds`, and its place too when `placed` (in root pixels, its
     // contents), out of a maximised state, and waits until it has them. (The window manager puts a
     // window it frames below its title bar, beside where it was asked to go.)
@@ -450,6 +462,7 @@ TEST_P(BrowserAccessTest, TheFrontWindowDecidesWhicheverWindowOfTheBrowserItIs)
         const std::optional<xcb_window_t> second = openWindow(
             news, [&](xcb_window_t window) { return placeAt(window, placement.bounds, placement.placed); });
         ASSERT_TRUE(second);
+        ASSERT_TRUE(showsPage(*second, placement.page, news));
         EXPECT_TRUE(addressBecomes(news, 20s));
 
         // Each window decides while it is in front.
@@ -461,36 +474,15 @@ TEST_P(BrowserAccessTest, TheFrontWindowDecidesWhicheverWindowOfTheBrowserItIs)
 
         const BrowserAccess::Result<int> closed = access.closeTabs(application(), tree(), onNewsTest);
         ASSERT_TRUE(closed.value) << closed.failure.toStdString();
-        if (GetParam() == TestBrowser::Kind::firefox) {
-            EXPECT_EQ(*closed.value, 1);
-        } else {
-            // Chromium's second window does not always let its tab be closed on a busy machine (the
-            // shield then comes back over it as soon as it shows): what holds is that no tab of
-            // another window is closed. A window left open is closed by its keys.
-            EXPECT_LE(*closed.value, 1);
-            if (*closed.value == 0) {
-                probe.activate(*second);
-                ASSERT_TRUE(test::waitUntil([&] { return probe.activeWindow() == *second; }, test::kHangBound));
-                EXPECT_TRUE(press(QStringLiteral("ctrl+w")));
-            }
-        }
+        EXPECT_EQ(*closed.value, 1);
         // Its last tab gone, the window is gone, and the first window's tabs are all there.
         EXPECT_TRUE(test::waitUntil([&] { return !probe.rectangle(*second); }, test::kHangBound));
         EXPECT_TRUE(test::waitUntil(
             [&] {
-                const QStringList names = sortedTabNames().value_or(QStringList());
-                return names.contains(QStringLiteral("Alpha")) && names.contains(QStringLiteral("Beta"));
+                return sortedTabNames() == QStringList({ QStringLiteral("Alpha"), QStringLiteral("Beta") });
             },
             test::kHangBound))
             << sortedTabNames().value_or(QStringList()).join(u'|').toStdString();
-        if (GetParam() == TestBrowser::Kind::firefox) {
-            EXPECT_TRUE(test::waitUntil(
-                [&] {
-                    return sortedTabNames() == QStringList({ QStringLiteral("Alpha"), QStringLiteral("Beta") });
-                },
-                test::kHangBound))
-                << sortedTabNames().value_or(QStringList()).join(u'|').toStdString();
-        }
         // The first one decides again.
         probe.activate(*first);
         ASSERT_TRUE(addressBecomes(address("other.test", "Alpha"), 20s));
