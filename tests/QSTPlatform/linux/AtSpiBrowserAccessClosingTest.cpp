@@ -5,7 +5,9 @@
 #include "Async.h"
 #include "PrivateKeyring.h"
 
+#include "QSTPlatform/linux/AtSpiAccessibilityReader.h"
 #include "QSTPlatform/linux/AtSpiBrowserAccess.h"
+#include "QSTShared/ManualClock.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -347,6 +349,102 @@ TEST_P(BrowserAccessReading, ReadsTheActiveTabOfTheFrontWindow)
 
 INSTANTIATE_TEST_SUITE_P(Cases, BrowserAccessReading, ::testing::ValuesIn(readingCases),
     [](const ::testing::TestParamInfo<ReadingCase>& info) { return std::string(info.param.name); });
+
+struct ClosedTabCase {
+    const char* name;
+    const char* scenario;
+};
+
+void PrintTo(const ClosedTabCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// A tab that closed, and its page, still listed where they were: saying that they are defunct, or
+// gone (as a list kept from before the close holds them).
+const ClosedTabCase closedTabCases[] = {
+    { "FirefoxsDefunctTabAndPage",
+        R"({"tree": "gecko", "closedListed": "defunct", "tabs": [
+            {"title": "Xyzzy words", "address": "http://plain.test/Word.html"},
+            {"title": "Links", "address": "http://other.test/Links.html"}]})" },
+    { "ChromiumsDefunctTabAndPage",
+        R"({"tree": "chromium", "closedListed": "defunct", "tabs": [
+            {"title": "Xyzzy words", "address": "http://plain.test/Word.html"},
+            {"title": "Links", "address": "http://other.test/Links.html"}]})" },
+    { "FirefoxsGoneTabAndPage",
+        R"({"tree": "gecko", "closedListed": "gone", "tabs": [
+            {"title": "Xyzzy words", "address": "http://plain.test/Word.html"},
+            {"title": "Links", "address": "http://other.test/Links.html"}]})" },
+    { "ChromiumsGoneTabAndPage",
+        R"({"tree": "chromium", "closedListed": "gone", "tabs": [
+            {"title": "Xyzzy words", "address": "http://plain.test/Word.html"},
+            {"title": "Links", "address": "http://other.test/Links.html"}]})" },
+};
+
+// The names of `element` and of everything under it, as a walk of the window's text reads them.
+QStringList namesUnder(AccessibilityReader& reader, const AccessibilityElement& element)
+{
+    QStringList names;
+    const AccessibilityResult<QString> title = reader.title(element);
+    if (title.get() && !title.get()->isEmpty()) {
+        names.append(*title.get());
+    }
+    const AccessibilityResult<QList<AccessibilityElement>> children = reader.children(element);
+    if (children.get()) {
+        for (const AccessibilityElement& child : *children.get()) {
+            names += namesUnder(reader, child);
+        }
+    }
+    return names;
+}
+
+class ClosedTabText : public FakeBrowserTest<ClosedTabCase> { };
+
+// The words of a tab that has closed are off the screen: the window's text no longer holds them,
+// whatever its lists still hold.
+TEST_P(ClosedTabText, TheWordsOfAClosedTabAreNotReadFromItsWindow)
+{
+    FakeBrowser browser;
+    const QString started = browser.start(bus, QByteArray(GetParam().scenario));
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ManualClock clock { Clock::TimePoint {} + std::chrono::hours(1) };
+    const AtSpiAccessibilityReader::Limits patient { test::kHangBound, test::kHangBound, std::chrono::seconds(1) };
+    AtSpiAccessibilityReader reader(clock, patient);
+    // What is read from now on is kept from one period to the next, as long as no event says that
+    // it changed (and this browser sends none).
+    ASSERT_FALSE(reader.applicationElement(browser.pid()).server.isEmpty());
+    clock.advance(std::chrono::seconds(10));
+    const auto windowText = [&] {
+        clock.advance(patient.budgetPeriod);
+        const AccessibilityElement application = reader.applicationElement(browser.pid());
+        const AccessibilityResult<QList<AccessibilityElement>> windows = reader.windows(application);
+        QStringList names;
+        for (const AccessibilityElement& window : windows.get() ? *windows.get() : QList<AccessibilityElement>()) {
+            names += namesUnder(reader, window);
+        }
+        return names.join(u'|');
+    };
+    const QString before = windowText();
+    ASSERT_TRUE(before.contains(QLatin1String("Xyzzy words"))) << before.toStdString();
+
+    ASSERT_TRUE(browser.personCloses(0, "Xyzzy words"));
+    // The browser says that its window's name changed (and says nothing of its lists).
+    ASSERT_TRUE(test::waitUntil([&] {
+        const AccessibilityResult<QList<AccessibilityElement>> windows
+            = reader.windows(reader.applicationElement(browser.pid()));
+        if (!windows.get() || windows.get()->isEmpty()) {
+            return false;
+        }
+        const AccessibilityResult<QString> name = reader.title(windows.get()->constFirst());
+        return name.get() && name.get()->startsWith(QLatin1String("Links"));
+    }));
+    const QString after = windowText();
+    EXPECT_FALSE(after.contains(QLatin1String("Xyzzy"))) << after.toStdString();
+    EXPECT_TRUE(after.contains(QLatin1String("Links"))) << after.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClosedTabText, ::testing::ValuesIn(closedTabCases),
+    [](const ::testing::TestParamInfo<ClosedTabCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace qst

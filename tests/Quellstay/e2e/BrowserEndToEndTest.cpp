@@ -408,6 +408,32 @@ TEST_P(BrowserEndToEnd, ASiteShownAgainAfterCloseIsShieldedAgainAtOnceAndNotRepo
     }
 }
 
+// A trigger word's shield learns the page it covers; its Close closes that page's tab, and the tab
+// that comes to the front, whose page holds no such word, is not shielded: the words of the page
+// that closed are not taken for the next one's.
+TEST_P(BrowserEndToEnd, AWordPagesCloseLeavesTheNextTabUnshielded)
+{
+    const std::optional<xcb_window_t> window
+        = browserInFront({ address("plain.test", "Word"), address("other.test", "Links") });
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(test::waitUntil([&] { return browser->publishesItsPage(); }, test::kHangBound));
+    makeEngine(reader, clock);
+    startObserving({}, { WordModel { "word-xyzzy", "xyzzytrigger" } });
+    ASSERT_TRUE(engine->observer().isObserving());
+    ASSERT_TRUE(shieldOver(*window)) << "no shield over the browser";
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const BlockerViewContainer* container
+                = engine->observer().blockedViews().find(QString::number(*window), bundleId());
+            return container && container->blockedURL == address("plain.test", "Word");
+        },
+        60s));
+
+    ASSERT_NO_FATAL_FAILURE(closeAndWait(*window, { QStringLiteral("Word") }));
+    ASSERT_TRUE(staysUnshielded(*window));
+    EXPECT_EQ(browser->tabNames(), QStringList { QStringLiteral("Links") });
+}
+
 // An application rule on the browser holds its window under the site's shield; that shield's
 // Close closes the site's tab and takes the shield away. The browser, still in front and still
 // ruled, is shielded again at once, by its application rule, and not reported again in the minute.

@@ -24,6 +24,10 @@
 //   "covered"    nothing in the window says that it is shown, as under a shield (default false)
 //   "linger"     a tab that closes leaves its page in place, still saying that it is shown, and
 //                the page of the tab selected in its place does not say so yet (default false)
+//   "closedListed" "defunct" or "gone": a tab that closes stays listed, with its page, where the
+//                tree listed them, and both say that they are defunct ("defunct", as Firefox's do
+//                for a moment) or answer as gone ("gone", as a list kept from before the close
+//                holds them); by default a tab that closes leaves the tree
 //   "selectAfter"  { "element": e, "member": m, "times": n, "tab": i }: tab i is selected (as by
 //                the person) right after element e ("tab1", "tablist", …) has answered m for the
 //                n-th time
@@ -136,6 +140,7 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, Extents& extents)
 
 const QString pathPrefix = QStringLiteral("/org/a11y/atspi/accessible");
 const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+const QString registryPath = QStringLiteral("/org/a11y/atspi/registry");
 const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
 
 // AT-SPI's roles, states and relations that the shapes use.
@@ -191,6 +196,7 @@ public:
         gecko_ = scenario.value(QStringLiteral("tree")).toString() != QLatin1String("chromium");
         covered_ = scenario.value(QStringLiteral("covered")).toBool();
         linger_ = scenario.value(QStringLiteral("linger")).toBool();
+        closedListed_ = scenario.value(QStringLiteral("closedListed")).toString();
         editing_ = scenario.value(QStringLiteral("editing")).toBool();
         if (const QJsonArray area = scenario.value(QStringLiteral("extents")).toArray(); area.size() == 4) {
             extents_ = QRect(area.at(0).toInt(), area.at(1).toInt(), area.at(2).toInt(), area.at(3).toInt());
@@ -213,6 +219,10 @@ public:
     bool hasBehind() const { return behindFrame_ != nullptr; }
 
     void setService(const QString& service) { service_ = service; }
+
+    // Told the path of an element whose name has changed, for the event that says so (the one event
+    // this browser sends: its window's name follows the selected tab).
+    std::function<void(const QString&)> nameChanged;
 
     QString introspect(const QString&) const override { return {}; }
 
@@ -246,6 +256,8 @@ private:
         bool loaded = true;
         bool open = true;
         bool lingering = false;
+        // Closed, and still listed where it was.
+        bool listedClosed = false;
         Node* tab = nullptr;
         Node* close = nullptr;
         Node* pane = nullptr;
@@ -345,7 +357,11 @@ private:
     {
         const quint64 shown = covered_ ? 0 : bit(stateShowing);
         const Tab* selected = selected_ >= 0 && selected_ < qsizetype(tabs_.size()) ? &tabs_[selected_] : nullptr;
-        frame_->name = (selected ? selected->title : QString()) + browserName();
+        const QString frameName = (selected ? selected->title : QString()) + browserName();
+        if (frameName != frame_->name && !frame_->name.isEmpty() && nameChanged) {
+            nameChanged(frame_->path);
+        }
+        frame_->name = frameName;
         window_.setTitle(frame_->name);
         for (const auto& [path, node] : nodes_) {
             if (isBehind(*node)) {
@@ -361,13 +377,28 @@ private:
         for (qsizetype i = 0; i < qsizetype(tabs_.size()); ++i) {
             Tab& tab = tabs_[i];
             const bool isSelected = i == selected_;
+            const bool defunct = tab.listedClosed && closedListed_ == QLatin1String("defunct");
             for (Node* node : { tab.tab, tab.close }) {
-                node->gone = !tab.open;
+                node->gone = !tab.open && !defunct;
             }
             for (Node* node : { tab.pane, tab.view, tab.page }) {
                 if (node) {
-                    node->gone = !tab.open && !tab.lingering;
+                    node->gone = !tab.open && !tab.lingering && !defunct;
                 }
+            }
+            if (tab.listedClosed) {
+                tabList_->children.append(tab.tab);
+                if (gecko_) {
+                    content_->children.append(tab.pane);
+                } else {
+                    content_->children.append(tab.page);
+                }
+                for (Node* node : { tab.tab, tab.pane, tab.view, tab.page }) {
+                    if (node) {
+                        node->states = bit(stateDefunct) | bit(stateShowing) | bit(stateVisible);
+                    }
+                }
+                continue;
             }
             if (tab.open) {
                 tabList_->children.append(tab.tab);
@@ -430,6 +461,7 @@ private:
         Tab& tab = tabs_[index];
         tab.open = false;
         tab.lingering = linger_ && gecko_;
+        tab.listedClosed = !closedListed_.isEmpty();
         anyClosed_ = true;
         std::printf("closed %s\n", qPrintable(tab.title));
         std::fflush(stdout);
@@ -592,6 +624,7 @@ private:
     bool gecko_ = true;
     bool covered_ = false;
     bool linger_ = false;
+    QString closedListed_;
     bool anyClosed_ = false;
     bool editing_ = false;
     std::optional<QRect> extents_;
@@ -614,7 +647,8 @@ private:
     Node* content_ = nullptr;
 };
 
-// The registry's root: its children are the applications on the bus, here this one.
+// The registry's root: its children are the applications on the bus, here this one. It takes
+// listeners' events (and the browser sends none, as one that misses them).
 class Registry final : public QDBusVirtualObject {
 public:
     explicit Registry(QString application) : application_(std::move(application)) { }
@@ -627,6 +661,8 @@ public:
         if (message.interface() == accessibleInterface && message.member() == QLatin1String("GetChildren")) {
             bus.send(message.createReply(
                 QVariant::fromValue(QList<Reference> { { application_, QDBusObjectPath(rootPath) } })));
+        } else if (message.path() == registryPath && message.member() == QLatin1String("RegisterEvent")) {
+            bus.send(message.createReply());
         } else {
             bus.send(
                 message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), message.member()));
@@ -685,10 +721,18 @@ int main(int argc, char** argv)
         return 2;
     }
     browser.setService(application.baseService());
+    browser.nameChanged = [&application](const QString& path) {
+        QDBusMessage event = QDBusMessage::createSignal(
+            path, QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("PropertyChange"));
+        event.setArguments({ QStringLiteral("accessible-name"), 0, 0, QVariant::fromValue(QDBusVariant(QString())),
+            QVariant::fromValue(QVariantMap()) });
+        application.send(event);
+    };
     Registry registry(application.baseService());
     if (!application.registerVirtualObject(
             QStringLiteral("/org/a11y/atspi/accessible"), &browser, QDBusConnection::SubPath)
         || !registryBus.registerVirtualObject(rootPath, &registry)
+        || !registryBus.registerVirtualObject(registryPath, &registry)
         || !registryBus.registerService(QStringLiteral("org.a11y.atspi.Registry"))) {
         std::fprintf(stderr, "could not serve the tree\n");
         return 2;
@@ -709,6 +753,7 @@ int main(int argc, char** argv)
     const int status = app.exec();
     application.unregisterObject(QStringLiteral("/org/a11y/atspi/accessible"), QDBusConnection::UnregisterTree);
     registryBus.unregisterObject(rootPath);
+    registryBus.unregisterObject(registryPath);
     QDBusConnection::disconnectFromBus(QStringLiteral("registry"));
     return status;
 }
