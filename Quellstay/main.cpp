@@ -186,7 +186,8 @@ int main(int argc, char** argv)
     using namespace qst;
 
     // A termination signal that comes before its watcher is made (while the libraries and the
-    // X connection are set up, on a busy machine for a second or more) waits for it.
+    // X connection are set up, on a busy machine for a second or more) waits for the start to
+    // take it, between two of its steps.
     UnixSignalWatcher::holdUntilWatched({ SIGTERM, SIGINT, SIGHUP });
 
     settleAllocatorForLongLife();
