@@ -26,12 +26,14 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTimer>
 
 #include <csignal>
+#include <optional>
 
 namespace {
 
@@ -42,11 +44,32 @@ struct Run {
     bool ran = false;
 };
 
+// A termination signal taken: when it arrived, by the clock of the log's records (the main thread
+// may have been busy meanwhile).
+void logQuitSignal(int signalNumber, const QDateTime& arrival)
+{
+    QST_LOG_INFO("Signal {} received: quitting (it arrived at {})", signalNumber,
+        arrival.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+}
+
+// A quit taken before the start made anything that has to be taken down in order.
+Run quitUnstarted()
+{
+    QST_LOG_INFO("Quellstay quits");
+    return { 0, true };
+}
+
 // The application, from its QApplication on; on return everything it made has gone, and the
 // threads it waits for at its end with it.
 Run runApplication(int argc, char** argv)
 {
     using namespace qst;
+
+    // A quit asked for while the libraries were loaded: the application is not even made.
+    if (const std::optional<int> held = UnixSignalWatcher::takeHeld({ SIGTERM, SIGINT, SIGHUP })) {
+        logQuitSignal(*held, QDateTime::currentDateTime());
+        return quitUnstarted();
+    }
 
     // Flat pages and a painted splash: the software scene graph draws them without loading a GL
     // driver into the process.
@@ -67,9 +90,30 @@ Run runApplication(int argc, char** argv)
 
     // SIGTERM (the session ends, a service manager stops it), SIGINT and SIGHUP end the event
     // loop, so that everything is taken down in order and the logs are written out. One that came
-    // since the start, or comes while the start is still going, is read at the first turn of the
-    // event loop.
+    // while the application was made, or comes while the start is still going, is read between
+    // the start's steps: what the start has not done yet is not done first.
     UnixSignalWatcher terminations({ SIGTERM, SIGINT, SIGHUP });
+    bool quitAsked = false;
+    // Until it is made, there is no start to stop.
+    QPointer<StartupCoordinator> starting;
+    QObject::connect(&terminations, &UnixSignalWatcher::received, &application,
+        [&quitAsked, &starting](int signalNumber, const QDateTime& arrival) {
+            logQuitSignal(signalNumber, arrival);
+            quitAsked = true;
+            // What is left of the start does not run first.
+            if (starting) {
+                starting->stopStarting();
+            }
+            QCoreApplication::quit();
+        });
+    // Whether a quit was asked for, with a signal that came and was not read yet read now.
+    const auto quitWaits = [&terminations, &quitAsked] {
+        terminations.readWaiting();
+        return quitAsked;
+    };
+    if (quitWaits()) {
+        return quitUnstarted();
+    }
 
     // One application per data folder: a second start of the same data folder asks the first for
     // its window and ends, or ends at once where the first runs in another session, before it
@@ -104,6 +148,7 @@ Run runApplication(int argc, char** argv)
     LinuxDeviceModelName deviceModel;
     ShellStartupFactory factory(engines, pushMessaging, deviceModel);
     StartupCoordinator startupCoordinator(factory);
+    starting = &startupCoordinator;
 
     LinuxUserNotificationCenter notificationCenter;
     JsonHostedServicesClient hostedServices;
@@ -117,20 +162,13 @@ Run runApplication(int argc, char** argv)
     QObject::connect(&instance, &SingleInstance::showRequested, &startupCoordinator,
         [&startupCoordinator] { startupCoordinator.reopenActiveView(PersonInput::arrivingNow()); });
 
-    QObject::connect(&terminations, &UnixSignalWatcher::received, &application,
-        [&startupCoordinator](int signalNumber, const QDateTime& arrival) {
-            // When it arrived, by the clock of the log's records: the main thread may have been
-            // busy meanwhile.
-            QST_LOG_INFO("Signal {} received: quitting (it arrived at {})", signalNumber,
-                arrival.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
-            // What is left of the start does not run first.
-            startupCoordinator.stopStarting();
-            QCoreApplication::quit();
-        });
-
-    // The launch runs once the event loop is up.
-    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
-    const int status = QApplication::exec();
+    // The launch runs once the event loop is up, unless a quit came first: then neither runs.
+    QTimer::singleShot(0, &delegate, [&delegate, &quitWaits] {
+        if (!quitWaits()) {
+            delegate.applicationDidFinishLaunching();
+        }
+    });
+    const int status = quitWaits() ? 0 : QApplication::exec();
     QST_LOG_INFO("Quellstay quits");
     // A keyring that does not answer holds up no quit: what still waits for it (a sign-in's save,
     // a read of the start) is given up, as the scan of the installed applications is.
@@ -148,7 +186,8 @@ int main(int argc, char** argv)
     using namespace qst;
 
     // A termination signal that comes before its watcher is made (while the libraries and the
-    // X connection are set up, on a busy machine for a second or more) waits for it.
+    // X connection are set up, on a busy machine for a second or more) waits for the start to
+    // take it, between two of its steps.
     UnixSignalWatcher::holdUntilWatched({ SIGTERM, SIGINT, SIGHUP });
 
     settleAllocatorForLongLife();

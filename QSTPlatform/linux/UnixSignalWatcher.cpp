@@ -80,12 +80,32 @@ UnixSignalWatcher::UnixSignalWatcher(std::initializer_list<int> signalNumbers, Q
         }
     }
     notifier_ = std::make_unique<QSocketNotifier>(socketPair[1], QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, &UnixSignalWatcher::readSignals);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &UnixSignalWatcher::readWaiting);
 }
 
 void UnixSignalWatcher::holdUntilWatched(std::initializer_list<int> signalNumbers)
 {
     changeSignalMask(SIG_BLOCK, signalNumbers.begin(), signalNumbers.end());
+}
+
+std::optional<int> UnixSignalWatcher::takeHeld(std::initializer_list<int> signalNumbers)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signalNumber : signalNumbers) {
+        sigaddset(&set, signalNumber);
+    }
+    // No wait: only one already there is taken.
+    const timespec now {};
+    for (;;) {
+        const int taken = ::sigtimedwait(&set, nullptr, &now);
+        if (taken > 0) {
+            return taken;
+        }
+        if (errno != EINTR) {
+            return std::nullopt;
+        }
+    }
 }
 
 UnixSignalWatcher::~UnixSignalWatcher()
@@ -105,13 +125,19 @@ UnixSignalWatcher::~UnixSignalWatcher()
     socketPair[0] = socketPair[1] = -1;
 }
 
-void UnixSignalWatcher::readSignals()
+bool UnixSignalWatcher::readWaiting()
 {
+    if (!notifier_) {
+        return false;
+    }
+    bool read = false;
     Arrival arrival;
     while (::read(socketPair[1], &arrival, sizeof arrival) == sizeof arrival) {
+        read = true;
         const qint64 milliseconds = qint64(arrival.time.tv_sec) * 1000 + arrival.time.tv_nsec / 1'000'000;
         emit received(arrival.signalNumber, QDateTime::fromMSecsSinceEpoch(milliseconds));
     }
+    return read;
 }
 
 } // namespace qst

@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QSocketNotifier;
@@ -28,6 +29,10 @@ public:
     // any thread starts; the threads started meanwhile keep them blocked, so that they come to the
     // main thread.
     static void holdUntilWatched(std::initializer_list<int> signalNumbers);
+    // One of `signalNumbers` that came while they were held (holdUntilWatched()) and no watcher
+    // was made yet, taken now: it is not delivered again. None when none came. For a start that
+    // looks, before it makes anything, whether it was asked to end meanwhile.
+    static std::optional<int> takeHeld(std::initializer_list<int> signalNumbers);
     ~UnixSignalWatcher() override;
 
     UnixSignalWatcher(const UnixSignalWatcher&) = delete;
@@ -35,14 +40,17 @@ public:
 
     bool isWatching() const { return notifier_ != nullptr; }
 
+    // Reads the signals that came and were not read yet now, rather than at the event loop's next
+    // turn: emits received() for each, before it returns. Whether there was one. For a start that
+    // looks between two of its steps whether it was asked to end.
+    bool readWaiting();
+
 signals:
     // `arrival`: when the handler took the signal, which may be well before the event loop reads
     // it (the main thread busy), to the millisecond.
     void received(int signalNumber, const QDateTime& arrival);
 
 private:
-    void readSignals();
-
     std::unique_ptr<QSocketNotifier> notifier_;
     std::vector<int> signals_;
 };

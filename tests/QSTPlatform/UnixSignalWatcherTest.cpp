@@ -2,11 +2,13 @@
 
 #include "Async.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QThread>
 
 #include <csignal>
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,50 @@ TEST(UnixSignalWatcher, ASignalCarriesTheTimeItArrived)
     ASSERT_TRUE(test::waitUntil([&] { return arrival.has_value(); }));
     EXPECT_GE(arrival->toMSecsSinceEpoch(), before);
     EXPECT_LE(arrival->toMSecsSinceEpoch(), after);
+}
+
+// A start that looks between two of its steps reads a signal that came at once, without waiting
+// for the event loop, and only once: the event loop then finds nothing more.
+TEST(UnixSignalWatcher, ASignalThatCameIsReadAtOnceWhenAskedAndOnlyOnce)
+{
+    UnixSignalWatcher watcher({ SIGTERM });
+    ASSERT_TRUE(watcher.isWatching());
+    std::vector<int> received;
+    QObject::connect(&watcher, &UnixSignalWatcher::received, [&](int number) { received.push_back(number); });
+    EXPECT_FALSE(watcher.readWaiting());
+
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    // A watcher that does not watch reads nothing of the one that does.
+    UnixSignalWatcher second({ SIGINT });
+    ASSERT_FALSE(second.isWatching());
+    EXPECT_FALSE(second.readWaiting());
+
+    EXPECT_TRUE(watcher.readWaiting());
+    EXPECT_EQ(received, (std::vector<int> { SIGTERM }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(watcher.readWaiting());
+    EXPECT_EQ(received, (std::vector<int> { SIGTERM }));
+}
+
+// A signal held before there is a watcher is taken by the start that looks for it, once: the
+// watcher made later is not given it again.
+TEST(UnixSignalWatcher, AHeldSignalIsTakenOnceBeforeAnyWatcher)
+{
+    UnixSignalWatcher::holdUntilWatched({ SIGHUP });
+    EXPECT_EQ(UnixSignalWatcher::takeHeld({ SIGTERM, SIGHUP }), std::nullopt);
+    ASSERT_EQ(::raise(SIGHUP), 0);
+    // Only the signals asked about are taken.
+    EXPECT_EQ(UnixSignalWatcher::takeHeld({ SIGTERM }), std::nullopt);
+    EXPECT_EQ(UnixSignalWatcher::takeHeld({ SIGTERM, SIGHUP }), std::optional<int>(SIGHUP));
+    EXPECT_EQ(UnixSignalWatcher::takeHeld({ SIGTERM, SIGHUP }), std::nullopt);
+
+    // Had it been left there, the watcher would let it through now, and read it.
+    UnixSignalWatcher watcher({ SIGHUP });
+    ASSERT_TRUE(watcher.isWatching());
+    std::vector<int> received;
+    QObject::connect(&watcher, &UnixSignalWatcher::received, [&](int number) { received.push_back(number); });
+    EXPECT_FALSE(watcher.readWaiting());
+    EXPECT_TRUE(received.empty());
 }
 
 } // namespace
