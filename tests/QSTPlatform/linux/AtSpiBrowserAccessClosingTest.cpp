@@ -352,7 +352,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BrowserAccessReading, ::testing::ValuesIn(readin
 
 struct ClosedTabCase {
     const char* name;
-    const char* scenario;
+    const char* tree;
+    // How the closed tab and its page stay listed: "defunct" or "gone".
+    const char* listed;
 };
 
 void PrintTo(const ClosedTabCase& c, std::ostream* out)
@@ -363,22 +365,10 @@ void PrintTo(const ClosedTabCase& c, std::ostream* out)
 // A tab that closed, and its page, still listed where they were: saying that they are defunct, or
 // gone (as a list kept from before the close holds them).
 const ClosedTabCase closedTabCases[] = {
-    { "FirefoxsDefunctTabAndPage",
-        R"({"tree": "gecko", "closedListed": "defunct", "tabs": [
-            {"title": "Xyzzy words", "address": "http://plain.test/Word.html"},
-            {"title": "Links", "address": "http://other.test/Links.html"}]})" },
-    { "ChromiumsDefunctTabAndPage",
-        R"({"tree": "chromium", "closedListed": "defunct", "tabs": [
-            {"title": "Xyzzy words", "address": "http://plain.test/Word.html"},
-            {"title": "Links", "address": "http://other.test/Links.html"}]})" },
-    { "FirefoxsGoneTabAndPage",
-        R"({"tree": "gecko", "closedListed": "gone", "tabs": [
-            {"title": "Xyzzy words", "address": "http://plain.test/Word.html"},
-            {"title": "Links", "address": "http://other.test/Links.html"}]})" },
-    { "ChromiumsGoneTabAndPage",
-        R"({"tree": "chromium", "closedListed": "gone", "tabs": [
-            {"title": "Xyzzy words", "address": "http://plain.test/Word.html"},
-            {"title": "Links", "address": "http://other.test/Links.html"}]})" },
+    { "FirefoxsDefunctTabAndPage", "gecko", "defunct" },
+    { "ChromiumsDefunctTabAndPage", "chromium", "defunct" },
+    { "FirefoxsGoneTabAndPage", "gecko", "gone" },
+    { "ChromiumsGoneTabAndPage", "chromium", "gone" },
 };
 
 // The names of `element` and of everything under it, as a walk of the window's text reads them.
@@ -405,13 +395,18 @@ class ClosedTabText : public FakeBrowserTest<ClosedTabCase> { };
 TEST_P(ClosedTabText, TheWordsOfAClosedTabAreNotReadFromItsWindow)
 {
     FakeBrowser browser;
-    const QString started = browser.start(bus, QByteArray(GetParam().scenario));
+    const QByteArray scenario = QStringLiteral(R"({"tree": "%1", "closedListed": "%2", "tabs": [
+        {"title": "Xyzzy words", "address": "http://plain.test/Word.html"},
+        {"title": "Links", "address": "http://other.test/Links.html"}]})")
+                                    .arg(QLatin1String(GetParam().tree), QLatin1String(GetParam().listed))
+                                    .toUtf8();
+    const QString started = browser.start(bus, scenario);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     ManualClock clock { Clock::TimePoint {} + std::chrono::hours(1) };
     const AtSpiAccessibilityReader::Limits patient { test::kHangBound, test::kHangBound, std::chrono::seconds(1) };
     AtSpiAccessibilityReader reader(clock, patient);
     // What is read from now on is kept from one period to the next, as long as no event says that
-    // it changed (and this browser sends none).
+    // it changed (this browser says only that its window's name changed).
     ASSERT_FALSE(reader.applicationElement(browser.pid()).server.isEmpty());
     clock.advance(std::chrono::seconds(10));
     const auto windowText = [&] {
