@@ -222,6 +222,26 @@ protected:
         }
     }
 
+    // The fake browser as the engine names a browser of `tree`.
+    static RunningApplication applicationOf(const FakeBrowser& browser, BrowserTree tree)
+    {
+        const bool gecko = tree == BrowserTree::gecko;
+        return { browser.pid(), QString::fromLatin1(gecko ? "firefox-esr" : "chromium"),
+            QString::fromLatin1(gecko ? "Firefox" : "Chromium") };
+    }
+
+    // What the browser answers is the question here, not how fast: each request may take as long
+    // as a busy machine makes it (the engine's own budget per request is 150 ms, and a fake browser
+    // that other tests keep waiting can take longer). How long answers are kept stays as in the
+    // engine.
+    static AtSpiBrowserAccess::Limits patientLimits()
+    {
+        AtSpiBrowserAccess::Limits patient = AtSpiBrowserAccess::defaultLimits;
+        patient.callTimeout = test::kHangBound;
+        patient.searchTimeout = test::kHangBound;
+        return patient;
+    }
+
     test::PrivateSessionBus bus;
     QString saved;
 };
@@ -234,19 +254,9 @@ TEST_P(BrowserAccessClosing, ClosesOnlyTabsWhoseAddressIsProvenTheirs)
     FakeBrowser browser;
     const QString started = browser.start(bus, QByteArray(c.scenario));
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    const bool gecko = c.tree == BrowserTree::gecko;
-    const RunningApplication application { browser.pid(), QString::fromLatin1(gecko ? "firefox-esr" : "chromium"),
-        QString::fromLatin1(gecko ? "Firefox" : "Chromium") };
+    const RunningApplication application = applicationOf(browser, c.tree);
     const BrowserTree tree = c.tree;
-
-    // What is closed is the question here, not how fast the browser answers: each request may
-    // take as long as a busy machine makes it (the engine's own budget per request is 150 ms, and a
-    // fake browser that other tests keep waiting can take longer). How long answers are kept stays
-    // as in the engine.
-    AtSpiBrowserAccess::Limits patient = AtSpiBrowserAccess::defaultLimits;
-    patient.callTimeout = test::kHangBound;
-    patient.searchTimeout = test::kHangBound;
-    AtSpiBrowserAccess access(Clock::system(), patient);
+    AtSpiBrowserAccess access(Clock::system(), patientLimits());
     if (c.readFirst) {
         const BrowserAccess::Result<QString> read = access.activeTabURL(application, tree);
         ASSERT_EQ(read.value, QString::fromUtf8(c.readFirst)) << read.failure.toStdString();
@@ -329,13 +339,8 @@ TEST_P(BrowserAccessReading, ReadsTheActiveTabOfTheFrontWindow)
     FakeBrowser browser;
     const QString started = browser.start(bus, QByteArray(c.scenario));
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    const bool gecko = c.tree == BrowserTree::gecko;
-    const RunningApplication application { browser.pid(), QString::fromLatin1(gecko ? "firefox-esr" : "chromium"),
-        QString::fromLatin1(gecko ? "Firefox" : "Chromium") };
-    AtSpiBrowserAccess::Limits patient = AtSpiBrowserAccess::defaultLimits;
-    patient.callTimeout = test::kHangBound;
-    patient.searchTimeout = test::kHangBound;
-    AtSpiBrowserAccess access(Clock::system(), patient);
+    const RunningApplication application = applicationOf(browser, c.tree);
+    AtSpiBrowserAccess access(Clock::system(), patientLimits());
 
     const BrowserAccess::Result<QString> read = access.activeTabURL(application, c.tree);
     if (c.address) {
