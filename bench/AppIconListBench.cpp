@@ -12,6 +12,7 @@
 //   cmake --build build/release --target bench_AppIconListBench
 //   build/release/bench/bench_AppIconListBench     (draws offscreen unless QT_QPA_PLATFORM is set)
 
+#include "OffscreenBenchmarkMain.h"
 #include "Quellstay/Blocker/AppIconImageProvider.h"
 #include "Quellstay/Shell/QmlEngineSetup.h"
 
@@ -198,15 +199,5 @@ BENCHMARK(BM_ListOpens)->Iterations(10)->UseManualTime()->Unit(benchmark::kMilli
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qst::bench::runOffscreen(argc, argv);
 }

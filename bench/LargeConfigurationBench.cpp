@@ -27,6 +27,7 @@
 #include "FakeApplicationLocator.h"
 #include "FakeShieldHost.h"
 #include "FakeWorkspace.h"
+#include "OffscreenBenchmarkMain.h"
 
 #include "Async.h"
 #include "devservice/DevelopmentService.h"
@@ -564,15 +565,5 @@ int main(int argc, char** argv)
 {
     // As the application does.
     qst::settleAllocatorForLongLife();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qst::bench::runOffscreen(argc, argv);
 }

@@ -18,6 +18,7 @@
 #include "FakeApplicationLocator.h"
 #include "FakeShieldHost.h"
 #include "FakeWorkspace.h"
+#include "OffscreenBenchmarkMain.h"
 #include "QSTShared/Date.h"
 #include "QSTShared/LogHub.h"
 #include "QSTShared/ManualClock.h"
@@ -251,15 +252,5 @@ BENCHMARK(BM_WholeTick_FullText)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qst::bench::runOffscreen(argc, argv);
 }
