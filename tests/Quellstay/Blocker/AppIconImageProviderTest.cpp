@@ -24,14 +24,21 @@
 namespace qst {
 namespace {
 
+// A red picture, 64 pixels square, in `icons`: its path, or none when it could not be written.
+QString writeRedIcon(const QTemporaryDir& icons)
+{
+    QImage red(64, 64, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    const QString file = icons.filePath(QStringLiteral("red.png"));
+    return red.save(file) ? file : QString();
+}
+
 TEST(AppIconImageProvider, ListsNameOnlyOwnIconsAndTheProviderServesThemAtTheAskedSize)
 {
     QTemporaryDir icons;
     ASSERT_TRUE(icons.isValid());
-    QImage red(64, 64, QImage::Format_ARGB32);
-    red.fill(Qt::red);
-    const QString redFile = icons.filePath(QStringLiteral("red.png"));
-    ASSERT_TRUE(red.save(redFile));
+    const QString redFile = writeRedIcon(icons);
+    ASSERT_FALSE(redFile.isEmpty());
     const QString brokenFile = icons.filePath(QStringLiteral("broken.png"));
     QFile broken(brokenFile);
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly) && broken.write("not a picture") > 0);
@@ -95,10 +102,8 @@ TEST(AppIconImageProvider, IconsAreDecodedOffTheMainThreadAndShown)
 {
     QTemporaryDir icons;
     ASSERT_TRUE(icons.isValid());
-    QImage red(64, 64, QImage::Format_ARGB32);
-    red.fill(Qt::red);
-    const QString redFile = icons.filePath(QStringLiteral("red.png"));
-    ASSERT_TRUE(red.save(redFile));
+    const QString redFile = writeRedIcon(icons);
+    ASSERT_FALSE(redFile.isEmpty());
     const QString drawingFile = icons.filePath(QStringLiteral("green.svg"));
     QFile drawing(drawingFile);
     ASSERT_TRUE(drawing.open(QIODevice::WriteOnly));
