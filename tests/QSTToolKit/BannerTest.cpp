@@ -10,11 +10,13 @@
 #include "QmlScene.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace qst {
 namespace {
@@ -226,6 +228,79 @@ TEST(BannerOverAPage, TabPassesOverTheControlsUnderTheBannerOnlyWhileItShows)
     presenter.close();
     ASSERT_TRUE(test::waitUntil([&] { return !scene.find("bannerSlot")->isVisible(); }));
     test::expectTabRound(scene.window, scene.find("first"), { "Under", "Also under", "Clear" });
+}
+
+// The banner's time waits while the person holds it, with the keyboard (Tab to its close button)
+// or with the pointer on it, and runs its whole five seconds again once they let go of it.
+TEST(BannerOverAPage, ItsTimeWaitsWhileItHasTheKeyboardsFocusOrThePointer)
+{
+    test::ManualScheduler scheduler;
+    TKBannerPresenter presenter { scheduler };
+    test::QmlScene scene { QSize(480, 320) };
+    addQmlModuleImportPath(scene.engine);
+    QQuickItem* host = scene.load(R"(
+        import QtQuick
+        import QtQuick.Templates as T
+        import QSTToolKit
+        TKBanner {
+            width: 480; height: 320
+            alignment: Qt.AlignTop
+            T.AbstractButton {
+                objectName: "clear"
+                x: 40; y: 260; width: 120; height: 32
+                Accessible.role: Accessible.Button
+                Accessible.name: "Clear"
+            }
+        })");
+    ASSERT_TRUE(host);
+    host->setProperty("presenter", QVariant::fromValue(&presenter));
+    const QPoint away(400, 300);
+    const auto tab = [&] {
+        QTest::keyClick(&scene.window, Qt::Key_Tab);
+        scene.settle();
+    };
+    struct Holder {
+        const char* name;
+        std::function<void()> hold;
+        std::function<void()> letGo;
+    };
+    const Holder holders[] = {
+        { "the keyboard's focus",
+            [&] {
+                tab();
+                ASSERT_EQ(scene.window.activeFocusItem(), scene.find("bannerCloseButton"));
+            },
+            [&] {
+                tab();
+                ASSERT_EQ(scene.window.activeFocusItem(), scene.find("clear"));
+            } },
+        { "the pointer",
+            [&] {
+                QTest::mouseMove(&scene.window, test::QmlScene::centreOf(scene.find("bannerDetail")));
+                scene.settle();
+            },
+            [&] {
+                QTest::mouseMove(&scene.window, away);
+                scene.settle();
+            } },
+    };
+    for (const Holder& holder : holders) {
+        SCOPED_TRACE(holder.name);
+        QTest::mouseMove(&scene.window, away);
+        presenter.setData(saved);
+        ASSERT_TRUE(test::waitUntil([&] { return scene.find("bannerSlot")->opacity() == 1.0; }));
+        scene.settle();
+        scheduler.advance(3s);
+        ASSERT_NO_FATAL_FAILURE(holder.hold());
+        scheduler.advance(60s);
+        EXPECT_TRUE(presenter.isShown()) << "the banner closed itself while it was held";
+        ASSERT_NO_FATAL_FAILURE(holder.letGo());
+        scheduler.advance(4999ms);
+        EXPECT_TRUE(presenter.isShown()) << "let go, it did not wait its five seconds again";
+        scheduler.advance(1ms);
+        EXPECT_FALSE(presenter.isShown()) << "let go, it never closed itself";
+        ASSERT_TRUE(test::waitUntil([&] { return !scene.find("bannerSlot")->isVisible(); }));
+    }
 }
 
 } // namespace
