@@ -38,6 +38,7 @@ void RuleWizardController::back()
 void RuleWizardController::clearSessionState()
 {
     flow_.cutBack();
+    flow_.sections()->select(0);
     wizard_.reset();
     wizard_.setAddCustomRuleType(AddCustomRuleViewModel::CustomRuleType::appOrWebsites);
     wizard_.setIsDayTimePickerPresented(false);
