@@ -89,6 +89,17 @@ protected:
         scheduler.advance(Wizard::searchDebounce);
     }
 
+    // A new application and website rule on news.org, on the page of its trigger condition.
+    void toTheConditionPage()
+    {
+        flow.cutBack();
+        controller->addRule();
+        controller->ruleTypeNext();
+        pick(QStringLiteral("news.org"));
+        controller->pickerForward();
+        controller->whenNext();
+    }
+
     std::size_t countOf(const std::string& line)
     {
         const auto lines = requestLines();
@@ -319,12 +330,7 @@ TEST_F(RuleWizardFlowTest, ALimitBelowOneIsRefusedAndThePageStays)
             Case { Wizard::TriggerRyleType::accessManyTimes, -2, 5, RuleWizardController::attemptsTooLowMessage },
             Case { Wizard::TriggerRyleType::stayTooLong, 1, 0, RuleWizardController::minutesTooLowMessage } }) {
         SCOPED_TRACE(std::string(c.message));
-        flow.cutBack();
-        controller->addRule();
-        controller->ruleTypeNext();
-        pick(QStringLiteral("news.org"));
-        controller->pickerForward();
-        controller->whenNext();
+        toTheConditionPage();
         wizard.setTriggerType(c.trigger);
         wizard.setOpenAppMaxAttempts(c.attempts);
         wizard.setTotalMinutesAllowed(c.minutes);
@@ -366,12 +372,7 @@ TEST_F(RuleWizardFlowTest, ALimitSheetCancelledLeavesTheConditionAsItWas)
                 1, 40 } }) {
         SCOPED_TRACE(c.name);
         fill(kBothActive, {});
-        flow.cutBack();
-        controller->addRule();
-        controller->ruleTypeNext();
-        pick(QStringLiteral("news.org"));
-        controller->pickerForward();
-        controller->whenNext();
+        toTheConditionPage();
         if (c.before == Trigger::accessManyTimes) {
             controller->chooseTrigger(Trigger::accessManyTimes);
             controller->numberOfTimesPicker()->setValue(3);
