@@ -15,11 +15,33 @@ TransientPresenter::~TransientPresenter()
 
 void TransientPresenter::didAppear()
 {
+    inView_ = true;
+    plan();
+}
+
+void TransientPresenter::plan()
+{
     cancel();
+    if (held_) {
+        return;
+    }
     token_ = scheduler_.schedule(lifetime_, [this] {
         token_ = 0;
         clear_();
     });
+}
+
+void TransientPresenter::setHeld(bool held)
+{
+    if (held == held_) {
+        return;
+    }
+    held_ = held;
+    if (held_) {
+        cancel();
+    } else if (inView_) {
+        plan();
+    }
 }
 
 void TransientPresenter::close()
@@ -35,6 +57,7 @@ void TransientPresenter::dismiss()
 
 void TransientPresenter::didDisappear()
 {
+    inView_ = false;
     cancel();
 }
 

@@ -8,7 +8,9 @@ import QSTToolKit
 
 // A sectioned page: a column of tiles (icon over title) on the left and, in the rest of the
 // width, the page of the selected tile. The first tile is selected at the start; a click on a
-// tile selects it and builds its page anew. The caller learns nothing of the selection.
+// tile selects it and builds its page anew. The caller learns nothing of the selection, unless it
+// gives the bar a `model` of its own that outlives the page: the bar made again on that model
+// (its window closed and shown again) starts at the tile that was selected.
 //
 //   CustomTabBar {
 //       titles: [strings.devices, strings.partners]
@@ -31,14 +33,27 @@ Item {
     // the space beside the tiles.
     property Component content
 
-    readonly property int selectedIndex: tiles.selectedIndex
+    // The tiles and which one is selected.
+    property CustomTabBarModel model: CustomTabBarModel {}
+    readonly property int selectedIndex: model.selectedIndex
     property Item page: null
 
-    CustomTabBarModel {
-        id: tiles
-        titles: tabBar.titles
-        icons: tabBar.icons
-        onSelectedIndexChanged: tabBar.buildPage()
+    // The bar's titles and icons are the model's; a kept model keeps them as the bar goes.
+    Binding {
+        target: tabBar.model
+        property: "titles"
+        value: tabBar.titles
+        restoreMode: Binding.RestoreNone
+    }
+    Binding {
+        target: tabBar.model
+        property: "icons"
+        value: tabBar.icons
+        restoreMode: Binding.RestoreNone
+    }
+    Connections {
+        target: tabBar.model
+        function onSelectedIndexChanged() { tabBar.buildPage() }
     }
 
     onContentChanged: buildPage()
@@ -52,7 +67,7 @@ Item {
         if (!content) {
             return
         }
-        page = content.createObject(pageArea, { tabIndex: tiles.selectedIndex })
+        page = content.createObject(pageArea, { tabIndex: tabBar.model.selectedIndex })
         if (page) {
             page.width = Qt.binding(() => pageArea.width)
             page.height = Qt.binding(() => pageArea.height)
@@ -70,7 +85,7 @@ Item {
             Layout.alignment: Qt.AlignTop | Qt.AlignLeft
 
             Repeater {
-                model: tiles
+                model: tabBar.model
 
                 delegate: T.AbstractButton {
                     id: tile
@@ -88,7 +103,7 @@ Item {
 
                     width: 157
                     height: 88
-                    onClicked: tiles.select(index)
+                    onClicked: tabBar.model.select(index)
                     Accessible.role: Accessible.PageTab
                     Accessible.onPressAction: if (enabled) clicked()
                     Accessible.name: title

@@ -8,7 +8,9 @@ import QSTToolKit
 
 // A screen's content with its banner floating over it, placed by `alignment`. The banner shows
 // while the presenter holds data; it fades in from the bottom edge and closes itself 5 s after
-// it came into view, at once on its close button, or on a tap anywhere on it. Every host of a
+// it came into view (the time waits while its close button has the keyboard's focus or the
+// pointer is on it, and starts again once both left), at once on its close button, or on a tap
+// anywhere on it. Every host of a
 // banner wraps its page in this one: the banner comes before the page in the order of Tab and in
 // the order a screen reader reads, and a control of the page under the banner is no stop of Tab
 // while the banner shows.
@@ -79,6 +81,13 @@ Item {
         function onDataChanged() { host.keepShownData() }
     }
 
+    // The person is reading the banner, or about to close it.
+    readonly property bool held: shown && (closeButton.activeFocus || hover.hovered)
+    onHeldChanged: {
+        if (presenter)
+            presenter.setHeld(held)
+    }
+
     // Before the content, so that the banner is read, and reached by Tab, before the page; it is
     // drawn over the content. While it shows, the page's controls under it are passed over by Tab.
     BannerCover {
@@ -134,6 +143,9 @@ Item {
             TapHandler {
                 onTapped: host.presenter.dismiss()
             }
+            HoverHandler {
+                id: hover
+            }
 
             RowLayout {
                 id: row
@@ -170,6 +182,7 @@ Item {
                 }
 
                 T.AbstractButton {
+                    id: closeButton
                     objectName: "bannerCloseButton"
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()

@@ -15,8 +15,10 @@ namespace qst {
 
 // A screen's optional banner, as TKBanner of QML shows it. The view model sets the data; the
 // banner clears it 5 s after it comes into view, at once on its close button or a tap, and
-// leaving the screen cancels the pending clearing (TransientPresenter). Replacing the data while
-// the banner is shown changes it in place: the first appearance still closes it. Main thread only.
+// leaving the screen cancels the pending clearing (TransientPresenter). While the banner has the
+// keyboard's focus or the pointer the clearing waits; 5 s after both left, it clears. Replacing
+// the data while the banner is shown changes it in place: the first appearance still closes it.
+// Main thread only.
 class TKBannerPresenter : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -51,6 +53,8 @@ public:
     Q_INVOKABLE void close() { transient_.close(); }
     Q_INVOKABLE void dismiss() { transient_.dismiss(); }
     Q_INVOKABLE void didDisappear() { transient_.didDisappear(); }
+    // Whether the banner has the keyboard's focus or the pointer.
+    Q_INVOKABLE void setHeld(bool held) { transient_.setHeld(held); }
 
 signals:
     void dataChanged();

@@ -34,7 +34,8 @@ Rectangle {
     // the wizard's state.
     function propertiesFor(row) {
         if (flow.kindAt(row) === BlockerDestination.Kind.blockerMainPage)
-            return { title: flow.titleAt(row), tabViewModel: root.tabViewModel, controller: root.controller }
+            return { title: flow.titleAt(row), tabViewModel: root.tabViewModel, controller: root.controller,
+                     sections: flow.sections }
         return { title: flow.titleAt(row), wizard: root.wizard, controller: root.controller }
     }
 

@@ -2,15 +2,18 @@ import QtQuick
 import QSTToolKit
 import Quellstay.Blocker
 
-// The tab's main page: the "Standard" and "Custom" sections, the standard one first.
+// The tab's main page: the "Standard" and "Custom" sections, the standard one first; the one
+// that shows is kept by the tab's navigation flow.
 BlockerPage {
     id: page
     objectName: "blockerMainPage"
     required property BlockTabViewModel tabViewModel
     required property RuleWizardController controller
+    required property CustomTabBarModel sections
 
     CustomTabBar {
         objectName: "blockerSections"
+        model: page.sections
         anchors { fill: parent; topMargin: 16; leftMargin: 24; rightMargin: 24 }
         titles: ["Standard", "Custom"]
         icons: ["standard-rule-icon", "custom-rule-icon"]

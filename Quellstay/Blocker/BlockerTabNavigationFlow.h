@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QSTToolKit/CustomTabBar/CustomTabBarModel.h"
 #include "Quellstay/Blocker/BlockerDestination.h"
 
 #include <QAbstractListModel>
@@ -11,12 +12,15 @@ namespace qst {
 
 // The blocker tab's stack of pages, bottom first, as a list the tab's StackView follows: the main
 // page, then the wizard's pages pushed on top of it. Pages push and pop; a save cuts the stack back
-// to its first element, the main page. Main thread only.
+// to its first element, the main page. It also keeps which of the main page's lists shows
+// ("Standard" or "Custom"), so that the page made again (its window closed and shown again, the
+// tab left and picked again) shows the list the person left. Main thread only.
 class BlockerTabNavigationFlow : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the application and handed to the pages")
     Q_PROPERTY(int depth READ depth NOTIFY depthChanged)
+    Q_PROPERTY(qst::CustomTabBarModel* sections READ sections CONSTANT)
 
 public:
     enum Role { KindRole = Qt::UserRole + 1, RuleIdRole, HasRuleIdRole, TitleRole };
@@ -31,6 +35,8 @@ public:
 
     const std::vector<BlockerDestination>& path() const { return path_; }
     int depth() const { return int(path_.size()); }
+    // The main page's lists and which one shows.
+    CustomTabBarModel* sections() { return &sections_; }
 
     void push(BlockerDestination destination);
     Q_INVOKABLE void push(qst::BlockerDestination::Kind kind);
@@ -59,6 +65,7 @@ private:
     void truncate(std::size_t size);
 
     std::vector<BlockerDestination> path_;
+    CustomTabBarModel sections_;
 };
 
 } // namespace qst

@@ -51,6 +51,11 @@ void DurationPickerModel::open()
     minute_ = total % 60;
     error_.setError(std::optional<LocalizedAlertError>());
     emit changed();
+    if (!wizard_.isDurationPickerPresented()) {
+        conditionBefore_ = wizard_.triggerType();
+    }
+    wizard_.setTriggerType(AddCustomRuleViewModel::TriggerRyleType::stayTooLong);
+    wizard_.setIsDurationPickerPresented(true);
 }
 
 bool DurationPickerModel::accept()
@@ -71,6 +76,10 @@ bool DurationPickerModel::accept()
 
 void DurationPickerModel::cancel()
 {
+    if (!wizard_.isDurationPickerPresented()) {
+        return;
+    }
+    wizard_.setTriggerType(conditionBefore_);
     wizard_.setIsDurationPickerPresented(false);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QSTToolKit/Extensions/ErrorAlertPresenter.h"
+#include "Quellstay/Blocker/AddCustomRuleViewModel.h"
 
 #include <QObject>
 
@@ -10,11 +11,11 @@
 
 namespace qst {
 
-class AddCustomRuleViewModel;
-
 // The duration sheet: hours and minutes as typed, turned into the wizard's total of minutes only
-// on an accepted OK, so Cancel leaves the total as it was. OK refuses more than `maxHours` hours
-// and a total of 0 minutes. Main thread only; the wizard must outlive it.
+// on an accepted OK. OK refuses more than `maxHours` hours and a total of 0 minutes. Opening it
+// chooses the condition "stay too long"; Cancel (Escape) leaves the total as it was and gives the
+// condition back that was chosen before, so that no duration the person did not take is saved.
+// Main thread only; the wizard must outlive it.
 class DurationPickerModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -45,10 +46,12 @@ public:
     Q_INVOKABLE int steppedHour(int hour, int by) const;
     Q_INVOKABLE int steppedMinute(int minute, int by) const;
 
-    // Starts from the wizard's total.
+    // Starts from the wizard's total, chooses the condition and shows the sheet.
     Q_INVOKABLE void open();
     // Writes the total into the wizard and closes the sheet; false, with the error, when refused.
     Q_INVOKABLE bool accept();
+    // Closes the sheet with the wizard's condition and total as they were before it opened;
+    // nothing while it does not show.
     Q_INVOKABLE void cancel();
 
 signals:
@@ -58,6 +61,7 @@ private:
     AddCustomRuleViewModel& wizard_;
     int hour_ = 0;
     int minute_ = 0;
+    AddCustomRuleViewModel::TriggerRyleType conditionBefore_ = AddCustomRuleViewModel::TriggerRyleType::access;
     ErrorAlertPresenter error_;
 };
 

@@ -30,6 +30,11 @@ void NumberOfTimesPickerModel::open()
 {
     setValue(wizard_.openAppMaxAttempts());
     error_.setError(std::optional<LocalizedAlertError>());
+    if (!wizard_.isNumberOfTimesPickerPresented()) {
+        conditionBefore_ = wizard_.triggerType();
+    }
+    wizard_.setTriggerType(AddCustomRuleViewModel::TriggerRyleType::accessManyTimes);
+    wizard_.setIsNumberOfTimesPickerPresented(true);
 }
 
 bool NumberOfTimesPickerModel::accept()
@@ -45,6 +50,10 @@ bool NumberOfTimesPickerModel::accept()
 
 void NumberOfTimesPickerModel::cancel()
 {
+    if (!wizard_.isNumberOfTimesPickerPresented()) {
+        return;
+    }
+    wizard_.setTriggerType(conditionBefore_);
     wizard_.setIsNumberOfTimesPickerPresented(false);
 }
 

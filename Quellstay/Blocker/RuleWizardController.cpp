@@ -38,6 +38,7 @@ void RuleWizardController::back()
 void RuleWizardController::clearSessionState()
 {
     flow_.cutBack();
+    flow_.sections()->select(0);
     wizard_.reset();
     wizard_.setAddCustomRuleType(AddCustomRuleViewModel::CustomRuleType::appOrWebsites);
     wizard_.setIsDayTimePickerPresented(false);
@@ -133,13 +134,13 @@ void RuleWizardController::cancelDayTime()
 void RuleWizardController::chooseTrigger(AddCustomRuleViewModel::TriggerRyleType type)
 {
     using Trigger = AddCustomRuleViewModel::TriggerRyleType;
-    wizard_.setTriggerType(type);
+    // A limited condition is chosen by its sheet, which gives back the one before on Cancel.
     if (type == Trigger::stayTooLong) {
         durationPicker_.open();
-        wizard_.setIsDurationPickerPresented(true);
     } else if (type == Trigger::accessManyTimes) {
         numberOfTimesPicker_.open();
-        wizard_.setIsNumberOfTimesPickerPresented(true);
+    } else {
+        wizard_.setTriggerType(type);
     }
 }
 

@@ -66,7 +66,7 @@ public:
     // before the sheet opened, and the sheet opens on that window again.
     Q_INVOKABLE void acceptDayTime();
     Q_INVOKABLE void cancelDayTime();
-    // The trigger condition page's rows: the limited conditions open their sheet.
+    // The trigger condition page's rows: a limited condition is chosen by its sheet (see there).
     Q_INVOKABLE void chooseTrigger(qst::AddCustomRuleViewModel::TriggerRyleType type);
     // The trigger condition page.
     Q_INVOKABLE void save();

@@ -8,7 +8,8 @@ import QSTToolKit
 
 // The main window's tab bar: "Home", "Block & Monitor" and "You", evenly spread on a white bar
 // with rounded top corners and a soft shadow above. A tab shows its selected icon on a pill while
-// selected; an index outside the tabs selects none.
+// selected; an index outside the tabs selects none. Left and Right on a tab take the focus to the
+// tab beside it and pick it; at either end they do nothing.
 Item {
     id: bar
 
@@ -21,6 +22,15 @@ Item {
         { title: "Block & Monitor", icon: "guard-icon", selectedIcon: "guard-icon-selected" },
         { title: qsTr("You"), icon: "you-icon", selectedIcon: "you-icon-selected" }
     ]
+
+    // Gives the tab `step` places on from tab `from` the focus, as the arrows do, and picks it.
+    function arrow(from: int, step: int) {
+        const next = tabRow.tabItems[from + step]
+        if (!next)
+            return
+        next.forceActiveFocus(Qt.TabFocusReason)
+        bar.tabSelected(from + step)
+    }
 
     implicitHeight: 12 + 32 + 4 + 16 + 8
     height: implicitHeight
@@ -57,6 +67,8 @@ Item {
         id: tab
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
+        Keys.onLeftPressed: bar.arrow(index, -1)
+        Keys.onRightPressed: bar.arrow(index, 1)
         required property int index
         readonly property var tabData: bar.tabs[index]
         readonly property bool selected: bar.selectedTab === index
@@ -113,17 +125,19 @@ Item {
 
     // Spacer, tab, spacer, tab, spacer, tab, spacer: the spacers share the rest of the width.
     RowLayout {
+        id: tabRow
+        readonly property list<Item> tabItems: [tab0, tab1, tab2]
         anchors.fill: parent
         anchors.topMargin: 12
         anchors.bottomMargin: 8
         spacing: 0
 
         Item { Layout.fillWidth: true }
-        BottomTab { index: 0 }
+        BottomTab { id: tab0; index: 0 }
         Item { Layout.fillWidth: true }
-        BottomTab { index: 1 }
+        BottomTab { id: tab1; index: 1 }
         Item { Layout.fillWidth: true }
-        BottomTab { index: 2 }
+        BottomTab { id: tab2; index: 2 }
         Item { Layout.fillWidth: true }
     }
 }

@@ -1,5 +1,7 @@
 #include "Quellstay/Shell/QSTStatusBarManager.h"
 
+#include "Quellstay/Shell/AccessibleMenu.h"
+
 #include "QSTNetwork/NetworkClient.h"
 #include "QSTShared/Log.h"
 #include "QSTToolKit/PersonInput.h"
@@ -26,6 +28,8 @@ QSTStatusBarManager::QSTStatusBarManager(Action onShowMainWindowAction, Action o
       desktop_(std::move(desktop)),
       menu_(std::make_unique<QMenu>())
 {
+    // Read by a screen reader as a menu whose item under the keys alone has the focus.
+    AccessibleMenu::install();
     QAction* version = menu_->addAction(QIcon::fromTheme(QStringLiteral("security-high")),
         versionLine(bundle, NetworkClient::apiEnv()), this, &QSTStatusBarManager::appBuildNumberItemPressed);
     version->setObjectName(QStringLiteral("versionItem"));

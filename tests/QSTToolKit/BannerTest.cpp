@@ -10,11 +10,13 @@
 #include "QmlScene.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace qst {
 namespace {
@@ -110,29 +112,36 @@ TEST(BannerType, EachTypeHasItsBackgroundUnderReadableWhiteText)
     }
 }
 
-class BannerView : public ::testing::Test {
+// A banner of 480 x 320 at the top of the page that `page` (QML items) makes, with its presenter.
+class BannerScene : public ::testing::Test {
 protected:
-    void SetUp() override
+    void loadOver(const QByteArray& page)
     {
         addQmlModuleImportPath(scene.engine);
         host = scene.load(R"(
             import QtQuick
+            import QtQuick.Templates as T
             import QSTToolKit
             TKBanner {
                 width: 480; height: 320
                 alignment: Qt.AlignTop
-                Rectangle { objectName: "content"; anchors.fill: parent; color: "white" }
-            })");
+                )"
+            + page + "\n}");
         ASSERT_TRUE(host);
         host->setProperty("presenter", QVariant::fromValue(&presenter));
     }
-
-    QQuickItem* slot() const { return scene.find("bannerSlot"); }
 
     test::ManualScheduler scheduler;
     TKBannerPresenter presenter { scheduler };
     test::QmlScene scene { QSize(480, 320) };
     QQuickItem* host = nullptr;
+};
+
+class BannerView : public BannerScene {
+protected:
+    void SetUp() override { loadOver(R"(Rectangle { objectName: "content"; anchors.fill: parent; color: "white" })"); }
+
+    QQuickItem* slot() const { return scene.find("bannerSlot"); }
 };
 
 TEST_F(BannerView, ComingIntoViewPlansTheClearingAndTheCloseButtonHidesAtOnce)
@@ -190,22 +199,12 @@ TEST_F(BannerView, LeavingTheScreenWhileShownCancelsThePlan)
     EXPECT_TRUE(presenter.isShown());
 }
 
-// A banner floating over a page of three buttons, the first two under it: while it shows, Tab comes
-// to its close button first and passes over the buttons under it, both ways, and a screen reader
-// reads it first; once it has gone, Tab comes to them again.
-TEST(BannerOverAPage, TabPassesOverTheControlsUnderTheBannerOnlyWhileItShows)
-{
-    test::ManualScheduler scheduler;
-    TKBannerPresenter presenter { scheduler };
-    test::QmlScene scene { QSize(480, 320) };
-    addQmlModuleImportPath(scene.engine);
-    QQuickItem* host = scene.load(R"(
-        import QtQuick
-        import QtQuick.Templates as T
-        import QSTToolKit
-        TKBanner {
-            width: 480; height: 320
-            alignment: Qt.AlignTop
+// A banner floating over a page of three buttons, the first two under it.
+class BannerOverAPage : public BannerScene {
+protected:
+    void SetUp() override
+    {
+        loadOver(R"(
             component Named: T.AbstractButton {
                 width: 120; height: 32
                 Accessible.role: Accessible.Button
@@ -213,10 +212,14 @@ TEST(BannerOverAPage, TabPassesOverTheControlsUnderTheBannerOnlyWhileItShows)
             }
             Named { objectName: "first"; x: 40; y: 24; text: "Under" }
             Named { x: 40; y: 64; text: "Also under" }
-            Named { x: 40; y: 260; text: "Clear" }
-        })");
-    ASSERT_TRUE(host);
-    host->setProperty("presenter", QVariant::fromValue(&presenter));
+            Named { objectName: "clear"; x: 40; y: 260; text: "Clear" })");
+    }
+};
+
+// While the banner shows, Tab comes to its close button first and passes over the buttons under
+// it, both ways, and a screen reader reads it first; once it has gone, Tab comes to them again.
+TEST_F(BannerOverAPage, TabPassesOverTheControlsUnderTheBannerOnlyWhileItShows)
+{
     presenter.setData(saved);
     ASSERT_TRUE(test::waitUntil([&] { return test::shownBanners(host).size() == 1; }));
     scene.settle();
@@ -226,6 +229,59 @@ TEST(BannerOverAPage, TabPassesOverTheControlsUnderTheBannerOnlyWhileItShows)
     presenter.close();
     ASSERT_TRUE(test::waitUntil([&] { return !scene.find("bannerSlot")->isVisible(); }));
     test::expectTabRound(scene.window, scene.find("first"), { "Under", "Also under", "Clear" });
+}
+
+// The banner's time waits while the person holds it, with the keyboard (Tab to its close button)
+// or with the pointer on it, and runs its whole five seconds again once they let go of it.
+TEST_F(BannerOverAPage, ItsTimeWaitsWhileItHasTheKeyboardsFocusOrThePointer)
+{
+    const QPoint away(400, 300);
+    const auto tab = [&] {
+        QTest::keyClick(&scene.window, Qt::Key_Tab);
+        scene.settle();
+    };
+    struct Holder {
+        const char* name;
+        std::function<void()> hold;
+        std::function<void()> letGo;
+    };
+    const Holder holders[] = {
+        { "the keyboard's focus",
+            [&] {
+                tab();
+                ASSERT_EQ(scene.window.activeFocusItem(), scene.find("bannerCloseButton"));
+            },
+            [&] {
+                tab();
+                ASSERT_EQ(scene.window.activeFocusItem(), scene.find("clear"));
+            } },
+        { "the pointer",
+            [&] {
+                QTest::mouseMove(&scene.window, test::QmlScene::centreOf(scene.find("bannerDetail")));
+                scene.settle();
+            },
+            [&] {
+                QTest::mouseMove(&scene.window, away);
+                scene.settle();
+            } },
+    };
+    for (const Holder& holder : holders) {
+        SCOPED_TRACE(holder.name);
+        QTest::mouseMove(&scene.window, away);
+        presenter.setData(saved);
+        ASSERT_TRUE(test::waitUntil([&] { return scene.find("bannerSlot")->opacity() == 1.0; }));
+        scene.settle();
+        scheduler.advance(3s);
+        ASSERT_NO_FATAL_FAILURE(holder.hold());
+        scheduler.advance(60s);
+        EXPECT_TRUE(presenter.isShown()) << "the banner closed itself while it was held";
+        ASSERT_NO_FATAL_FAILURE(holder.letGo());
+        scheduler.advance(4999ms);
+        EXPECT_TRUE(presenter.isShown()) << "let go, it did not wait its five seconds again";
+        scheduler.advance(1ms);
+        EXPECT_FALSE(presenter.isShown()) << "let go, it never closed itself";
+        ASSERT_TRUE(test::waitUntil([&] { return !scene.find("bannerSlot")->isVisible(); }));
+    }
 }
 
 } // namespace

@@ -1184,6 +1184,8 @@ TEST_F(BlockerPagesTest, EachSheetWorksByKeys)
     expectRingsOnTheWay(4);
     pressKey(window, Qt::Key_Escape);
     EXPECT_FALSE(wizard.isDurationPickerPresented());
+    EXPECT_EQ(wizard.triggerType(), Wizard::TriggerRyleType::access) << "Escape took the condition back";
+    EXPECT_FALSE(top("triggerOption1")->property("isSelected").toBool()) << "\"Stay for too long\" stays chosen";
     controller->chooseTrigger(Wizard::TriggerRyleType::stayTooLong);
     ASSERT_TRUE(openedPopup("durationSheet"));
     const int minutes = controller->durationPicker()->minute();
@@ -1198,6 +1200,8 @@ TEST_F(BlockerPagesTest, EachSheetWorksByKeys)
     expectRingsOnTheWay(3);
     pressKey(window, Qt::Key_Escape);
     EXPECT_FALSE(wizard.isNumberOfTimesPickerPresented());
+    EXPECT_EQ(wizard.triggerType(), Wizard::TriggerRyleType::stayTooLong) << "Escape took the condition back";
+    EXPECT_FALSE(top("triggerOption2")->property("isSelected").toBool()) << "\"Access too many times\" stays chosen";
 }
 
 TEST_F(BlockerPagesTest, TheDeleteDialogWorksByKeys)

@@ -89,6 +89,17 @@ protected:
         scheduler.advance(Wizard::searchDebounce);
     }
 
+    // A new application and website rule on news.org, on the page of its trigger condition.
+    void toTheConditionPage()
+    {
+        flow.cutBack();
+        controller->addRule();
+        controller->ruleTypeNext();
+        pick(QStringLiteral("news.org"));
+        controller->pickerForward();
+        controller->whenNext();
+    }
+
     std::size_t countOf(const std::string& line)
     {
         const auto lines = requestLines();
@@ -319,12 +330,7 @@ TEST_F(RuleWizardFlowTest, ALimitBelowOneIsRefusedAndThePageStays)
             Case { Wizard::TriggerRyleType::accessManyTimes, -2, 5, RuleWizardController::attemptsTooLowMessage },
             Case { Wizard::TriggerRyleType::stayTooLong, 1, 0, RuleWizardController::minutesTooLowMessage } }) {
         SCOPED_TRACE(std::string(c.message));
-        flow.cutBack();
-        controller->addRule();
-        controller->ruleTypeNext();
-        pick(QStringLiteral("news.org"));
-        controller->pickerForward();
-        controller->whenNext();
+        toTheConditionPage();
         wizard.setTriggerType(c.trigger);
         wizard.setOpenAppMaxAttempts(c.attempts);
         wizard.setTotalMinutesAllowed(c.minutes);
@@ -337,6 +343,69 @@ TEST_F(RuleWizardFlowTest, ALimitBelowOneIsRefusedAndThePageStays)
         EXPECT_TRUE(requestLines().empty());
         EXPECT_EQ(flow.depth(), 5);
         wizard.errorAlert()->setError(std::optional<LocalizedAlertError>());
+    }
+}
+
+// A limit's sheet closed with Cancel (as Escape closes it) takes back the condition it chose: the
+// condition chosen before stays, with its own limit, and "Next" saves that, never the limit shown
+// in the sheet.
+TEST_F(RuleWizardFlowTest, ALimitSheetCancelledLeavesTheConditionAsItWas)
+{
+    using Trigger = Wizard::TriggerRyleType;
+    struct Case {
+        const char* name;
+        // The condition chosen before (a limit taken with OK for the limited ones).
+        Trigger before;
+        Trigger cancelled;
+        std::string situation;
+        int attempts;
+        int minutes;
+    };
+    for (const Case& c :
+        { Case { "a fresh rule, too many times", Trigger::access, Trigger::accessManyTimes, "openApps", 1, 5 },
+            Case { "a fresh rule, too long", Trigger::access, Trigger::stayTooLong, "openApps", 1, 5 },
+            Case { "3 times taken, too long", Trigger::accessManyTimes, Trigger::stayTooLong, "openAppTooManyTimes", 3,
+                5 },
+            Case { "3 times taken, times again", Trigger::accessManyTimes, Trigger::accessManyTimes,
+                "openAppTooManyTimes", 3, 5 },
+            Case { "40 minutes taken, too many times", Trigger::stayTooLong, Trigger::accessManyTimes, "inAppsTooLong",
+                1, 40 } }) {
+        SCOPED_TRACE(c.name);
+        fill(kBothActive, {});
+        toTheConditionPage();
+        if (c.before == Trigger::accessManyTimes) {
+            controller->chooseTrigger(Trigger::accessManyTimes);
+            controller->numberOfTimesPicker()->setValue(3);
+            ASSERT_TRUE(controller->numberOfTimesPicker()->accept());
+        } else if (c.before == Trigger::stayTooLong) {
+            controller->chooseTrigger(Trigger::stayTooLong);
+            controller->durationPicker()->setMinute(40);
+            ASSERT_TRUE(controller->durationPicker()->accept());
+        }
+        ASSERT_EQ(wizard.triggerType(), c.before);
+
+        controller->chooseTrigger(c.cancelled);
+        ASSERT_EQ(wizard.triggerType(), c.cancelled) << "the row is chosen while its sheet shows";
+        if (c.cancelled == Trigger::accessManyTimes) {
+            ASSERT_TRUE(wizard.isNumberOfTimesPickerPresented());
+            controller->numberOfTimesPicker()->setValue(9);
+            controller->numberOfTimesPicker()->cancel();
+        } else {
+            ASSERT_TRUE(wizard.isDurationPickerPresented());
+            controller->durationPicker()->setHour(2);
+            controller->durationPicker()->cancel();
+        }
+        EXPECT_FALSE(wizard.isNumberOfTimesPickerPresented() || wizard.isDurationPickerPresented());
+        EXPECT_EQ(wizard.triggerType(), c.before) << "Cancel took the condition back";
+
+        service.respond("POST", kAdd, { 500, "" });
+        serveRefresh(kBothActive, {});
+        service.clearRequests();
+        await(controller->saveCustomTriggers());
+        const auto body = bodyOf("POST", kAdd);
+        EXPECT_EQ(body["situation"], c.situation);
+        EXPECT_EQ(body["openAppMaxAttempts"], c.attempts);
+        EXPECT_EQ(body["howLong"], c.minutes);
     }
 }
 

@@ -638,6 +638,31 @@ TEST_F(MainWindow, TabWalksEachTabInReadingOrder)
     }
 }
 
+// Left and Right on the tab bar take the focus to the tab beside it and pick it, drawn as the
+// keyboard's focus; at either end they do nothing.
+TEST_F(MainWindow, TheArrowsMoveAlongTheTabBar)
+{
+    coordinator->showMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host->window()));
+    ASSERT_TRUE(activate(*host->window()));
+    MainTabBarViewModel& tabs = content->mainTabBarViewModel();
+    tabs.setSelectedTab(0);
+    drainEvents();
+    auto* bar = find<QQuickItem>("tabBar");
+    shown(QStringLiteral("tab0"), bar)->forceActiveFocus(Qt::TabFocusReason);
+    const std::vector<std::pair<Qt::Key, int>> steps { { Qt::Key_Right, 1 }, { Qt::Key_Right, 2 }, { Qt::Key_Right, 2 },
+        { Qt::Key_Left, 1 }, { Qt::Key_Left, 0 }, { Qt::Key_Left, 0 } };
+    for (const auto& [key, tab] : steps) {
+        SCOPED_TRACE(testing::Message() << (key == Qt::Key_Right ? "Right to " : "Left to ") << tab);
+        pressKey(*host->window(), key);
+        EXPECT_EQ(tabs.selectedTab(), tab);
+        QQuickItem* expected = shown(QStringLiteral("tab%1").arg(tab), bar);
+        EXPECT_EQ(host->window()->activeFocusItem(), expected)
+            << "the focus is on " << focusedName(*host->window()).toStdString();
+        test::expectVisibleFocus(*host->window(), expected);
+    }
+}
+
 TEST_F(MainWindow, TabsLevelsAndDecisionCardsAsAReviewerSeesThem)
 {
     coordinator->showMainWindow();

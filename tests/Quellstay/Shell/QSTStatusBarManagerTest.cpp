@@ -6,9 +6,11 @@
 #include "QSTNetwork/NetworkClient.h"
 #include "QSTToolKit/PersonInput.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +112,37 @@ TEST(QSTStatusBarManager, APrimaryClickOnAnIconWithoutAPlaceOpensTheMenuAtThePoi
     emit manager.statusBarItem()->activated(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(manager.menu()->isVisible());
     manager.menu()->hide();
+}
+
+// The open menu, walked by the arrow keys: only the item the keys came to says that it has the
+// focus, as a screen reader expects of a menu; the menu that holds it does not.
+TEST(QSTStatusBarManager, OnlyTheItemUnderTheKeysSaysItHasTheFocus)
+{
+    Counts counts;
+    QSTStatusBarManager manager([] {}, [] {}, desktop(counts));
+    QMenu& menu = *manager.menu();
+    menu.popup(QPoint(20, 20));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    const QList<QAction*> actions = menu.actions();
+    for (int presses = 1; presses <= 3; ++presses) {
+        QTest::keyClick(&menu, Qt::Key_Down);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(menu.activeAction(), actions.at(presses - 1));
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&menu);
+        ASSERT_TRUE(element);
+        QStringList focused;
+        if (element->state().focused) {
+            focused << QStringLiteral("the menu");
+        }
+        for (int index = 0; index < element->childCount(); ++index) {
+            QAccessibleInterface* item = element->child(index);
+            if (item && item->state().focused) {
+                focused << item->text(QAccessible::Name);
+            }
+        }
+        EXPECT_EQ(focused.join(QStringLiteral(", ")).toStdString(), actions.at(presses - 1)->text().toStdString());
+    }
+    menu.hide();
 }
 
 TEST(QSTStatusBarManager, TheVersionLineNamesTheEnvironmentWhenTheMenuIsBuilt)

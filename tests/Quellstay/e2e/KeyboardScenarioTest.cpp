@@ -62,15 +62,17 @@ protected:
     // Presses Tab until the control named `name` has the focus, as a person walks the page.
     void tabTo(const QString& name, int presses = 40)
     {
+        QStringList passed;
         for (int press = 0; press <= presses; ++press) {
             if (focusIsOn(name, press == 0 ? 2s : 1s)) {
                 return;
             }
+            const auto now = focused();
+            passed << (now ? now->role + QLatin1Char(' ') + now->name : QStringLiteral("nothing"));
             key(QStringLiteral("Tab"));
         }
-        const auto now = focused();
-        FAIL() << "Tab never reached \"" << name.toStdString() << "\"; the focus is on \""
-               << (now ? now->name.toStdString() : std::string("nothing")) << "\"" << failureContext();
+        FAIL() << "Tab never reached \"" << name.toStdString() << "\"; it passed "
+               << passed.join(QStringLiteral(" > ")).toStdString() << failureContext();
     }
 
     // Waits until the application's window titled `title` has the window system's focus, so
@@ -353,6 +355,60 @@ TEST_F(KeyboardScenario, SignsInAddsAnApplicationRuleAndStartsAndCancelsASafeWal
         << "Escape left the gate open" << failureContext();
     EXPECT_TRUE(focusIsOn(QStringLiteral("Turn off Blocker"))) << "the focus did not come back" << failureContext();
     EXPECT_TRUE(requestsTo("PATCH", switchOff).empty()) << "switched off although the wait was cancelled";
+}
+
+// A Safe Wall sheet opened from a switch of the "Custom" list, its window closed (Alt+F4: the
+// window manager closes it) and asked for again (a second start, which asks as the tray's "Show"
+// does): the window comes back on the "Custom" list with the sheet, and Escape there gives the
+// focus back to the switch that opened it; the same for the countdown sheet.
+TEST_F(KeyboardScenario, ASheetEndedAfterItsWindowWasShownAgainGivesTheFocusBackToItsOpener)
+{
+    // The demo account's Safe Wall makes a switch-off wait.
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    waitForActive(kMainTitle);
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Block & Monitor")));
+    key(QStringLiteral("Return"));
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Custom")));
+    key(QStringLiteral("space"));
+
+    // Closed with the sheet open, and asked for again.
+    const auto closeAndShowAgain = [&] {
+        const auto window = app.windowTitled(probe, kMainTitle);
+        ASSERT_TRUE(window) << failureContext();
+        probe.close(*window);
+        ASSERT_TRUE(waitUntil([&] { return !windowShown(kMainTitle); }, kWindowBound, appRunning))
+            << "the window did not close" << failureContext();
+        QuellstayProcess second { QStringLiteral(QST_APP_BINARY) };
+        second.setEnvironmentValue(QStringLiteral("XDG_DATA_HOME"), app.dataHome());
+        ASSERT_TRUE(second.start(baseUrl()));
+        ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
+        waitForActive(kMainTitle);
+        EXPECT_TRUE(waitUntil([&] { return !second.isRunning(); }, 60s)) << "the second start is still running";
+    };
+    struct Sheet {
+        // The switch that opens it, and the control of its page that shows it is there.
+        QString opener;
+        QString page;
+    };
+    for (const Sheet& sheet : { Sheet { QStringLiteral("Blocker: Reddit"), QStringLiteral("Start Countdown") },
+             Sheet { QStringLiteral("Blocker: casino"), QStringLiteral("Continue in background") } }) {
+        SCOPED_TRACE(sheet.page.toStdString());
+        ASSERT_NO_FATAL_FAILURE(tabTo(sheet.opener));
+        key(QStringLiteral("space"));
+        ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Start Countdown")).has_value()) << failureContext();
+        if (sheet.page != QStringLiteral("Start Countdown")) {
+            ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Start Countdown"), 10));
+            key(QStringLiteral("Return"));
+            ASSERT_TRUE(focusIsOn(sheet.page, kHangBound)) << failureContext();
+        }
+        ASSERT_NO_FATAL_FAILURE(closeAndShowAgain());
+        ASSERT_TRUE(driver->waitFor(kButton, sheet.page).has_value()) << "the sheet is not back" << failureContext();
+        key(QStringLiteral("Escape"));
+        ASSERT_TRUE(waitUntil([&] { return !driver->find(kButton, sheet.page); }, kHangBound))
+            << "Escape left the sheet open" << failureContext();
+        EXPECT_TRUE(focusIsOn(sheet.opener, kHangBound))
+            << "the focus did not come back to the switch" << failureContext();
+    }
 }
 
 } // namespace
