@@ -869,12 +869,12 @@ std::optional<QString> AtSpiBrowserAccess::tabPageAddress(const QString& server,
 }
 
 std::optional<AtSpiBrowserAccess::FreshPage> AtSpiBrowserAccess::freshShownPage(
-    const QString& server, Window& window, BrowserTree tree)
+    const QString& server, Window& window, BrowserTree tree, bool shown)
 {
     // Searched afresh, never taken from what was kept: the page kept, or the first one shown, may
     // be that of a tab that has just closed, which goes on saying that it is shown for a moment.
     // The first page in tree order is the tab's own; pages inside it come after.
-    const Reply found = search(server, window.frame, { roleDocumentWeb }, stateShowing, {}, 1, true);
+    const Reply found = search(server, window.frame, { roleDocumentWeb }, shown ? stateShowing : 0, {}, 1, true);
     const auto pages = found.ok ? elementList(found.message, 1) : std::nullopt;
     if (!pages || pages->isEmpty() || pages->constFirst().server != server) {
         return std::nullopt;
@@ -902,7 +902,7 @@ std::optional<AtSpiBrowserAccess::FreshPage> AtSpiBrowserAccess::freshShownPage(
     if (!address) {
         return std::nullopt;
     }
-    return FreshPage { page, *title, *address, *parent };
+    return FreshPage { page, *title, *address, *parent, shown };
 }
 
 bool AtSpiBrowserAccess::stillShown(const QString& server, const FreshPage& shown)
@@ -915,7 +915,7 @@ bool AtSpiBrowserAccess::stillShown(const QString& server, const FreshPage& show
     const Reply siblingsReply = receive(std::move(siblingsCall), server);
     const std::optional<quint64> states = statesReply.ok ? stateSet(statesReply.message) : std::nullopt;
     const auto siblings = siblingsReply.ok ? elementList(siblingsReply.message, maximumElements) : std::nullopt;
-    return states && hasState(*states, stateShowing) && !hasState(*states, stateDefunct) && siblings
+    return states && (!shown.shown || hasState(*states, stateShowing)) && !hasState(*states, stateDefunct) && siblings
         && siblings->contains(shown.page);
 }
 
@@ -925,7 +925,7 @@ std::optional<QString> AtSpiBrowserAccess::selectedTabPageAddress(
     if (!hasState(tab.states, stateSelected) || tab.title.isEmpty()) {
         return std::nullopt;
     }
-    const std::optional<FreshPage> shown = freshShownPage(server, window, tree);
+    const std::optional<FreshPage> shown = freshShownPage(server, window, tree, true);
     if (!shown || shown->title != tab.title) {
         return std::nullopt;
     }
@@ -949,7 +949,9 @@ std::optional<QString> AtSpiBrowserAccess::selectedTabPageAddress(
 
 std::optional<QString> AtSpiBrowserAccess::windowPageAddress(const QString& server, Window& window, BrowserTree tree)
 {
-    const std::optional<FreshPage> shown = freshShownPage(server, window, tree);
+    // The window's one page, whether or not it says that it is shown: a window under a shield says
+    // that nothing in it is.
+    const std::optional<FreshPage> shown = freshShownPage(server, window, tree, false);
     if (!shown || !stillShown(server, *shown)) {
         return std::nullopt;
     }

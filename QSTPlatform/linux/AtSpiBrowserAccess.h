@@ -224,18 +224,22 @@ private:
     // title and the page still shown. None otherwise.
     std::optional<QString> selectedTabPageAddress(
         const QString& server, Window& window, BrowserTree tree, const Tab& tab);
-    // The page the window shows, searched afresh (the first page said to be shown), with its title,
-    // its tab's address (see tabAddress) and its parent; none when one of them cannot be read.
+    // The page the window shows, searched afresh (the first page said to be shown, or where not
+    // `shown`, the first page), with its title, its tab's address (see tabAddress) and its parent;
+    // none when one of them cannot be read.
     struct FreshPage {
         AccessibilityElement page;
         QString title;
         QString address;
         AccessibilityElement parent;
+        bool shown = true;
     };
-    std::optional<FreshPage> freshShownPage(const QString& server, Window& window, BrowserTree tree);
-    // Whether that page still says that it is shown and its parent still holds it.
+    std::optional<FreshPage> freshShownPage(const QString& server, Window& window, BrowserTree tree, bool shown);
+    // Whether that page is still there, held by its parent, and still says that it is shown where
+    // it was found so.
     bool stillShown(const QString& server, const FreshPage& shown);
-    // The address of the page the window shows now, found afresh and still shown once read.
+    // The address of the one page of a window without tabs (a pop-up), found afresh and still there
+    // once read.
     std::optional<QString> windowPageAddress(const QString& server, Window& window, BrowserTree tree);
     // Closes the front window where it holds one page (a pop-up, without a tab strip) and that page
     // is at an address that `matches`; whether it closed.

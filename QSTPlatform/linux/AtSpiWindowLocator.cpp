@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <numeric>
 
 namespace qst {
 
@@ -132,8 +133,8 @@ QList<AtSpiWindowLocator::Candidate> AtSpiWindowLocator::windowsOf(qint64 proces
 
 namespace {
 
-// Among the frames `among` (several marked active), the one that stands for `target`, told by title
-// and bounds.
+// Among the frames `among` (several marked active, or all where none is), the one that stands for
+// `target`, told by title and bounds.
 AtSpiWindowLocator::FrameMatch frameByTitleAndBounds(const QList<AtSpiWindowLocator::Candidate>& candidates,
     const AtSpiWindowLocator::Candidate& target, const QList<AtSpiWindowLocator::AccessibleWindow>& frames,
     const QList<qsizetype>& among)
@@ -190,7 +191,7 @@ AtSpiWindowLocator::FrameMatch frameByTitleAndBounds(const QList<AtSpiWindowLoca
             return { fitting.constFirst(), {} };
         }
         return { std::nullopt,
-            QStringLiteral("the browser's front window cannot be told: %1 of its windows marked active bear its title")
+            QStringLiteral("the browser's front window cannot be told: %1 of its accessible windows bear its title")
                 .arg(named.size()) };
     }
     if (alone.size() == 1) {
@@ -198,12 +199,12 @@ AtSpiWindowLocator::FrameMatch frameByTitleAndBounds(const QList<AtSpiWindowLoca
     }
     if (!alone.isEmpty() || !shared.isEmpty()) {
         return { std::nullopt,
-            QStringLiteral("the browser's front window cannot be told from another of its windows marked active "
-                           "with the same bounds and title") };
+            QStringLiteral("the browser's front window cannot be told from another of its windows with the same "
+                           "bounds and title") };
     }
     return { std::nullopt,
-        QStringLiteral("the browser's front window is not on the accessibility bus: none of its windows marked "
-                       "active has its title or bounds") };
+        QStringLiteral("the browser's front window is not on the accessibility bus: none of its accessible windows "
+                       "has its title or bounds") };
 }
 
 // Whether what `frame` says of itself names another of `candidates` than `target`: its name is
@@ -247,10 +248,18 @@ AtSpiWindowLocator::FrameMatch AtSpiWindowLocator::frameOf(
         }
     }
     if (active.isEmpty()) {
-        return {
-            std::nullopt,
-            QStringLiteral("the browser marks none of its %1 accessible windows as the active one").arg(frames.size())
-        };
+        // A browser marks a window active when it is activated: one that was before its tree was
+        // asked for (Chromium's, in front when first asked) is marked by none until the next change.
+        QList<qsizetype> all(frames.size());
+        std::iota(all.begin(), all.end(), qsizetype(0));
+        FrameMatch match = frameByTitleAndBounds(candidates, *target, frames, all);
+        if (!match.index) {
+            match.failure
+                = QStringLiteral("the browser marks none of its %1 accessible windows as the active one, and %2")
+                      .arg(frames.size())
+                      .arg(match.failure);
+        }
+        return match;
     }
     if (active.size() > 1) {
         return frameByTitleAndBounds(candidates, *target, frames, active);

@@ -141,10 +141,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrameMatching,
             2,
             { inactive("Alpha — Mozilla Firefox", maximised), active("News — Mozilla Firefox", QRect(0, 0, 640, 480)) },
             1 },
-        // None marked active: not guessed from titles and bounds.
+        // None marked active (a window activated before the browser's tree was asked for): titles
+        // and bounds tell, where they can.
         FrameCase { "none marked active",
-            { titled(2, beside, "News - Chromium"), titled(1, maximised, "Alpha - Chromium") }, 2,
-            { inactive("Alpha - Chromium", maximised), inactive("News - Chromium", beside) }, std::nullopt },
+            { titled(2, maximised, "News - Chromium"), titled(1, maximised, "Alpha - Chromium") }, 2,
+            { inactive("Alpha - Chromium", maximised), inactive("News - Chromium", maximised) }, 1 },
+        FrameCase { "none marked active, same bounds and title",
+            { titled(2, maximised, "New Tab - Chromium"), titled(1, maximised, "New Tab - Chromium") }, 2,
+            { inactive("New Tab - Chromium", maximised), inactive("New Tab - Chromium", maximised) }, std::nullopt },
         FrameCase { "no frames", { titled(2, beside, "News - Chromium") }, 2, {}, std::nullopt },
         // The frame marked active says it is another window: the browser has not caught up yet.
         FrameCase { "marked active, named as another window",

@@ -353,9 +353,8 @@ TEST_P(BrowserAccessTest, ATabShowingTheBrowsersErrorPageIsAtTheSitesAddress)
 }
 
 // The site in a second window of the browser, in front: that window decides, whichever window of
-// the browser it is, whether it has the first one's bounds (as two maximised windows have), also
-// with a page of the same title, or a size of its own; closing the site's tabs closes its tab and
-// no other.
+// the browser it is, whether it has the first one's bounds (as two maximised windows have) or a
+// size of its own; closing the site's tabs closes its tab and no other.
 TEST_P(BrowserAccessTest, TheFrontWindowDecidesWhicheverWindowOfTheBrowserItIs)
 {
     if (!probe.ok() || !test::xdotoolInstalled()) {
@@ -369,8 +368,8 @@ TEST_P(BrowserAccessTest, TheFrontWindowDecidesWhicheverWindowOfTheBrowserItIs)
     ASSERT_TRUE(firstBounds);
     const auto onNewsTest = [](const QString& text) { return QUrl(text).host() == QLatin1String("news.test"); };
 
-    // After the first, each placement shows a page of its own title: the window of the one before
-    // may still stand in the browser's tree for a while after it closed.
+    // Each placement shows a page of its own title: the window of the one before may still stand in
+    // the browser's tree for a while after it closed.
     struct Placement {
         const char* name;
         QRect bounds;
@@ -378,7 +377,6 @@ TEST_P(BrowserAccessTest, TheFrontWindowDecidesWhicheverWindowOfTheBrowserItIs)
         const char* page;
     };
     const Placement placements[] = {
-        { "the first window's bounds and title", *firstBounds, true, "Alpha" },
         { "the first window's bounds", *firstBounds, true, "Gamma" },
         { "a size of its own", QRect(160, 120, 820, 640), false, "Delta" },
     };

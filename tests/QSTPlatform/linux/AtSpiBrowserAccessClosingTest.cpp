@@ -330,11 +330,16 @@ const ReadingCase readingCases[] = {
         R"({"tree": "gecko", "behind": {"title": "Beta", "address": "http://other.test/Beta.html"},
             "tabs": [{"title": "Beta", "address": "http://news.test/Beta.html"}]})",
         { "http://news.test/Beta.html" } },
-    // No window marked active, or one that is plainly not the front window: nothing is read.
+    // No window marked active: title and bounds tell where they can; one marked active that is
+    // plainly not the front window is not read.
     { "NoWindowMarkedActive", BrowserTree::chromium,
         R"({"tree": "chromium", "active": "none", "behind": {"title": "Gamma", "address": "http://other.test/Gamma.html"},
             "tabs": [{"title": "Beta", "address": "http://news.test/Beta.html"}]})",
-        { nullptr, "marks none of its 2 accessible windows as the active one" } },
+        { "http://news.test/Beta.html" } },
+    { "NoWindowMarkedActiveOfTheSameBoundsAndTitle", BrowserTree::chromium,
+        R"({"tree": "chromium", "active": "none", "behind": {"title": "Beta", "address": "http://other.test/Beta.html"},
+            "tabs": [{"title": "Beta", "address": "http://news.test/Beta.html"}]})",
+        { nullptr, "marks none of its 2 accessible windows as the active one, and" } },
     { "AWindowMarkedActiveThatIsAnotherWindow", BrowserTree::gecko,
         R"({"tree": "gecko", "active": "behind", "behind": {"title": "Gamma", "address": "http://other.test/Gamma.html"},
             "tabs": [{"title": "Beta", "address": "http://news.test/Beta.html"}]})",
