@@ -200,6 +200,23 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Waits until the browser's tabs, of every window, are those named `names`, in any order.
+    ::testing::AssertionResult tabsBecome(QStringList names)
+    {
+        names.sort();
+        QStringList now;
+        if (test::waitUntil(
+                [&] {
+                    now = browser->tabNames().value_or(QStringList());
+                    now.sort();
+                    return now == names;
+                },
+                test::kHangBound)) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "tabs: " << now.join(u'|').toStdString();
+    }
+
     // Follows the link `name` in the selected tab, once the browser offers it.
     ::testing::AssertionResult follow(const QString& name)
     {
@@ -416,10 +433,10 @@ TEST_P(BrowserEndToEnd, ASiteShownAgainAfterCloseIsShieldedAgainAtOnceAndNotRepo
     }
 }
 
-// A second window of the browser, opened by keys and given the first one's bounds, shows the site
-// under the same title as the first window's page: the window the browser marks active is the one
-// read, so the second window is shielded within a few ticks of showing the page, the first one is
-// not, and Close closes the site's tab and no other.
+// Two maximised windows of the browser, the second opened by keys, show pages of the same title,
+// the second one the site's: the window the browser marks active is the one read, so the second
+// window is shielded within a few ticks of showing the page, the first one is not, and Close closes
+// the site's tab and no other.
 TEST_P(BrowserEndToEnd, ASecondWindowOfTheSameTitleAndBoundsIsShieldedWithinAFewTicks)
 {
     if (!test::xdotoolInstalled()) {
@@ -429,19 +446,33 @@ TEST_P(BrowserEndToEnd, ASecondWindowOfTheSameTitleAndBoundsIsShieldedWithinAFew
         = browserInFront({ address("other.test", "Alpha"), address("other.test", "Beta") });
     ASSERT_TRUE(first);
     ASSERT_TRUE(test::waitUntil([&] { return browser->publishesItsPage(); }, test::kHangBound));
-    const std::optional<QRect> bounds = probe.rectangle(*first);
-    ASSERT_TRUE(bounds);
+    const auto maximised = [&](xcb_window_t window) {
+        return test::waitUntil(
+            [&] {
+                const QStringList states = probe.atomNames(window, "_NET_WM_STATE");
+                bool both = true;
+                for (const char* state : { "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ" }) {
+                    if (!states.contains(QLatin1String(state))) {
+                        probe.setState(window, state, true);
+                        both = false;
+                    }
+                }
+                return both;
+            },
+            test::kHangBound);
+    };
+    ASSERT_TRUE(maximised(*first));
     makeEngine(reader, clock);
     startObserving({ siteRule("news.test") });
     ASSERT_TRUE(engine->observer().isObserving());
     ASSERT_TRUE(staysUnshielded(*first));
 
     const QString news = address("news.test", "Alpha");
-    const std::optional<xcb_window_t> second = test::openWindow(
-        *browser, probe, news, [&](xcb_window_t window) { return test::placeAt(probe, window, *bounds, true); });
+    const std::optional<xcb_window_t> second = test::openWindow(*browser, probe, news, maximised);
     ASSERT_TRUE(second);
     ASSERT_TRUE(test::showsPage(*browser, probe, *second, "Alpha", news));
     ASSERT_EQ(probe.title(*second), probe.title(*first));
+    ASSERT_TRUE(test::waitUntil([&] { return probe.rectangle(*second) == probe.rectangle(*first); }, test::kHangBound));
     const int shown = ticks;
     TKBlockerWindow* shield = shieldOver(*second);
     ASSERT_TRUE(shield) << "the second window is not shielded";
@@ -458,14 +489,7 @@ TEST_P(BrowserEndToEnd, ASecondWindowOfTheSameTitleAndBoundsIsShieldedWithinAFew
     // Its only tab gone, the window is gone; the first window keeps both its tabs, its page of the
     // same title too, and stays unshielded.
     EXPECT_TRUE(test::waitUntil([&] { return !probe.rectangle(*second); }, test::kHangBound));
-    EXPECT_TRUE(test::waitUntil(
-        [&] {
-            QStringList names = browser->tabNames().value_or(QStringList());
-            names.sort();
-            return names == QStringList({ QStringLiteral("Alpha"), QStringLiteral("Beta") });
-        },
-        test::kHangBound))
-        << browser->tabNames().value_or(QStringList()).join(u'|').toStdString();
+    EXPECT_TRUE(tabsBecome({ QStringLiteral("Alpha"), QStringLiteral("Beta") }));
     EXPECT_TRUE(staysUnshielded(*first));
     EXPECT_TRUE(browser->isRunning());
 }
@@ -493,15 +517,8 @@ TEST_P(BrowserEndToEnd, CloseOnAPopUpsShieldClosesThePopUpAndNothingElse)
             if (probe.activeWindow() == *first) {
                 test::xdotool({ QStringLiteral("key"), QStringLiteral("o") });
             }
-            return test::waitUntil(
-                [&] {
-                    const xcb_window_t active = probe.activeWindow();
-                    if (active != XCB_NONE && active != *first && probe.pidOf(active) == browser->pid()) {
-                        popUp = active;
-                    }
-                    return popUp.has_value();
-                },
-                5s);
+            popUp = test::activeWindowOf(probe, browser->pid(), *first, 5s);
+            return popUp.has_value();
         },
         test::kHangBound))
         << "no pop-up";
@@ -516,14 +533,7 @@ TEST_P(BrowserEndToEnd, CloseOnAPopUpsShieldClosesThePopUpAndNothingElse)
     EXPECT_TRUE(test::waitUntil([&] { return !probe.rectangle(*popUp); }, test::kHangBound))
         << "the pop-up is still open";
     EXPECT_TRUE(probe.rectangle(*first));
-    EXPECT_TRUE(test::waitUntil(
-        [&] {
-            QStringList names = browser->tabNames().value_or(QStringList());
-            names.sort();
-            return names == QStringList({ QStringLiteral("Beta"), QStringLiteral("Opener") });
-        },
-        test::kHangBound))
-        << browser->tabNames().value_or(QStringList()).join(u'|').toStdString();
+    EXPECT_TRUE(tabsBecome({ QStringLiteral("Beta"), QStringLiteral("Opener") }));
     EXPECT_TRUE(staysUnshielded(*first));
     EXPECT_TRUE(browser->isRunning());
 }

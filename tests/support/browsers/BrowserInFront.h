@@ -13,6 +13,24 @@
 
 namespace qst::test {
 
+// Waits up to `bound` until a window of process `pid` other than `other` is the active one on the
+// X server: that window, or none.
+inline std::optional<xcb_window_t> activeWindowOf(
+    X11Probe& probe, qint64 pid, xcb_window_t other, std::chrono::milliseconds bound)
+{
+    std::optional<xcb_window_t> window;
+    waitUntil(
+        [&] {
+            const xcb_window_t active = probe.activeWindow();
+            if (active != XCB_NONE && active != other && probe.pidOf(active) == pid) {
+                window = active;
+            }
+            return window.has_value();
+        },
+        bound);
+    return window;
+}
+
 // Starts `browser` with these tabs and waits until its window is the active one on the X server:
 // that window, or none (the test failed) when the browser did not start or never came to front.
 inline std::optional<xcb_window_t> startInFront(TestBrowser& browser, const QStringList& addresses, X11Probe& probe)
@@ -21,16 +39,7 @@ inline std::optional<xcb_window_t> startInFront(TestBrowser& browser, const QStr
         ADD_FAILURE() << "the browser did not start";
         return std::nullopt;
     }
-    std::optional<xcb_window_t> window;
-    waitUntil(
-        [&] {
-            const xcb_window_t active = probe.activeWindow();
-            if (active != XCB_NONE && probe.pidOf(active) == browser.pid()) {
-                window = active;
-            }
-            return window.has_value();
-        },
-        std::chrono::seconds(60));
+    const std::optional<xcb_window_t> window = activeWindowOf(probe, browser.pid(), XCB_NONE, std::chrono::seconds(60));
     if (!window) {
         ADD_FAILURE() << "the browser's window did not become active";
     }
@@ -71,16 +80,7 @@ inline std::optional<xcb_window_t> openWindow(
         ADD_FAILURE() << "xdotool did not run";
         return std::nullopt;
     }
-    std::optional<xcb_window_t> window;
-    waitUntil(
-        [&] {
-            const xcb_window_t active = probe.activeWindow();
-            if (active != XCB_NONE && active != before && probe.pidOf(active) == browser.pid()) {
-                window = active;
-            }
-            return window.has_value();
-        },
-        kHangBound);
+    const std::optional<xcb_window_t> window = activeWindowOf(probe, browser.pid(), before, kHangBound);
     if (!window) {
         ADD_FAILURE() << "no new window of the browser became active";
         return std::nullopt;
