@@ -441,7 +441,29 @@ bool KeychainRepository::retryAccessTokenRemoval()
 
 bool KeychainRepository::removeStoredToken()
 {
-    return removeTokenOf(*sessionKeychain_);
+    using Outcome = KeychainItemStore::ItemRead::Outcome;
+    if (sessionKeychain_ == keychain_) {
+        return removeTokenOf(*sessionKeychain_);
+    }
+    // The item of no folder that an earlier version kept is this session's too where it holds the
+    // same token (a take whose removal the keyring refused) or the folder holds none (the session
+    // was used from it): the folder would take it again at its next read, so it goes as well. One
+    // that holds another token is another folder's, and stays.
+    const std::string_view key = raw(KeyChainKey::accessToken);
+    const KeychainItemStore::ItemRead own = sessionKeychain_->read(key);
+    const KeychainItemStore::ItemRead unmarked = keychain_->read(key);
+    bool gone = removeTokenOf(*sessionKeychain_);
+    if (unmarked.outcome == Outcome::found
+        && (own.outcome == Outcome::missing || (own.outcome == Outcome::found && own.data == unmarked.data))) {
+        gone = removeUnmarkedToken() && gone;
+    } else if (unmarked.outcome != Outcome::missing && unmarked.outcome != Outcome::found) {
+        // Whether an earlier version's copy is there, the keyring could not say just now.
+        gone = false;
+    } else if (unmarked.outcome == Outcome::found && own.outcome != Outcome::found) {
+        // Which session the folder's item held, the keyring could not say: the copy may be its.
+        gone = false;
+    }
+    return gone;
 }
 
 bool KeychainRepository::removeUnmarkedToken()

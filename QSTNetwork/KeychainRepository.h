@@ -45,7 +45,9 @@ namespace qst {
 // or too slow to answer): before the token is deleted, a mark is written beside the device
 // identifier's file ("endedSession"), and it goes only once the token is known to be gone, or
 // replaced by the token of a new sign-in. While the mark is there, a stored token is the ended
-// session's: a read deletes it and reports none, so that no launch resumes that session.
+// session's: a read deletes it and reports none, so that no launch resumes that session. A log-out
+// ends every copy of the session that the folder could take: an earlier version's item of no folder
+// that holds the same token (its take having been refused by the keyring) goes with the folder's.
 class KeychainRepository : public KeychainRepositoryProtocol {
 public:
     // The shared access group: the developer team identifier and the product's keychain name.
@@ -129,7 +131,8 @@ private:
     bool hasEndedSession() const;
     bool markEndedSession() const;
     void clearEndedSession() const;
-    // Removes the folder's token, here and in the shared access group; true once gone.
+    // Removes the folder's token, here and in the shared access group, with the earlier version's
+    // item of no folder where that holds the same session; true once all of them are gone.
     bool removeStoredToken();
     // While a session is marked as ended: `item` is the stored token just read; it is deleted and
     // reads as missing. Otherwise `item` as it is.

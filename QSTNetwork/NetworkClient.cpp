@@ -12,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -233,7 +234,7 @@ void NetworkClient::cancelAll()
         if (!heldRequests_.empty()) {
             const Waiting waiting = heldRequests_.front();
             heldRequests_.erase(heldRequests_.begin());
-            *waiting.cancelled = true;
+            *waiting.end = HeldEnd::cancelled;
             waiting.request.resume();
             continue;
         }
@@ -342,6 +343,24 @@ void NetworkClient::letHeldGoLocked()
     // first, whatever the waiting requests' callers then do.
     QMetaObject::invokeMethod(
         resumer_.get(), [this] { resumeHeld(); }, Qt::QueuedConnection);
+}
+
+void NetworkClient::giveUpHeld(const HeldRequest* wait)
+{
+    const auto waiting = std::find_if(heldRequests_.begin(), heldRequests_.end(),
+        [wait](const Waiting& request) { return wait && request.end == &wait->end; });
+    if (waiting == heldRequests_.end()) {
+        return;
+    }
+    const Waiting ended = *waiting;
+    heldRequests_.erase(waiting);
+    *ended.end = HeldEnd::timedOut;
+    ended.request.resume();
+}
+
+bool NetworkClient::isRefusedLocked(std::uint64_t session) const
+{
+    return session != 0 && session == refusedSession_;
 }
 
 void NetworkClient::resumeHeld()
@@ -469,14 +488,50 @@ QCoro::Task<QByteArray> NetworkClient::perform(PreparedRequest prepared)
     // has not named yet: only the request that asks it does; the others wait for its answer, and go
     // once it has named the expected account.
     const quint64 sent = prepared.request.attribute(kSessionAttribute).value<quint64>();
+    const auto notSent = [] {
+        return SessionError::serverError(
+            "Not sent: the service did not name the session's account as the one expected", 401, true);
+    };
+    {
+        const std::lock_guard lock(mutex_);
+        if (isRefusedLocked(sent)) {
+            // Refused before its account was named: it stays unnamed, and nothing of it goes.
+            throw notSent();
+        }
+    }
+    // A request that waits for the account has one deadline, from now to the end of its answer:
+    // a wait that outlasts it fails as a request that got no answer does, and is never sent.
+    const auto started = std::chrono::steady_clock::now();
+    const auto timedOut = [this] {
+        return URLError(URLError::Code::timedOut,
+            "the service did not name the session's account within "
+                + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(answerDeadline_).count())
+                + " s; not sent",
+            static_cast<int>(QNetworkReply::TimeoutError));
+    };
+    std::chrono::milliseconds answerDeadline = answerDeadline_;
     if (sent != 0 && waitsForAccount(sent, prepared.method, prepared.request.url())) {
         bool goes = false;
+        const HeldRequest* current = nullptr;
+        const std::unique_ptr<QTimer, DeleteLater> giveUp(new QTimer);
+        // Stopped before the timer goes, so that it never reaches this request once it has left.
+        const auto stopGiveUp = qScopeGuard([&giveUp] { giveUp->stop(); });
+        giveUp->setSingleShot(true);
+        // Never before the deadline (a coarse timer may fire a little early).
+        giveUp->setTimerType(Qt::PreciseTimer);
+        QObject::connect(giveUp.get(), &QTimer::timeout, resumer_.get(), [this, &current] { giveUpHeld(current); });
+        giveUp->start(answerDeadline_);
         while (true) {
             HeldRequest wait { heldRequests_ };
-            const bool cancelled = co_await wait;
-            if (cancelled) {
+            current = &wait;
+            const HeldEnd end = co_await wait;
+            current = nullptr;
+            if (end == HeldEnd::cancelled) {
                 throw URLError(URLError::Code::cancelled, "cancelled while it waited for the session's account",
                     static_cast<int>(QNetworkReply::OperationCanceledError));
+            }
+            if (end == HeldEnd::timedOut) {
+                throw timedOut();
             }
             if (waitsForAccount(sent, prepared.method, prepared.request.url())) {
                 continue;
@@ -487,8 +542,12 @@ QCoro::Task<QByteArray> NetworkClient::perform(PreparedRequest prepared)
         }
         if (!goes) {
             // Refused, replaced or cleared before the service named its account.
-            throw SessionError::serverError(
-                "Not sent: the service did not name the session's account as the one expected", 401, true);
+            throw notSent();
+        }
+        answerDeadline = std::chrono::duration_cast<std::chrono::milliseconds>(
+            answerDeadline_ - (std::chrono::steady_clock::now() - started));
+        if (answerDeadline <= std::chrono::milliseconds::zero()) {
+            throw timedOut();
         }
     }
     // Declared before the reply, so that the reply goes first.
@@ -560,7 +619,7 @@ QCoro::Task<QByteArray> NetworkClient::perform(PreparedRequest prepared)
             watched->abort();
         }
     });
-    deadline->start(answerDeadline_);
+    deadline->start(answerDeadline);
 
     inFlight_.emplace_back(watched);
     co_await reply.get();
@@ -599,7 +658,9 @@ QCoro::Task<QByteArray> NetworkClient::perform(PreparedRequest prepared)
         UserUnauthorizedNotifier::instance().post(session);
         const std::lock_guard lock(mutex_);
         if (session != 0 && session == heldSession_) {
-            // Refused before its account was named: what waited for it is not sent.
+            // Refused before its account was named: what waited for it is not sent, and nothing
+            // of it is sent later.
+            refusedSession_ = session;
             letHeldGoLocked();
         }
     }

@@ -41,7 +41,8 @@ public:
 
     // The longest silence during a request.
     static constexpr int kTransferTimeoutMs = 60'000;
-    // The longest time from sending a request to the end of its answer.
+    // The longest time from sending a request to the end of its answer; for a request that waits
+    // for the held session's account, from its start (the wait included) to the end of its answer.
     static constexpr std::chrono::milliseconds kAnswerDeadline { 60'000 };
     // The largest answer body that is read.
     static constexpr qint64 kMaxResponseBytes = 16 * 1024 * 1024;
@@ -89,18 +90,20 @@ public:
     QCoro::Task<QByteArray> perform(PreparedRequest prepared);
 
 private:
-    // Suspends the request that awaits it until the held session's waiting requests are let go;
-    // resumes with true when cancelAll() ends it.
+    // How a request's wait for the held session's account ended.
+    enum class HeldEnd { letGo, cancelled, timedOut };
+    // Suspends the request that awaits it until the held session's waiting requests are let go,
+    // cancelAll() ends it, or its deadline passes.
     struct Waiting {
         std::coroutine_handle<> request;
-        bool* cancelled;
+        HeldEnd* end;
     };
     struct HeldRequest {
         std::vector<Waiting>& waiting;
-        bool cancelled = false;
+        HeldEnd end = HeldEnd::letGo;
         bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> request) { waiting.push_back({ request, &cancelled }); }
-        bool await_resume() const noexcept { return cancelled; }
+        void await_suspend(std::coroutine_handle<> request) { waiting.push_back({ request, &end }); }
+        HeldEnd await_resume() const noexcept { return end; }
     };
 
     // Whether a request of `session` to `url` with `method` waits for the session's account.
@@ -109,6 +112,10 @@ private:
     // requests resume, from the event loop of the client's thread. Under mutex_.
     void letHeldGoLocked();
     void resumeHeld();
+    // The deadline of the request waiting in `wait` has passed: it ends, unsent.
+    void giveUpHeld(const HeldRequest* wait);
+    // Whether `session` was refused while it was held: its requests are never sent. Under mutex_.
+    bool isRefusedLocked(std::uint64_t session) const;
     QNetworkRequest baseRequest(const QUrl& url, bool authorized, bool withDeviceId, bool isGet) const;
     QCoro::Task<QByteArray> sendWithBody(
         QUrl url, QByteArray method, std::optional<Json> body, bool authorized, bool withDeviceId);
@@ -131,6 +138,8 @@ private:
     QUrl heldPasses_;
     // The last held session whose account was named: its waiting requests go.
     std::uint64_t confirmedSession_ = 0;
+    // The last held session that the service refused before naming its account: nothing of it goes.
+    std::uint64_t refusedSession_ = 0;
 
     // On the client's thread: the requests that wait for the held session's account, in the order
     // they came.

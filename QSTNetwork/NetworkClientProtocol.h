@@ -43,7 +43,9 @@ public:
     // service whose session it is). confirmSession() lets the waiting ones go, in the order they
     // came. A waiting request fails unsent when its session does not go on: with SessionError
     // (401) when the service refuses it, or it is replaced or cleared; with URLError::cancelled on
-    // cancelAll().
+    // cancelAll(). It waits no longer than the client waits for an answer: then it fails unsent
+    // with URLError::timedOut, as a request that got no answer, and never goes later. Once the
+    // service has refused the held session, every later request of it fails unsent (401) too.
     virtual void holdSession(QUrl passes) { (void)passes; }
     // The service named the account of `session` as the one expected: when it is the session held,
     // its waiting requests go, and later ones go at once.

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QStringList>
+
+#include <filesystem>
+#include <system_error>
 
 namespace qst {
 
@@ -24,23 +26,20 @@ QString DataFolder::canonical(const QString& folder)
     if (folder.isEmpty()) {
         return QString();
     }
-    const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    QString existing = absolute;
-    QStringList missing;
-    while (true) {
-        const QString resolved = QFileInfo(existing).canonicalFilePath();
-        if (!resolved.isEmpty()) {
-            missing.prepend(resolved);
-            return QDir::cleanPath(missing.join(QLatin1Char('/')));
-        }
-        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
-        if (slash <= 0) {
-            // Not even the root could be resolved.
-            return absolute;
-        }
-        missing.prepend(existing.mid(slash + 1));
-        existing.truncate(slash);
+    // Resolved as the system does: each link is followed before a ".." after it is applied, so
+    // "l/.." with l a link names the folder above l's target, not the folder that holds l.
+    std::error_code error;
+    const std::filesystem::path written(folder.toStdString());
+    const std::filesystem::path absolute = std::filesystem::absolute(written, error);
+    if (error) {
+        return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     }
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+    if (error) {
+        // Not even the root could be resolved: the path as written, made absolute.
+        return QString::fromStdString(absolute.string());
+    }
+    return QDir::cleanPath(QString::fromStdString(resolved.string()));
 }
 
 } // namespace qst

@@ -17,8 +17,9 @@ public:
     // The name of `folder` that the system resolves it to, as its lock finds it: absolute, every
     // symbolic link on the way followed (the folder itself may be one), so that one folder reached
     // by two spellings (/home as a link to /var/home, another XDG_DATA_HOME that leads to it through
-    // a link) has one name. The part of it that does not exist yet is kept as written, after the
-    // resolved name of the part that does. Empty for an empty `folder`.
+    // a link) has one name. A ".." after a link leads above the link's target, as it does for the
+    // system. The part of it that does not exist yet is kept as written (its dots applied), after
+    // the resolved name of the part that does. Empty for an empty `folder`.
     static QString canonical(const QString& folder);
 };
 

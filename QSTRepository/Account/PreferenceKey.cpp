@@ -33,6 +33,8 @@ std::string_view preferenceKeyRawValue(PreferenceKey key)
         return "safeWallPendingWaits";
     case PreferenceKey::signedInAccount:
         return "signedInAccount";
+    case PreferenceKey::sentLogOutRequests:
+        return "sentLogOutRequests";
     }
     return {};
 }

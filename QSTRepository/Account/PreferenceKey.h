@@ -26,10 +26,13 @@ enum class PreferenceKey {
     // The account of the signed-in session, as the service last confirmed it
     // (Quellstay/Common/SessionState).
     signedInAccount,
+    // The log-out requests that this installation sent and that have not been carried out
+    // (QSTRepository/Account/UserRepository).
+    sentLogOutRequests,
 };
 
 // Every key, in case order.
-inline constexpr std::array<PreferenceKey, 14> kAllPreferenceKeys {
+inline constexpr std::array<PreferenceKey, 15> kAllPreferenceKeys {
     PreferenceKey::firstLaunch,
     PreferenceKey::screenTimeAppSelection,
     PreferenceKey::thresholdReached,
@@ -44,6 +47,7 @@ inline constexpr std::array<PreferenceKey, 14> kAllPreferenceKeys {
     PreferenceKey::onboardingCompleted,
     PreferenceKey::safeWallPendingWaits,
     PreferenceKey::signedInAccount,
+    PreferenceKey::sentLogOutRequests,
 };
 
 std::string_view preferenceKeyRawValue(PreferenceKey key);

@@ -4,6 +4,7 @@
 #include "QSTShared/Date.h"
 #include "QSTShared/QSTDateFormatters.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -17,6 +18,16 @@ std::optional<Clock::TimePoint> parsedCreated(const std::string& created)
         return toTimePoint(*moment);
     }
     return std::nullopt;
+}
+
+// Whether `id` can name an account: the service's record ids are words of letters and digits
+// (24 hexadecimal digits), with "-" and "_" allowed. An empty or otherwise shaped id names none,
+// and a record that carries one is not the user's.
+bool namesAnAccount(const std::string& id)
+{
+    return !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    });
 }
 
 } // namespace
@@ -89,6 +100,9 @@ void from_json(const Json& json, User& value)
 {
     value.v = optional<std::int64_t>(json, "__v");
     value.id = required<std::string>(json, "_id");
+    if (!namesAnAccount(value.id)) {
+        throw JsonDecodeError("_id", "not an account's id");
+    }
     value.created = required<std::string>(json, "created");
     value.createdDate = parsedCreated(value.created);
     value.devices = lenientOptional<std::vector<std::string>>(json, "devices");

@@ -30,7 +30,7 @@ struct User {
         std::optional<std::vector<std::string>> whatToChange, std::string why);
 
     std::optional<std::int64_t> v; // "__v"
-    std::string id; // "_id"
+    std::string id; // "_id": never empty; letters, digits, "-" and "_" (else the decode fails)
     std::string created;
     std::optional<std::vector<std::string>> devices; // lenient: anything but a list of texts is none
     std::string email;

@@ -140,11 +140,22 @@ QCoro::Task<void> UserAPIClient::deleteRestrictRequest(std::string first, std::s
     co_await client_.del(url, std::nullopt, true, true);
 }
 
-QCoro::Task<void> UserAPIClient::requestLogOutFromApp(std::optional<SafeWallApprovalRequest> approvalRequest)
+QCoro::Task<std::optional<std::string>> UserAPIClient::requestLogOutFromApp(
+    std::optional<SafeWallApprovalRequest> approvalRequest)
 {
     const QUrl url = requireEndpointUrl(UserURLs::logOutRequest());
     const std::optional<Json> body = confirmedApprovalBody(approvalRequest);
-    co_await client_.post(url, body, true, true);
+    const QByteArray answer = co_await client_.post(url, body, true, true);
+    // The request the service made: its "requestId", where the answer can be read as one. The
+    // request was taken all the same when it cannot.
+    const Json record = Json::parse(answer.constData(), answer.constData() + answer.size(), nullptr, false);
+    if (record.is_object()) {
+        const auto id = record.find("requestId");
+        if (id != record.end() && id->is_string() && !id->get<std::string>().empty()) {
+            co_return id->get<std::string>();
+        }
+    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<PhoneNumberValidationModel> UserAPIClient::validatePhoneNumber(std::string phone)

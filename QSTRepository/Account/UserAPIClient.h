@@ -48,7 +48,8 @@ public:
     QCoro::Task<void> deleteRestrictRequest(std::string first, std::string second) override;
     // POST "/requests/logOutFromApp" with the device id header; no body, or {reason, recipient,
     // confirmationText}.
-    QCoro::Task<void> requestLogOutFromApp(std::optional<SafeWallApprovalRequest> approvalRequest) override;
+    QCoro::Task<std::optional<std::string>> requestLogOutFromApp(
+        std::optional<SafeWallApprovalRequest> approvalRequest) override;
     // POST "/accountability-partner/validate-phone-number" {phone}.
     QCoro::Task<PhoneNumberValidationModel> validatePhoneNumber(std::string phone) override;
 

@@ -43,7 +43,10 @@ public:
     virtual QCoro::Task<void> setPartnerSMSNotification(std::string partnerId, std::optional<std::string> sms) = 0;
     virtual QCoro::Task<std::vector<RestrictRequest>> fetchRestrictRequests() = 0;
     virtual QCoro::Task<void> deleteRestrictRequest(std::string first, std::string second) = 0;
-    virtual QCoro::Task<void> requestLogOutFromApp(std::optional<SafeWallApprovalRequest> approvalRequest) = 0;
+    // The id of the restrict request that the service made of it, where its answer names one.
+    virtual QCoro::Task<std::optional<std::string>> requestLogOutFromApp(
+        std::optional<SafeWallApprovalRequest> approvalRequest)
+        = 0;
     virtual QCoro::Task<PhoneNumberValidationModel> validatePhoneNumber(std::string phone) = 0;
 };
 

@@ -1,9 +1,12 @@
 #include "QSTRepository/Account/UserRepository.h"
 
+#include "QSTNetwork/SessionError.h"
 #include "QSTRepository/Account/UserAPIClient.h"
 
 #include <QMetaObject>
 #include <QThread>
+
+#include <algorithm>
 
 namespace qst {
 
@@ -177,7 +180,52 @@ QCoro::Task<void> UserRepository::deleteRestrictRequest(std::string first, std::
 
 QCoro::Task<void> UserRepository::requestLogOutFromApp(std::optional<SafeWallApprovalRequest> approvalRequest)
 {
-    return client_->requestLogOutFromApp(std::move(approvalRequest));
+    // Kept before it goes: a decision on it may come (a poll) before its answer does.
+    updateSentLogOutRequests(std::nullopt, std::string());
+    std::optional<std::string> requestId;
+    try {
+        requestId = co_await client_->requestLogOutFromApp(std::move(approvalRequest));
+    } catch (const SessionError&) {
+        // The service answered, and made no request of it.
+        updateSentLogOutRequests(std::string(), std::nullopt);
+        throw;
+    }
+    // Without an answer, whether the service made a request is not known: "" stays.
+    if (requestId) {
+        updateSentLogOutRequests(std::string(), *requestId);
+    }
+}
+
+bool UserRepository::askedForLogOut(const std::string& requestId) const
+{
+    const std::vector<std::string> sent = sentLogOutRequests();
+    return std::any_of(
+        sent.begin(), sent.end(), [&requestId](const std::string& id) { return id.empty() || id == requestId; });
+}
+
+std::vector<std::string> UserRepository::sentLogOutRequests() const
+{
+    // What does not read is none.
+    return preferences_.get<std::vector<std::string>>(PreferenceKey::sentLogOutRequests)
+        .value_or(std::vector<std::string>());
+}
+
+void UserRepository::updateSentLogOutRequests(
+    const std::optional<std::string>& from, const std::optional<std::string>& to)
+{
+    const std::lock_guard lock(sentLogOutMutex_);
+    std::vector<std::string> sent = sentLogOutRequests();
+    const auto found = from ? std::find(sent.begin(), sent.end(), *from) : sent.end();
+    if (found != sent.end()) {
+        if (to) {
+            *found = *to;
+        } else {
+            sent.erase(found);
+        }
+    } else if (to) {
+        sent.push_back(*to);
+    }
+    preferences_.set(sent, PreferenceKey::sentLogOutRequests);
 }
 
 QCoro::Task<PhoneNumberValidationModel> UserRepository::validatePhoneNumber(std::string phone)

@@ -152,6 +152,13 @@ void MainTabBarViewModel::enqueueProcessedRequests(const std::vector<RestrictReq
         if (!request.status || isKnown(request.requestId)) {
             continue;
         }
+        if (request.method == RestrictRequestMethod::logOut && request.status == RestrictMeStatus::approved
+            && logOutAskedHere_ && !logOutAskedHere_(request.requestId)) {
+            QST_LOG_INFO("An approved log-out that another installation of the account asked for ({}): this one "
+                         "stays signed in",
+                request.requestId);
+            continue;
+        }
         requestsQueue_.push_back(request);
         queued = true;
     }

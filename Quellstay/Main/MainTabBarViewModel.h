@@ -89,6 +89,15 @@ public:
     Q_INVOKABLE void refresh();
     void setOnRefresh(std::function<void()> onRefresh) { onRefresh_ = std::move(onRefresh); }
 
+    // Whether this installation asked for the log-out request of that id. An approved log-out
+    // that it did not ask for (another data folder's, another device's) is neither shown nor
+    // carried out: this installation stays signed in and protecting. Unset, every one is this
+    // installation's.
+    void setLogOutAskedHere(std::function<bool(const std::string& requestId)> askedHere)
+    {
+        logOutAskedHere_ = std::move(askedHere);
+    }
+
     // The card's close button: the decision goes from the card (it was handled when shown) and
     // the next queued one comes.
     Q_INVOKABLE void dismissCurrentRequest();
@@ -119,6 +128,7 @@ private:
     std::function<void()> onDidLogout_;
     std::function<void()> syncTrigger_;
     std::function<void()> onRefresh_;
+    std::function<bool(const std::string&)> logOutAskedHere_;
 
     int selectedTab_ = 0;
     std::vector<RestrictRequest> processedRestrictRequests_;

@@ -50,6 +50,15 @@ MainWindowContent::MainWindowContent(Dependencies dependencies)
 {
     // The header's refresh also looks for partners' decisions.
     mainTabBarViewModel_.setOnRefresh([this] { poller_.pollNow(); });
+    // A log-out is carried out only by the installation that asked for it, also when it was
+    // approved while Quellstay was closed.
+    UserRepositoryProtocol& users = dependencies_.userRepository;
+    mainTabBarViewModel_.setLogOutAskedHere(
+        [&users](const std::string& requestId) { return users.askedForLogOut(requestId); });
+    poller_.setAwaited([&users](const RestrictRequest& request) {
+        return request.method == RestrictRequestMethod::logOut && request.status == RestrictMeStatus::approved
+            && users.askedForLogOut(request.requestId);
+    });
     if (dependencies_.activityService) {
         logOutWaitNotice_ = std::make_unique<LogOutWaitNotice>(*dependencies_.activityService);
     }

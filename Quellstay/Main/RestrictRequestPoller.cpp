@@ -142,7 +142,13 @@ QCoro::Task<void> RestrictRequestPoller::poll()
     std::vector<RestrictRequest> decided;
     for (const RestrictRequest& request : *requests) {
         now[request.requestId] = request.status;
-        if (!seen_ || !request.status) {
+        if (!request.status) {
+            continue;
+        }
+        if (!seen_) {
+            if (awaited_ && awaited_(request)) {
+                decided.push_back(request);
+            }
             continue;
         }
         const auto before = seen_->find(request.requestId);

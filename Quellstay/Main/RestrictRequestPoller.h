@@ -58,6 +58,10 @@ public:
     // The state of the session whose refusal, or account not yet named, holds the polls (not owned;
     // none: never held).
     void setSessionState(SessionState* session);
+    // The requests whose decision this installation waits for even across launches (its own
+    // log-out request): at the first poll of a session, their decisions already made go on too,
+    // so that one made while Quellstay was closed is acted on.
+    void setAwaited(std::function<bool(const RestrictRequest&)> awaited) { awaited_ = std::move(awaited); }
 
     // Log-out.
     void clearSessionState() override { stop(); }
@@ -70,6 +74,7 @@ private:
     DecisionSink decided_;
     Scheduler& scheduler_;
     SessionState* sessionState_ = nullptr;
+    std::function<bool(const RestrictRequest&)> awaited_;
     bool polling_ = false;
     bool inFlight_ = false;
     // A poll was asked for while one was under way.

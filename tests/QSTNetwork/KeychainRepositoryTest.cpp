@@ -425,6 +425,50 @@ TEST_P(KeychainRepositoryTest, AnEarlierVersionsTokenIsTakenByTheFirstFolderWith
     }
 }
 
+// A log-out ends every copy of the session that the folder could take: where the earlier version's
+// item of no folder is still there beside the folder's own (the keyring refused its removal when
+// the folder took it), it goes too, so that the next start of the folder, with no account kept,
+// finds no session; one that holds another folder's token stays for that folder.
+TEST_P(KeychainRepositoryTest, ALogOutEndsTheEarlierVersionsCopyOfItsSession)
+{
+    struct Case {
+        const char* name;
+        std::string earlier;
+        std::optional<std::string> own;
+        bool earlierStays;
+    };
+    for (const Case& item : {
+             Case { "a copy of the folder's session", "session-token", "session-token", false },
+             Case { "the session used from it, the folder holding none", "session-token", std::nullopt, false },
+             Case { "another folder's session", "other-token", "session-token", true },
+         }) {
+        SCOPED_TRACE(item.name);
+        if (GetParam() == Backend::secretService) {
+            clearSecretService(service);
+            clearSecretService(group);
+        } else {
+            memory->items.clear();
+        }
+        // The earlier items first: a write of an item of no folder replaces a folder's as well.
+        ASSERT_TRUE(store->setString("accessToken", item.earlier));
+        ASSERT_TRUE(store->withAccessGroup(group)->setString("accessToken", item.earlier));
+        auto keychain = repository();
+        if (item.own) {
+            ASSERT_TRUE(keychain.sessionKeychain().setString("accessToken", *item.own));
+        }
+
+        EXPECT_TRUE(keychain.deleteAccessToken());
+        EXPECT_EQ(store->getString("accessToken").has_value(), item.earlierStays);
+        EXPECT_EQ(store->withAccessGroup(group)->getString("accessToken").has_value(), item.earlierStays);
+        EXPECT_FALSE(keychain.sessionKeychain().getString("accessToken").has_value());
+        if (!item.earlierStays) {
+            // The next start finds no session to take.
+            EXPECT_FALSE(KeychainRepository(freshStore(), group, deviceIdFile(), dataFolder()).readAccessToken().token)
+                << "the logged-out session came back";
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, KeychainRepositoryTest, ::testing::Values(Backend::memory, Backend::secretService),
     [](const auto& info) { return info.param == Backend::memory ? "memory" : "secretService"; });
 

@@ -647,6 +647,67 @@ INSTANTIATE_TEST_SUITE_P(Ends, HeldSession,
         return std::string();
     });
 
+// Refused before its account was named, a session stays unnamed: a request of it made after the
+// refusal, with its token still installed, fails unsent as the ones that waited did.
+TEST_F(NetworkClientTest, AfterARefusalOfTheHeldSessionNoRequestOfItGoes)
+{
+    service.respond("GET", "/user/info", { 401, R"({"statusCode":401,"message":"Unauthorized"})" });
+    service.respond("GET", "/config", { 200, "{}" });
+    client.setAuthToken("tok-stored");
+    client.holdSession(service.url("/user/info"));
+    EXPECT_THROW(send("GET", "/user/info", std::nullopt, true), SessionError);
+    test::drainEvents();
+
+    for (const std::string method : { "GET", "PATCH" }) {
+        SCOPED_TRACE(method);
+        try {
+            send(method, "/config", Json::object(), true);
+            ADD_FAILURE() << "went with the refused session";
+        } catch (const SessionError& error) {
+            EXPECT_EQ(error.statusCode(), 401);
+            EXPECT_TRUE(error.isUnauthorized());
+        }
+    }
+    EXPECT_EQ(service.requests().size(), 1u)
+        << service.requests().back().method << " " << service.requests().back().path << " went unnamed";
+    // A new session (a sign-in) goes as usual.
+    client.setAuthToken("tok-new");
+    EXPECT_EQ(send("GET", "/config", std::nullopt, true), QByteArray("{}"));
+}
+
+// A request held for the session's account waits no longer than an answer is waited for: then it
+// fails as one that got no answer (timed out), and is not sent when the account is named later.
+TEST(NetworkClientHeldDeadline, AHeldRequestFailsUnsentOnceTheDeadlinePasses)
+{
+    FakeService service;
+    service.respond("GET", "/config", { 200, "{}" });
+    service.respond("PATCH", "/switch", { 200, "{}" });
+    NetworkClient client(nullptr, std::chrono::milliseconds(1500));
+    client.setAuthToken("tok-stored");
+    const std::uint64_t session = client.authSession();
+    // The question of whose session it is stays unanswered.
+    client.holdSession(service.url("/user/info"));
+
+    const auto asked = std::chrono::steady_clock::now();
+    Pending change(client.patch(service.url("/switch"), Json::object(), true, false));
+    Pending config(client.get(service.url("/config"), true, false));
+    ASSERT_TRUE(test::waitUntil([&] { return change.done && config.done; }, std::chrono::seconds(30)))
+        << "a held request waited past the client's deadline";
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(1500));
+    EXPECT_EQ(change.failure(), URLError::Code::timedOut);
+    EXPECT_EQ(config.failure(), URLError::Code::timedOut);
+
+    // The account is named: what gave up is never sent; a request made now goes at once.
+    client.confirmSession(session);
+    test::drainEvents();
+    EXPECT_EQ(test::await(client.get(service.url("/config"), true, false)), QByteArray("{}"));
+    std::vector<std::string> sent;
+    for (const auto& request : service.requests()) {
+        sent.push_back(request.method + " " + request.path);
+    }
+    EXPECT_EQ(sent, std::vector<std::string> { "GET /config" }) << "sent after it gave up";
+}
+
 URLError::Code urlFailure(QCoro::Task<QByteArray> task)
 {
     try {

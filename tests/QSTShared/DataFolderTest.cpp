@@ -24,6 +24,8 @@ TEST(DataFolder, OneFolderReachedByTwoSpellingsHasOneName)
     // A data folder that is a link itself.
     ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/elsewhere")));
     ASSERT_TRUE(QFile::link(real, root + QStringLiteral("/elsewhere/Quellstay")));
+    // A link whose ".." leads above its target, not back to the folder that holds it.
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/var/home/me"), root + QStringLiteral("/l")));
 
     struct Case {
         const char* name;
@@ -36,6 +38,9 @@ TEST(DataFolder, OneFolderReachedByTwoSpellingsHasOneName)
              Case { "a folder that is a link", root + QStringLiteral("/elsewhere/Quellstay"), real },
              Case { "with dots and a trailing slash", root + QStringLiteral("/home/./me/../me/.local/share/Quellstay/"),
                  real },
+             Case { "dots after a link", root + QStringLiteral("/l/../me/.local/share/Quellstay"), real },
+             Case { "dots after a link, not made yet", root + QStringLiteral("/l/../you/.local/share/Quellstay"),
+                 root + QStringLiteral("/var/home/you/.local/share/Quellstay") },
              Case { "not made yet, below a link", root + QStringLiteral("/home/you/.local/share/Quellstay"),
                  root + QStringLiteral("/var/home/you/.local/share/Quellstay") },
              Case { "another folder", root + QStringLiteral("/var/home/me/.local/share/Other"),

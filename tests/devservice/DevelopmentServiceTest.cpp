@@ -432,7 +432,9 @@ TEST_F(DevelopmentServiceTest, EveryOtherOperationOfTheClientsIsAnswered)
         { "delete partner, approval",
             [&]() { return users.deleteAccountabilityPartner(pat.id, SafeWallApprovalRequest("Moved away", pat)); } },
         { "log-out request, approval",
-            [&]() { return users.requestLogOutFromApp(SafeWallApprovalRequest("Selling the laptop", pat)); } },
+            [&]() -> QCoro::Task<void> {
+                co_await users.requestLogOutFromApp(SafeWallApprovalRequest("Selling the laptop", pat));
+            } },
         { "delete restrict request",
             [&]() -> QCoro::Task<void> {
                 const auto requests = co_await users.fetchRestrictRequests();

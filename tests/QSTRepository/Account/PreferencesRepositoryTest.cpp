@@ -176,7 +176,7 @@ TEST(PreferenceKey, RawValues)
     EXPECT_FALSE(preferenceKeyFromRawValue("").has_value());
     EXPECT_EQ(preferenceKeyRawValue(PreferenceKey::safeWallConfiguration), "safeWallConfiguration");
     EXPECT_EQ(kAllPreferenceKeys.front(), PreferenceKey::firstLaunch);
-    EXPECT_EQ(kAllPreferenceKeys.back(), PreferenceKey::signedInAccount);
+    EXPECT_EQ(kAllPreferenceKeys.back(), PreferenceKey::sentLogOutRequests);
 }
 
 TEST_F(PreferencesRepositoryTest, AFileThatCannotBeReadIsKeptAndReportedAsSuchNotAsAWriteFailure)

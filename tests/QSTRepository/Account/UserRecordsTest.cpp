@@ -160,6 +160,20 @@ TEST(User, LenientDevicesAgainstStrictFields)
     EXPECT_EQ(test::decodeError<User>(userWith("rapidUninstalled", 0))->path(), "rapidUninstalled");
 }
 
+// The id names the account: one that is empty or not shaped as the service's ids names none, and
+// the record is unreadable.
+TEST(User, AnIdThatNamesNoAccountIsUnreadable)
+{
+    for (const char* id : { "", " ", "65a1f0c2 9b3e", "../65a1f0c29b3e", "65a1f0c29b3e\n", "é" }) {
+        const auto error = test::decodeError<User>(userWith("_id", id));
+        ASSERT_TRUE(error) << "taken: \"" << id << "\"";
+        EXPECT_EQ(error->path(), "_id");
+    }
+    for (const char* id : { "65a1f0c29b3e4d5f6a7b8c9d", "u-1", "user_2" }) {
+        EXPECT_EQ(decodeJson<User>(userWith("_id", id)).id, id);
+    }
+}
+
 TEST(User, CreatedDateNeedsTheServiceShape)
 {
     for (const char* created : { "2024-03-05T10:20:30Z", "2024-03-05", "yesterday", "" }) {

@@ -244,6 +244,35 @@ TEST_F(UserRepositoryTest, RestrictRequestsAreKeptAsLastFetched)
     EXPECT_EQ(heardRequestLists, (std::vector<std::size_t> { 2, 2, 0 }));
 }
 
+// A log-out request is this installation's when it sent it: the id that the service's answer names
+// is kept across launches (a new repository over the same preferences), and until the preferences
+// are cleared (the log-out). An answer that names no id, or a request whose answer did not come,
+// leaves every log-out request counting as this one's; one that the service refused, none.
+TEST_F(UserRepositoryTest, ALogOutRequestIsThisInstallationsOnlyWhenItSentIt)
+{
+    EXPECT_FALSE(repository.askedForLogOut("r-elsewhere")) << "nothing was asked for here";
+
+    fake.respond("POST", "/requests/logOutFromApp", { 201, R"({"requestId":"r-7","method":"logOut"})" });
+    test::await(repository.requestLogOutFromApp(std::nullopt));
+    EXPECT_TRUE(repository.askedForLogOut("r-7"));
+    EXPECT_FALSE(repository.askedForLogOut("r-elsewhere")) << "another installation's log-out taken as this one's";
+    {
+        UserRepository afterARestart { network, preferences };
+        EXPECT_TRUE(afterARestart.askedForLogOut("r-7")) << "forgotten across launches";
+        EXPECT_FALSE(afterARestart.askedForLogOut("r-elsewhere"));
+    }
+    preferences.removeAll();
+    EXPECT_FALSE(repository.askedForLogOut("r-7")) << "kept after the log-out";
+
+    fake.respond("POST", "/requests/logOutFromApp", { 503, errorBody("Down") });
+    EXPECT_THROW(test::await(repository.requestLogOutFromApp(std::nullopt)), SessionError);
+    EXPECT_FALSE(repository.askedForLogOut("r-elsewhere")) << "a refused request counts";
+
+    fake.respond("POST", "/requests/logOutFromApp", { 201, "" });
+    test::await(repository.requestLogOutFromApp(std::nullopt));
+    EXPECT_TRUE(repository.askedForLogOut("r-unknown")) << "a request whose id is not known counts for none";
+}
+
 TEST_F(UserRepositoryTest, AWriteFromAnotherThreadIsMadeOnTheMainThread)
 {
     const User user = decodedUser(test::userJson());

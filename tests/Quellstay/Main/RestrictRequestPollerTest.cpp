@@ -80,6 +80,8 @@ protected:
     }
 
     // The partner's decision, through the control routes.
+    PreferencesRepository& preferences() { return session.preferences; }
+
     int decide(const std::string& id, const std::string& action)
     {
         LoopbackService::Request request;
@@ -148,6 +150,47 @@ TEST_F(DecisionPoll, ADecisionMadeOnTheServiceReachesTheCardOnceAndLogOutStopsTh
     drainEvents();
     EXPECT_EQ(polls(), pollsAtLogOut);
     EXPECT_EQ(logouts, 1);
+}
+
+// Two installations of the account: this one and another (preferences of its own). A log-out is
+// carried out only where it was asked for: this installation's, approved before its first poll (as
+// while Quellstay was closed), signs out at that poll; the other's, approved later, is neither shown
+// nor acted on here.
+TEST_F(DecisionPoll, OnlyTheLogOutAskedForHereSignsOutAlsoWhenApprovedBeforeTheFirstPoll)
+{
+    viewModel.setLogOutAskedHere([this](const std::string& requestId) { return users.askedForLogOut(requestId); });
+    poller.setAwaited([this](const RestrictRequest& request) {
+        return request.method == RestrictRequestMethod::logOut && request.status == RestrictMeStatus::approved
+            && users.askedForLogOut(request.requestId);
+    });
+    QTemporaryDir elsewhere;
+    PreferencesRepository otherPreferences { elsewhere.filePath(QStringLiteral("preferences.ini")) };
+    UserRepository otherInstallation { session.network, otherPreferences };
+    const auto partners = await(users.fetchAccountabilityPartners());
+    const Recipient partner { partners.front().email, partners.front().fullName, "", partners.front().id };
+
+    const std::string own = waitingLogOut();
+    EXPECT_EQ(decide(own, "approve"), 200);
+    poller.start();
+    ASSERT_TRUE(waitUntil([&] { return logouts == 1; })) << "the log-out asked for here was not carried out";
+    EXPECT_EQ(cards, std::vector<std::string> { own });
+
+    // Signed in again here; the other installation asks, and its partner approves.
+    viewModel.clearSessionState();
+    preferences().removeAll();
+    poller.start();
+    ASSERT_TRUE(waitUntil([&] { return !poller.isFetching() && polls() >= 2; }));
+    await(otherInstallation.requestLogOutFromApp(SafeWallApprovalRequest("Elsewhere", partner)));
+    const auto waiting = service.model().waitingRestrictRequests();
+    std::istringstream line(waiting.back());
+    std::string others;
+    line >> others;
+    EXPECT_EQ(decide(others, "approve"), 200);
+    nextPoll(3);
+    drainEvents();
+    EXPECT_EQ(logouts, 1) << "another installation's log-out signed this one out";
+    EXPECT_EQ(cards, std::vector<std::string> { own }) << "another installation's log-out was shown here";
+    EXPECT_TRUE(poller.isPolling());
 }
 
 TEST_F(DecisionPoll, APollAskedForWhileOneIsUnderWayFollowsIt)

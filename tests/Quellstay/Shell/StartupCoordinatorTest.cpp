@@ -1574,6 +1574,60 @@ TEST_P(NamedLater, WhatIsAskedForBeforeTheKeptAccountIsNamedWaitsForIt)
 INSTANTIATE_TEST_SUITE_P(StartupCoordinator, NamedLater, ::testing::Bool(),
     [](const auto& info) { return std::string(info.param ? "KeptAccount" : "AnotherAccount"); });
 
+// The first refresh of a stored session answered with a record whose id names no account (empty,
+// or not shaped as the service's ids), on a new data folder and on one that keeps the account: the
+// answer can't be read, as when the service is out of reach. No account is taken or kept from it,
+// the session is neither refused nor used for anything else, and the refresh is tried again; the
+// next answer, naming the account, goes on as that account.
+struct UnnamedAccount {
+    const char* name;
+    const char* id;
+    bool kept;
+};
+
+class FirstRefreshNamesNoAccount : public OfflineProtection, public ::testing::WithParamInterface<UnnamedAccount> { };
+
+TEST_P(FirstRefreshNamesNoAccount, IsAnUnreadableAnswerAndTheNextOneNamesTheAccount)
+{
+    const UnnamedAccount& answer = GetParam();
+    storeSession();
+    if (answer.kept) {
+        ASSERT_NO_FATAL_FAILURE(keepConfiguration());
+        factory.preferencesStore.set(SessionAccount { "u-1", "jane@example.org" }, PreferenceKey::signedInAccount);
+    }
+    serveUser();
+    std::string record = test::startupUserJson();
+    record.replace(record.find(R"("u-1")"), 5, std::string("\"") + answer.id + "\"");
+    service.respondOnce("GET", "/user/info", { 200, record });
+
+    coordinator->start(nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return coordinator->isRetryScheduled(); }))
+        << "the answer was not taken for the service out of reach";
+    test::drainEvents();
+    EXPECT_FALSE(coordinator->sessionState().isRefused());
+    EXPECT_FALSE(coordinator->sessionState().confirmedAccountId().has_value());
+    EXPECT_EQ(
+        coordinator->sessionState().keptAccountId(), answer.kept ? std::optional<std::string>("u-1") : std::nullopt);
+    EXPECT_FALSE(coordinator->userRepository().getCurrentUser().has_value());
+    EXPECT_EQ(factory.keychainItems.accessToken, std::optional<std::string>("tok-abc"));
+    for (const auto& request : service.requests()) {
+        EXPECT_EQ(request.path, "/user/info") << request.method << " " << request.path << " went with the session";
+    }
+
+    scheduler.advance(StartupCoordinator::kFirstRetryDelay);
+    ASSERT_TRUE(waitForWindows({ kMain }));
+    ASSERT_TRUE(test::waitUntil([&] { return coordinator->sessionState().confirmedAccountId().has_value(); }));
+    EXPECT_EQ(coordinator->sessionState().confirmedAccountId(), std::optional<std::string>("u-1"));
+    EXPECT_EQ(coordinator->sessionState().keptAccountId(), std::optional<std::string>("u-1"));
+    EXPECT_FALSE(coordinator->sessionState().isRefused());
+}
+
+INSTANTIATE_TEST_SUITE_P(StartupCoordinator, FirstRefreshNamesNoAccount,
+    ::testing::Values(UnnamedAccount { "EmptyIdNewFolder", "", false },
+        UnnamedAccount { "MalformedIdNewFolder", "u 1/..", false }, UnnamedAccount { "EmptyIdKeptFolder", "", true },
+        UnnamedAccount { "MalformedIdKeptFolder", "u 1/..", true }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // With no account kept, two sign-ins cross (the first one's token waits for the keyring while the
 // second one installs its session): the first one's end confirms the account that the service
 // named for the session held now, never its own account for the other's session.

@@ -7,7 +7,9 @@
 #include "ReportScenario.h"
 
 #include <QDBusVirtualObject>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -134,6 +136,82 @@ TEST_F(LogOutScenario, ARuleHalfMadeBeforeALogOutIsGoneAtTheNextSignIn)
     waitUntil([&] { return (keywords = driver->find(kRadio, QStringLiteral("Keywords"))).has_value(); }, kHangBound);
     ASSERT_TRUE(keywords) << failureContext();
     EXPECT_EQ(keywords->states & kStateChecked, 0u) << "the last session's choice is still picked";
+}
+
+// Two installations of the account on one desktop: the first data folder and another, each signed
+// in with a session of its own. The first asks for the log-out through its Safe Wall (the partner)
+// and is restarted before the partner approves: the log-out it asked for is carried out at its next
+// start all the same. The other, whose decision poll finds the approved log-out that it did not ask
+// for, stays signed in and goes on protecting.
+TEST_F(LogOutScenario, ALogOutIsCarriedOutOnlyByTheInstallationThatAskedForIt)
+{
+    ruleForThePad();
+    setSafeWall("partnerApprove", 0);
+    ASSERT_TRUE(AccessibilityBusSwitch::set(true));
+    dev::LoopbackService::Request signIn;
+    signIn.method = "POST";
+    signIn.path = "/user/sign-in";
+    signIn.headers.emplace("content-type", "application/json");
+    signIn.body = Json {
+        { "email", std::string(dev::DevServiceOptions::kDefaultEmail) },
+        { "password", std::string(dev::DevServiceOptions::kDefaultPassword) }, { "isGoogle", false },
+        { "platform", Json { { "name", "linux" } } }
+    }.dump();
+    const auto signedIn = model.handle(signIn);
+    ASSERT_EQ(signedIn.status, 201) << signedIn.body;
+    const std::string othersSession = Json::parse(signedIn.body).at("token").at("_id").get<std::string>();
+    QuellstayProcess other { QStringLiteral(QST_APP_BINARY) };
+    ASSERT_TRUE(other.keychain().saveAccessToken(othersSession));
+    // The ruled pad is installed for it too.
+    {
+        const QString folder = other.dataHome() + QStringLiteral("/applications");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::copy(app.dataHome() + QStringLiteral("/applications/qst-e2e-pad.desktop"),
+            folder + QStringLiteral("/qst-e2e-pad.desktop")));
+    }
+    ASSERT_TRUE(other.start(baseUrl()));
+    const auto otherRunning = [&other] { return other.isRunning(); };
+    ASSERT_TRUE(
+        waitUntil([&] { return other.windowTitled(probe, kMainTitle).has_value(); }, kWindowBound, otherRunning))
+        << other.logText().toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    askToLogOut();
+    askThePartner(QStringLiteral("Taking a break"));
+    ASSERT_TRUE(
+        waitUntil([&] { return requestsTo("POST", "/requests/logOutFromApp").size() == 1; }, kHangBound, appRunning))
+        << failureContext();
+    ASSERT_TRUE(app.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs)) << failureContext();
+    decideTheOnlyWaitingRequest(true);
+
+    // Approved while it was closed: the next start carries it out.
+    launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kWelcomeTitle); }, kWindowBound, appRunning))
+        << "the log-out asked for before the restart was not carried out" << failureContext();
+    EXPECT_TRUE(waitUntil([&] { return !keychain.getAccessToken().has_value(); }, kHangBound)) << "the token stayed";
+
+    // The other installation's poll (once a minute) finds the approved log-out: not its own.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return other.logText().contains(QStringLiteral("another installation of the account asked for"))
+                || other.windowTitled(probe, kWelcomeTitle).has_value();
+        },
+        std::chrono::seconds(60) + kWindowBound, otherRunning))
+        << "the other installation never looked for the decision" << other.logText().toStdString();
+    EXPECT_FALSE(other.windowTitled(probe, kWelcomeTitle).has_value())
+        << "the other installation was signed out" << other.logText().toStdString();
+    EXPECT_TRUE(other.windowTitled(probe, kMainTitle).has_value()) << other.logText().toStdString();
+    EXPECT_EQ(other.keychain().getAccessToken(), std::optional<std::string>(othersSession)) << "its session ended";
+    // And it goes on protecting: a ruled window gets its shield.
+    const auto pad = X11TestClient::testWindow({ QStringLiteral("--class"), QStringLiteral("qstE2ePad,QstE2ePad"),
+                                                   QStringLiteral("--geometry"), QStringLiteral("520x420+180+140") },
+        probe);
+    ASSERT_TRUE(pad) << "the test window did not come up";
+    ASSERT_TRUE(waitUntil([&] { return probe.activeWindow() == pad->window(); }, kHangBound));
+    const QRect frame = *probe.outerFrame(pad->window());
+    EXPECT_TRUE(waitUntil([&] { return other.windowCovering(probe, frame).has_value(); }, kHangBound, otherRunning))
+        << "the other installation stopped protecting" << other.logText().toStdString();
+    EXPECT_TRUE(other.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs));
 }
 
 // The application on a keyring of its own (a session bus of its own, whose accessibility bus is

@@ -10,6 +10,9 @@
 #include "FirstRequestHeld.h"
 #include "ReportScenario.h"
 
+#include "QSTNetwork/NetworkClient.h"
+#include "QSTNetwork/URLError.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QProcess>
@@ -845,11 +848,81 @@ TEST_F(RefusedSession, AnEarlierVersionsSessionIsTakenOnlyByTheDataFolderWhoseAc
         << other.logText().toStdString();
     EXPECT_TRUE(other.windowTitled(probe, kMainTitle).has_value())
         << "the other data folder did not go on with its session" << other.logText().toStdString();
+    // The item is taken in the background once the service has named the account, after the
+    // window may have opened: the quit waits for that take, not for the window.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return othersKeychain.sessionKeychain().getString("accessToken")
+                == std::optional<std::string>(othersSession)
+                && !noFolder.getString("accessToken").has_value()
+                && !sharedNoFolder->getString("accessToken").has_value();
+        },
+        kHangBound, otherRunning))
+        << "the other data folder did not take the session as its own" << other.logText().toStdString();
     ASSERT_TRUE(other.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs));
     EXPECT_EQ(othersKeychain.sessionKeychain().getString("accessToken"), std::optional<std::string>(othersSession))
         << "the other data folder did not keep the session as its own" << other.logText().toStdString();
     EXPECT_FALSE(noFolder.getString("accessToken").has_value()) << "the item of no folder stayed";
     EXPECT_FALSE(sharedNoFolder->getString("accessToken").has_value()) << "its shared copy stayed";
+}
+
+// A data folder that keeps its account starts while the service fails every refresh of the user
+// (503): the window opens from the kept protection, and the session waits for its account to be
+// named. A longer Safe Wall wait saved meanwhile waits under "Save"'s spinner no longer than the
+// application waits for any answer: then "Save" is free again and the page says that the service
+// didn't answer. Once the service answers and names the account, the save that failed is never
+// sent.
+TEST_F(RefusedSession, ASaveHeldForTheSessionsAccountEndsWithinTheDeadlineAndIsNeverSent)
+{
+    ASSERT_NO_FATAL_FAILURE(setSafeWall("timePassed", 60));
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    ASSERT_TRUE(app.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs)) << failureContext();
+
+    const auto down = std::make_shared<std::atomic<bool>>(true);
+    server->setHandler([this, down](const dev::LoopbackService::Request& request) {
+        if (request.path == "/user/info" && down->load()) {
+            return dev::LoopbackService::Response { 503, "Service Unavailable" };
+        }
+        return model.handle(request);
+    });
+    server->clearRequests();
+    launch();
+    ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
+
+    press(kTab, QStringLiteral("You"));
+    press(kTab, QStringLiteral("Safe Wall"));
+    press(QStringLiteral("combo box"), QStringLiteral("Time"));
+    press(QStringLiteral("menu item"), QStringLiteral("3 hours"));
+    const auto saving = [&] {
+        const auto save = driver->find(kButton, QStringLiteral("Save"));
+        return save && atspi::hasState(save->states, atspi::stateBusy);
+    };
+    press(kButton, QStringLiteral("Save"));
+    const auto pressed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil(saving, kHangBound, appRunning)) << "\"Save\" does not say that it saves" << failureContext();
+    // The client's deadline, and room for a loaded machine to show what followed it.
+    ASSERT_TRUE(waitUntil([&] { return !saving(); }, NetworkClient::kAnswerDeadline + 30s, appRunning))
+        << "\"Save\" stayed busy past the client's deadline" << failureContext();
+    std::cout
+        << "busy for "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed).count()
+        << " ms" << std::endl;
+    EXPECT_TRUE(waitUntil([&] { return shows(QString::fromUtf8(URLError::kNoAnswerText)); }, kHangBound, appRunning))
+        << "the page does not say that the service didn't answer" << failureContext();
+
+    // The service answers again: the account is named, the stores are refreshed, and the save
+    // that failed never goes.
+    const std::size_t refreshed = requestsTo("GET", "/intervention").size();
+    down->store(false);
+    ASSERT_TRUE(
+        waitUntil([&] { return requestsTo("GET", "/intervention").size() > refreshed; }, kWindowBound, appRunning))
+        << "the stores were not refreshed once the service answered" << failureContext();
+    for (const auto& request : server->requests()) {
+        if (request.path == kConfigs) {
+            EXPECT_EQ(request.method, "GET") << "the save that failed was sent: " << request.body << failureContext();
+        }
+    }
+    EXPECT_FALSE(windowShown(kSignInTitle)) << failureContext();
 }
 
 // Which account the service names, once it answers, for the session in the keyring.
