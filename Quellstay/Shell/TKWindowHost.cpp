@@ -56,13 +56,14 @@ bool takesTheKeys(const PersonRequest& asked)
 }
 
 // The application's window that holds the keys, other than `window`: the one the person works in.
+// Only a window of its pages: a shield that the person gave the keys to is none.
 QWindow* activeWindowOtherThan(const QWindow& window)
 {
     QWindow* active = QGuiApplication::focusWindow();
     while (active && active->parent()) {
         active = active->parent();
     }
-    return active && active != &window && active->isVisible() ? active : nullptr;
+    return qobject_cast<TKWindow*>(active) && active != &window && active->isVisible() ? active : nullptr;
 }
 
 } // namespace

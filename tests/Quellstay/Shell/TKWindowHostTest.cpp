@@ -1,4 +1,5 @@
 #include "Quellstay/Shell/TKWindowHost.h"
+#include "Quellstay/Engine/Shields/TKBlockerWindow.h"
 
 #include "Async.h"
 #include "Quellstay/Common/PlaceholderViewFactory.h"
@@ -139,6 +140,25 @@ TEST_F(WindowHostEngine, AGivenEngineIsNeverLetGo)
     // Still usable after its windows are gone.
     TKWindowHost again(engine);
     expectShown(again, views.welcomePage({}));
+}
+
+// A window opened while the person has given the keys to a shield is no dialog of the shield:
+// shields come and go with the windows they cover.
+TEST_F(WindowHostEngine, AWindowOpenedWhileAShieldHasTheKeysIsNoDialogOfIt)
+{
+    TKBlockerWindow shield;
+    shield.setShieldView(ShieldViewStrings {}, QStringLiteral("Blocked"), [] {});
+    shield.resize(300, 200);
+    shield.show();
+    shield.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shield));
+
+    TKWindowHost host(engines);
+    expectShown(host, views.mainPage());
+    EXPECT_EQ(host.window()->transientParent(), nullptr);
+    EXPECT_EQ(host.window()->flags() & Qt::WindowType_Mask, Qt::Window);
+    host.close();
+    runDeferredDeletes();
 }
 
 // A page with the window's header, a control at its top left and one at its bottom right corner:

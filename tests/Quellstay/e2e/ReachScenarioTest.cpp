@@ -126,9 +126,16 @@ protected:
         xcb_connection_t* c = probe.connection();
         panel = xcb_generate_id(c);
         const xcb_screen_t& display = screenNumbered(c, 0);
+        // A grey strip, placed by its own request (openbox places windows without one itself).
+        const uint32_t ground = 0x404048;
         xcb_create_window(c, XCB_COPY_FROM_PARENT, panel, probe.root(), 0, int16_t(screen.height() - kPanelHeight),
-            uint16_t(screen.width()), uint16_t(kPanelHeight), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, display.root_visual, 0,
-            nullptr);
+            uint16_t(screen.width()), uint16_t(kPanelHeight), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, display.root_visual,
+            XCB_CW_BACK_PIXEL, &ground);
+        constexpr uint32_t userPositionAndSize = 1 | 2;
+        uint32_t hints[18] = { userPositionAndSize, 0, uint32_t(screen.height() - kPanelHeight),
+            uint32_t(screen.width()), uint32_t(kPanelHeight) };
+        xcb_change_property(
+            c, XCB_PROP_MODE_REPLACE, panel, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
         const xcb_atom_t dock = probe.atom("_NET_WM_WINDOW_TYPE_DOCK");
         xcb_change_property(
             c, XCB_PROP_MODE_REPLACE, panel, probe.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dock);
@@ -139,8 +146,12 @@ protected:
             c, XCB_PROP_MODE_REPLACE, panel, probe.atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, 12, strut);
         xcb_map_window(c, panel);
         xcb_flush(c);
-        ASSERT_TRUE(waitUntil([&] { return workArea().height() == screen.height() - kPanelHeight; }, 30s))
-            << "the window manager did not keep the panel's strip out of the work area";
+        const QRect strip(0, screen.height() - kPanelHeight, screen.width(), kPanelHeight);
+        ASSERT_TRUE(waitUntil(
+            [&] { return workArea().height() == screen.height() - kPanelHeight && probe.outerFrame(panel) == strip; },
+            30s))
+            << "the window manager did not put the panel along the bottom edge and keep its strip out of the work "
+               "area";
     }
 
     static constexpr int kPanelHeight = 48;
@@ -161,21 +172,30 @@ protected:
             waitUntil([&] { return (window = app.windowTitled(probe, title)) && probe.activeWindow() == *window; },
                 kWindowBound, appRunning))
             << "the window \"" << title.toStdString() << "\" never took the focus" << failureContext();
-        // Drawn whole before its picture is kept.
-        waitUntil([&] { return shownAsDrawn(title); }, 10s);
+        ASSERT_NO_FATAL_FAILURE(keepPicture(title, picture));
         const QRect area = workArea();
         ASSERT_FALSE(area.isEmpty()) << "no _NET_WORKAREA on the root window";
         const QRect placed = probe.outerFrame(*window).value_or(QRect());
+        EXPECT_TRUE(area.contains(placed))
+            << "\"" << title.toStdString() << "\" at " << placed.x() << "," << placed.y() << " " << placed.width()
+            << "x" << placed.height() << " reaches past the work area " << area.x() << "," << area.y() << " "
+            << area.width() << "x" << area.height();
+    }
+
+    // Keeps a picture of the screen once it shows the window titled `title` as the window drew
+    // itself, the pointer resting on the panel.
+    void keepPicture(const QString& title, const char* picture)
+    {
+        const QRect screen = *probe.rectangle(probe.root());
+        ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QString::number(screen.width() / 2),
+            QString::number(screen.height() - kPanelHeight / 2) }));
+        EXPECT_TRUE(waitUntil([&] { return shownAsDrawn(title); }, 10s, appRunning)) << shownAgainstDrawn(title);
         const QString folder = QStringLiteral(QST_SCALE_PICTURES_DIR);
         QDir().mkpath(folder);
         const QString name = QStringLiteral("%1-at-%2-%3.png")
                                  .arg(qEnvironmentVariable("QST_SCREEN_SIZE"), QString::fromLatin1(GetParam()),
                                      QString::fromLatin1(picture));
-        EXPECT_TRUE(X11Probe::screenMemory(*probe.rectangle(probe.root())).save(QDir(folder).filePath(name)));
-        EXPECT_TRUE(area.contains(placed))
-            << "\"" << title.toStdString() << "\" at " << placed.x() << "," << placed.y() << " " << placed.width()
-            << "x" << placed.height() << " reaches past the work area " << area.x() << "," << area.y() << " "
-            << area.width() << "x" << area.height();
+        EXPECT_TRUE(X11Probe::screenMemory(screen).save(QDir(folder).filePath(name)));
     }
 
     // Where `element`, a control of the window titled `title`, lies on the screen: its place from
@@ -280,6 +300,13 @@ TEST_P(WindowsAtScale, EveryWindowFitsTheWorkAreaAndTabReachesEachControlOnScree
         EXPECT_TRUE(main.contains(QString::fromLatin1(control)))
             << control << " not reached: " << main.join(QStringLiteral(", ")).toStdString();
     }
+    // A picture with the tab bar scrolled into view.
+    for (int press = 0; press < 60 && focusedIn(kMainTitle) != QStringLiteral("You"); ++press) {
+        ASSERT_TRUE(keys({ QStringLiteral("Tab") }));
+        waitUntil([&] { return focusedIn(kMainTitle) == QStringLiteral("You"); }, 1s, appRunning);
+    }
+    ASSERT_EQ(focusedIn(kMainTitle), QStringLiteral("You"));
+    ASSERT_NO_FATAL_FAILURE(keepPicture(kMainTitle, "main-at-its-tab-bar"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, WindowsAtScale, ::testing::Values("1.5", "2"),
