@@ -8,8 +8,9 @@ namespace qst {
 
 // What the window system does for shield windows: the windows this application lays over
 // windows of other applications. A shield sits above every other window (panels and full-screen
-// windows included), is listed in no task bar or pager, and never takes keyboard focus, so that
-// the covered application stays the front application.
+// windows included), is listed in no pager, and never takes the keyboard focus by itself, so that
+// the covered application stays the front application; the person can move the focus to it as to
+// any window (a click on it, the window switcher), and then use it by keys.
 //
 // Frames are in the window list's global coordinates (see Workspace): a shield placed at the
 // bounds that the window list gives for a window covers exactly that window.

@@ -81,9 +81,11 @@ QRect X11ShieldHost::logicalGeometry(const QRect& native)
 
 void X11ShieldHost::create(QWindow& shield)
 {
-    shield.setFlags(shield.flags() | Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-        | Qt::WindowDoesNotAcceptFocus);
-    // Shown without a user time, so that the window manager does not focus it.
+    // A window that takes the input (WM_HINTS input), so that the window manager can give it the
+    // focus when the person moves it there; shown with a user time of 0, so that it never takes the
+    // focus by itself as it is mapped.
+    shield.setFlags((shield.flags() | Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+        & ~Qt::WindowDoesNotAcceptFocus);
     shield.setProperty("_q_showWithoutActivating", true);
     shield.create();
     prepareUnmapped(shield, stateOf(shield));
@@ -110,8 +112,9 @@ void X11ShieldHost::prepareUnmapped(QWindow& shield, const Shield& state)
         states.assign(data, data + xcb_get_property_value_length(reply) / 4);
     }
     std::free(reply);
-    std::vector<xcb_atom_t> wanted { ewmh._NET_WM_STATE_ABOVE, ewmh._NET_WM_STATE_SKIP_TASKBAR,
-        ewmh._NET_WM_STATE_SKIP_PAGER };
+    // Listed in task bars, which window switchers follow (openbox's Alt+Tab passes over ordinary
+    // windows that skip the task bar): the person reaches the shield's Close by keys as any window.
+    std::vector<xcb_atom_t> wanted { ewmh._NET_WM_STATE_ABOVE, ewmh._NET_WM_STATE_SKIP_PAGER };
     if (state.sticky) {
         wanted.push_back(ewmh._NET_WM_STATE_STICKY);
     }

@@ -14,9 +14,10 @@ class X11Connection;
 
 // Shield windows on an X11 desktop, through Qt's own connection to the X server:
 //
-// - frameless, kept above other windows (_NET_WM_STATE_ABOVE), left out of task bars and pagers,
-//   and never focused: the window manager is told so (no input hint, no user time), so the
-//   covered application stays the active one;
+// - frameless, kept above other windows (_NET_WM_STATE_ABOVE), left out of pagers, and never
+//   focused by itself: mapped with a user time of 0, so the covered application stays the active
+//   one; the window manager may focus it when the person asks (a click, Alt+Tab), as it lists it
+//   in task bars and takes input into it;
 // - placed in root window pixels, exactly where the window list says: Qt's scaled coordinates
 //   are only used to keep Qt informed, the native window gets the exact pixels;
 // - a shield whose frame is a whole monitor covers a full-screen window: window managers keep an

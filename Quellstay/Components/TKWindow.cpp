@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSurfaceFormat>
+#include <QWheelEvent>
 
 namespace qst {
 
@@ -44,6 +45,14 @@ void TKWindow::setUp()
     }
     setFormat(surface);
     setResizeMode(QQuickView::SizeRootObjectToView);
+    pageScroll_ = new PageScroll(*this);
+    // Each new page is laid out at the page size and shown from its top left corner.
+    connect(this, &QQuickView::statusChanged, this, [this](QQuickView::Status status) {
+        if (status == QQuickView::Ready) {
+            pageScroll_->scrollTo(QPoint());
+            pageScroll_->layOut();
+        }
+    });
     resize(720, 480);
     if (QScreen* display = screen()) {
         const QRect available = display->availableGeometry();
@@ -159,6 +168,13 @@ void TKWindow::focusFirstControl()
     undrawnFocus_ = first;
 }
 
+void TKWindow::resizeEvent(QResizeEvent* event)
+{
+    // The page's size is the page scroll's to set, not the view's.
+    QQuickWindow::resizeEvent(event);
+    pageScroll_->layOut();
+}
+
 bool TKWindow::event(QEvent* event)
 {
     // What the person's key, click or touch leads to, while the window handles it, answers them.
@@ -199,6 +215,15 @@ bool TKWindow::event(QEvent* event)
                 drag_.press(*this, press->globalPosition());
                 return true;
             }
+        }
+        return delivered;
+    }
+    case QEvent::Wheel: {
+        // What no control of the page takes scrolls the page.
+        const bool delivered = QQuickView::event(event);
+        if (!event->isAccepted() && pageScroll_->scrollByWheel(*static_cast<QWheelEvent*>(event))) {
+            event->accept();
+            return true;
         }
         return delivered;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QSTToolKit/TKWindowHeader/WindowDrag.h"
+#include "Quellstay/Components/PageScroll.h"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -11,7 +12,8 @@ namespace qst {
 // The window class of the application's own windows (splash, welcome and sign-in, permissions,
 // main window): 720 x 480 at creation, without a title bar, centred on its screen, and movable
 // by dragging any part of its background that no control takes (a drag, not a press alone: a
-// tap there, or on a disabled button, moves nothing; WindowDrag). What its pages do while it
+// tap there, or on a disabled button, moves nothing; WindowDrag). A page is laid out at its own
+// size (setPageSize); a window made smaller than its page scrolls it (PageScroll). What its pages do while it
 // handles the person's key, click or touch answers the person's request (PersonInput). Closing
 // hides it; its owner keeps it. Callers set its QML content (setSource) and show it. Main thread
 // only.
@@ -32,18 +34,26 @@ public:
     // it and goes to the control as usual. A click before any key leaves it undrawn, and Tab then goes on from it.
     void focusFirstControl();
 
+    // The size its pages are laid out at; by default the window's own. A window smaller than that
+    // shows a part of the page and scrolls it (PageScroll).
+    void setPageSize(const QSize& size) { pageScroll_->setPageSize(size); }
+    PageScroll& pageScroll() { return *pageScroll_; }
+
     // Draws the whole window anew and puts all of it on the screen, as after an expose; nothing
     // while it is not exposed. A window that becomes active does so by itself.
     void redrawWhole();
 
 protected:
     bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void setUp();
 
     // A drag of the background.
     WindowDrag drag_;
+    // Lays the page out and scrolls it; a child of the window.
+    PageScroll* pageScroll_ = nullptr;
     // The first control, focused by focusFirstControl, until a key or a click is used.
     QPointer<QQuickItem> undrawnFocus_;
 };

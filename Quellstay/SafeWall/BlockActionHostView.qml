@@ -72,6 +72,12 @@ T.Popup {
         if (flow.currentPageMaximumHeight > 0) {
             height = Math.min(height, flow.currentPageMaximumHeight)
         }
+        // No taller than its window (a large scale on a small screen), down to its least height:
+        // its list scrolls.
+        const room = (sheet.parent as Item)?.height ?? 0
+        if (room > 0) {
+            height = Math.min(height, Math.max(room, flow.currentPageMinimumHeight))
+        }
         return height
     }
 

@@ -56,13 +56,14 @@ bool takesTheKeys(const PersonRequest& asked)
 }
 
 // The application's window that holds the keys, other than `window`: the one the person works in.
+// Only a window of its pages: a shield that the person gave the keys to is none.
 QWindow* activeWindowOtherThan(const QWindow& window)
 {
     QWindow* active = QGuiApplication::focusWindow();
     while (active && active->parent()) {
         active = active->parent();
     }
-    return active && active != &window && active->isVisible() ? active : nullptr;
+    return qobject_cast<TKWindow*>(active) && active != &window && active->isVisible() ? active : nullptr;
 }
 
 } // namespace
@@ -103,10 +104,15 @@ bool TKWindowHost::show(const ShellPage& page, const PersonRequest& asked)
         });
     }
     TKWindow& window = *window_;
-    // Sized first, so that the page is made at its size.
-    window.setMinimumSize(page.size);
-    window.setMaximumSize(page.size);
-    window.resize(page.size);
+    // Sized first, so that the page is made at its size. The window never reaches past the
+    // screen's work area: where the page does not fit (a large scale on a small screen), the window
+    // takes the work area and the page scrolls in it.
+    const QRect available = window.screen() ? window.screen()->availableGeometry() : QRect();
+    const QSize size = available.isEmpty() ? page.size : page.size.boundedTo(available.size());
+    window.setMinimumSize(size);
+    window.setMaximumSize(size);
+    window.resize(size);
+    window.setPageSize(page.size);
     // A new page each time: the page's own state starts afresh, its view model's stays.
     window.setSource(QUrl());
     window.setInitialProperties(page.initialProperties);
@@ -120,10 +126,9 @@ bool TKWindowHost::show(const ShellPage& page, const PersonRequest& asked)
     // Nothing shows focused in a new window: its first control takes the focus.
     window.focusFirstControl();
     window.setTitle(page.title);
-    if (QScreen* display = window.screen()) {
-        const QRect available = display->availableGeometry();
-        window.setPosition(available.x() + (available.width() - page.size.width()) / 2,
-            available.y() + (available.height() - page.size.height()) / 2);
+    if (!available.isEmpty()) {
+        window.setPosition(available.x() + (available.width() - size.width()) / 2,
+            available.y() + (available.height() - size.height()) / 2);
     }
     if (!window.isVisible()) {
         // Opened from another window of ours, it is that window's dialog: the window manager maps

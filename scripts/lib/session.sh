@@ -88,7 +88,8 @@ qst_session_stop_desktop() {
 }
 
 # Starts Xvfb, openbox and trayer (try number `attempt`, whose output goes to
-# $HOME/desktop-<attempt>-<program>.log); true once all three are up.
+# $HOME/desktop-<attempt>-<program>.log); true once all three are up. The screen is 1280 x 1024
+# pixels, or $QST_SCREEN_SIZE (such as 1366x768).
 qst_session_start_desktop() {
   local attempt=$1 log="$HOME/desktop-$1"
   local display_pipe="$HOME/display-$attempt" display=
@@ -100,7 +101,7 @@ qst_session_start_desktop() {
   # for without looking again and again (dozens of desktops start at once in a test run, and each
   # look costs a process). An Xvfb that ends first ends the read.
   mkfifo "$display_pipe"
-  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -fbdir "$screen_dir" 5>"$display_pipe" >"$log-Xvfb.log" 2>&1 &
+  Xvfb -displayfd 5 -screen 0 "${QST_SCREEN_SIZE:-1280x1024}x24" -nolisten tcp -fbdir "$screen_dir" 5>"$display_pipe" >"$log-Xvfb.log" 2>&1 &
   qst_session_remember $!
   read -r -t 30 display <"$display_pipe" || true
   rm -f "$display_pipe"

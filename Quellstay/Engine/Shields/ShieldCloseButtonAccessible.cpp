@@ -76,7 +76,11 @@ QAccessible::State ShieldCloseButtonAccessible::state() const
     QAccessible::State state;
     if (!window_ || !window_->isVisible()) {
         state.invisible = true;
+        return state;
     }
+    // The keys reach it whenever its window is active.
+    state.focusable = true;
+    state.focused = window_->isActive();
     return state;
 }
 

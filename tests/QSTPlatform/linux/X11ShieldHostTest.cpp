@@ -108,9 +108,15 @@ TEST_F(X11Shields, AShieldCoversTheWindowsFrameExactlyAndTheClientStaysInFront)
     EXPECT_FALSE(shield->isActive());
     const QStringList states = probe.atomNames(idOf(shield), "_NET_WM_STATE");
     EXPECT_TRUE(states.contains("_NET_WM_STATE_ABOVE")) << states.join(' ').toStdString();
-    EXPECT_TRUE(states.contains("_NET_WM_STATE_SKIP_TASKBAR")) << states.join(' ').toStdString();
     EXPECT_TRUE(states.contains("_NET_WM_STATE_SKIP_PAGER")) << states.join(' ').toStdString();
     EXPECT_NE(probe.values(idOf(shield), "_NET_WM_DESKTOP"), std::vector<uint32_t> { 0xffffffffu });
+
+    // The person can move the focus to it, as a task bar or a window switcher does; then it has
+    // the keys.
+    probe.activate(idOf(shield));
+    EXPECT_TRUE(test::waitUntil([&] { return probe.activeWindow() == idOf(shield) && shield->isActive(); }));
+    probe.activate(client.window());
+    ASSERT_TRUE(waitUntilActive(client.window()));
 
     // The window moves; the next check places the shield over it again.
     probe.place(client.window(), QRect(420, 300, 260, 310));
@@ -189,7 +195,7 @@ TEST_F(X11Shields, AClosedShieldComesBackAsAShieldWhereItWasPlaced)
     host.orderFront(shield);
     ASSERT_TRUE(waitUntilCovers(idOf(&shield), frame));
     ASSERT_TRUE(test::waitUntil([&] { return probe.isClient(idOf(&shield)); }));
-    EXPECT_TRUE(probe.atomNames(idOf(&shield), "_NET_WM_STATE").contains("_NET_WM_STATE_SKIP_TASKBAR"));
+    EXPECT_TRUE(probe.atomNames(idOf(&shield), "_NET_WM_STATE").contains("_NET_WM_STATE_SKIP_PAGER"));
     EXPECT_EQ(probe.activeWindow(), client.window());
 
     // Joining every desktop while shown.

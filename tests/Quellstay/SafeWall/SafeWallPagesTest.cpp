@@ -685,6 +685,38 @@ TEST_F(SafeWallPagesTest, AnEmptyPartnerListOffersRetry)
     EXPECT_EQ(runs, 0);
 }
 
+// In a window lower than the tallest sheet (the main window at 200 % on a 1366 x 768 screen with a
+// panel), the partner list's sheet takes the window's height with its buttons inside it, and its
+// list scrolls.
+TEST_F(SafeWallPagesTest, InALowWindowThePartnerSheetFitsAndItsListScrolls)
+{
+    std::vector<std::string> partners;
+    for (int i = 1; i <= 8; ++i) {
+        partners.push_back(test::partnerJson("p-" + std::to_string(i), "Partner " + std::to_string(i)));
+    }
+    loadStore(SafeWallConfig("sw-1", SafeWallConfig::UnlockRule::partnerApprove, std::nullopt, "p-1"), partners);
+    flow.openGate(Mode::requestApproval([](SafeWallApprovalRequest) -> QCoro::Task<void> { co_return; }));
+    const QSize low(683, 360);
+    showSheet(low);
+    ASSERT_EQ(pageName(), QStringLiteral("partnerApprovalView"));
+    window.grabWindow();
+
+    EXPECT_EQ(pageSize().height(), low.height());
+    const QRectF shown(QPointF(0, 0), QSizeF(low));
+    for (const char* name : { "continueButton", "cancelButton" }) {
+        QQuickItem* button = find(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        const QRectF box = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+        EXPECT_TRUE(shown.contains(box)) << name << " at " << box.x() << "," << box.y() << " " << box.width() << "x"
+                                         << box.height();
+    }
+    QQuickItem* list = find(QStringLiteral("partnerList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_GE(list->height(), 60);
+    EXPECT_GT(list->property("contentHeight").toReal(), list->height());
+    picture(QStringLiteral("partner-list-low-window"));
+}
+
 TEST_F(SafeWallPagesTest, OverAPageTheSheetAloneIsInReachAndItsButtonsPressThroughTheirActions)
 {
     loadStore(test::waitConfig(60));

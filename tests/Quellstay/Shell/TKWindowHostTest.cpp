@@ -1,13 +1,20 @@
 #include "Quellstay/Shell/TKWindowHost.h"
+#include "Quellstay/Engine/Shields/TKBlockerWindow.h"
+
+#include "Async.h"
 #include "Quellstay/Common/PlaceholderViewFactory.h"
 #include "Quellstay/Shell/QmlEngineSetup.h"
 #include "Quellstay/Shell/SharedQmlEngine.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +140,155 @@ TEST_F(WindowHostEngine, AGivenEngineIsNeverLetGo)
     // Still usable after its windows are gone.
     TKWindowHost again(engine);
     expectShown(again, views.welcomePage({}));
+}
+
+// A window opened while the person has given the keys to a shield is no dialog of the shield:
+// shields come and go with the windows they cover.
+TEST_F(WindowHostEngine, AWindowOpenedWhileAShieldHasTheKeysIsNoDialogOfIt)
+{
+    TKBlockerWindow shield;
+    shield.setShieldView(ShieldViewStrings {}, QStringLiteral("Blocked"), [] {});
+    shield.resize(300, 200);
+    shield.show();
+    shield.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shield));
+
+    TKWindowHost host(engines);
+    expectShown(host, views.mainPage());
+    EXPECT_EQ(host.window()->transientParent(), nullptr);
+    EXPECT_EQ(host.window()->flags() & Qt::WindowType_Mask, Qt::Window);
+    host.close();
+    runDeferredDeletes();
+}
+
+// A page with the window's header, a control at its top left and one at its bottom right corner:
+// what a page larger than its screen must keep within reach.
+class WindowLargerThanItsScreen : public WindowHostEngine {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        QFile file(folder.filePath(QStringLiteral("CornersPage.qml")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"(import QtQuick
+import QtQuick.Controls.Basic
+import QSTToolKit
+
+TKWindowGround {
+    required property string title
+    color: "white"
+    TKWindowHeader {
+        anchors.fill: parent
+        // First in the Tab chain: the focus starts far from the window's top left corner.
+        Button {
+            objectName: "bottomRight"
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 16
+            text: "Bottom right"
+        }
+        Button { objectName: "topLeft"; x: 16; y: 16; text: "Top left" }
+    }
+}
+)");
+        file.close();
+    }
+
+    // Where `item` lies in its window.
+    static QRectF inWindow(const QQuickItem* item) { return item->mapRectToScene(item->boundingRect()); }
+
+    QQuickItem* named(const char* name) const
+    {
+        return host.window()->rootObject()->findChild<QQuickItem*>(QString::fromLatin1(name));
+    }
+
+    void waitForFocusOn(const char* name)
+    {
+        ASSERT_TRUE(test::waitUntil([&] { return host.window()->activeFocusItem() == named(name); }))
+            << "the focus is on "
+            << (host.window()->activeFocusItem() ? host.window()->activeFocusItem()->objectName().toStdString()
+                                                 : std::string("nothing"));
+        // The page follows the focus once the change has gone round.
+        QCoreApplication::processEvents();
+    }
+
+    QTemporaryDir folder;
+    TKWindowHost host { engines };
+};
+
+TEST_F(WindowLargerThanItsScreen, TakesTheWorkAreaAndKeepsTheHeaderAndEveryControlInView)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    const QRect available = screen->availableGeometry();
+    const ShellPage page { QUrl::fromLocalFile(folder.filePath(QStringLiteral("CornersPage.qml"))),
+        { { QStringLiteral("title"), QStringLiteral("Corners") } }, available.size() + QSize(200, 300),
+        QStringLiteral("Corners") };
+    ASSERT_TRUE(host.show(page, PersonRequest()));
+    TKWindow& window = *host.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    // The window is the work area; the page keeps its own size inside it.
+    EXPECT_EQ(window.geometry(), available);
+    EXPECT_EQ(window.maximumSize(), available.size());
+    EXPECT_EQ(window.rootObject()->size(), QSizeF(page.size));
+    const QRectF shown(QPointF(), QSizeF(window.size()));
+    QQuickItem* bar = named("windowHeaderBarStack");
+    ASSERT_TRUE(bar);
+    const auto headerOnScreen = [&] {
+        const QRectF close = inWindow(named("closeButton"));
+        return inWindow(bar).topLeft() == QPointF() && inWindow(bar).width() == shown.width() && shown.contains(close);
+    };
+    EXPECT_TRUE(headerOnScreen());
+
+    // The page's first control, in its far corner, has the focus: it is scrolled into view, below
+    // the header's bar.
+    ASSERT_NO_FATAL_FAILURE(waitForFocusOn("bottomRight"));
+    const auto showsWhole = [&](const char* name) {
+        const QRectF box = inWindow(named(name));
+        return shown.contains(box) && box.top() >= inWindow(bar).bottom();
+    };
+    EXPECT_TRUE(showsWhole("bottomRight"));
+    EXPECT_TRUE(headerOnScreen());
+
+    // Tab goes on to the top left control, which shows below the bar; Shift+Tab back.
+    QTest::keyClick(&window, Qt::Key_Tab); // draws the ring on the first control
+    QTest::keyClick(&window, Qt::Key_Tab);
+    ASSERT_NO_FATAL_FAILURE(waitForFocusOn("topLeft"));
+    EXPECT_TRUE(showsWhole("topLeft"));
+    EXPECT_TRUE(headerOnScreen());
+    QTest::keyClick(&window, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_NO_FATAL_FAILURE(waitForFocusOn("bottomRight"));
+    EXPECT_TRUE(showsWhole("bottomRight"));
+
+    // The wheel scrolls the page where no control takes it, as far as the page reaches.
+    const QPointF ground(shown.width() / 2, shown.height() / 2);
+    const auto wheel = [&](int steps) {
+        QWheelEvent event(ground, window.mapToGlobal(ground), QPoint(), QPoint(0, 120 * steps), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&window, &event);
+    };
+    wheel(100);
+    EXPECT_EQ(window.pageScroll().scroll().y(), 0);
+    EXPECT_TRUE(headerOnScreen());
+    wheel(-100);
+    EXPECT_EQ(window.pageScroll().scroll().y(), page.size.height() - window.height());
+    EXPECT_TRUE(headerOnScreen());
+}
+
+TEST_F(WindowLargerThanItsScreen, APageThatFitsIsLaidOutAtTheWindowsSizeAndNeverScrolls)
+{
+    const ShellPage page { QUrl::fromLocalFile(folder.filePath(QStringLiteral("CornersPage.qml"))),
+        { { QStringLiteral("title"), QStringLiteral("Corners") } }, QSize(320, 240), QStringLiteral("Corners") };
+    ASSERT_TRUE(host.show(page, PersonRequest()));
+    TKWindow& window = *host.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.size(), page.size);
+    EXPECT_EQ(window.rootObject()->size(), QSizeF(page.size));
+    EXPECT_EQ(window.rootObject()->position(), QPointF());
+    EXPECT_EQ(named("windowHeaderBarStack")->width(), 320);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Quellstay/Engine/Shields/BlockerViewList.h"
+#include "QSTPlatform/linux/X11ShieldHost.h"
 
 #include "Async.h"
 #include "FakeShieldHost.h"
@@ -8,6 +9,7 @@
 
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -85,8 +87,7 @@ TEST_F(BlockerViews, NewShieldCoversTheWindowAboveEverythingWithoutTakingFocus)
     EXPECT_EQ(host.framesOf(shield), QList<QRectF> { QRectF(100, 50, 300, 400) });
     EXPECT_EQ(shield->safeCacheID(), 4711);
     EXPECT_TRUE(shield->isVisible());
-    EXPECT_TRUE(
-        shield->flags().testFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(shield->flags().testFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint));
     EXPECT_EQ(reasonOf(shield), QStringLiteral("Access to 'example.com' is currently blocked"));
     EXPECT_TRUE(list->hasBlocker(QStringLiteral("chromium")));
     EXPECT_FALSE(list->hasBlocker(QStringLiteral("Chromium")));
@@ -94,13 +95,18 @@ TEST_F(BlockerViews, NewShieldCoversTheWindowAboveEverythingWithoutTakingFocus)
 }
 
 // Whether a window takes focus is the window system's decision: this case means something only
-// on the X server (with a window manager), where ctest runs it a second time.
+// on the X server (with a window manager), where ctest runs it a second time, with the shield host
+// that ships. The window manager may focus a shield when the person asks, never as it shows one,
+// not even above a window of this application.
 TEST_F(BlockerViews, ShowingAShieldLeavesTheActiveWindowActive)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         GTEST_SKIP() << "the " << QGuiApplication::platformName().toStdString()
                      << " platform activates every window it shows";
     }
+    X11ShieldHost x11;
+    list.emplace(workspace, x11);
+    const auto forget = qScopeGuard([this] { list.reset(); });
     QWindow front;
     front.resize(200, 200);
     front.show();

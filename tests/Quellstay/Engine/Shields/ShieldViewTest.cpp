@@ -9,6 +9,7 @@
 #include <QAccessibleActionInterface>
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -233,6 +234,54 @@ TEST_F(ShieldView, TheHiddenButtonOnlyWritesALineToStandardOutput)
     QTest::mouseClick(shield.get(), Qt::LeftButton, {}, hidden);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Button action\n");
     EXPECT_EQ(closeClicks, 0);
+}
+
+// Once the window manager has given the shield the focus, the keys work its Close: Tab stays on it
+// and draws its ring, Return, Enter and Space press it once each (a held key once), a click takes
+// the ring away again.
+TEST_F(ShieldView, TheKeysWorkCloseOnceTheShieldHasTheFocus)
+{
+    show(QSize(800, 600));
+    shield->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shield.get()));
+    QAccessibleInterface* close = QAccessible::queryAccessibleInterface(shield.get())->child(0);
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->state().focusable);
+    EXPECT_TRUE(close->state().focused);
+    // No ring before a key is used.
+    EXPECT_FALSE(shield->showsFocusRing());
+    EXPECT_EQ(shield->grab(), picture);
+
+    // Round the button, where the ring is drawn.
+    const QRect ring = view.closeButton.adjusted(-9, -9, 9, 9).toAlignedRect();
+    const auto ringPixels = [&] {
+        const QImage now = shield->grab().scaled(shield->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        return lightPixels(now, ring) - lightPixels(now, view.closeButton.toAlignedRect());
+    };
+    const int withoutRing = ringPixels();
+    QTest::keyClick(shield.get(), Qt::Key_Tab);
+    EXPECT_TRUE(shield->showsFocusRing());
+    EXPECT_GT(ringPixels(), withoutRing + 200);
+    keep(shield->grab(), QStringLiteral("shield-close-focused.png"));
+    QTest::keyClick(shield.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(shield->showsFocusRing());
+    EXPECT_EQ(closeClicks, 0);
+
+    QTest::keyClick(shield.get(), Qt::Key_Return);
+    EXPECT_EQ(closeClicks, 1);
+    QTest::keyClick(shield.get(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(closeClicks, 2);
+    QTest::keyClick(shield.get(), Qt::Key_Space);
+    EXPECT_EQ(closeClicks, 3);
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(shield.get(), &held);
+    QTest::keyClick(shield.get(), Qt::Key_A);
+    EXPECT_EQ(closeClicks, 3);
+
+    QTest::mouseClick(shield.get(), Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_FALSE(shield->showsFocusRing());
+    EXPECT_EQ(ringPixels(), withoutRing);
+    EXPECT_TRUE(shield->isVisible());
 }
 
 // What a screen reader learns of the shield: a window named by the heading, holding one showing
