@@ -28,7 +28,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -43,20 +42,6 @@ using namespace qst::bench;
 using namespace std::chrono_literals;
 
 constexpr auto kFirst = 40s;
-
-// The inotify watches that the process `pid` holds.
-double inotifyWatches(qint64 pid)
-{
-    double watches = 0;
-    const QDir descriptors(QStringLiteral("/proc/%1/fdinfo").arg(pid));
-    for (const QString& descriptor : descriptors.entryList(QDir::Files)) {
-        QFile info(descriptors.filePath(descriptor));
-        if (info.open(QIODevice::ReadOnly)) {
-            watches += double(info.readAll().count("inotify wd:"));
-        }
-    }
-    return watches;
-}
 
 using Figures = std::map<std::string, double>;
 
@@ -113,7 +98,7 @@ bool run(const QString& binary, const QString& cacheHome, const QString& strace,
         const auto mib = [&](const char* name) { return double(rollup.count(name) ? rollup.at(name) : -1) / 1024.0; };
         figures[pss] = mib("Pss");
         figures[dirty] = mib("Private_Dirty");
-        figures[watches] = inotifyWatches(pid);
+        figures[watches] = double(app.inotifyWatches());
     };
     const auto until = [&](std::chrono::milliseconds at) {
         pause(std::chrono::milliseconds(std::max<qint64>(0, at.count() - app.elapsed())));
@@ -143,14 +128,10 @@ int main(int argc, char** argv)
     }
     const QString binary = QFileInfo(arguments[0]).absoluteFilePath();
     const auto after = std::chrono::seconds(arguments.size() > 1 ? arguments[1].toInt() : 30);
-    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
-    if (strace.isEmpty()) {
-        std::fprintf(stderr, "needs strace\n");
-        return 1;
-    }
     // Signed in, the application observes, which takes the accessibility bus.
+    const QString strace = straceProgram();
     const test::ObservedDesktop desktop;
-    if (!desktop.ready()) {
+    if (strace.isEmpty() || !desktop.ready()) {
         return 1;
     }
     QTemporaryDir work;

@@ -8,11 +8,13 @@
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QString>
 #include <QThread>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -22,6 +24,16 @@
 namespace qst::bench {
 
 using namespace std::chrono_literals;
+
+// strace's path; empty, and said on stderr, where it is not installed.
+inline QString straceProgram()
+{
+    const QString found = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (found.isEmpty()) {
+        std::fprintf(stderr, "needs strace\n");
+    }
+    return found;
+}
 
 // A wait that keeps this program's own events going (the fake service needs none; the prompter of
 // a keyring would).

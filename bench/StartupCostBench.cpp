@@ -662,14 +662,10 @@ int main(int argc, char** argv)
             argv[0], argv[0]);
         return 2;
     }
-    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
-    if (strace.isEmpty()) {
-        std::fprintf(stderr, "needs strace\n");
-        return 1;
-    }
     // The signed-in runs observe, which takes the accessibility bus.
+    const QString strace = straceProgram();
     const test::ObservedDesktop desktop;
-    if (!desktop.ready()) {
+    if (strace.isEmpty() || !desktop.ready()) {
         return 1;
     }
 

@@ -15,20 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The inotify watches that the process `pid` holds, from its open files' information.
-int inotifyWatches(qint64 pid)
-{
-    int watches = 0;
-    const QDir descriptors(QStringLiteral("/proc/%1/fdinfo").arg(pid));
-    for (const QString& descriptor : descriptors.entryList(QDir::Files)) {
-        QFile info(descriptors.filePath(descriptor));
-        if (info.open(QIODevice::ReadOnly)) {
-            watches += int(info.readAll().count("inotify wd:"));
-        }
-    }
-    return watches;
-}
-
 TEST_F(Scenario, LinksToTheRootAndTheHomeFolderAmongTheApplicationsAreNotFollowed)
 {
     ASSERT_FALSE(ruleForThePad().empty());
@@ -47,7 +33,7 @@ TEST_F(Scenario, LinksToTheRootAndTheHomeFolderAmongTheApplicationsAreNotFollowe
     ASSERT_TRUE(pad) << "the ruled application was not shielded within 10 s of coming to the front";
     std::cout << "[ figure ] shielded " << sinceStart.elapsed() / 1000.0 << " s after the pad was started\n";
 
-    const int watches = inotifyWatches(app.pid());
+    const int watches = app.inotifyWatches();
     std::cout << "[ figure ] " << watches << " inotify watches\n";
     EXPECT_LT(watches, 100) << "the folders of applications are a few";
     const QString log = app.logText();
