@@ -30,6 +30,7 @@
 #include "FakeService.h"
 #include "ObservedDesktop.h"
 #include "PrivateKeyring.h"
+#include "ProcessFigures.h"
 #include "QuellstayProcess.h"
 #include "X11Probe.h"
 
@@ -64,6 +65,7 @@
 namespace {
 
 using namespace qst;
+using qst::bench::kibFields;
 using namespace std::chrono_literals;
 
 // The pad: a plain window that quits when its standard input closes.
@@ -135,23 +137,6 @@ void requestClose(const test::X11Probe& probe, xcb_window_t window)
         XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
         reinterpret_cast<const char*>(&event));
     xcb_flush(probe.connection());
-}
-
-// "Name: value kB" lines of a /proc file, in KiB.
-std::map<std::string, long long> kibFields(const QString& path)
-{
-    std::map<std::string, long long> fields;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return fields;
-    }
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const int colon = line.indexOf(':');
-        if (colon > 0 && line.endsWith(" kB")) {
-            fields[line.left(colon).toStdString()] = line.mid(colon + 1).trimmed().split(' ').front().toLongLong();
-        }
-    }
-    return fields;
 }
 
 // The threads of `pid` by name, with their count.

@@ -32,6 +32,7 @@
 
 #include "FakeService.h"
 #include "ObservedDesktop.h"
+#include "ProcessFigures.h"
 #include "QuellstayProcess.h"
 #include "X11Probe.h"
 
@@ -66,6 +67,7 @@
 namespace {
 
 using namespace qst;
+using namespace qst::bench;
 using namespace std::chrono_literals;
 
 // ---------------------------------------------------------------------------------------------
@@ -334,82 +336,6 @@ constexpr auto kFirstSeconds = 20s;
 constexpr auto kMemoryAt = 30s;
 constexpr auto kAfterChange = 5s;
 
-// A wait that keeps this program's own events going (the fake service needs none; the prompter of
-// a keyring would).
-void pause(std::chrono::milliseconds period)
-{
-    const auto end = std::chrono::steady_clock::now() + period;
-    while (std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
-}
-
-bool pollUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = 60s)
-{
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-double nowSeconds()
-{
-    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-}
-
-// The main thread's polls as strace recorded them ("TID SECONDS poll(...) = N <DURATION>", a call
-// that another thread's line cut in two ending in "<... poll resumed> ... <DURATION>"): each
-// poll's start and end, in seconds since the epoch.
-std::vector<std::pair<double, double>> pollsOf(const QString& traceFile, qint64 mainThread)
-{
-    std::vector<std::pair<double, double>> polls;
-    QFile file(traceFile);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return polls;
-    }
-    static const QRegularExpression line(QStringLiteral(R"(^(\d+)\s+(\d+\.\d+)\s+(.*)$)"));
-    static const QRegularExpression duration(QStringLiteral(R"(<(\d+\.\d+)>\s*$)"));
-    // The start of the poll under way, while one is (below zero when none is).
-    double open = -1;
-    const QByteArray text = file.readAll();
-    for (const QByteArray& raw : text.split('\n')) {
-        const auto match = line.match(QString::fromLatin1(raw));
-        if (!match.hasMatch() || match.captured(1).toLongLong() != mainThread) {
-            continue;
-        }
-        const QString rest = match.captured(3);
-        if (!rest.startsWith(QLatin1String("<..."))) {
-            open = match.captured(2).toDouble();
-        }
-        const auto took = duration.match(rest);
-        if (took.hasMatch() && open >= 0) {
-            polls.emplace_back(open, open + took.captured(1).toDouble());
-            open = -1;
-        }
-    }
-    return polls;
-}
-
-// The longest time between two polls that lies in [from, to), in ms.
-double longestStall(const std::vector<std::pair<double, double>>& polls, double from, double to)
-{
-    double longest = 0;
-    for (std::size_t i = 1; i < polls.size(); ++i) {
-        const double start = polls[i - 1].second;
-        const double end = polls[i].first;
-        if (end > from && start < to) {
-            longest = std::max(longest, (std::min(end, to) - std::max(start, from)) * 1000.0);
-        }
-    }
-    return longest;
-}
-
-// The file-system calls of strace's record ("TID SECONDS call(..."), up to `until`: all and those
 // of the main thread.
 std::pair<long, long> fileSystemCalls(const QString& traceFile, qint64 mainThread, double until)
 {
@@ -736,14 +662,10 @@ int main(int argc, char** argv)
             argv[0], argv[0]);
         return 2;
     }
-    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
-    if (strace.isEmpty()) {
-        std::fprintf(stderr, "needs strace\n");
-        return 1;
-    }
     // The signed-in runs observe, which takes the accessibility bus.
+    const QString strace = straceProgram();
     const test::ObservedDesktop desktop;
-    if (!desktop.ready()) {
+    if (strace.isEmpty() || !desktop.ready()) {
         return 1;
     }
 

@@ -1,5 +1,7 @@
 #include "QSTPlatform/linux/DesktopEntryIndex.h"
 
+#include "QSTShared/Log.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,8 +9,12 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <linux/magic.h>
 #include <map>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 namespace qst {
 
@@ -51,10 +57,11 @@ struct FolderIdentity {
     auto operator<=>(const FolderIdentity&) const = default;
 };
 
-// One name of a folder: an entry file or a folder below it.
+// One name of a folder: an entry file or a folder below it, either maybe reached through a link.
 struct Child {
     QString name;
     bool folder = false;
+    bool link = false;
 };
 
 // The entry files (".desktop") and folders right in a folder, by name; names starting with "."
@@ -62,7 +69,57 @@ struct Child {
 struct Listing {
     FolderIdentity identity;
     std::vector<Child> children;
+    // How many names the folder holds (of any kind, hidden ones included), and whether it holds
+    // more than the listing was allowed to look at.
+    int names = 0;
+    bool cut = false;
 };
+
+// Whether `key` comes here for the first time in this process: what is logged once.
+bool firstTime(const QString& key)
+{
+    static std::mutex mutex;
+    static std::set<QString> seen;
+    const std::lock_guard lock(mutex);
+    return seen.insert(key).second;
+}
+
+// Whether `folder` is `target` or lies below it.
+bool within(const QString& folder, const QString& target)
+{
+    return target == u"/" || folder == target || folder.startsWith(target + u'/');
+}
+
+// Whether the folder at `path` (its links resolved) belongs to one of the kernel's file systems,
+// which show processes, devices and the kernel's state, never applications.
+bool inKernelFileSystem(const QString& path)
+{
+    for (const QLatin1StringView top :
+        { QLatin1StringView("/proc"), QLatin1StringView("/sys"), QLatin1StringView("/dev") }) {
+        if (within(path, top)) {
+            return true;
+        }
+    }
+    struct statfs system { };
+    if (::statfs(QFile::encodeName(path).constData(), &system) != 0) {
+        return false;
+    }
+    switch (static_cast<unsigned long>(system.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case BPF_FS_MAGIC:
+    case PSTOREFS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // The identity of the folder at `path` (where a link leads); none when there is no folder there.
 std::optional<FolderIdentity> identityOf(const QByteArray& encodedPath)
@@ -74,8 +131,9 @@ std::optional<FolderIdentity> identityOf(const QByteArray& encodedPath)
     return FolderIdentity { quint64(status.st_dev), quint64(status.st_ino) };
 }
 
-// The listing of the folder at `path`; none when it cannot be listed.
-std::optional<Listing> listFolder(const QString& path)
+// The listing of the folder at `path`, of its first `mostNames` names; none when it cannot be
+// listed.
+std::optional<Listing> listFolder(const QString& path, int mostNames)
 {
     const QByteArray encoded = QFile::encodeName(path);
     DIR* directory = ::opendir(encoded.constData());
@@ -91,15 +149,34 @@ std::optional<Listing> listFolder(const QString& path)
     listing.identity = { quint64(own.st_dev), quint64(own.st_ino) };
     std::vector<Child>& children = listing.children;
     while (const dirent* item = ::readdir(directory)) {
+        const bool self
+            = item->d_name[0] == '.' && (item->d_name[1] == 0 || (item->d_name[1] == '.' && item->d_name[2] == 0));
+        if (self) {
+            continue;
+        }
+        if (listing.names == mostNames) {
+            listing.cut = true;
+            break;
+        }
+        ++listing.names;
         if (item->d_name[0] == '.') {
             continue;
         }
+        const QByteArray itemPath = encoded + '/' + item->d_name;
         bool folder = item->d_type == DT_DIR;
         bool file = item->d_type == DT_REG;
-        if (item->d_type == DT_LNK || item->d_type == DT_UNKNOWN) {
-            // What a link leads to, or what the listing did not tell.
+        bool link = item->d_type == DT_LNK;
+        if (item->d_type == DT_UNKNOWN) {
+            // What the listing did not tell.
             struct stat status { };
-            if (::stat((encoded + '/' + item->d_name).constData(), &status) == 0) {
+            link = ::lstat(itemPath.constData(), &status) == 0 && S_ISLNK(status.st_mode);
+            folder = !link && S_ISDIR(status.st_mode);
+            file = !link && S_ISREG(status.st_mode);
+        }
+        if (link) {
+            // What a link leads to.
+            struct stat status { };
+            if (::stat(itemPath.constData(), &status) == 0) {
                 folder = S_ISDIR(status.st_mode);
                 file = S_ISREG(status.st_mode);
             }
@@ -109,7 +186,7 @@ std::optional<Listing> listFolder(const QString& path)
         }
         QString name = QFile::decodeName(item->d_name);
         if (folder || name.endsWith(kSuffix)) {
-            children.push_back({ std::move(name), folder });
+            children.push_back({ std::move(name), folder, link });
         }
     }
     ::closedir(directory);
@@ -126,6 +203,9 @@ struct DesktopEntryIndex::Folder {
     QString directory;
     int depth = 0;
     FolderIdentity identity;
+    // How many names it holds, and how many of them are entry files (read or not).
+    int names = 0;
+    int entryFiles = 0;
     // Each is an entry (a file that could be read as one) or the path of a folder below.
     struct Item {
         std::optional<DesktopEntry> entry;
@@ -165,9 +245,68 @@ QStringList DesktopEntryIndex::applicationDirectories()
 // once, under the first path that reaches it (the directories first, then the folders below them
 // in the order of their names), however many links lead to it.
 struct DesktopEntryIndex::Reading {
+    // What the folders of a directory read hold, against the bounds.
+    struct Count {
+        int folders = 0;
+        int entryFiles = 0;
+        int names = 0;
+    };
+
+    explicit Reading(const QStringList& directories)
+    {
+        // A link may not lead to where the directories are, or above: to their data folders or a
+        // folder above them (the root), or to the home folder, which holds the user's data folder.
+        for (const QString& directory : directories) {
+            const QString dataFolder = QFileInfo(QFileInfo(directory).absolutePath()).canonicalFilePath();
+            if (!dataFolder.isEmpty()) {
+                guarded.emplace_back(dataFolder, "it leads to a data folder of the applications folders or above it");
+            }
+        }
+        const QString home = QFileInfo(QDir::homePath()).canonicalFilePath();
+        if (!home.isEmpty()) {
+            guarded.emplace_back(home, "it leads to the home folder or above it");
+        }
+    }
+
+    // Whether the link at `path` to a folder is followed; the log says once why one is not.
+    bool follows(const QString& path) const
+    {
+        const QString target = QFileInfo(path).canonicalFilePath();
+        if (target.isEmpty()) {
+            return false;
+        }
+        const char* reason = nullptr;
+        for (const auto& [folder, why] : guarded) {
+            if (within(folder, target)) {
+                reason = why;
+                break;
+            }
+        }
+        if (!reason && inKernelFileSystem(target)) {
+            reason = "it leads into a file system of the kernel";
+        }
+        if (reason && firstTime(QStringLiteral("link|") + path)) {
+            QST_LOG_INFO("Desktop entries: the link {} to {} is not followed: {}", path.toStdString(),
+                target.toStdString(), reason);
+        }
+        return !reason;
+    }
+
+    // Logs once per directory and bound that `directory` reached the bound `most` of `what`.
+    static void reached(const QString& directory, const char* what, int most)
+    {
+        if (firstTime(QStringLiteral("bound|%1|%2").arg(directory, QLatin1StringView(what)))) {
+            QST_LOG_WARNING("Desktop entries: the applications folder {} with the links in it holds more than {} "
+                            "{}: the others are not read",
+                directory.toStdString(), most, what);
+        }
+    }
+
     std::map<FolderIdentity, QString> paths;
     // Whether a folder was left to the path it is read under.
     bool leftToAnotherPath = false;
+    std::vector<std::pair<QString, const char*>> guarded;
+    std::map<QString, Count> counts;
 
     // Whether the folder `identity`, reached at `path`, is read under another path that still
     // leads to it (a folder that moved is read at its new place).
@@ -181,7 +320,7 @@ struct DesktopEntryIndex::Reading {
 
 DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories, std::stop_token stop)
 {
-    Reading reading;
+    Reading reading(directories);
     QStringList existing;
     QSet<QString> seenDirectories;
     for (const QString& directory : directories) {
@@ -214,9 +353,16 @@ DesktopEntryIndex::DesktopEntryIndex(
     const DesktopEntryIndex& previous, const QStringList& changedFolders, std::stop_token stop)
     : directories_(previous.directories_), read_(previous.read_), complete_(previous.complete_)
 {
-    Reading reading;
+    Reading reading(directories_);
+    const auto count = [&reading](const Folder& folder, int sign) {
+        Reading::Count& counted = reading.counts[folder.directory];
+        counted.folders += sign;
+        counted.entryFiles += sign * folder.entryFiles;
+        counted.names += sign * folder.names;
+    };
     for (auto folder = read_.cbegin(); folder != read_.cend(); ++folder) {
         reading.paths.emplace((*folder)->identity, folder.key());
+        count(**folder, 1);
     }
     bool folderLost = false;
     for (const QString& path : changedFolders) {
@@ -229,6 +375,7 @@ DesktopEntryIndex::DesktopEntryIndex(
             continue; // not one of these folders
         }
         // The folders below it stay as they were read, but for new ones.
+        count(**before, -1);
         auto folder = readFolder(reading, (*before)->directory, path, (*before)->depth, stop);
         folderLost = folderLost || !folder;
         for (const Folder::Item& item : (*before)->items) {
@@ -263,7 +410,12 @@ std::shared_ptr<const DesktopEntryIndex::Folder> DesktopEntryIndex::readFolder(
     if (depth > kDeepestFolder) {
         return nullptr;
     }
-    std::optional<Listing> listing = listFolder(path);
+    Reading::Count& counted = reading.counts[directory];
+    if (counted.folders >= kMostFolders) {
+        Reading::reached(directory, "folders", kMostFolders);
+        return nullptr;
+    }
+    std::optional<Listing> listing = listFolder(path, std::max(0, kMostNames - counted.names));
     // A folder read under another path (a link back into the tree, or a second link to one
     // folder) is not read again here.
     if (!listing) {
@@ -273,11 +425,17 @@ std::shared_ptr<const DesktopEntryIndex::Folder> DesktopEntryIndex::readFolder(
         reading.leftToAnotherPath = true;
         return nullptr;
     }
+    ++counted.folders;
+    counted.names += listing->names;
+    if (listing->cut) {
+        Reading::reached(directory, "names", kMostNames);
+    }
     reading.paths.insert_or_assign(listing->identity, path);
     auto folder = std::make_shared<Folder>();
     folder->directory = directory;
     folder->depth = depth;
     folder->identity = listing->identity;
+    folder->names = listing->names;
     // The id of a file here: its path below the directory with "-" for "/", without ".desktop".
     QString idPrefix = path.mid(directory.size() + 1);
     idPrefix.replace(u'/', u'-');
@@ -294,12 +452,20 @@ std::shared_ptr<const DesktopEntryIndex::Folder> DesktopEntryIndex::readFolder(
             // A folder read before keeps what was read of it; a new one is read.
             if (read_.contains(childPath)) {
                 folder->items.push_back({ std::nullopt, childPath });
+            } else if (child.link && !reading.follows(childPath)) {
+                continue;
             } else if (auto below = readFolder(reading, directory, childPath, depth + 1, stop)) {
                 read_.insert(childPath, std::move(below));
                 folder->items.push_back({ std::nullopt, childPath });
             }
             continue;
         }
+        ++folder->entryFiles;
+        if (counted.entryFiles >= kMostEntryFiles) {
+            Reading::reached(directory, "desktop entries", kMostEntryFiles);
+            continue;
+        }
+        ++counted.entryFiles;
         // Unreadable or not an entry: the id stays free for a later directory.
         if (auto entry = DesktopEntry::read(childPath, idPrefix + child.name.chopped(kSuffix.size()))) {
             folder->items.push_back({ std::move(entry), QString() });
@@ -308,12 +474,13 @@ std::shared_ptr<const DesktopEntryIndex::Folder> DesktopEntryIndex::readFolder(
     return folder;
 }
 
-void DesktopEntryIndex::addFolder(const Folder& folder, std::stop_token stop)
+bool DesktopEntryIndex::addFolder(const Folder& folder, std::stop_token stop)
 {
+    bool watched = folder.entryFiles > 0 || folder.names == 0;
     for (const Folder::Item& item : folder.items) {
         if (stop.stop_requested()) {
             complete_ = false;
-            return;
+            return watched;
         }
         if (item.entry) {
             if (!byId_.contains(item.entry->id)) {
@@ -325,9 +492,14 @@ void DesktopEntryIndex::addFolder(const Folder& folder, std::stop_token stop)
         const auto below = read_.constFind(item.folder);
         if (below != read_.constEnd()) {
             folders_.append(item.folder);
-            addFolder(**below, stop);
+            const qsizetype at = entryFolders_.size();
+            if (addFolder(**below, stop)) {
+                entryFolders_.insert(at, item.folder);
+                watched = true;
+            }
         }
     }
+    return watched;
 }
 
 void DesktopEntryIndex::build(std::stop_token stop)
@@ -345,6 +517,7 @@ void DesktopEntryIndex::build(std::stop_token stop)
             break;
         }
         folders_.append(directory);
+        entryFolders_.append(directory);
         addFolder(**folder, stop);
         const std::size_t firstMatchable = byPrecedence.size();
         for (std::size_t i = firstOfDirectory; i < entries_.size(); ++i) {

@@ -29,11 +29,24 @@ public:
     // variable are ignored.
     static QStringList applicationDirectories();
 
+    // What one directory's read holds at most, links followed included: a real desktop holds a
+    // few folders and a few thousand entries. What lies beyond a bound is not read, and the log
+    // says so once per directory and bound.
+    static constexpr int kMostFolders = 1'000;
+    static constexpr int kMostEntryFiles = 10'000;
+    // The names listed in its folders, whatever they are.
+    static constexpr int kMostNames = 100'000;
+
     // Each folder is read once, by what it is (its device and inode) whatever path leads to it:
     // under the directory itself for a directory, else under the first path that reaches it, the
     // directories in order and the folders below each in the order of their names. A link back
     // into the tree, or a second link to a folder read already, is not followed, so what is read
     // and kept is bounded by the folders there are, not by the paths that lead to them.
+    //
+    // A link to a folder is followed only where applications can be: not to a directory's data
+    // folder or a folder above it (the root, a link to ".."), not to the home folder or above it,
+    // and not into the kernel's file systems (/proc, /sys, /dev). The log names each link not
+    // followed, once.
     //
     // Once `stop` is requested, no more files are read and the index is not built on: it holds
     // part of what was read, and isComplete() is false.
@@ -62,6 +75,11 @@ public:
 
     // Every folder that was read: the directories that exist and the folders below them.
     const QStringList& folders() const { return folders_; }
+
+    // The folders where a change can bring or take an entry, in folders() order: the directories,
+    // the folders that hold entry files, the empty ones (a folder made for entries that are still to
+    // come) and the folders above them. A folder of other files alone is not among them.
+    const QStringList& entryFolders() const { return entryFolders_; }
 
     // The entry with this id, of any type; null when there is none.
     const DesktopEntry* find(const QString& id) const;
@@ -94,7 +112,9 @@ private:
     // Makes the entries, folders and look-ups from read_, and forgets the folders not reached.
     // Stops where it is once `stop` is requested (the index is then not complete).
     void build(std::stop_token stop);
-    void addFolder(const Folder& folder, std::stop_token stop);
+    // Adds the folder's entries and those of the folders below it; whether it is one of the
+    // entryFolders() (the caller adds it).
+    bool addFolder(const Folder& folder, std::stop_token stop);
 
     // The directories read, each once (repeated ones and those that do not exist are left out).
     QStringList directories_;
@@ -108,6 +128,7 @@ private:
 
     std::vector<DesktopEntry> entries_;
     QStringList folders_;
+    QStringList entryFolders_;
     QHash<QString, std::size_t> byId_;
     // The first application entry in the order of match() (by directory, then by id) by what
     // match() looks up: the window class it names as written and with its case folded

@@ -137,7 +137,7 @@ void DesktopEntryLookup::followMissingDirectories()
         const QStringList watched = watcher_->directories();
         QStringList gone;
         for (const QString& folder : std::as_const(above_)) {
-            if (!above.contains(folder) && !index_->folders().contains(folder)) {
+            if (!above.contains(folder) && !index_->entryFolders().contains(folder)) {
                 gone.append(folder);
             }
         }
@@ -208,7 +208,7 @@ void DesktopEntryLookup::arrived(std::shared_ptr<const DesktopEntryIndex> index)
         ++generation_;
         if (watcher_) {
             const QStringList watched = watcher_->directories();
-            const QSet<QString> now(index_->folders().cbegin(), index_->folders().cend());
+            const QSet<QString> now(index_->entryFolders().cbegin(), index_->entryFolders().cend());
             QStringList gone;
             for (const QString& folder : watched) {
                 if (!now.contains(folder) && !above_.contains(folder)) {
@@ -220,7 +220,7 @@ void DesktopEntryLookup::arrived(std::shared_ptr<const DesktopEntryIndex> index)
             }
             const QSet<QString> before(watched.cbegin(), watched.cend());
             QStringList added;
-            for (const QString& folder : index_->folders()) {
+            for (const QString& folder : index_->entryFolders()) {
                 if (!before.contains(folder)) {
                     added.append(folder);
                 }
@@ -239,7 +239,8 @@ void DesktopEntryLookup::arrived(std::shared_ptr<const DesktopEntryIndex> index)
             }
         }
         followMissingDirectories();
-        QST_LOG_DEBUG("Desktop entries read: {} in {} folders", index_->entries().size(), index_->folders().size());
+        QST_LOG_DEBUG("Desktop entries read: {} in {} folders, {} of them watched", index_->entries().size(),
+            index_->folders().size(), index_->entryFolders().size());
         if (readHandler_) {
             readHandler_();
         }

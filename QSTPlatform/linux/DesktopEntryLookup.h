@@ -61,7 +61,8 @@ public:
     // Reads every folder again (the look-ups answer from the last read until the new one comes).
     void invalidate();
 
-    // The folders watched for changes: those read, and those above a directory that is not there.
+    // The folders watched for changes: those where entries are (DesktopEntryIndex::entryFolders),
+    // and those above a directory that is not there.
     QStringList watchedFolders() const;
 
 private:

@@ -275,6 +275,20 @@ public:
         return fields[11].toLongLong() + fields[12].toLongLong();
     }
 
+    // The inotify watches the process holds, from its open files' information in /proc.
+    int inotifyWatches() const
+    {
+        int watches = 0;
+        const QDir descriptors(QStringLiteral("/proc/%1/fdinfo").arg(pid()));
+        for (const QString& descriptor : descriptors.entryList(QDir::Files)) {
+            QFile info(descriptors.filePath(descriptor));
+            if (info.open(QIODevice::ReadOnly)) {
+                watches += int(info.readAll().count("inotify wd:"));
+            }
+        }
+        return watches;
+    }
+
     // The resident set size in KiB, from /proc.
     std::optional<long long> residentKiB() const
     {

@@ -116,6 +116,27 @@ TEST_F(DesktopEntries, NewEntriesAreSeenAfterTheFolderChanges)
     EXPECT_TRUE(test::waitUntil([&] { return !entries.entry("first").has_value(); }));
 }
 
+// The folders where a change can bring or take an entry are watched, and only they: a folder of
+// other files (as a link to a program's folder brings) is read but not watched; an empty one is,
+// for the entries that are still to come.
+TEST_F(DesktopEntries, OnlyTheFoldersWhereEntriesCanBeAreWatched)
+{
+    write("user/kde/konsole.desktop", "Name=Konsole\nExec=konsole\n");
+    ASSERT_TRUE(QDir(path("user")).mkpath("docs/deeper"));
+    ASSERT_TRUE(QDir(path("user")).mkpath("empty"));
+    write("user/docs/readme.txt", "Name=Not an entry\n");
+    write("user/docs/deeper/notes.txt", "Name=Not an entry\n");
+    DesktopEntryLookup entries(QStringList { path("user"), path("system") });
+    ASSERT_TRUE(ready(entries));
+    QStringList watched = entries.watchedFolders();
+    watched.sort();
+    EXPECT_EQ(watched.join(u' ').toStdString(),
+        (QStringList { path("system"), path("user"), path("user/empty"), path("user/kde") }).join(u' ').toStdString());
+
+    write("user/empty/new.desktop", "Name=New\nExec=new\n");
+    EXPECT_TRUE(test::waitUntil([&] { return entries.entry("empty-new").has_value(); }));
+}
+
 // An applications directory that is not there at the start (no application has been installed
 // for the user yet) is read once it comes, in its place among the directories, and watched from
 // then on; so is one whose folders above it come one by one.

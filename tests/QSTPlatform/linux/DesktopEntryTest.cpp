@@ -2,6 +2,7 @@
 #include "QSTPlatform/linux/DesktopEntryIndex.h"
 
 #include "Async.h"
+#include "LogCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -374,6 +377,7 @@ TEST_F(DesktopEntryIndexTest, MissingAndRepeatedFoldersAreSkipped)
 // Links that lead back into the tree (to the folder itself, to a folder above, two folders to each
 // other, one directory into another) are a desktop's mistake that anyone can make: each folder is
 // read once, under the first path that reaches it, and the read holds what it holds without them.
+// (Here the folder above the directories is their data folder: a link to it is not followed.)
 TEST_F(DesktopEntryIndexTest, LinksThatFormCyclesReadEachFolderOnce)
 {
     write("user/editor.desktop", application("Name=Editor\n"));
@@ -410,9 +414,8 @@ TEST_F(DesktopEntryIndexTest, LinksThatFormCyclesReadEachFolderOnce)
             "editor|Editor", "kde-konsole|Konsole", "x-to-y-yelp|Yelp", "x-xterm|XTerm", "files|Files" }));
     EXPECT_EQ(linked->entries().size(), plain.entries().size());
     EXPECT_EQ(linked->folders(),
-        (QStringList {
-            path("user"), path("user/kde"), path("user/up"), path("user/x"), path("user/x/to-y"), path("system") }))
-        << "the link to the folder above the directories reads that folder, and nothing below it twice";
+        (QStringList { path("user"), path("user/kde"), path("user/x"), path("user/x/to-y"), path("system") }))
+        << "nothing is read twice, and nothing above the directories";
 
     // A folder read again keeps to that: a new link into the tree adds nothing, and a folder that
     // moved is read at its new place.
@@ -429,6 +432,140 @@ TEST_F(DesktopEntryIndexTest, LinksThatFormCyclesReadEachFolderOnce)
         (std::vector<std::string> {
             "editor|Editor", "plasma-konsole|Konsole", "x-xterm|XTerm", "y-yelp|Yelp", "files|Files" }));
     EXPECT_TRUE(unlinked.folders().contains(path("user/y")));
+}
+
+// A link is followed where applications can be (a vendor's folder elsewhere), and not where a
+// mistake leads the read through the whole machine: to the root, to the home folder, into the
+// kernel's file systems. Each link not followed is logged once.
+TEST_F(DesktopEntryIndexTest, LinksAreFollowedOnlyWhereApplicationsCanBe)
+{
+    write("user/editor.desktop", application("Name=Editor\n"));
+    write("system/files.desktop", application("Name=Files\n"));
+    write("elsewhere/vendor/tool.desktop", application("Name=Tool\n"));
+    write("home/private.desktop", application("Name=In The Home Folder\n"));
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(path("home")));
+    const struct {
+        const char* link;
+        QString target;
+        bool followed;
+    } cases[] = {
+        { "user/vendor", path("elsewhere/vendor"), true },
+        { "user/root", QStringLiteral("/"), false },
+        { "user/home", path("home"), false },
+        { "user/proc", QStringLiteral("/proc/self"), false },
+        { "user/sys", QStringLiteral("/sys/kernel"), false },
+        { "user/dev", QStringLiteral("/dev"), false },
+        // Through a link that is itself followed.
+        { "elsewhere/vendor/root", QStringLiteral("/"), false },
+    };
+    for (const auto& testCase : cases) {
+        ASSERT_TRUE(QFile::link(testCase.target, path(testCase.link))) << testCase.link;
+    }
+    test::LogCapture log;
+    std::unique_ptr<DesktopEntryIndex> linked;
+    std::atomic<bool> done = false;
+    // On a worker, so that a read of the whole machine fails here rather than holding the suite.
+    std::jthread reader([&](std::stop_token stop) {
+        for (int read = 0; read < 2 && !stop.stop_requested(); ++read) {
+            linked = std::make_unique<DesktopEntryIndex>(QStringList { path("user"), path("system") }, stop);
+        }
+        done = true;
+    });
+    const bool ended = test::waitUntil([&] { return done.load(); }, std::chrono::seconds(30));
+    qputenv("HOME", savedHome);
+    ASSERT_TRUE(ended) << "the read does not end";
+    const auto lines = log.lines();
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.link);
+        const QString link = testCase.link == std::string_view("elsewhere/vendor/root") ? path("user/vendor/root")
+                                                                                        : path(testCase.link);
+        EXPECT_EQ(linked->folders().contains(link), testCase.followed);
+        const auto said = std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find("link " + link.toStdString() + " to ") != std::string::npos;
+        });
+        EXPECT_EQ(said, testCase.followed ? 0 : 1) << "logged once for two reads";
+    }
+    std::vector<std::string> ids;
+    for (const DesktopEntry& entry : linked->entries()) {
+        ids.push_back(entry.id.toStdString());
+    }
+    EXPECT_EQ(ids, (std::vector<std::string> { "editor", "vendor-tool", "files" }));
+}
+
+// Whatever the links lead to, a directory's read is bounded by what a real desktop holds: the
+// folders, the entry files and the names beyond the bounds are not read, the other directories
+// are read whole, and the log says so once.
+TEST(DesktopEntryIndexBounds, ADirectoryReadsNoMoreThanItsBounds)
+{
+    const QByteArray entry = application("Name=App\n");
+    const struct {
+        const char* name;
+        // Writes the user's directory, more than a bound.
+        std::function<void(const QString&)> write;
+        const char* logged;
+        std::size_t userEntries;
+    } cases[] = {
+        { "folders",
+            [&](const QString& user) {
+                for (int i = 0; i <= DesktopEntryIndex::kMostFolders; ++i) {
+                    const QString folder = user + QStringLiteral("/f%1").arg(i, 4, 10, QLatin1Char('0'));
+                    QDir().mkpath(folder);
+                    QFile file(folder + QStringLiteral("/app.desktop"));
+                    file.open(QIODevice::WriteOnly) && file.write(entry);
+                }
+            },
+            "more than 1000 folders", std::size_t(DesktopEntryIndex::kMostFolders - 1) },
+        { "entry files",
+            [&](const QString& user) {
+                QDir().mkpath(user);
+                QFile first(user + QStringLiteral("/app-0.desktop"));
+                first.open(QIODevice::WriteOnly) && first.write(entry);
+                first.close();
+                for (int i = 1; i <= DesktopEntryIndex::kMostEntryFiles; ++i) {
+                    ::link(QFile::encodeName(first.fileName()).constData(),
+                        QFile::encodeName(user + QStringLiteral("/app-%1.desktop").arg(i)).constData());
+                }
+            },
+            "more than 10000 desktop entries", std::size_t(DesktopEntryIndex::kMostEntryFiles) },
+        { "names",
+            [&](const QString& user) {
+                QDir().mkpath(user + QStringLiteral("/many"));
+                QDir().mkpath(user + QStringLiteral("/then"));
+                // Links to nothing: names that cost no room.
+                for (int i = 0; i <= DesktopEntryIndex::kMostNames; ++i) {
+                    ::symlink("nothing", QFile::encodeName(user + QStringLiteral("/many/%1").arg(i)).constData());
+                }
+                QFile later(user + QStringLiteral("/then/app.desktop"));
+                later.open(QIODevice::WriteOnly) && later.write(entry);
+            },
+            "more than 100000 names", 0 },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        const QString user = root.filePath(QStringLiteral("user"));
+        testCase.write(user);
+        ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("system"))));
+        QFile system(root.filePath(QStringLiteral("system/files.desktop")));
+        ASSERT_TRUE(system.open(QIODevice::WriteOnly) && system.write(application("Name=Files\n")) > 0);
+        system.close();
+
+        test::LogCapture log;
+        for (int read = 0; read < 2; ++read) {
+            const DesktopEntryIndex index({ user, root.filePath(QStringLiteral("system")) });
+            EXPECT_TRUE(index.isComplete());
+            EXPECT_EQ(index.entries().size(), testCase.userEntries + 1);
+            EXPECT_TRUE(index.find(QStringLiteral("files"))) << "another directory has bounds of its own";
+        }
+        const auto lines = log.lines();
+        const auto said = std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.starts_with("warning|") && line.find(user.toStdString()) != std::string::npos
+                && line.find(testCase.logged) != std::string::npos;
+        });
+        EXPECT_EQ(said, 1) << "logged once for two reads";
+    }
 }
 
 // A stop asked for ends the read and what comes after it: the index is not built on.
