@@ -512,21 +512,29 @@ TEST_P(FrontPageText, TheWindowsTextIsThatOfThePageInFrontNow)
                                       .arg(QLatin1String(GetParam().tree))
                                       .toUtf8());
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    const QString before = windowText();
-    EXPECT_TRUE(before.contains(QLatin1String("News of the day."))) << before.toStdString();
-    EXPECT_FALSE(before.contains(QLatin1String("xyzzytrigger"))) << before.toStdString();
-
-    ASSERT_TRUE(browser.personSelects(1));
-    ASSERT_TRUE(waitUntilWindowShows(QStringLiteral("Word")));
-    const QString after = windowText();
-    EXPECT_TRUE(after.contains(QLatin1String("xyzzytrigger"))) << after.toStdString();
-    EXPECT_FALSE(after.contains(QLatin1String("News of the day."))) << after.toStdString();
-
-    ASSERT_TRUE(browser.personSelects(0));
-    ASSERT_TRUE(waitUntilWindowShows(QStringLiteral("Alpha")));
-    const QString back = windowText();
-    EXPECT_TRUE(back.contains(QLatin1String("News of the day."))) << back.toStdString();
-    EXPECT_FALSE(back.contains(QLatin1String("xyzzytrigger"))) << back.toStdString();
+    struct Step {
+        // The tab the person selects, if any, and its title.
+        std::optional<int> selected;
+        const char* title;
+        // What the window's text holds, and what it does not.
+        const char* shown;
+        const char* hidden;
+    };
+    const Step steps[] = {
+        { std::nullopt, "Alpha", "News of the day.", "xyzzytrigger" },
+        { 1, "Word", "xyzzytrigger", "News of the day." },
+        { 0, "Alpha", "News of the day.", "xyzzytrigger" },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.title);
+        if (step.selected) {
+            ASSERT_TRUE(browser.personSelects(*step.selected));
+            ASSERT_TRUE(waitUntilWindowShows(QLatin1String(step.title)));
+        }
+        const QString text = windowText();
+        EXPECT_TRUE(text.contains(QLatin1String(step.shown))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String(step.hidden))) << text.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrontPageText, ::testing::ValuesIn(frontPageCases),

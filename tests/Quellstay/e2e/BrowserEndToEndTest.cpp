@@ -251,10 +251,11 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // The ticks from the moment the browser shows the page `title` in its front tab (or the shield
-    // covers it first) to the shield over `window`, once the shield is there; none when no shield
-    // came within `bound` ticks of the page showing.
-    std::optional<int> ticksToShield(xcb_window_t window, const QString& title, int bound)
+    // Whether the shield covers `window` within `bound` ticks of the moment the browser shows the
+    // page `title` in its front tab (or the shield covers it first); the ticks it took, `what`
+    // names, go to the log as a figure.
+    ::testing::AssertionResult shieldedWithinTicks(
+        xcb_window_t window, const QString& title, int bound, const char* what)
     {
         const auto shielded
             = [&] { return engine->observer().blockedViews().find(QString::number(window), bundleId()); };
@@ -265,15 +266,16 @@ protected:
             }) && browser->publishesItsPage();
         };
         if (!test::waitUntil([&] { return shielded() || shown(); }, test::kHangBound)) {
-            ADD_FAILURE() << "the page " << title.toStdString() << " never showed";
-            return std::nullopt;
+            return ::testing::AssertionFailure() << what << ": the page " << title.toStdString() << " never showed";
         }
         const int showing = ticks;
         test::waitUntil([&] { return shielded() || ticks > showing + bound; }, test::kHangBound);
         if (!shielded()) {
-            return std::nullopt;
+            return ::testing::AssertionFailure() << what << " was not shielded within " << bound << " ticks of showing";
         }
-        return ticks - showing;
+        std::cout << "[ figure ] " << TestBrowser::applicationName(GetParam()).toStdString() << ": " << what
+                  << " shielded " << ticks - showing << " ticks after it showed\n";
+        return ::testing::AssertionSuccess();
     }
 
     // The engine's time stands still unless a test moves it: the minute never turns under a test.
@@ -526,10 +528,7 @@ TEST_P(BrowserEndToEnd, AWordPageInANewTabIsShieldedWithinAFewTicksAndAgainWhenR
         test::waitUntil([&] { return browser->tabNames().value_or(QStringList()).size() == 3; }, test::kHangBound));
     const QString word = address("plain.test", "Word");
     ASSERT_TRUE(enter(word));
-    const std::optional<int> inNewTab = ticksToShield(*window, QStringLiteral("Word"), fewTicks);
-    ASSERT_TRUE(inNewTab) << "the word page in a new tab was not shielded within " << fewTicks << " ticks of showing";
-    std::cout << "[ figure ] " << TestBrowser::applicationName(GetParam()).toStdString()
-              << ": a word page in a new tab shielded " << *inNewTab << " ticks after it showed\n";
+    ASSERT_TRUE(shieldedWithinTicks(*window, QStringLiteral("Word"), fewTicks, "a word page in a new tab"));
     ASSERT_TRUE(waitUntilReportsSent());
     EXPECT_EQ(wordReportAddresses(), std::vector<std::string> { "plain.test" });
 
@@ -538,10 +537,7 @@ TEST_P(BrowserEndToEnd, AWordPageInANewTabIsShieldedWithinAFewTicksAndAgainWhenR
 
     ASSERT_TRUE(test::waitUntil([&] { return probe.activeWindow() == *window; }, test::kHangBound));
     ASSERT_TRUE(press(QStringLiteral("ctrl+shift+t")));
-    const std::optional<int> reopened = ticksToShield(*window, QStringLiteral("Word"), fewTicks);
-    ASSERT_TRUE(reopened) << "the word page reopened was not shielded within " << fewTicks << " ticks of showing";
-    std::cout << "[ figure ] " << TestBrowser::applicationName(GetParam()).toStdString()
-              << ": a word page reopened shielded " << *reopened << " ticks after it showed\n";
+    ASSERT_TRUE(shieldedWithinTicks(*window, QStringLiteral("Word"), fewTicks, "a word page reopened"));
     ASSERT_TRUE(waitUntilReportsSent());
     EXPECT_EQ(wordReportAddresses(), std::vector<std::string> { "plain.test" });
 }
