@@ -64,6 +64,13 @@ protected:
                 .contentType = "text/html" });
         fake.respond("GET", "/Again.html",
             { .status = 200, .body = page("Again", "More news of the day."), .contentType = "text/html" });
+        // A page of a few hundred elements: a window's text is read up to 500 of them.
+        std::string paragraphs;
+        for (int i = 0; i < 300; ++i) {
+            paragraphs += "Paragraph " + std::to_string(i) + " of a long page.</p><p>";
+        }
+        fake.respond("GET", "/Long.html",
+            { .status = 200, .body = page("Long", paragraphs.c_str()), .contentType = "text/html" });
         // A page with a link to a page that the tests shield.
         const std::string links = "<a href=\"" + address("news.test", "Alpha").toStdString() + "\">Alpha news</a>";
         fake.respond(
@@ -514,8 +521,9 @@ TEST_P(BrowserEndToEnd, AWordPageInANewTabIsShieldedWithinAFewTicksAndAgainWhenR
     // A shield within this many ticks of the page showing: a tick reads the page, and the browser
     // may take another to publish its text after its title.
     constexpr int fewTicks = 4;
-    const std::optional<xcb_window_t> window
-        = browserInFront({ address("news.test", "Alpha"), address("other.test", "Beta") });
+    // Other pages before it, long enough to fill a window's text before the new tab's page comes.
+    const std::optional<xcb_window_t> window = browserInFront({ address("news.test", "Alpha"),
+        address("long1.test", "Long"), address("long2.test", "Long"), address("other.test", "Beta") });
     ASSERT_TRUE(window);
     ASSERT_TRUE(test::waitUntil([&] { return browser->publishesItsPage(); }, test::kHangBound));
     makeEngine(reader, clock);
@@ -525,7 +533,7 @@ TEST_P(BrowserEndToEnd, AWordPageInANewTabIsShieldedWithinAFewTicksAndAgainWhenR
 
     ASSERT_TRUE(press(QStringLiteral("ctrl+t")));
     ASSERT_TRUE(
-        test::waitUntil([&] { return browser->tabNames().value_or(QStringList()).size() == 3; }, test::kHangBound));
+        test::waitUntil([&] { return browser->tabNames().value_or(QStringList()).size() == 5; }, test::kHangBound));
     const QString word = address("plain.test", "Word");
     ASSERT_TRUE(enter(word));
     ASSERT_TRUE(shieldedWithinTicks(*window, QStringLiteral("Word"), fewTicks, "a word page in a new tab"));

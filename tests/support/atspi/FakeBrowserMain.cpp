@@ -417,9 +417,8 @@ private:
                 }
             }
             // The page a tab shows says so; a page left in place by a closed tab goes on saying so,
-            // and the page of the tab selected in its place does not yet. The page of a tab behind
-            // the selected one is neither shown nor visible.
-            quint64 pageStates = isSelected || tab.lingering ? bit(stateVisible) : 0;
+            // and the page of the tab selected in its place does not yet.
+            quint64 pageStates = bit(stateVisible);
             if (tab.lingering || (isSelected && !covered_ && !(linger_ && anyClosed_))) {
                 pageStates |= bit(stateShowing);
             }
