@@ -47,6 +47,10 @@ public:
     // The element's description ("AXDescription").
     virtual AccessibilityResult<QString> description(const AccessibilityElement& element) = 0;
 
+    // The address of the page that a web area ("AXWebArea") shows ("AXURL"). Other elements have
+    // none.
+    virtual AccessibilityResult<QString> url(const AccessibilityElement& element) = 0;
+
     // The element's children ("AXChildren"), in order. A list that holds anything but elements
     // gives no value.
     virtual AccessibilityResult<QList<AccessibilityElement>> children(const AccessibilityElement& element) = 0;

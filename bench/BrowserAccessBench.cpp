@@ -16,18 +16,25 @@
 //   BM_ActiveTabAddress_KeptPaths: the address alone, over the kept paths.
 //   BM_ActiveTabAddress_Searched: the address alone with nothing kept: the window's frame, its
 //     page and the page's parent are found again every time (what a tab switch costs).
+//   BM_WindowText: the text of the browser's window as the word checks read it (the reader of the
+//     engine, keeping what the browser's events say holds, under the checks' cap of 500 elements):
+//     the page in front and the window around it, with the requests sent per tick.
 //
 // The CPU column is this process's CPU time; the Time column adds the waits for the browser.
 
 #include "AccessibilityBusSwitch.h"
 #include "browsers/TestBrowser.h"
 
+#include "QSTPlatform/linux/AtSpiAccessibilityReader.h"
 #include "QSTPlatform/linux/AtSpiBrowserAccess.h"
 #include "QSTPlatform/linux/DesktopApplicationLocator.h"
 #include "QSTPlatform/linux/LinuxAppleScriptRunner.h"
 #include "QSTPlatform/linux/X11Workspace.h"
 #include "QSTShared/ManualClock.h"
+#include "Quellstay/Engine/Checks/TickContext.h"
+#include "Quellstay/Engine/Text/AccessibilityTextCollector.h"
 #include "Quellstay/Engine/Text/BrowserHelper.h"
+#include "Quellstay/Engine/Text/CollectedText.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -51,6 +58,8 @@ struct Setup {
     qst::ManualClock* clock = nullptr;
     qst::AtSpiBrowserAccess* access = nullptr;
     qst::BrowserHelper* helper = nullptr;
+    qst::AtSpiAccessibilityReader* reader = nullptr;
+    qst::AccessibilityTextCollector* collector = nullptr;
     qst::RunningApplication browser;
     qst::BrowserTree tree = qst::BrowserTree::gecko;
     QString bundleId;
@@ -93,10 +102,39 @@ void BM_ActiveTabAddress_Searched(benchmark::State& state)
     }
 }
 
+// The text of every window of the browser, as one tick reads it; none when it shows none.
+qsizetype readWindowText()
+{
+    const qst::AccessibilityElement application = setup.collector->prepareApplication(setup.browser.processIdentifier);
+    const qst::AccessibilityResult<QList<qst::AccessibilityElement>> windows = setup.reader->windows(application);
+    qsizetype characters = 0;
+    for (const qst::AccessibilityElement& window :
+        windows.get() ? *windows.get() : QList<qst::AccessibilityElement>()) {
+        qst::CollectedText text;
+        setup.collector->collectText(window, text, qst::TickContext::keywordElementsLimit);
+        characters += text.characterCount();
+    }
+    return characters;
+}
+
+void BM_WindowText(benchmark::State& state)
+{
+    const quint64 sentBefore = setup.reader->requestsSent();
+    for (auto _ : state) {
+        // The browser's events, as the application's event loop handles them between ticks.
+        QCoreApplication::processEvents();
+        setup.clock->advance(1s);
+        benchmark::DoNotOptimize(readWindowText());
+    }
+    state.counters["requests"]
+        = benchmark::Counter(double(setup.reader->requestsSent() - sentBefore), benchmark::Counter::kAvgIterations);
+}
+
 BENCHMARK(BM_BrowserTick)->Unit(benchmark::kMicrosecond)->MinTime(3)->MeasureProcessCPUTime();
 BENCHMARK(BM_TabTitles)->Unit(benchmark::kMicrosecond)->MinTime(3)->MeasureProcessCPUTime();
 BENCHMARK(BM_ActiveTabAddress_KeptPaths)->Unit(benchmark::kMicrosecond)->MinTime(3)->MeasureProcessCPUTime();
 BENCHMARK(BM_ActiveTabAddress_Searched)->Unit(benchmark::kMicrosecond)->MinTime(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_WindowText)->Unit(benchmark::kMicrosecond)->MinTime(3)->MeasureProcessCPUTime();
 
 int fail(const char* why)
 {
@@ -152,8 +190,10 @@ int main(int argc, char** argv)
     qst::DesktopApplicationLocator locator;
     std::ostringstream printed;
     qst::BrowserHelper helper(runner, workspace, locator, printed, &access);
+    qst::AtSpiAccessibilityReader reader(clock, qst::AtSpiAccessibilityReader::defaultLimits);
+    qst::AccessibilityTextCollector collector(reader, workspace);
 
-    setup = { &clock, &access, &helper, {},
+    setup = { &clock, &access, &helper, &reader, &collector, {},
         kind == TestBrowser::Kind::firefox ? qst::BrowserTree::gecko : qst::BrowserTree::chromium,
         TestBrowser::desktopId(kind) };
     // Until the browser is in front with all its tabs published and its first page read.
@@ -174,6 +214,12 @@ int main(int argc, char** argv)
     if (!ready) {
         qst::test::AccessibilityBusSwitch::set(*saved);
         return fail("the browser did not come up with its tabs on the accessibility bus");
+    }
+    // The reader follows the browser's events from now on, and has read the window once.
+    for (int tick = 0; tick < 5; ++tick) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        clock.advance(1s);
+        readWindowText();
     }
     std::printf("%s in front as %s, %d tabs, address %s\n", qPrintable(TestBrowser::applicationName(kind)),
         qPrintable(setup.bundleId), kTabs, qPrintable(helper.activeTabURL(setup.bundleId).value_or(QString())));

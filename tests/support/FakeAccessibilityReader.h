@@ -35,6 +35,8 @@ public:
         Result<QString> value = missing<QString>();
         Result<QString> title = missing<QString>();
         Result<QString> description = missing<QString>();
+        // For a web area: the address of its page.
+        Result<QString> url = missing<QString>();
         // Replaces the answer built from the children added below this element.
         std::optional<Result<QList<AccessibilityElement>>> childrenAnswer;
         // Replaces the answer built from the windows added to this application.
@@ -160,6 +162,11 @@ public:
     {
         return read<QString>(
             element, QStringLiteral("AXDescription"), [](const Node& node) { return node.description; });
+    }
+
+    Result<QString> url(const AccessibilityElement& element) override
+    {
+        return read<QString>(element, QStringLiteral("AXURL"), [](const Node& node) { return node.url; });
     }
 
     Result<QList<AccessibilityElement>> children(const AccessibilityElement& element) override

@@ -82,6 +82,16 @@ public:
         return rest && rest->isEmpty();
     }
 
+    // The person selects tab `index`, as a click on it does.
+    bool personSelects(int index)
+    {
+        QDBusMessage click
+            = QDBusMessage::createMethodCall(service_, QStringLiteral("/org/a11y/atspi/accessible/tab%1").arg(index),
+                QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"));
+        click.setArguments({ qint32(0) });
+        return bus_.call(click, QDBus::Block, 10'000).type() == QDBusMessage::ReplyMessage;
+    }
+
     // The titles of the tabs closed since the person's close, once the browser has quit.
     QStringList closed()
     {
@@ -457,13 +467,15 @@ const ClosedTabCase closedTabCases[] = {
     { "ChromiumsGoneTabAndPage", "chromium", "gone" },
 };
 
-// The names of `element` and of everything under it, as a walk of the window's text reads them.
+// The texts and names of `element` and of everything under it, as a walk of the window's text
+// reads them.
 QStringList namesUnder(AccessibilityReader& reader, const AccessibilityElement& element)
 {
     QStringList names;
-    const AccessibilityResult<QString> title = reader.title(element);
-    if (title.get() && !title.get()->isEmpty()) {
-        names.append(*title.get());
+    for (const AccessibilityResult<QString>& read : { reader.value(element), reader.title(element) }) {
+        if (read.get() && !read.get()->isEmpty()) {
+            names.append(*read.get());
+        }
     }
     const AccessibilityResult<QList<AccessibilityElement>> children = reader.children(element);
     if (children.get()) {
@@ -474,28 +486,29 @@ QStringList namesUnder(AccessibilityReader& reader, const AccessibilityElement& 
     return names;
 }
 
-class ClosedTabText : public FakeBrowserTest<ClosedTabCase> { };
+// The window text of a fake browser, read as the engine reads it, by a reader that keeps what it
+// read from one period to the next as long as no event says that it changed (this browser says
+// only that its window's name changed, and nothing of its lists).
+template <typename Case> class FakeBrowserText : public FakeBrowserTest<Case> {
+protected:
+    // Starts the browser on `scenario` and the reader on it; empty, else why not.
+    QString start(const QByteArray& scenario)
+    {
+        const QString started = browser.start(this->bus, scenario);
+        if (!started.isEmpty()) {
+            return started;
+        }
+        if (reader.applicationElement(browser.pid()).server.isEmpty()) {
+            return QStringLiteral("the reader does not find the browser");
+        }
+        // The change events are relied on from now on.
+        clock.advance(std::chrono::seconds(10));
+        return {};
+    }
 
-// The words of a tab that has closed are off the screen: the window's text no longer holds them,
-// whatever its lists still hold.
-TEST_P(ClosedTabText, TheWordsOfAClosedTabAreNotReadFromItsWindow)
-{
-    FakeBrowser browser;
-    const QByteArray scenario = QStringLiteral(R"({"tree": "%1", "closedListed": "%2", "tabs": [
-        {"title": "Xyzzy words", "address": "http://plain.test/Word.html"},
-        {"title": "Links", "address": "http://other.test/Links.html"}]})")
-                                    .arg(QLatin1String(GetParam().tree), QLatin1String(GetParam().listed))
-                                    .toUtf8();
-    const QString started = browser.start(bus, scenario);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    ManualClock clock { Clock::TimePoint {} + std::chrono::hours(1) };
-    const AtSpiAccessibilityReader::Limits patient { test::kHangBound, test::kHangBound, std::chrono::seconds(1) };
-    AtSpiAccessibilityReader reader(clock, patient);
-    // What is read from now on is kept from one period to the next, as long as no event says that
-    // it changed (this browser says only that its window's name changed).
-    ASSERT_FALSE(reader.applicationElement(browser.pid()).server.isEmpty());
-    clock.advance(std::chrono::seconds(10));
-    const auto windowText = [&] {
+    // The text of the browser's windows, in a period of its own.
+    QString windowText()
+    {
         clock.advance(patient.budgetPeriod);
         const AccessibilityElement application = reader.applicationElement(browser.pid());
         const AccessibilityResult<QList<AccessibilityElement>> windows = reader.windows(application);
@@ -504,21 +517,45 @@ TEST_P(ClosedTabText, TheWordsOfAClosedTabAreNotReadFromItsWindow)
             names += namesUnder(reader, window);
         }
         return names.join(u'|');
-    };
+    }
+
+    // Waits until the window is named after the tab `title`, as the browser says once it shows it.
+    bool waitUntilWindowShows(const QString& title)
+    {
+        return test::waitUntil([&] {
+            const AccessibilityResult<QList<AccessibilityElement>> windows
+                = reader.windows(reader.applicationElement(browser.pid()));
+            if (!windows.get() || windows.get()->isEmpty()) {
+                return false;
+            }
+            const AccessibilityResult<QString> name = reader.title(windows.get()->constFirst());
+            return name.get() && name.get()->startsWith(title);
+        });
+    }
+
+    FakeBrowser browser;
+    ManualClock clock { Clock::TimePoint {} + std::chrono::hours(1) };
+    const AtSpiAccessibilityReader::Limits patient { test::kHangBound, test::kHangBound, std::chrono::seconds(1) };
+    AtSpiAccessibilityReader reader { clock, patient };
+};
+
+class ClosedTabText : public FakeBrowserText<ClosedTabCase> { };
+
+// The words of a tab that has closed are off the screen: the window's text no longer holds them,
+// whatever its lists still hold.
+TEST_P(ClosedTabText, TheWordsOfAClosedTabAreNotReadFromItsWindow)
+{
+    const QString started = start(QStringLiteral(R"({"tree": "%1", "closedListed": "%2", "tabs": [
+        {"title": "Xyzzy words", "address": "http://plain.test/Word.html"},
+        {"title": "Links", "address": "http://other.test/Links.html"}]})")
+                                      .arg(QLatin1String(GetParam().tree), QLatin1String(GetParam().listed))
+                                      .toUtf8());
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     const QString before = windowText();
     ASSERT_TRUE(before.contains(QLatin1String("Xyzzy words"))) << before.toStdString();
 
     ASSERT_TRUE(browser.personCloses(0, "Xyzzy words"));
-    // The browser says that its window's name changed (and says nothing of its lists).
-    ASSERT_TRUE(test::waitUntil([&] {
-        const AccessibilityResult<QList<AccessibilityElement>> windows
-            = reader.windows(reader.applicationElement(browser.pid()));
-        if (!windows.get() || windows.get()->isEmpty()) {
-            return false;
-        }
-        const AccessibilityResult<QString> name = reader.title(windows.get()->constFirst());
-        return name.get() && name.get()->startsWith(QLatin1String("Links"));
-    }));
+    ASSERT_TRUE(waitUntilWindowShows(QStringLiteral("Links")));
     const QString after = windowText();
     EXPECT_FALSE(after.contains(QLatin1String("Xyzzy"))) << after.toStdString();
     EXPECT_TRUE(after.contains(QLatin1String("Links"))) << after.toStdString();
@@ -526,6 +563,63 @@ TEST_P(ClosedTabText, TheWordsOfAClosedTabAreNotReadFromItsWindow)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClosedTabText, ::testing::ValuesIn(closedTabCases),
     [](const ::testing::TestParamInfo<ClosedTabCase>& info) { return std::string(info.param.name); });
+
+struct FrontPageCase {
+    const char* name;
+    const char* tree;
+};
+
+void PrintTo(const FrontPageCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const FrontPageCase frontPageCases[] = {
+    { "Firefox", "gecko" },
+    { "Chromium", "chromium" },
+};
+
+class FrontPageText : public FakeBrowserText<FrontPageCase> { };
+
+// The window's text is that of the page in front, as the browser shows it now: the words of a tab
+// behind it are not on the screen, and another tab's page brought to the front is read at once,
+// though the browser says nothing of its lists (Chromium lists only the front tab's page and swaps
+// it silently).
+TEST_P(FrontPageText, TheWindowsTextIsThatOfThePageInFrontNow)
+{
+    const QString started = start(QStringLiteral(R"({"tree": "%1", "tabs": [
+        {"title": "Alpha", "address": "http://news.test/Alpha.html", "text": "News of the day."},
+        {"title": "Word", "address": "http://plain.test/Word.html", "text": "Here stands xyzzytrigger."}]})")
+                                      .arg(QLatin1String(GetParam().tree))
+                                      .toUtf8());
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    struct Step {
+        // The tab the person selects, if any, and its title.
+        std::optional<int> selected;
+        const char* title;
+        // What the window's text holds, and what it does not.
+        const char* shown;
+        const char* hidden;
+    };
+    const Step steps[] = {
+        { std::nullopt, "Alpha", "News of the day.", "xyzzytrigger" },
+        { 1, "Word", "xyzzytrigger", "News of the day." },
+        { 0, "Alpha", "News of the day.", "xyzzytrigger" },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.title);
+        if (step.selected) {
+            ASSERT_TRUE(browser.personSelects(*step.selected));
+            ASSERT_TRUE(waitUntilWindowShows(QLatin1String(step.title)));
+        }
+        const QString text = windowText();
+        EXPECT_TRUE(text.contains(QLatin1String(step.shown))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String(step.hidden))) << text.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrontPageText, ::testing::ValuesIn(frontPageCases),
+    [](const ::testing::TestParamInfo<FrontPageCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace qst

@@ -3,6 +3,7 @@
 #include "EngineEndToEndFixture.h"
 #include "FakeDesktopNotices.h"
 #include "LogCapture.h"
+#include "Xdotool.h"
 
 #include "QSTPlatform/linux/AtSpiAccessibilityReader.h"
 #include "QSTPlatform/linux/UnpublishedBrowsers.h"
@@ -71,6 +72,13 @@ protected:
             + "', '_blank', 'popup,width=500,height=400'); });</script>Press o for the news.";
         fake.respond("GET", "/Opener.html",
             { .status = 200, .body = page("Opener", opener.c_str()), .contentType = "text/html" });
+        // A page of a few hundred elements: a window's text is read up to 500 of them.
+        std::string paragraphs;
+        for (int i = 0; i < 300; ++i) {
+            paragraphs += "Paragraph " + std::to_string(i) + " of a long page.</p><p>";
+        }
+        fake.respond("GET", "/Long.html",
+            { .status = 200, .body = page("Long", paragraphs.c_str()), .contentType = "text/html" });
         // A page with a link to a page that the tests shield.
         const std::string links = "<a href=\"" + address("news.test", "Alpha").toStdString() + "\">Alpha news</a>";
         fake.respond(
@@ -234,6 +242,72 @@ protected:
             << "[ figure ] " << TestBrowser::applicationName(GetParam()).toStdString() << ": " << what << " after "
             << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count()
             << " ms\n";
+    }
+
+    // The reports of a trigger word that reached the service, each with its address.
+    std::vector<std::string> wordReportAddresses() const
+    {
+        std::vector<std::string> addresses;
+        for (const test::FakeService::Request& request : fake.requests()) {
+            const Json body = Json::parse(request.body, nullptr, false);
+            if (request.path != "/v1/trigger-statistics/GlobalBadWords" || !body.is_object() || !body.contains("models")
+                || !body.at("models").is_array()) {
+                continue;
+            }
+            for (const Json& model : body.at("models")) {
+                const Json info = model.value("info", Json::object());
+                addresses.push_back(info.is_object() ? info.value("address", std::string("(none)")) : "(none)");
+            }
+        }
+        return addresses;
+    }
+
+    static bool press(const QString& keys) { return test::xdotool({ QStringLiteral("key"), keys }); }
+
+    // Enters `address` in the address bar of the tab in front, by keys, as a person does.
+    ::testing::AssertionResult enter(const QString& address)
+    {
+        if (!test::waitUntil(
+                [&] {
+                    return press(QStringLiteral("ctrl+l"))
+                        && test::xdotool(
+                            { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), address })
+                        && test::waitUntil([&] { return browser->addressBarHolds(address); }, 3s);
+                },
+                test::kHangBound)) {
+            return ::testing::AssertionFailure() << "the address bar never held " << address.toStdString();
+        }
+        if (!press(QStringLiteral("Return"))) {
+            return ::testing::AssertionFailure() << "xdotool did not run";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // Whether the shield covers `window` within `bound` ticks of the moment the browser shows the
+    // page `title` in its front tab (or the shield covers it first); the ticks it took, `what`
+    // names, go to the log as a figure.
+    ::testing::AssertionResult shieldedWithinTicks(
+        xcb_window_t window, const QString& title, int bound, const char* what)
+    {
+        const auto shielded
+            = [&] { return engine->observer().blockedViews().find(QString::number(window), bundleId()); };
+        const auto shown = [&] {
+            const auto tabs = browser->tabs();
+            return tabs && std::any_of(tabs->cbegin(), tabs->cend(), [&](const TestBrowser::Tab& tab) {
+                return tab.selected && tab.name.startsWith(title);
+            }) && browser->publishesItsPage();
+        };
+        if (!test::waitUntil([&] { return shielded() || shown(); }, test::kHangBound)) {
+            return ::testing::AssertionFailure() << what << ": the page " << title.toStdString() << " never showed";
+        }
+        const int showing = ticks;
+        test::waitUntil([&] { return shielded() || ticks > showing + bound; }, test::kHangBound);
+        if (!shielded()) {
+            return ::testing::AssertionFailure() << what << " was not shielded within " << bound << " ticks of showing";
+        }
+        std::cout << "[ figure ] " << TestBrowser::applicationName(GetParam()).toStdString() << ": " << what
+                  << " shielded " << ticks - showing << " ticks after it showed\n";
+        return ::testing::AssertionSuccess();
     }
 
     // The engine's time stands still unless a test moves it: the minute never turns under a test.
@@ -562,6 +636,48 @@ TEST_P(BrowserEndToEnd, AWordPagesCloseLeavesTheNextTabUnshielded)
     ASSERT_NO_FATAL_FAILURE(closeAndWait(*window, { QStringLiteral("Word") }));
     ASSERT_TRUE(staysUnshielded(*window));
     EXPECT_EQ(browser->tabNames(), QStringList { QStringLiteral("Links") });
+}
+
+// A trigger word in the body of a page opened in a new tab, after other pages, by keys: the page in
+// front is read as the browser shows it now, whatever the browser says of its lists, and the page
+// is shielded within a few ticks of showing; the tab in front after its Close is judged by its own
+// words; the page reopened (Ctrl+Shift+T) is shielded again as fast. The word is reported once in
+// the minute, under the word page's own host.
+TEST_P(BrowserEndToEnd, AWordPageInANewTabIsShieldedWithinAFewTicksAndAgainWhenReopened)
+{
+    if (!test::xdotoolInstalled()) {
+        GTEST_SKIP() << "needs the X server's keys (xdotool, which scripts/install-deps installs)";
+    }
+    // A shield within this many ticks of the page showing: a tick reads the page, and the browser
+    // may take another to publish its text after its title.
+    constexpr int fewTicks = 4;
+    // Other pages before it, long enough to fill a window's text before the new tab's page comes.
+    const std::optional<xcb_window_t> window = browserInFront({ address("news.test", "Alpha"),
+        address("long1.test", "Long"), address("long2.test", "Long"), address("other.test", "Beta") });
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(test::waitUntil([&] { return browser->publishesItsPage(); }, test::kHangBound));
+    makeEngine(reader, clock);
+    startObserving({}, { WordModel { "word-xyzzy", "xyzzytrigger" } });
+    ASSERT_TRUE(engine->observer().isObserving());
+    ASSERT_TRUE(staysUnshielded(*window));
+
+    ASSERT_TRUE(press(QStringLiteral("ctrl+t")));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return browser->tabNames().value_or(QStringList()).size() == 5; }, test::kHangBound));
+    const QString word = address("plain.test", "Word");
+    ASSERT_TRUE(enter(word));
+    ASSERT_TRUE(shieldedWithinTicks(*window, QStringLiteral("Word"), fewTicks, "a word page in a new tab"));
+    ASSERT_TRUE(waitUntilReportsSent());
+    EXPECT_EQ(wordReportAddresses(), std::vector<std::string> { "plain.test" });
+
+    ASSERT_NO_FATAL_FAILURE(closeAndWait(*window, { QStringLiteral("Word") }));
+    EXPECT_TRUE(staysUnshielded(*window));
+
+    ASSERT_TRUE(test::waitUntil([&] { return probe.activeWindow() == *window; }, test::kHangBound));
+    ASSERT_TRUE(press(QStringLiteral("ctrl+shift+t")));
+    ASSERT_TRUE(shieldedWithinTicks(*window, QStringLiteral("Word"), fewTicks, "a word page reopened"));
+    ASSERT_TRUE(waitUntilReportsSent());
+    EXPECT_EQ(wordReportAddresses(), std::vector<std::string> { "plain.test" });
 }
 
 // An application rule on the browser holds its window under the site's shield; that shield's

@@ -12,7 +12,7 @@
 //   "tabs"       the tabs in order, each { "title": …, "address": …, "related": true, false or
 //                "untilClose" (Firefox relates the tab to the panel that holds its page, or does
 //                only until a tab closes; default true), "loaded": bool (the page publishes its
-//                address; default true) }
+//                address; default true), "text": what a paragraph of the page says (default none) }
 //   "selected"   the index of the selected tab (default 0)
 //   "bar"        what the address bar holds, as if typed (default: the selected tab's address,
 //                as the browser shows it)
@@ -164,6 +164,7 @@ enum : quint32 {
     roleApplication = 75,
     roleEntry = 79,
     roleDocumentWeb = 95,
+    roleStatic = 116,
 };
 enum : quint32 {
     stateActive = 1,
@@ -286,6 +287,8 @@ private:
         bool related = true;
         bool relatedUntilClose = false;
         bool loaded = true;
+        // What the page says, beside its title.
+        QString text;
         bool open = true;
         bool lingering = false;
         // Closed, and still listed where it was.
@@ -357,6 +360,7 @@ private:
             tab.relatedUntilClose = related.toString() == QLatin1String("untilClose");
             tab.related = related.toBool(true) || tab.relatedUntilClose;
             tab.loaded = description.value(QStringLiteral("loaded")).toBool(true);
+            tab.text = description.value(QStringLiteral("text")).toString();
             const QString n = QString::number(i);
             tab.tab = make(QStringLiteral("tab") + n, rolePageTab, tabList_,
                 gecko_ ? tab.title : tab.title + QStringLiteral(" - Memory usage - 22.1 MB"));
@@ -373,6 +377,9 @@ private:
                 holder = tab.view;
             }
             tab.page = make(QStringLiteral("page") + n, roleDocumentWeb, holder, tab.title);
+            if (!tab.text.isEmpty()) {
+                make(QStringLiteral("text") + n, roleStatic, tab.page)->text = tab.text;
+            }
             tab.page->document = QMap<QString, QString>();
             if (tab.loaded) {
                 tab.page->document->insert(gecko_ ? QStringLiteral("DocURL") : QStringLiteral("URI"), tab.address);

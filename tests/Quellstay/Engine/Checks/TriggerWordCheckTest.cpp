@@ -48,6 +48,23 @@ protected:
         }
     }
 
+    // The window `number` of the application shows these pages, each an address and its text.
+    void windowShowsPages(
+        const QString& bundleID, quint32 number, const std::vector<std::pair<const char*, const char*>>& pages)
+    {
+        const AccessibilityElement window
+            = ax.addWindow(applicationElement(bundleID), QStringLiteral("W%1").arg(number), number);
+        int i = 0;
+        for (const auto& [url, text] : pages) {
+            const AccessibilityElement page = ax.add(window, QStringLiteral("W%1-P%2").arg(number).arg(i),
+                { .role = FakeAccessibilityReader::text(QStringLiteral("AXWebArea")),
+                    .url = FakeAccessibilityReader::text(QString::fromLatin1(url)) });
+            ax.add(page, QStringLiteral("W%1-P%2-T").arg(number).arg(i++),
+                { .role = FakeAccessibilityReader::text(QStringLiteral("AXStaticText")),
+                    .value = FakeAccessibilityReader::text(QString::fromLatin1(text)) });
+        }
+    }
+
     void focusedFieldHolds(const QString& bundleID, const QString& value, bool password = false)
     {
         FakeAccessibilityReader::Node field { .role = FakeAccessibilityReader::text(QStringLiteral("AXTextField")),
@@ -170,6 +187,76 @@ TEST_F(TriggerWords, ADetectionIsShieldedAndReportedAsTheAdultSwitchesSay)
         tick();
         EXPECT_EQ(reports().size(), before + (c.monitor ? 2 : 0));
     }
+}
+
+// A word is reported under the host of the page where it stands, once per window, word and
+// minute: not again when the window's tab shows another address while the word still stands in
+// it, nor after a restart of observation, but again in the next minute.
+TEST_F(TriggerWords, AWordIsReportedOnceAMinuteUnderItsOwnPagesHost)
+{
+    front(safari);
+    windowShowsPages(safari, 40, { { "http://127.0.0.1/word.html", "a casino" } });
+    startWords();
+    const std::size_t before = reports().size();
+    // The browser tells the address of a tab beside it first.
+    address = QStringLiteral("http://localhost/links.html");
+    tick();
+    ASSERT_EQ(reports().size(), before + 1);
+    EXPECT_EQ(reports().back().address, "127.0.0.1");
+
+    for (const char* other : { "http://127.0.0.1/word.html", "about:home" }) {
+        SCOPED_TRACE(other);
+        address = QString::fromLatin1(other);
+        clock.advance(1s);
+        tick();
+        EXPECT_TRUE(shieldOver(40, safari));
+    }
+    startWords();
+    address = QStringLiteral("http://localhost/other.html");
+    clock.advance(1s);
+    tick();
+    EXPECT_EQ(reports().size(), before + 1);
+
+    clock.advance(60s);
+    tick();
+    ASSERT_EQ(reports().size(), before + 2);
+    EXPECT_EQ(reports().back().address, "127.0.0.1");
+}
+
+// After the Close of a word's shield, the browser may go on listing the closed page in the window,
+// even saying that it is shown: its words do not shield the tab that came to the front, until the
+// closed site is in front again (reopened), which is shielded again at once.
+TEST_F(TriggerWords, AClosedPagesWordsDoNotShieldTheTabInFrontAfterIt)
+{
+    const QString word = QStringLiteral("http://plain.test/Word.html");
+    front(safari);
+    windowShowsPages(safari, 40,
+        { { "http://plain.test/Word.html", "a casino" }, { "http://other.test/Links.html", "some links" } });
+    startWords();
+    address = word;
+    tick();
+    ASSERT_TRUE(shieldOver(40, safari));
+    const std::size_t reported = reports().size();
+
+    runner.results.enqueue(FakeAppleScriptRunner::windows({ { word } }));
+    runner.results.enqueue(FakeAppleScriptRunner::integer(1));
+    pressClose(shieldOver(40, safari));
+    runner.results.clear();
+    ASSERT_EQ(shieldOver(40, safari), nullptr);
+
+    address = QStringLiteral("http://other.test/Links.html");
+    for (int i = 0; i < 3; ++i) {
+        clock.advance(1s);
+        tick();
+        EXPECT_EQ(shieldOver(40, safari), nullptr);
+    }
+    EXPECT_EQ(reports().size(), reported);
+
+    address = word;
+    clock.advance(1s);
+    tick();
+    EXPECT_TRUE(shieldOver(40, safari));
+    EXPECT_EQ(reports().size(), reported);
 }
 
 TEST_F(TriggerWords, AWindowWithNothingFoundIsReadAgainOnEveryTick)
