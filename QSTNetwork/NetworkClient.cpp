@@ -489,8 +489,7 @@ QCoro::Task<QByteArray> NetworkClient::perform(PreparedRequest prepared)
     // once it has named the expected account.
     const quint64 sent = prepared.request.attribute(kSessionAttribute).value<quint64>();
     const auto notSent = [] {
-        return SessionError::serverError(
-            "Not sent: the service did not name the session's account as the one expected", 401, true);
+        return SessionError::notSent("Not sent: the service did not name the session's account as the one expected");
     };
     {
         const std::lock_guard lock(mutex_);
@@ -503,7 +502,7 @@ QCoro::Task<QByteArray> NetworkClient::perform(PreparedRequest prepared)
     // a wait that outlasts it fails as a request that got no answer does, and is never sent.
     const auto started = std::chrono::steady_clock::now();
     const auto timedOut = [this] {
-        return URLError(URLError::Code::timedOut,
+        return URLError::unsent(URLError::Code::timedOut,
             "the service did not name the session's account within "
                 + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(answerDeadline_).count())
                 + " s; not sent",
@@ -527,7 +526,7 @@ QCoro::Task<QByteArray> NetworkClient::perform(PreparedRequest prepared)
             const HeldEnd end = co_await wait;
             current = nullptr;
             if (end == HeldEnd::cancelled) {
-                throw URLError(URLError::Code::cancelled, "cancelled while it waited for the session's account",
+                throw URLError::unsent(URLError::Code::cancelled, "cancelled while it waited for the session's account",
                     static_cast<int>(QNetworkReply::OperationCanceledError));
             }
             if (end == HeldEnd::timedOut) {

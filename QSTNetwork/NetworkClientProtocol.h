@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QSTNetwork/SessionError.h"
+#include "QSTNetwork/URLError.h"
 #include "QSTShared/Json.h"
 
 #include <QByteArray>
@@ -7,6 +9,7 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -18,6 +21,21 @@ namespace qst {
 // with URLError::badURL and nothing is sent. `authorized` asks for the bearer token header,
 // `withDeviceId` for the "device-id" header. The result is the response body; error answers fail
 // with SessionError, transport failures with URLError.
+// Whether `failure` is that of a request that was never sent (held for its session's account and
+// given up, or refused unsent): the service never saw it, so it changed nothing there.
+inline bool failedUnsent(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const URLError& error) {
+        return !error.mayHaveBeenSent();
+    } catch (const SessionError& error) {
+        return !error.mayHaveBeenSent();
+    } catch (...) {
+        return false;
+    }
+}
+
 class NetworkClientProtocol {
 public:
     virtual ~NetworkClientProtocol() = default;

@@ -22,6 +22,14 @@ public:
     {
         return { Kind::serverError, std::move(message), statusCode, unauthorized };
     }
+    // A request that was never sent because its session did not go on (refused, replaced or
+    // cleared before the service named its account): a refusal (401) that the service never saw.
+    static SessionError notSent(std::string message)
+    {
+        SessionError error(Kind::serverError, std::move(message), 401, true);
+        error.sent_ = false;
+        return error;
+    }
     static SessionError genericError(std::string message) { return { Kind::genericError, std::move(message) }; }
 
     Kind kind() const noexcept { return kind_; }
@@ -32,6 +40,8 @@ public:
     // Whether the service refused the call for want of a valid session, as the network client
     // decides it (and announces it with the "userUnauthorized" notification).
     bool isUnauthorized() const noexcept { return unauthorized_; }
+    // False only for a call known never to have been sent (notSent).
+    bool mayHaveBeenSent() const noexcept { return sent_; }
 
     std::optional<std::string> errorDescription() const override { return message_; }
 
@@ -50,6 +60,7 @@ private:
     std::string message_;
     std::optional<int> statusCode_;
     bool unauthorized_ = false;
+    bool sent_ = true;
 };
 
 } // namespace qst

@@ -38,6 +38,14 @@ public:
 
     static URLError badURL() { return URLError(Code::badURL, "bad URL"); }
 
+    // A request that failed before it was sent: the service never saw it.
+    static URLError unsent(Code code, std::string description, int networkError = 0)
+    {
+        URLError error(code, std::move(description), networkError);
+        error.sent_ = false;
+        return error;
+    }
+
     // An answer whose body is larger than `limit` bytes; its reading was stopped.
     static URLError tooLarge(qint64 limit)
     {
@@ -86,10 +94,14 @@ public:
     Code code() const noexcept { return code_; }
     // The Qt network error code behind a transport failure, 0 for badURL.
     int networkError() const noexcept { return networkError_; }
+    // False only when the request is known never to have been sent; otherwise the service may have
+    // handled it, answer or not.
+    bool mayHaveBeenSent() const noexcept { return sent_; }
 
 private:
     Code code_;
     int networkError_;
+    bool sent_ = true;
 };
 
 } // namespace qst

@@ -10,6 +10,7 @@
 #include "Quellstay/Stores/BlockerConfigStore.h"
 #include "Quellstay/Stores/SafeWallConfigStore.h"
 
+#include "QSTNetwork/NetworkClientProtocol.h"
 #include "QSTNetwork/SessionError.h"
 #include "QSTRepository/Protection/TriggerBlocksRepositoryProtocol.h"
 #include "QSTShared/LocalizedError.h"
@@ -518,6 +519,22 @@ QCoro::Task<void> BlockTabViewModel::switchCustomTriggerOff(std::string triggerB
 
 // Adding
 
+namespace {
+
+// The reload after an add, so that the lists and the engine show what the service holds now. An
+// add that failed unsent, with no rule of it known to the store, left nothing on the service: it
+// reloads nothing, where the reload would only wait again for the account that the add waited for.
+QCoro::Task<void> reloadAfterAdd(BlockerConfigStore& store, std::exception_ptr failure, bool rulesAppended,
+    BlockerConfigStore::Change* change = nullptr)
+{
+    if (failure && !rulesAppended && failedUnsent(failure)) {
+        co_return;
+    }
+    co_await store.fetchConfig(change);
+}
+
+} // namespace
+
 QCoro::Task<void> BlockTabViewModel::addCustomTriggers(std::vector<AppOrWebsiteSuggestionItem> triggers,
     SituationEnum situation, TimeframeEnum timeFrame, std::int64_t openAppMaxAttempts, std::int64_t howLong,
     std::vector<TriggerTimeInterval> intervals)
@@ -549,7 +566,7 @@ QCoro::Task<void> BlockTabViewModel::addCustomTriggers(std::vector<AppOrWebsiteS
         added.append(QString::fromStdString(store.customTriggers()[i].id));
     }
     // A failure part-way leaves rules on the service: the lists and the engine must show them.
-    co_await store.fetchConfig(&change);
+    co_await reloadAfterAdd(store, failure, !added.isEmpty(), &change);
     if (!self) {
         co_return;
     }
@@ -605,7 +622,7 @@ QCoro::Task<void> BlockTabViewModel::addCustomKeywordsTriggers(
     } catch (...) {
         failure = std::current_exception();
     }
-    co_await store.fetchConfig();
+    co_await reloadAfterAdd(store, failure, false);
     if (!self) {
         co_return;
     }

@@ -614,6 +614,8 @@ TEST_P(HeldSession, OnlyTheQuestionGoesUntilTheAccountIsNamed)
     }
     EXPECT_EQ(paths(), (std::vector<std::string> { "GET /public", "GET /user/info" })) << "sent unconfirmed";
     for (const Pending* pending : { &config, &change }) {
+        // The service never saw it: a caller knows that it changed nothing there.
+        EXPECT_TRUE(failedUnsent(pending->error));
         if (end == HeldEnd::cancelled) {
             EXPECT_EQ(pending->failure(), URLError::Code::cancelled);
             continue;
@@ -696,6 +698,8 @@ TEST(NetworkClientHeldDeadline, AHeldRequestFailsUnsentOnceTheDeadlinePasses)
     EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(1500));
     EXPECT_EQ(change.failure(), URLError::Code::timedOut);
     EXPECT_EQ(config.failure(), URLError::Code::timedOut);
+    EXPECT_TRUE(failedUnsent(change.error));
+    EXPECT_TRUE(failedUnsent(config.error));
 
     // The account is named: what gave up is never sent; a request made now goes at once.
     client.confirmSession(session);
@@ -827,6 +831,13 @@ TEST(NetworkClientFaultTest, TheWholeAnswerHasADeadlineNotOnlySilence)
     EXPECT_EQ(urlFailure(client.get(server.url("/user/info"), false, false)), URLError::Code::timedOut);
     EXPECT_EQ(server.requests(), 1);
     EXPECT_EQ(NetworkClient::kAnswerDeadline, std::chrono::seconds(60));
+    // It went: the service may have handled it, unlike a request that timed out unsent.
+    try {
+        test::await(client.post(server.url("/report"), Json::object(), false, false), std::chrono::seconds(60));
+        ADD_FAILURE() << "the request succeeded";
+    } catch (const URLError&) {
+        EXPECT_FALSE(failedUnsent(std::current_exception()));
+    }
 }
 
 TEST(NetworkClientFaultTest, ABodyRequestIsSentOnceWhenTheConnectionDropsAfterIt)

@@ -2,6 +2,7 @@
 
 #include "StoresTestSupport.h"
 
+#include "QSTNetwork/NetworkClientProtocol.h"
 #include "QSTNetwork/SessionError.h"
 #include "QSTRepository/Protection/BlockerRepository.h"
 #include "QSTRepository/Protection/TriggerBlocksRepository.h"
@@ -209,6 +210,39 @@ TEST_F(CustomRuleCreationTest, WithoutABlankScreenInterventionNothingIsSent)
     for (const auto& line : requestLines()) {
         EXPECT_EQ(line, "GET " + kInterventionsPath) << "no word sent";
     }
+}
+
+// The interventions could not be asked for (the request waited for the session's account and
+// ended unsent): the caller learns that the service was not reached and that nothing went, not
+// that the service offers no intervention.
+TEST_F(CustomRuleCreationTest, AnInterventionsFetchWithoutAnAnswerReachesTheCallerAsItself)
+{
+    client.holdSession(service.url("/user/info"));
+    for (const bool keywords : { false, true }) {
+        SCOPED_TRACE(keywords ? "keywords" : "apps and websites");
+        store.setInterventions({});
+        std::exception_ptr error;
+        bool done = false;
+        QCoro::Task<void> runner = test::detail::runInto(keywords
+                ? store.addCustomKeywordTriggers({ "casino" }, {}, SituationEnum::openApps, TimeframeEnum::anytime)
+                : store.addCustomTriggers(
+                    { suggestedApp("Steam") }, SituationEnum::openApps, TimeframeEnum::anytime, 0, 0, {}),
+            error, done);
+        test::drainEvents();
+        ASSERT_FALSE(done) << "the fetch did not wait for the session's account";
+        client.cancelAll();
+        ASSERT_TRUE(test::waitUntil([&] { return done; }));
+        try {
+            std::rethrow_exception(error);
+        } catch (const URLError& failure) {
+            EXPECT_EQ(failure.code(), URLError::Code::cancelled);
+        } catch (const std::exception& failure) {
+            ADD_FAILURE() << "not the fetch's own failure: " << failure.what();
+        }
+        EXPECT_TRUE(failedUnsent(error));
+        EXPECT_FALSE(store.isLoading());
+    }
+    EXPECT_TRUE(service.requests().empty());
 }
 
 TEST_F(CustomRuleCreationTest, FailedAttachmentStopsTheRestAndReachesTheCaller)

@@ -24,6 +24,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace qst::test {
 namespace {
@@ -78,6 +79,34 @@ protected:
             }
             return model.handle(request);
         });
+    }
+
+    // The data folder, signed in and keeping its protection, starts again while the service fails
+    // every refresh of the user (503) for as long as `down` holds: the window opens from the kept
+    // protection, and the session waits for its account to be named.
+    void startAgainWhileTheUserRefreshFails(const std::shared_ptr<std::atomic<bool>>& down)
+    {
+        ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+        ASSERT_TRUE(app.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs)) << failureContext();
+        server->setHandler([this, down](const dev::LoopbackService::Request& request) {
+            if (request.path == "/user/info" && down->load()) {
+                return dev::LoopbackService::Response { 503, "Service Unavailable" };
+            }
+            return model.handle(request);
+        });
+        server->clearRequests();
+        launch();
+        ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
+    }
+
+    // The service answers again once `down` ends: the account is named and the stores refreshed.
+    void serviceAnswersAgain(std::atomic<bool>& down)
+    {
+        const std::size_t refreshed = requestsTo("GET", "/intervention").size();
+        down.store(false);
+        ASSERT_TRUE(
+            waitUntil([&] { return requestsTo("GET", "/intervention").size() > refreshed; }, kWindowBound, appRunning))
+            << "the stores were not refreshed once the service answered" << failureContext();
     }
 
     // The requests that carried the stored session's token.
@@ -875,19 +904,8 @@ TEST_F(RefusedSession, AnEarlierVersionsSessionIsTakenOnlyByTheDataFolderWhoseAc
 TEST_F(RefusedSession, ASaveHeldForTheSessionsAccountEndsWithinTheDeadlineAndIsNeverSent)
 {
     ASSERT_NO_FATAL_FAILURE(setSafeWall("timePassed", 60));
-    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
-    ASSERT_TRUE(app.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs)) << failureContext();
-
     const auto down = std::make_shared<std::atomic<bool>>(true);
-    server->setHandler([this, down](const dev::LoopbackService::Request& request) {
-        if (request.path == "/user/info" && down->load()) {
-            return dev::LoopbackService::Response { 503, "Service Unavailable" };
-        }
-        return model.handle(request);
-    });
-    server->clearRequests();
-    launch();
-    ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
+    ASSERT_NO_FATAL_FAILURE(startAgainWhileTheUserRefreshFails(down));
 
     press(kTab, QStringLiteral("You"));
     press(kTab, QStringLiteral("Safe Wall"));
@@ -912,11 +930,7 @@ TEST_F(RefusedSession, ASaveHeldForTheSessionsAccountEndsWithinTheDeadlineAndIsN
 
     // The service answers again: the account is named, the stores are refreshed, and the save
     // that failed never goes.
-    const std::size_t refreshed = requestsTo("GET", "/intervention").size();
-    down->store(false);
-    ASSERT_TRUE(
-        waitUntil([&] { return requestsTo("GET", "/intervention").size() > refreshed; }, kWindowBound, appRunning))
-        << "the stores were not refreshed once the service answered" << failureContext();
+    ASSERT_NO_FATAL_FAILURE(serviceAnswersAgain(*down));
     for (const auto& request : server->requests()) {
         if (request.path == kConfigs) {
             EXPECT_EQ(request.method, "GET") << "the save that failed was sent: " << request.body << failureContext();
@@ -924,6 +938,80 @@ TEST_F(RefusedSession, ASaveHeldForTheSessionsAccountEndsWithinTheDeadlineAndIsN
     }
     EXPECT_FALSE(windowShown(kSignInTitle)) << failureContext();
 }
+
+// A rule of each kind that the wizard adds, and the page on which it is saved.
+struct WizardRule {
+    const char* kind;
+    const char* name;
+};
+
+class HeldWizardSave : public RefusedSession, public ::testing::WithParamInterface<WizardRule> {
+protected:
+    // The wizard, opened for a rule of the parameter's kind, filled in up to its last page.
+    void fillInTheWizard()
+    {
+        const WizardRule rule = GetParam();
+        openTheRuleWizard(QString::fromLatin1(rule.kind));
+        if (std::string_view(rule.kind) == "Keywords") {
+            typeInto(QStringLiteral("text"), QStringLiteral("Keywords"), QStringLiteral("plughword"));
+            press(QStringLiteral("list item"), QStringLiteral("plughword"));
+            press(kButton, QStringLiteral("Next"));
+            press(QStringLiteral("check box"), QStringLiteral("Block or Monitor Everywhere"));
+        } else {
+            typeInto(QStringLiteral("text"), QStringLiteral("Apps or Website"), QStringLiteral("reddit.com"));
+            press(QStringLiteral("list item"), QStringLiteral("reddit.com"));
+            press(kButton, QStringLiteral("Next"));
+            press(kRadio, QStringLiteral("Always"));
+            press(kButton, QStringLiteral("Next"));
+            press(kRadio, QStringLiteral("Access them"));
+        }
+    }
+};
+
+// A data folder that keeps its account starts while the service fails every refresh of the user
+// (503). A rule saved in the wizard meanwhile waits under the page's spinner, "Back" with it, no
+// longer than the application waits for any answer: then the wizard is back on the rules, and the
+// page says that the service didn't answer. The rule that never went left nothing on the service
+// to reload for. Once the service answers and names the account, the rule is never sent.
+TEST_P(HeldWizardSave, ARuleSavedWhileTheSessionsAccountIsHeldEndsWithinTheDeadlineAndIsNeverSent)
+{
+    const auto down = std::make_shared<std::atomic<bool>>(true);
+    ASSERT_NO_FATAL_FAILURE(startAgainWhileTheUserRefreshFails(down));
+    ASSERT_NO_FATAL_FAILURE(fillInTheWizard());
+    const auto saving = [&] {
+        const auto back = driver->find(kButton, QStringLiteral("Back"));
+        return back && atspi::hasState(back->states, atspi::stateBusy);
+    };
+    press(kButton, QStringLiteral("Next"));
+    const auto pressed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil(saving, kHangBound, appRunning))
+        << "the wizard does not say that it saves" << failureContext();
+    // The client's deadline, and room for a loaded machine to show what followed it.
+    ASSERT_TRUE(waitUntil([&] { return !saving(); }, NetworkClient::kAnswerDeadline + 30s, appRunning))
+        << "the wizard stayed busy past the client's deadline" << failureContext();
+    std::cout
+        << "busy for "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed).count()
+        << " ms" << std::endl;
+    EXPECT_TRUE(driver->waitFor(kButton, QStringLiteral("Add rule")).has_value())
+        << "the wizard did not go back to the rules" << failureContext();
+    EXPECT_TRUE(waitUntil([&] { return shows(QString::fromUtf8(URLError::kNoAnswerText)); }, kHangBound, appRunning))
+        << "the page does not say that the service didn't answer" << failureContext();
+
+    ASSERT_NO_FATAL_FAILURE(serviceAnswersAgain(*down));
+    // Nothing of the rule goes: no creation, attachment or switch of a rule or word.
+    for (const auto& request : server->requests()) {
+        const bool ofRules = request.path.find("trigger-block") != std::string::npos
+            || request.path.find("triggerWords") != std::string::npos;
+        EXPECT_FALSE(ofRules && request.method != "GET") << "sent after it failed: " << request.method << " "
+                                                         << request.path << " " << request.body << failureContext();
+    }
+    EXPECT_FALSE(windowShown(kSignInTitle)) << failureContext();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HeldWizardSave,
+    ::testing::Values(WizardRule { "Websites or Apps", "WebsiteRule" }, WizardRule { "Keywords", "KeywordRule" }),
+    [](const ::testing::TestParamInfo<WizardRule>& info) { return std::string(info.param.name); });
 
 // Which account the service names, once it answers, for the session in the keyring.
 enum class NamedAccount { another, kept };
