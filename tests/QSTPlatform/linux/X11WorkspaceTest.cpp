@@ -366,10 +366,13 @@ TEST_F(X11WorkspaceTest, AWindowIsNamedByAFolderReadWhileASlowerOneIsRead)
     ASSERT_TRUE(waitUntilActive(other.window()));
     X11TestClient& client = startWindow({ QStringLiteral("--class"), QStringLiteral("probe,QstProbe") });
     ASSERT_TRUE(waitUntilActive(client.window()));
-    ASSERT_TRUE(test::waitUntil([&] {
-        const auto front = workspace.frontmostApplication();
-        return front && front->bundleIdentifier == QStringLiteral("probe");
-    })) << "the window is not named while the slow folder is read";
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const auto front = workspace.frontmostApplication();
+            return front && front->bundleIdentifier == QStringLiteral("probe");
+        },
+        std::chrono::seconds(3)))
+        << "the window is not named within a few ticks while the slow folder is read";
     EXPECT_TRUE(slow.arrived());
     EXPECT_FALSE(workspace.hasReadDesktopEntries());
     EXPECT_EQ(workspace.displayName(*workspace.frontmostApplication()), QStringLiteral("Probe Viewer"));
