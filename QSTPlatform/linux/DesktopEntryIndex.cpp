@@ -318,7 +318,7 @@ struct DesktopEntryIndex::Reading {
     }
 };
 
-DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories, std::stop_token stop)
+DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories, std::stop_token stop, const Progress& progress)
 {
     Reading reading(directories);
     QStringList existing;
@@ -340,12 +340,23 @@ DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories, std::stop_t
             complete_ = false;
             break;
         }
+        if (progress && !directories_.isEmpty()) {
+            // What is read so far names windows while a large or slow directory is read.
+            progress(
+                directory, std::shared_ptr<const DesktopEntryIndex>(new DesktopEntryIndex(directories_, read_, stop)));
+        }
         if (auto folder = readFolder(reading, directory, directory, 0, stop)) {
             directories_.append(directory);
             read_.insert(directory, std::move(folder));
         }
     }
     secondPaths_ = reading.leftToAnotherPath;
+    build(stop);
+}
+
+DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories, const Folders& read, std::stop_token stop)
+    : directories_(directories), read_(read), complete_(false)
+{
     build(stop);
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -50,7 +51,14 @@ public:
     //
     // Once `stop` is requested, no more files are read and the index is not built on: it holds
     // part of what was read, and isComplete() is false.
-    explicit DesktopEntryIndex(const QStringList& directories = applicationDirectories(), std::stop_token stop = {});
+    //
+    // `progress`, when set, is called on the reading thread before each directory after the first
+    // is read, with that directory and an index of what the directories before it hold (not
+    // complete): the entries found so far, which a later directory can add to but not take from or
+    // change, as the directories are read in order of importance.
+    using Progress = std::function<void(const QString& nextDirectory, std::shared_ptr<const DesktopEntryIndex> soFar)>;
+    explicit DesktopEntryIndex(const QStringList& directories = applicationDirectories(), std::stop_token stop = {},
+        const Progress& progress = {});
 
     // The entries of `previous` with `changedFolders` read again: the files right in each of them,
     // and the folders below them that `previous` had not read (new ones). Every other folder keeps
@@ -103,6 +111,9 @@ private:
     struct Folder;
     struct Reading;
     using Folders = QHash<QString, std::shared_ptr<const Folder>>;
+
+    // The index of `read` in `directories` so far (not complete).
+    DesktopEntryIndex(const QStringList& directories, const Folders& read, std::stop_token stop);
 
     // Reads the folder at `path`, `depth` below `directory`, and the folders below it that are not
     // in read_ yet (which it adds to read_); null when it cannot be listed or `reading` has read it

@@ -163,32 +163,63 @@ void DesktopEntryLookup::read()
         return;
     }
     reading_ = true;
-    // The first read takes the source's entries (read by whoever came first); later ones read
-    // the folders that changed meanwhile.
-    const bool first = !index_;
+    // The first read takes the source's entries (read by whoever came first), and its parts as
+    // they come; later ones read the folders that changed meanwhile.
+    const bool first = !index_ || partial_;
     QStringList folders = std::exchange(changed_, {});
-    using Result = std::shared_ptr<const DesktopEntryIndex>;
-    auto promise = std::make_shared<QPromise<Result>>();
-    auto* watcher = new QFutureWatcher<Result>(context_.get());
+    struct Read {
+        std::shared_ptr<const DesktopEntryIndex> index;
+        bool part = false;
+    };
+    auto promise = std::make_shared<QPromise<Read>>();
+    auto* watcher = new QFutureWatcher<Read>(context_.get());
+    QObject::connect(watcher, &QFutureWatcherBase::resultReadyAt, context_.get(), [this, watcher](int at) {
+        const Read read = watcher->future().resultAt(at);
+        if (read.part) {
+            partArrived(read.index);
+        }
+    });
     QObject::connect(watcher, &QFutureWatcherBase::finished, context_.get(), [this, watcher] {
         watcher->deleteLater();
         reading_ = false;
-        const QFuture<Result> future = watcher->future();
-        arrived(future.resultCount() > 0 ? future.result() : nullptr);
+        const QFuture<Read> future = watcher->future();
+        const int count = future.resultCount();
+        const Read last = count > 0 ? future.resultAt(count - 1) : Read();
+        arrived(last.part ? nullptr : last.index);
     });
     watcher->setFuture(promise->future());
     promise->start();
     QThreadPool::globalInstance()->start(
         [promise, source = source_, stop = stop_.get_token(), first, folders = std::move(folders)] {
-            Result index;
+            std::shared_ptr<const DesktopEntryIndex> index;
             try {
-                index = first ? source->entries(stop) : source->readAgain(folders, stop);
+                index = first ? source->entries(stop,
+                            [&promise](std::shared_ptr<const DesktopEntryIndex> part) {
+                                promise->addResult(Read { std::move(part), true });
+                            })
+                              : source->readAgain(folders, stop);
             } catch (...) {
                 QST_LOG_ERROR("Reading the desktop entries failed: {}", jobFailure(std::current_exception()));
             }
-            promise->addResult(std::move(index));
+            promise->addResult(Read { std::move(index), false });
             promise->finish();
         });
+}
+
+void DesktopEntryLookup::partArrived(std::shared_ptr<const DesktopEntryIndex> part)
+{
+    // Until the first whole read comes, what it has read so far names windows: the entries of the
+    // directories before those still to read, which those can add to but not change.
+    if (stop_.stop_requested() || !part || (index_ && !partial_)) {
+        return;
+    }
+    index_ = std::move(part);
+    partial_ = true;
+    ++generation_;
+    QST_LOG_DEBUG("Desktop entries read so far: {} in {} folders", index_->entries().size(), index_->folders().size());
+    if (readHandler_) {
+        readHandler_();
+    }
 }
 
 void DesktopEntryLookup::arrived(std::shared_ptr<const DesktopEntryIndex> index)
@@ -196,14 +227,15 @@ void DesktopEntryLookup::arrived(std::shared_ptr<const DesktopEntryIndex> index)
     if (stop_.stop_requested()) {
         return;
     }
-    if (!index && !index_) {
-        // The first read failed: running applications are named without entries rather than not
-        // at all.
+    const bool first = !index_ || partial_;
+    if (!index && first) {
+        // The first read failed: running applications are named by what it read, or without
+        // entries rather than not at all.
         QST_LOG_WARNING("The desktop entries could not be read: running applications are named by their windows");
-        index = std::make_shared<const DesktopEntryIndex>(QStringList());
+        index = index_ ? index_ : std::make_shared<const DesktopEntryIndex>(QStringList());
     }
-    if (index && index != index_) {
-        const bool first = !index_;
+    if (index && (index != index_ || first)) {
+        partial_ = false;
         index_ = std::move(index);
         ++generation_;
         if (watcher_) {

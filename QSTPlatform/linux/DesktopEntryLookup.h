@@ -23,8 +23,11 @@ namespace qst {
 // worker from the construction on (with whoever else reads that source, such as the
 // installed-applications catalogue), and a folder that changes is read again on a worker, that
 // folder alone. A directory that is not there is watched for by the nearest folder above it that
-// is, and read once it comes. Until the first read has come nothing is found (isReady() is false); until a later
-// one has come, the look-ups answer from the one before. Each read that comes raises generation().
+// is, and read once it comes. Until the first read has come (isReady() is false) nothing is found
+// but what the directories read so far hold (hasEntries()): while a large or slow directory is read, the
+// ones before it in order of importance name windows already (a later directory can only add
+// entries, and the names are made anew when the whole read comes). Until a later read has come,
+// the look-ups answer from the one before. Each read or part of one that comes raises generation().
 // Reads under way stop when the application quits or the lookup goes.
 //
 // Main thread only.
@@ -49,7 +52,9 @@ public:
         const QString& wmInstance, const QString& wmClass, const QString& executable) const;
 
     // Whether a read of the entries has come.
-    bool isReady() const { return index_ != nullptr; }
+    bool isReady() const { return index_ && !partial_; }
+    // Whether there are entries to look up: a read, or a part of the first one.
+    bool hasEntries() const { return index_ != nullptr; }
 
     // Increases every time a read of the entries comes; a cache of results is good while it
     // stays the same.
@@ -72,9 +77,13 @@ private:
     void followMissingDirectories();
     void read();
     void arrived(std::shared_ptr<const DesktopEntryIndex> index);
+    // A part of the first read (DesktopEntrySource::entries).
+    void partArrived(std::shared_ptr<const DesktopEntryIndex> part);
 
     std::shared_ptr<DesktopEntrySource> source_;
     std::shared_ptr<const DesktopEntryIndex> index_;
+    // Whether index_ is a part of the first read, which has not come whole yet.
+    bool partial_ = false;
     // The folders that changed since the read under way started: read again after it.
     QStringList changed_;
     bool reading_ = false;

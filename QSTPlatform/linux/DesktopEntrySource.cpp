@@ -5,8 +5,8 @@
 
 namespace qst {
 
-DesktopEntrySource::DesktopEntrySource(QStringList directories, Gate gate)
-    : directories_(std::move(directories)), gate_(std::move(gate))
+DesktopEntrySource::DesktopEntrySource(QStringList directories, Gate gate, DirectoryGate directoryGate)
+    : directories_(std::move(directories)), gate_(std::move(gate)), directoryGate_(std::move(directoryGate))
 {
 }
 
@@ -27,11 +27,22 @@ std::shared_ptr<DesktopEntrySource> DesktopEntrySource::session()
     return source;
 }
 
-std::shared_ptr<const DesktopEntryIndex> DesktopEntrySource::entries(std::stop_token stop)
+std::shared_ptr<const DesktopEntryIndex> DesktopEntrySource::entries(std::stop_token stop, const Part& part)
 {
     std::unique_lock lock(mutex_);
-    // The first to find nothing read reads; who comes meanwhile waits for that read.
-    turns_.wait(lock, stop, [this] { return !reading_ || last_; });
+    // The first to find nothing read reads; who comes meanwhile waits for that read, and is given
+    // its parts as they come.
+    std::shared_ptr<const DesktopEntryIndex> given;
+    while (true) {
+        turns_.wait(lock, stop, [&] { return !reading_ || last_ || (part && part_ && part_ != given); });
+        if (last_ || stop.stop_requested() || !reading_) {
+            break;
+        }
+        given = part_;
+        lock.unlock();
+        part(given);
+        lock.lock();
+    }
     if (last_) {
         return last_;
     }
@@ -39,7 +50,7 @@ std::shared_ptr<const DesktopEntryIndex> DesktopEntrySource::entries(std::stop_t
         return nullptr;
     }
     lock.unlock();
-    return read(nullptr, {}, stop);
+    return read(nullptr, {}, stop, part);
 }
 
 std::shared_ptr<const DesktopEntryIndex> DesktopEntrySource::lastRead() const
@@ -61,8 +72,22 @@ std::shared_ptr<const DesktopEntryIndex> DesktopEntrySource::readAgain(
 }
 
 std::shared_ptr<const DesktopEntryIndex> DesktopEntrySource::read(
-    const DesktopEntryIndex* previous, const QStringList& changedFolders, std::stop_token stop)
+    const DesktopEntryIndex* previous, const QStringList& changedFolders, std::stop_token stop, const Part& part)
 {
+    // Only the first read gives out its parts: later ones answer from the last whole read meanwhile.
+    const auto progress = [&](const QString& directory, std::shared_ptr<const DesktopEntryIndex> soFar) {
+        {
+            const std::lock_guard lock(mutex_);
+            part_ = soFar;
+        }
+        turns_.notify_all();
+        if (part) {
+            part(std::move(soFar));
+        }
+        if (directoryGate_) {
+            directoryGate_(directory, stop);
+        }
+    };
     std::unique_ptr<DesktopEntryIndex> index;
     try {
         if (gate_) {
@@ -76,7 +101,8 @@ std::shared_ptr<const DesktopEntryIndex> DesktopEntrySource::read(
               });
         if (!stop.stop_requested()) {
             index = previous && !directoryCame ? std::make_unique<DesktopEntryIndex>(*previous, changedFolders, stop)
-                                               : std::make_unique<DesktopEntryIndex>(directories_, stop);
+                                               : std::make_unique<DesktopEntryIndex>(directories_, stop,
+                                                   previous ? DesktopEntryIndex::Progress() : progress);
         }
     } catch (...) {
         // The turn passes on all the same: nobody waits for a read that ended.
@@ -101,6 +127,7 @@ std::shared_ptr<const DesktopEntryIndex> DesktopEntrySource::endTurn(std::unique
     {
         const std::lock_guard lock(mutex_);
         reading_ = false;
+        part_.reset();
         // A read cut short is a part of the entries: the last whole one stays.
         if (index && index->isComplete()) {
             last_ = std::move(index);

@@ -23,8 +23,14 @@ class DesktopEntrySource {
 public:
     // Called on the reading thread before each read: tests hold reads back with it.
     using Gate = std::function<void(std::stop_token)>;
+    // Called on the reading thread of a first read before each directory after the first, once
+    // what the ones before hold is given out: tests make a directory slow with it.
+    using DirectoryGate = std::function<void(const QString& directory, std::stop_token)>;
+    // Given what the directories read so far hold while the first read goes on (a part of the
+    // entries, see DesktopEntryIndex::Progress).
+    using Part = std::function<void(std::shared_ptr<const DesktopEntryIndex>)>;
 
-    explicit DesktopEntrySource(QStringList directories, Gate gate = {});
+    explicit DesktopEntrySource(QStringList directories, Gate gate = {}, DirectoryGate directoryGate = {});
 
     DesktopEntrySource(const DesktopEntrySource&) = delete;
     DesktopEntrySource& operator=(const DesktopEntrySource&) = delete;
@@ -38,8 +44,10 @@ public:
     const QStringList& directories() const { return directories_; }
 
     // The entries as last read. When none have been read yet, reads them on this thread, or waits
-    // for the thread that reads them. Null once `stop` is requested before they came.
-    std::shared_ptr<const DesktopEntryIndex> entries(std::stop_token stop);
+    // for the thread that reads them. Null once `stop` is requested before they came. Meanwhile
+    // `part`, when set, is given (on this thread) each part of the first read as it comes, the
+    // latest part at once when one has come already.
+    std::shared_ptr<const DesktopEntryIndex> entries(std::stop_token stop, const Part& part = {});
 
     // The entries as last read, without waiting: null before the first read has come.
     std::shared_ptr<const DesktopEntryIndex> lastRead() const;
@@ -54,18 +62,22 @@ public:
 private:
     // Waits until no read runs and takes the turn to read; false when `stop` came first.
     bool takeTurn(std::unique_lock<std::mutex>& lock, std::stop_token stop);
-    // Reads (everything, or `changedFolders` of `previous`) in the turn taken, and ends it.
-    std::shared_ptr<const DesktopEntryIndex> read(
-        const DesktopEntryIndex* previous, const QStringList& changedFolders, std::stop_token stop);
+    // Reads (everything, or `changedFolders` of `previous`) in the turn taken, and ends it; a read
+    // of everything without a `previous` gives out its parts (to `part` too).
+    std::shared_ptr<const DesktopEntryIndex> read(const DesktopEntryIndex* previous, const QStringList& changedFolders,
+        std::stop_token stop, const Part& part = {});
     // Ends the turn, keeping `index` when it is whole.
     std::shared_ptr<const DesktopEntryIndex> endTurn(std::unique_ptr<DesktopEntryIndex> index);
 
     const QStringList directories_;
     const Gate gate_;
+    const DirectoryGate directoryGate_;
     mutable std::mutex mutex_;
     std::condition_variable_any turns_;
     bool reading_ = false;
     std::shared_ptr<const DesktopEntryIndex> last_;
+    // The latest part of the first read while it goes on.
+    std::shared_ptr<const DesktopEntryIndex> part_;
 };
 
 } // namespace qst

@@ -212,15 +212,20 @@ void X11Workspace::refreshClients() const
 
 void X11Workspace::desktopEntriesRead()
 {
-    // The windows seen before the first read, left unknown, are named now, once. (After a later
+    // The windows seen before the first read, left unknown, are named now, once; those named by
+    // a part of it (the directories read so far), once more when it has come whole. (After a later
     // read the windows already known are named anew as they are asked about.)
+    if (namedByPart_) {
+        knownClients_.clear();
+    }
+    namedByPart_ = !desktopEntries_->isReady();
     clientsChanged_ = true;
     refreshClients();
 }
 
 std::optional<RunningApplication> X11Workspace::application(const X11ClientWindow& window) const
 {
-    if (!window.pid || !desktopEntries_->isReady()) {
+    if (!window.pid || !desktopEntries_->hasEntries()) {
         return std::nullopt;
     }
     if (desktopEntriesGeneration_ != desktopEntries_->generation()) {

@@ -126,6 +126,9 @@ private:
     mutable quint64 desktopEntriesGeneration_ = 0;
     // The client windows whose owners are known and watched.
     mutable QHash<quint32, qint64> knownClients_;
+    // Whether the last desktop entries that came were a part of the first read: the windows known
+    // are named again when it comes whole.
+    bool namedByPart_ = false;
     // The active window last read: the next read asks about it together with the active window.
     mutable std::vector<quint32> lastActive_;
     // The stacking list last read: the next read asks about its windows together with the list.

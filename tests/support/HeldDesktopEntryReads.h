@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <stop_token>
+#include <utility>
 
 namespace qst::test {
 
@@ -50,6 +51,51 @@ private:
         std::condition_variable_any changed;
         int arrived = 0;
         int letGo = 0;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// A directory of a DesktopEntrySource that is slow to read (as a large tree is): a first read comes
+// to it and waits until the test lets it go. Outlives the source through the gate's share.
+class HeldDesktopEntryDirectory {
+public:
+    explicit HeldDesktopEntryDirectory(QString directory) { state_->directory = std::move(directory); }
+
+    DesktopEntrySource::DirectoryGate gate() const
+    {
+        return [state = state_](const QString& directory, std::stop_token stop) {
+            if (directory != state->directory) {
+                return;
+            }
+            std::unique_lock lock(state->mutex);
+            state->arrived = true;
+            state->changed.wait(lock, stop, [&] { return state->letGo; });
+        };
+    }
+
+    // Whether a read has come to the directory.
+    bool arrived() const
+    {
+        const std::lock_guard lock(state_->mutex);
+        return state_->arrived;
+    }
+
+    void letGo()
+    {
+        {
+            const std::lock_guard lock(state_->mutex);
+            state_->letGo = true;
+        }
+        state_->changed.notify_all();
+    }
+
+private:
+    struct State {
+        QString directory;
+        std::mutex mutex;
+        std::condition_variable_any changed;
+        bool arrived = false;
+        bool letGo = false;
     };
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };

@@ -9,6 +9,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace qst {
@@ -190,7 +192,7 @@ TEST_F(DesktopEntries, TheLookUpsAnswerFromTheLastReadWhileTheNextIsUnderWay)
     reads.letOneGo();
     ASSERT_TRUE(ready(entries));
     EXPECT_EQ(entries.entry("first")->name, "First");
-    EXPECT_EQ(entries.generation(), 1u);
+    EXPECT_EQ(entries.generation(), 2u) << "the user's folder, then the whole read";
 
     write("user/second.desktop", "Name=Second\nExec=second\n");
     ASSERT_TRUE(test::waitUntil([&] { return reads.arrived() == 2; }));
@@ -225,6 +227,46 @@ TEST_F(DesktopEntries, AReadUnderWayStopsWhenTheLookupGoes)
     }
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_FALSE(source->lastRead()) << "a read stopped before it came keeps nothing";
+}
+
+// While a directory takes long to read, those before it in order of importance name windows
+// already, whoever reads the source first (the lookup, or the installed-applications catalogue
+// while the lookup waits for that read). A later directory only adds: its better match names the
+// window anew once the whole read has come, and the first directory's entries keep their ids.
+TEST_F(DesktopEntries, TheDirectoriesReadNameWindowsBeforeASlowOneEnds)
+{
+    write("user/viewer.desktop", "Name=Viewer\nExec=viewer\n");
+    write("user/shared.desktop", "Name=Mine\nExec=shared\n");
+    write("system/shared.desktop", "Name=Theirs\nExec=shared\n");
+    write("system/by-class.desktop", "Name=By Class\nStartupWMClass=Viewer\nExec=other\n");
+    write("system/editor.desktop", "Name=Editor\nExec=editor\n");
+    for (const bool lookupReadsFirst : { true, false }) {
+        SCOPED_TRACE(lookupReadsFirst ? "the lookup reads" : "another reader reads");
+        test::HeldDesktopEntryDirectory slow(path("system"));
+        const auto source
+            = std::make_shared<DesktopEntrySource>(QStringList { path("user"), path("system") }, nullptr, slow.gate());
+        std::jthread other;
+        if (!lookupReadsFirst) {
+            other = std::jthread([source](std::stop_token stop) { source->entries(stop); });
+            ASSERT_TRUE(test::waitUntil([&] { return slow.arrived(); }));
+        }
+        DesktopEntryLookup entries(source, false);
+        ASSERT_TRUE(test::waitUntil([&] { return entries.match("viewer", "Viewer", "").has_value(); }))
+            << "the folder read already names no window while another is read";
+        EXPECT_EQ(entries.match("viewer", "Viewer", "")->name, "Viewer");
+        EXPECT_EQ(entries.entry("shared")->name, "Mine");
+        EXPECT_FALSE(entries.entry("editor")) << "the slow folder was read";
+        EXPECT_FALSE(entries.isReady());
+        EXPECT_FALSE(source->lastRead()) << "a part of a read is kept as a whole one";
+
+        const quint64 generation = entries.generation();
+        slow.letGo();
+        ASSERT_TRUE(ready(entries));
+        EXPECT_GT(entries.generation(), generation);
+        EXPECT_EQ(entries.match("viewer", "Viewer", "")->name, "By Class") << "the window is not named anew";
+        EXPECT_EQ(entries.entry("shared")->name, "Mine");
+        EXPECT_EQ(entries.entry("editor")->name, "Editor");
+    }
 }
 
 } // namespace

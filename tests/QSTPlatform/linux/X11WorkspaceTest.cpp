@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace qst {
@@ -339,6 +340,53 @@ TEST_F(X11WorkspaceTest, AWindowSeenBeforeTheDesktopEntriesComeIsNamedOnceUnderI
     ASSERT_TRUE(test::waitUntil([&] { return !ended.isEmpty(); }));
     test::drainEvents();
     EXPECT_EQ(ended, QList<RunningApplication> { *front });
+}
+
+// While a later applications folder takes long to read (a large tree), the front window is named by
+// the entry of a folder read already; a window whose entry lies in the slow folder, named by its
+// class meanwhile, is named by its entry once the read has come whole, up to its end.
+TEST_F(X11WorkspaceTest, AWindowIsNamedByAFolderReadWhileASlowerOneIsRead)
+{
+    writeDesktopEntry(QStringLiteral("probe.desktop"), QByteArray(kProbeEntry.data(), kProbeEntry.size()));
+    const QString slowFolder = folder.path() + QStringLiteral("/slow-applications");
+    ASSERT_TRUE(QDir().mkpath(slowFolder));
+    {
+        QFile other(slowFolder + QStringLiteral("/other-tool.desktop"));
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("[Desktop Entry]\nType=Application\nName=Other Tool\nStartupWMClass=QstOther\nExec=other\n");
+    }
+    test::HeldDesktopEntryDirectory slow(slowFolder);
+    X11Workspace& workspace = makeWorkspace(
+        std::make_shared<DesktopEntrySource>(QStringList { applicationsFolder(), slowFolder }, nullptr, slow.gate()));
+    QList<RunningApplication> ended;
+    QObject::connect(&workspace, &Workspace::applicationTerminated,
+        [&](const RunningApplication& application) { ended.append(application); });
+
+    X11TestClient& other = startWindow({ QStringLiteral("--class"), QStringLiteral("other,QstOther") });
+    ASSERT_TRUE(waitUntilActive(other.window()));
+    X11TestClient& client = startWindow({ QStringLiteral("--class"), QStringLiteral("probe,QstProbe") });
+    ASSERT_TRUE(waitUntilActive(client.window()));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const auto front = workspace.frontmostApplication();
+            return front && front->bundleIdentifier == QStringLiteral("probe");
+        },
+        std::chrono::seconds(3)))
+        << "the window is not named within a few ticks while the slow folder is read";
+    EXPECT_TRUE(slow.arrived());
+    EXPECT_FALSE(workspace.hasReadDesktopEntries());
+    EXPECT_EQ(workspace.displayName(*workspace.frontmostApplication()), QStringLiteral("Probe Viewer"));
+
+    slow.letGo();
+    ASSERT_TRUE(test::waitUntil([&] { return workspace.hasReadDesktopEntries(); }));
+    test::drainEvents();
+    other.quit();
+    ASSERT_TRUE(other.waitForExit());
+    ASSERT_TRUE(test::waitUntil([&] {
+        return std::any_of(ended.cbegin(), ended.cend(), [](const RunningApplication& application) {
+            return application.bundleIdentifier == QStringLiteral("other-tool");
+        });
+    })) << "the window in the background is not named by its entry once the slow folder is read";
 }
 
 // Links that lead back into the applications folder (anyone can make them in their own) do not
