@@ -1,8 +1,16 @@
 #include "Quellstay/Engine/Checks/ApplicationRuleCheck.h"
 
 #include "EngineCheckFixture.h"
+#include "QSTNetwork/NetworkClient.h"
+#include "QSTRepository/Protection/BlockerRepository.h"
+#include "QSTRepository/Protection/TriggerBlocksRepository.h"
 #include "Quellstay/Engine/Checks/RuleEvaluation.h"
+#include "Quellstay/Engine/ObservationRestarter.h"
+#include "Quellstay/Stores/BlockerConfigStore.h"
 
+#include <QSignalSpy>
+
+#include <functional>
 #include <limits>
 
 namespace qst {
@@ -401,6 +409,92 @@ TEST_F(ApplicationRules, CloseEndsTheApplicationAndItsQuitTakesTheShields)
     ApplicationRuleCheck::closeAppBlocker(workspace, *workspace.front, editor);
     EXPECT_TRUE(
         logs.contains("warning|It looks like app is terminated already, you have to manually cleanup everything."));
+}
+
+// The engine starts on the protection kept on disk and is restarted, or left running, as the
+// service's answer reaches the store: a window reported under a rule is not reported again in the
+// same minute, whatever road the answer takes, and is reported again in the next minute.
+TEST_F(ApplicationRules, AWindowIsReportedOnceAMinuteAcrossTheRestartsOfTheServicesAnswer)
+{
+    NetworkClient client; // never reached: the test sets the store's values
+    BlockerRepository blockerRepository { client };
+    TriggerBlocksRepository triggersRepository { client };
+    BlockerConfigStore configStore { blockerRepository, triggersRepository };
+    ObservationRestarter restarter { configStore, *service };
+    const auto config
+        = [](const char* json) { return decodeJson<TriggerBlockerConfig>(parseJson(std::string_view(json))); };
+    const auto rules = [] {
+        TriggerBlockModel rule = appRule("r1", { "sketch pad" });
+        rule.trigger.monitoring = "monitoring";
+        return SharedList<TriggerBlockModel> { rule };
+    };
+    const char* bothOn = R"({"deactivated":{}})";
+
+    struct Case {
+        std::string name;
+        // What the service's answer does to the store, as new objects with the same rule.
+        std::function<void()> answer;
+        int restarts;
+    };
+    const std::vector<Case> cases {
+        { "the same rules again",
+            [&] {
+                const BlockerConfigStore::ChangeGroup changes(configStore);
+                configStore.setBlockerConfig(config(bothOn));
+                configStore.setCustomTriggers(rules());
+            },
+            0 },
+        { "the same rule with another word",
+            [&] {
+                const BlockerConfigStore::ChangeGroup changes(configStore);
+                configStore.setBlockerConfig(config(bothOn));
+                configStore.setCustomTriggers(rules());
+                configStore.setBlockedWords({ WordModel { "w1", "casino" } });
+            },
+            1 },
+        { "the rule alone, then the rest",
+            [&] {
+                configStore.setCustomTriggers({});
+                configStore.setCustomTriggers(rules());
+            },
+            2 },
+        { "protection off, then on",
+            [&] {
+                configStore.setBlockerConfig(
+                    config(R"({"deactivated":{"blocking":"2024-01-01","monitoring":"2024-01-01"}})"));
+                configStore.setBlockerConfig(config(bothOn));
+            },
+            2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nextRound();
+        front(editor);
+        // The protection kept on disk starts the engine.
+        {
+            const BlockerConfigStore::ChangeGroup changes(configStore);
+            configStore.setBlockerConfig(config(bothOn));
+            configStore.setCustomTriggers(rules());
+            configStore.setBlockedWords({});
+        }
+        ASSERT_TRUE(observer().isObserving());
+        const std::size_t before = reports().size();
+        tick();
+        ASSERT_TRUE(shield());
+        ASSERT_EQ(reports().size(), before + 1);
+
+        QSignalSpy restarted(&restarter, &ObservationRestarter::restarted);
+        c.answer();
+        EXPECT_EQ(restarted.count(), c.restarts);
+        ASSERT_TRUE(observer().isObserving());
+        tickEvery(1, 4);
+        EXPECT_TRUE(shield());
+        EXPECT_EQ(reports().size(), before + 1);
+
+        clock.advance(1min);
+        tick();
+        EXPECT_EQ(reports().size(), before + 2);
+    }
 }
 
 } // namespace
