@@ -378,7 +378,6 @@ TEST_F(RefusedSession, SignInAgainComesToTheFrontTakesOnlyTheRefusedAccountAndDe
             << failureContext();
     }
     ASSERT_TRUE(waitUntil([&] { return keeps(ruleId); }, kHangBound, appRunning)) << "the reports were not kept";
-    const qint64 madeBy = QDateTime::currentMSecsSinceEpoch();
 
     ASSERT_NO_FATAL_FAILURE(click(kButton, QStringLiteral("Sign in again"), kMainTitle));
     ASSERT_TRUE(waitUntil([&] { return windowShown(kSignInTitle); }, kWindowBound, appRunning)) << failureContext();
@@ -396,7 +395,10 @@ TEST_F(RefusedSession, SignInAgainComesToTheFrontTakesOnlyTheRefusedAccountAndDe
     press(kButton, QStringLiteral("OK"));
 
     // The refused account: each report made while refused reaches the service once, with the new
-    // session.
+    // session. A report is dated once its shield is up, so the last window's may come after the
+    // first was kept: what is dated before this sign-in was made while refused, and what comes
+    // after it is the new session's own detection of the same windows.
+    const qint64 madeBy = QDateTime::currentMSecsSinceEpoch();
     signInThroughTheForm(QString::fromLatin1(dev::DevServiceOptions::kDefaultPassword.data()));
     ASSERT_TRUE(waitUntil([&] { return !keeps(ruleId); }, kWindowBound, appRunning))
         << "the kept reports did not go" << failureContext();
@@ -609,9 +611,11 @@ TEST_F(RefusedSession, ATokenRemovedFromTheKeyringIsARefusedSessionNotASignOut)
         ASSERT_TRUE(pads.back()) << failureContext();
     }
     ASSERT_TRUE(waitUntil([&] { return keeps(ruleId); }, kHangBound, appRunning)) << "the reports were not kept";
-    const qint64 madeBy = QDateTime::currentMSecsSinceEpoch();
     pads.clear();
     ASSERT_TRUE(app.terminate(60'000 + QuellstayProcess::kLeakCheckAllowanceMs)) << failureContext();
+    // A report is dated once its shield is up, so the last window's may come after the first was
+    // kept: every report of this run is dated before its end.
+    const qint64 madeBy = QDateTime::currentMSecsSinceEpoch();
 
     ASSERT_TRUE(keychain.deleteAccessToken());
     ASSERT_FALSE(keychain.getAccessToken().has_value());
