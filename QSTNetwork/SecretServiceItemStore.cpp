@@ -175,12 +175,13 @@ void setUpTypesOnce()
 // Why a call is given up, or refused, once the application quits.
 constexpr const char* kQuitting = "Quellstay quits before the secret service answered";
 
-// Runs `work` on a thread of its own and waits for it at most kAnswerBound, or until the secret
+// Runs `work` on a thread of its own and waits for it at most `bound`, or until the secret
 // service shows an unlock prompt for it, or until the application quits. Why it was given up (or
 // refused at once, while an earlier given-up call is still unanswered or once the application
 // quits); none when `work` has finished, its results then being the caller's to read. A given-up
 // call that succeeds in the end tells the watchers.
-std::optional<Refusal> runBounded(const std::shared_ptr<Call>& call, std::function<void(Call&)> work)
+std::optional<Refusal> runBounded(
+    const std::shared_ptr<Call>& call, std::chrono::milliseconds bound, std::function<void(Call&)> work)
 {
     Unanswered& registry = unanswered();
     {
@@ -223,7 +224,7 @@ std::optional<Refusal> runBounded(const std::shared_ptr<Call>& call, std::functi
         const std::lock_guard registryLock(registry.mutex);
         return registry.quitting;
     };
-    const auto deadline = std::chrono::steady_clock::now() + SecretServiceItemStore::kAnswerBound;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
     std::unique_lock lock(call->mutex);
     bool timedOut = false;
     while (!call->finished && !call->prompting && !quitting()) {
@@ -247,7 +248,7 @@ std::optional<Refusal> runBounded(const std::shared_ptr<Call>& call, std::functi
         ++registry.prompts;
         return Refusal { "the keyring is locked; its unlock prompt waits for an answer", true };
     }
-    return Refusal { "no answer within " + std::to_string(SecretServiceItemStore::kAnswerBound.count()) + " ms" };
+    return Refusal { "no answer within " + std::to_string(bound.count()) + " ms" };
 }
 
 struct StringsGuard {
@@ -878,21 +879,24 @@ struct WatchHandle {
 } // namespace
 
 SecretServiceItemStore::SecretServiceItemStore(std::string service, std::string keyPrefix,
-    std::optional<std::string> accessGroup, std::optional<std::string> folder)
+    std::optional<std::string> accessGroup, std::optional<std::string> folder, std::chrono::milliseconds answerBound)
     : KeychainItemStore(std::move(keyPrefix), accessGroup, std::move(folder)),
       service_(std::move(service)),
-      itemService_(accessGroup ? *accessGroup : service_)
+      itemService_(accessGroup ? *accessGroup : service_),
+      answerBound_(answerBound)
 {
 }
 
 std::unique_ptr<KeychainItemStore> SecretServiceItemStore::withAccessGroup(std::optional<std::string> accessGroup) const
 {
-    return std::make_unique<SecretServiceItemStore>(service_, keyPrefix(), std::move(accessGroup), folder());
+    return std::make_unique<SecretServiceItemStore>(
+        service_, keyPrefix(), std::move(accessGroup), folder(), answerBound_);
 }
 
 std::unique_ptr<KeychainItemStore> SecretServiceItemStore::withFolder(std::optional<std::string> folder) const
 {
-    return std::make_unique<SecretServiceItemStore>(service_, keyPrefix(), accessGroup(), std::move(folder));
+    return std::make_unique<SecretServiceItemStore>(
+        service_, keyPrefix(), accessGroup(), std::move(folder), answerBound_);
 }
 
 std::shared_ptr<void> SecretServiceItemStore::watchReadable(std::function<void()> handler)
@@ -940,12 +944,13 @@ SecretServiceItemStore::WriteOutcome SecretServiceItemStore::writeItem(
     auto call = std::make_shared<Call>();
     const std::string itemService = itemService_;
     const std::optional<std::string> itemFolder = folder();
-    const std::optional<Refusal> givenUp = runBounded(call, [itemService, account, itemFolder, data](Call& result) {
-        GHashTable* itemAttributes = attributes(itemService, account, itemFolder);
-        // Storing under the same attributes replaces the earlier item.
-        result.succeeded = storeItem(itemService, account, itemAttributes, data, result);
-        g_hash_table_unref(itemAttributes);
-    });
+    const std::optional<Refusal> givenUp
+        = runBounded(call, answerBound_, [itemService, account, itemFolder, data](Call& result) {
+              GHashTable* itemAttributes = attributes(itemService, account, itemFolder);
+              // Storing under the same attributes replaces the earlier item.
+              result.succeeded = storeItem(itemService, account, itemAttributes, data, result);
+              g_hash_table_unref(itemAttributes);
+          });
     if (givenUp || !call->succeeded) {
         logFailure("save", itemService_, account, givenUp ? givenUp->why : call->error);
         // A call given up after it went out may still be answered, and the item kept.
@@ -969,7 +974,7 @@ KeychainItemStore::ItemRead SecretServiceItemStore::lookupItem(const std::string
     auto call = std::make_shared<Call>();
     const std::string itemService = itemService_;
     const std::optional<Refusal> givenUp
-        = runBounded(call, [itemService, account, itemFolder = folder()](Call& result) {
+        = runBounded(call, answerBound_, [itemService, account, itemFolder = folder()](Call& result) {
               lookUp(itemService, account, itemFolder, result);
           });
     if (givenUp && givenUp->locked) {
@@ -1016,7 +1021,7 @@ bool SecretServiceItemStore::removeItem(const std::string& account)
     auto call = std::make_shared<Call>();
     const std::string itemService = itemService_;
     const std::optional<Refusal> givenUp
-        = runBounded(call, [itemService, account, itemFolder = folder()](Call& result) {
+        = runBounded(call, answerBound_, [itemService, account, itemFolder = folder()](Call& result) {
               GHashTable* itemAttributes = attributes(itemService, account, itemFolder);
               if (itemFolder) {
                   ErrorGuard error;

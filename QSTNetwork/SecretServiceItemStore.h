@@ -28,7 +28,7 @@ namespace qst {
 // default collection yet). Without a secret service on the session bus at all (or without a
 // session bus), a read says so (noService).
 //
-// No call waits more than kAnswerBound for the secret service: each runs on a thread of its own,
+// No call waits more than its bound (kAnswerBound) for the secret service: each runs on a thread of its own,
 // and a call that has no answer by then is given up and reported as failed (a secret service
 // that is still starting can take the bus's 25 s time-out to fail). A read that made the secret
 // service show its unlock prompt is given up as locked as soon as the prompt shows: its thread
@@ -53,8 +53,12 @@ public:
     // The longest a call waits for the secret service.
     static constexpr std::chrono::milliseconds kAnswerBound { 2000 };
 
+    // `answerBound` is how long each call waits for the secret service (kAnswerBound, unless the
+    // store is not the application's own, e.g. a tool's that may wait for a busy keyring as long as
+    // the bus does).
     explicit SecretServiceItemStore(std::string service = std::string(kDefaultService), std::string keyPrefix = {},
-        std::optional<std::string> accessGroup = std::nullopt, std::optional<std::string> folder = std::nullopt);
+        std::optional<std::string> accessGroup = std::nullopt, std::optional<std::string> folder = std::nullopt,
+        std::chrono::milliseconds answerBound = kAnswerBound);
 
     // The application quits, and waits for no keyring: every call still waiting for the secret
     // service is given up now, and each later call is refused at once, for the rest of the
@@ -81,6 +85,7 @@ protected:
 private:
     std::string service_;
     std::string itemService_;
+    std::chrono::milliseconds answerBound_;
 };
 
 } // namespace qst

@@ -26,6 +26,7 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -116,10 +117,14 @@ public:
     // The process's own data folder (XDG_DATA_HOME): desktop entries go to its "applications".
     QString dataHome() const { return folder_.filePath(QStringLiteral("data")); }
     // The keyring's items as the process keeps them: the session of its data folder
-    // (dataHome()/Quellstay), the device identifier of the machine.
+    // (dataHome()/Quellstay), the device identifier of the machine. The test's own reads and
+    // writes wait for a busy keyring as long as the bus does (kKeyringBound): the application's
+    // bound on a keyring call is its own promise, not the test's.
     KeychainRepository keychain() const
     {
-        return KeychainRepository(std::make_shared<SecretServiceItemStore>(),
+        return KeychainRepository(
+            std::make_shared<SecretServiceItemStore>(std::string(SecretServiceItemStore::kDefaultService),
+                std::string(), std::nullopt, std::nullopt, kKeyringBound),
             std::string(KeychainRepository::kSharedAccessGroup), KeychainRepository::defaultDeviceIdFile(),
             dataHome() + QStringLiteral("/Quellstay"));
     }
@@ -187,6 +192,8 @@ public:
 
     // The time that LeakSanitizer may take after the process has quit, on top of a bound.
     static constexpr int kLeakCheckAllowanceMs = 15'000;
+    // The longest the test's own keyring calls wait: the session bus's time-out.
+    static constexpr std::chrono::milliseconds kKeyringBound { 25'000 };
 
     // Sends SIGTERM and waits up to `bound` ms for the end; the time it took, or none.
     std::optional<qint64> terminate(int bound)
