@@ -1,10 +1,8 @@
 #pragma once
 
 #include "FakeService.h"
+#include "Gate.h"
 
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 #include <utility>
 
 namespace qst::test {
@@ -15,14 +13,10 @@ namespace qst::test {
 class HeldAnswer {
 public:
     explicit HeldAnswer(FakeService& service, FakeService::Response response = { 200, "{}" })
-        : state_(std::make_shared<State>())
     {
-        state_->response = std::move(response);
-        service.setHandler([state = state_](const FakeService::Request&) {
-            std::unique_lock lock(state->mutex);
-            ++state->arrived;
-            state->changed.wait(lock, [&state] { return state->released; });
-            return state->response;
+        service.setHandler([gate = gate_, response = std::move(response)](const FakeService::Request&) {
+            gate.pass();
+            return response;
         });
     }
     ~HeldAnswer() { release(); }
@@ -31,30 +25,12 @@ public:
     HeldAnswer& operator=(const HeldAnswer&) = delete;
 
     // The requests that reached the service and wait for their answer (or got it since).
-    int arrived() const
-    {
-        const std::lock_guard lock(state_->mutex);
-        return state_->arrived;
-    }
+    int arrived() const { return gate_.arrived(); }
 
-    void release()
-    {
-        {
-            const std::lock_guard lock(state_->mutex);
-            state_->released = true;
-        }
-        state_->changed.notify_all();
-    }
+    void release() { gate_.open(); }
 
 private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool released = false;
-        int arrived = 0;
-        FakeService::Response response;
-    };
-    std::shared_ptr<State> state_;
+    Gate gate_;
 };
 
 } // namespace qst::test

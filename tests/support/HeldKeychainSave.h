@@ -1,10 +1,7 @@
 #pragma once
 
 #include "FakeKeychainRepository.h"
-
-#include <condition_variable>
-#include <memory>
-#include <mutex>
+#include "Gate.h"
 
 namespace qst::test {
 
@@ -14,14 +11,9 @@ namespace qst::test {
 // Released on destruction, so that the writer can end.
 class HeldKeychainSave {
 public:
-    explicit HeldKeychainSave(FakeKeychainRepository& keychain) : state_(std::make_shared<State>())
+    explicit HeldKeychainSave(FakeKeychainRepository& keychain)
     {
-        keychain.onSaveAccessToken = [state = state_] {
-            std::unique_lock lock(state->mutex);
-            const int turn = state->arrived++;
-            state->changed.notify_all();
-            state->changed.wait(lock, [&state, turn] { return state->released || turn < state->letThrough; });
-        };
+        keychain.onSaveAccessToken = [gate = gate_] { gate.pass(); };
     }
     ~HeldKeychainSave() { release(); }
 
@@ -29,39 +21,14 @@ public:
     HeldKeychainSave& operator=(const HeldKeychainSave&) = delete;
 
     // The saves that reached the keychain (held, or answered since).
-    int arrived() const
-    {
-        const std::lock_guard lock(state_->mutex);
-        return state_->arrived;
-    }
+    int arrived() const { return gate_.arrived(); }
 
-    void releaseOne()
-    {
-        {
-            const std::lock_guard lock(state_->mutex);
-            ++state_->letThrough;
-        }
-        state_->changed.notify_all();
-    }
+    void releaseOne() { gate_.letOneThrough(); }
 
-    void release()
-    {
-        {
-            const std::lock_guard lock(state_->mutex);
-            state_->released = true;
-        }
-        state_->changed.notify_all();
-    }
+    void release() { gate_.open(); }
 
 private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool released = false;
-        int arrived = 0;
-        int letThrough = 0;
-    };
-    std::shared_ptr<State> state_;
+    Gate gate_;
 };
 
 } // namespace qst::test

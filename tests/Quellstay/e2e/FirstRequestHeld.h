@@ -1,9 +1,8 @@
 #pragma once
 
-#include <condition_variable>
+#include "Gate.h"
+
 #include <functional>
-#include <memory>
-#include <mutex>
 
 namespace qst::test {
 
@@ -12,7 +11,7 @@ namespace qst::test {
 // requests to hold pass it.
 class FirstRequestHeld {
 public:
-    FirstRequestHeld() : state_(std::make_shared<State>()) { }
+    FirstRequestHeld() = default;
     ~FirstRequestHeld() { open(); }
 
     FirstRequestHeld(const FirstRequestHeld&) = delete;
@@ -22,34 +21,13 @@ public:
     // it is held.
     std::function<void()> passage() const
     {
-        return [state = state_] {
-            std::unique_lock lock(state->mutex);
-            const int turn = state->arrived++;
-            state->changed.wait(lock, [&state, turn] { return state->opened || turn > 0; });
-        };
+        return [gate = gate_] { gate.pass(); };
     }
-    int arrived() const
-    {
-        const std::lock_guard lock(state_->mutex);
-        return state_->arrived;
-    }
-    void open()
-    {
-        {
-            const std::lock_guard lock(state_->mutex);
-            state_->opened = true;
-        }
-        state_->changed.notify_all();
-    }
+    int arrived() const { return gate_.arrived(); }
+    void open() { gate_.open(); }
 
 private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable changed;
-        int arrived = 0;
-        bool opened = false;
-    };
-    std::shared_ptr<State> state_;
+    Gate gate_ { 1 };
 };
 
 } // namespace qst::test
