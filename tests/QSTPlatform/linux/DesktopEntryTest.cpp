@@ -710,14 +710,22 @@ TEST_F(DesktopEntryIndexTest, TheIndexIsTheSameWhicheverDirectoryEndsFirst)
             ASSERT_TRUE(QDir().mkpath(path(at + u'/' + QLatin1StringView(directory))));
         }
         const QStringList directories { path(at + "/user"), path(at + "/local"), path(at + "/system") };
-        QStringList folders;
+        // The folders below the layout's, as the expectation names them.
+        const auto below = [&](const QStringList& folders) {
+            std::vector<std::string> names;
+            for (const QString& folder : folders) {
+                names.push_back(folder.mid(path(at).size() + 1).toStdString());
+            }
+            return names;
+        };
+        std::vector<std::string> folders;
         for (const QString& folder : layout.folders) {
-            folders.append(path(at + u'/' + folder));
+            folders.push_back(folder.toStdString());
         }
         const DesktopEntryIndex plain(directories);
         EXPECT_TRUE(plain.isComplete());
         EXPECT_EQ(rows(plain), layout.rows);
-        EXPECT_EQ(plain.folders(), folders);
+        EXPECT_EQ(below(plain.folders()), folders);
         for (const std::vector<int>& order :
             std::vector<std::vector<int>> { { 0, 1, 2 }, { 2, 1, 0 }, { 1, 2, 0 }, { 2, 0, 1 } }) {
             SCOPED_TRACE(::testing::Message() << "ending " << order[0] << order[1] << order[2]);
@@ -725,7 +733,7 @@ TEST_F(DesktopEntryIndexTest, TheIndexIsTheSameWhicheverDirectoryEndsFirst)
             ASSERT_TRUE(index) << "the read does not end";
             EXPECT_TRUE(index->isComplete());
             EXPECT_EQ(rows(*index), layout.rows);
-            EXPECT_EQ(index->folders(), folders);
+            EXPECT_EQ(below(index->folders()), folders);
             EXPECT_EQ(index->entryFolders(), plain.entryFolders());
         }
     }
