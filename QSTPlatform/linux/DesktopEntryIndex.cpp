@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <dirent.h>
 #include <exception>
 #include <linux/magic.h>
@@ -365,6 +366,7 @@ DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories, std::stop_t
     };
     std::vector<Walk> walks(std::size_t(existing.size()), Walk { start, {}, {}, false });
     std::mutex mutex;
+    std::condition_variable_any changed;
     qsizetype ended = 0;
     std::exception_ptr failure;
     std::atomic<qsizetype> next = 0;
@@ -380,48 +382,81 @@ DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories, std::stop_t
                 if (walk.root) {
                     walk.read.insert(directory, walk.root);
                 }
-                const std::lock_guard lock(mutex);
-                walk.ended = true;
-                ++ended;
-                if (progress && walk.root && ended < existing.size() && !reads.stop_requested()) {
-                    // What is read so far names windows while a large or slow directory is read.
-                    QStringList partDirectories;
-                    Folders partRead;
-                    for (qsizetype j = 0; j < existing.size(); ++j) {
-                        const Walk& other = walks[std::size_t(j)];
-                        if (other.ended && other.root) {
-                            partDirectories.append(existing.at(j));
-                            partRead.insert(other.read);
-                        }
-                    }
-                    progress(std::shared_ptr<const DesktopEntryIndex>(
-                        new DesktopEntryIndex(partDirectories, partRead, reads)));
+                {
+                    const std::lock_guard lock(mutex);
+                    walk.ended = true;
+                    ++ended;
                 }
+                changed.notify_all();
             }
         } catch (...) {
-            const std::lock_guard lock(mutex);
-            if (!failure) {
-                failure = std::current_exception();
+            {
+                const std::lock_guard lock(mutex);
+                if (!failure) {
+                    failure = std::current_exception();
+                }
             }
             stopReads.request_stop();
+            changed.notify_all();
         }
     };
     {
-        // The directories are few: one thread each, this one among them. Without a thread to be had,
-        // the threads there are read the others.
+        // The directories are few: a thread each. Where a thread cannot be had, those that could be
+        // read the others; where none could, this thread reads them all, one after the other.
         std::vector<std::jthread> readers;
-        const qsizetype helpers = std::min<qsizetype>(existing.size(), kMostReadingThreads) - 1;
-        for (qsizetype i = 0; i < helpers; ++i) {
+        const qsizetype wanted = std::min<qsizetype>(existing.size(), kMostReadingThreads);
+        for (qsizetype i = 0; i < wanted; ++i) {
             try {
                 readers.emplace_back(readDirectories);
             } catch (const std::system_error& error) {
                 QST_LOG_WARNING("Desktop entries: no thread to read an applications folder on ({}): {} threads read "
                                 "them",
-                    error.what(), readers.size() + 1);
+                    error.what(), std::max<std::size_t>(readers.size(), 1));
                 break;
             }
         }
-        readDirectories();
+        if (readers.empty()) {
+            readDirectories();
+        }
+        // What is read so far names windows while a large or slow directory is read: each time a
+        // directory ends and others are still read, the directories ended so far are given out.
+        std::unique_lock lock(mutex);
+        qsizetype given = 0;
+        qsizetype givenDirectories = 0;
+        try {
+            while (ended < existing.size() && changed.wait(lock, reads, [&] { return ended > given; })) {
+                given = ended;
+                if (ended == existing.size()) {
+                    break; // the whole read comes next
+                }
+                QStringList partDirectories;
+                std::vector<const Folders*> partReads;
+                for (qsizetype i = 0; i < existing.size(); ++i) {
+                    const Walk& walk = walks[std::size_t(i)];
+                    if (walk.ended && walk.root) {
+                        partDirectories.append(existing.at(i));
+                        partReads.push_back(&walk.read);
+                    }
+                }
+                if (!progress || partDirectories.size() == givenDirectories) {
+                    continue;
+                }
+                givenDirectories = partDirectories.size();
+                lock.unlock();
+                // What a directory's read holds does not change once it has ended.
+                Folders partRead;
+                for (const Folders* read : partReads) {
+                    partRead.insert(*read);
+                }
+                progress(
+                    std::shared_ptr<const DesktopEntryIndex>(new DesktopEntryIndex(partDirectories, partRead, reads)));
+                lock.lock();
+            }
+        } catch (...) {
+            // The reads under way end before the failure goes on.
+            stopReads.request_stop();
+            throw;
+        }
     }
     if (failure) {
         std::rethrow_exception(failure);

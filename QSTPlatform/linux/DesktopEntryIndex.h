@@ -39,8 +39,9 @@ public:
     static constexpr int kMostNames = 100'000;
 
     // The directories are read side by side, each on a thread of its own (at most
-    // kMostReadingThreads threads; the calling thread is one of them), so that a slow directory
-    // (a home folder on the network, a large tree) holds back no other.
+    // kMostReadingThreads threads, which take the next directory when theirs ends), so that a slow
+    // directory (a home folder on the network, a large tree) holds back no other; the calling
+    // thread waits for them.
     //
     // Each folder is read once, by what it is (its device and inode) whatever path leads to it:
     // under the directory itself for a directory, else under the first path that reaches it, the
@@ -63,14 +64,13 @@ public:
     // `beforeDirectory`, when set, is called on the thread that reads a directory, before it reads
     // it, with a stop that comes with `stop` (tests hold a directory back with it).
     //
-    // `progress`, when set, is called each time a directory's read ends while others are still
-    // read (on the thread that read it, one call at a time), with an index (not complete) of what
-    // the directories read to their end so far hold, in their order of importance; a folder that
-    // two of them reach counts in the first. Windows are named by what is read: while a directory
-    // is still read, the entries of those after it name windows already, though the one still read
-    // may hold an entry with the same id (which counts before theirs), hide the id, or hold a
-    // better match; the complete index, which comes once all have ended, names them again with
-    // the precedence above.
+    // `progress`, when set, is called on the calling thread each time a directory's read ends while
+    // others are still read, with an index (not complete) of what the directories read to their
+    // end so far hold, in their order of importance; a folder that two of them reach counts in the
+    // first. Windows are named by what is read: while a directory is still read, the entries of
+    // those after it name windows already, though the one still read may hold an entry with the
+    // same id (which counts before theirs), hide the id, or hold a better match; the complete
+    // index, which comes once all have ended, names them again with the precedence above.
     using Progress = std::function<void(std::shared_ptr<const DesktopEntryIndex> soFar)>;
     using BeforeDirectory = std::function<void(const QString& directory, std::stop_token stop)>;
     static constexpr int kMostReadingThreads = 8;
