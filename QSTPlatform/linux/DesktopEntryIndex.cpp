@@ -367,7 +367,8 @@ DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories, std::stop_t
     std::vector<Walk> walks(std::size_t(existing.size()), Walk { start, {}, {}, false });
     std::mutex mutex;
     std::condition_variable_any changed;
-    qsizetype ended = 0;
+    // The directories in the order their reads ended.
+    std::vector<qsizetype> ended;
     std::exception_ptr failure;
     std::atomic<qsizetype> next = 0;
     const auto readDirectories = [&] {
@@ -385,7 +386,7 @@ DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories, std::stop_t
                 {
                     const std::lock_guard lock(mutex);
                     walk.ended = true;
-                    ++ended;
+                    ended.push_back(i);
                 }
                 changed.notify_all();
             }
@@ -418,30 +419,28 @@ DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories, std::stop_t
         if (readers.empty()) {
             readDirectories();
         }
-        // What is read so far names windows while a large or slow directory is read: each time a
-        // directory ends and others are still read, the directories ended so far are given out.
+        // What is read so far names windows while a large or slow directory is read: each directory
+        // that ends before the last gives out what the directories ended so far hold, in turn.
         std::unique_lock lock(mutex);
-        qsizetype given = 0;
-        qsizetype givenDirectories = 0;
+        std::size_t given = 0;
+        const std::size_t parts = std::max<std::size_t>(std::size_t(existing.size()), 1) - 1;
         try {
-            while (ended < existing.size() && changed.wait(lock, reads, [&] { return ended > given; })) {
-                given = ended;
-                if (ended == existing.size()) {
-                    break; // the whole read comes next
+            while (given < parts && changed.wait(lock, reads, [&] { return ended.size() > given; })) {
+                const qsizetype last = ended[given++];
+                if (!progress || !walks[std::size_t(last)].root) {
+                    continue;
                 }
                 QStringList partDirectories;
                 std::vector<const Folders*> partReads;
                 for (qsizetype i = 0; i < existing.size(); ++i) {
                     const Walk& walk = walks[std::size_t(i)];
-                    if (walk.ended && walk.root) {
+                    if (walk.root
+                        && std::find(ended.cbegin(), ended.cbegin() + std::ptrdiff_t(given), i)
+                            != ended.cbegin() + std::ptrdiff_t(given)) {
                         partDirectories.append(existing.at(i));
                         partReads.push_back(&walk.read);
                     }
                 }
-                if (!progress || partDirectories.size() == givenDirectories) {
-                    continue;
-                }
-                givenDirectories = partDirectories.size();
                 lock.unlock();
                 // What a directory's read holds does not change once it has ended.
                 Folders partRead;
