@@ -8,13 +8,18 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <dirent.h>
+#include <exception>
 #include <linux/magic.h>
 #include <map>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <system_error>
+#include <thread>
 
 namespace qst {
 
@@ -307,6 +312,10 @@ struct DesktopEntryIndex::Reading {
     bool leftToAnotherPath = false;
     std::vector<std::pair<QString, const char*>> guarded;
     std::map<QString, Count> counts;
+    // Every folder listed (read here or left to another path).
+    std::set<FolderIdentity> listed;
+    // Whether a stop came before every folder was read.
+    bool stopped = false;
 
     // Whether the folder `identity`, reached at `path`, is read under another path that still
     // leads to it (a folder that moved is read at its new place).
@@ -318,9 +327,17 @@ struct DesktopEntryIndex::Reading {
     }
 };
 
-DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories, std::stop_token stop, const Progress& progress)
+// The folders added to an index so far, by what they are.
+struct DesktopEntryIndex::Placed {
+    std::set<FolderIdentity> folders;
+};
+
+DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories, std::stop_token stop, const Progress& progress,
+    const BeforeDirectory& beforeDirectory)
 {
-    Reading reading(directories);
+    // What a read of the directories starts from: each directory is read as itself, and a link from
+    // another one to it is not followed.
+    Reading start(directories);
     QStringList existing;
     QSet<QString> seenDirectories;
     for (const QString& directory : directories) {
@@ -330,34 +347,169 @@ DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories, std::stop_t
         }
         seenDirectories.insert(canonical);
         existing.append(directory);
-        // A directory is read as itself: a link from another one to it is not followed.
         if (const auto identity = identityOf(QFile::encodeName(directory))) {
-            reading.paths.emplace(*identity, directory);
+            start.paths.emplace(*identity, directory);
         }
     }
-    for (const QString& directory : std::as_const(existing)) {
-        if (stop.stop_requested()) {
+
+    // The reads stop with `stop`, and all of them once one fails.
+    std::stop_source stopReads;
+    const std::stop_callback forwardStop(stop, [&stopReads] { stopReads.request_stop(); });
+    const std::stop_token reads = stopReads.get_token();
+
+    // Each directory's read on its own: what it read, under the folders it read.
+    struct Walk {
+        Reading reading;
+        Folders read;
+        std::shared_ptr<const Folder> root;
+        bool ended = false;
+    };
+    std::vector<Walk> walks(std::size_t(existing.size()), Walk { start, {}, {}, false });
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    // The directories in the order their reads ended.
+    std::vector<qsizetype> ended;
+    std::exception_ptr failure;
+    std::atomic<qsizetype> next = 0;
+    const auto readDirectories = [&] {
+        try {
+            for (qsizetype i = next++; i < existing.size() && !reads.stop_requested(); i = next++) {
+                const QString& directory = existing.at(i);
+                Walk& walk = walks[std::size_t(i)];
+                if (beforeDirectory) {
+                    beforeDirectory(directory, reads);
+                }
+                walk.root = readFolder(walk.reading, walk.read, directory, directory, 0, reads);
+                if (walk.root) {
+                    walk.read.insert(directory, walk.root);
+                }
+                {
+                    const std::lock_guard lock(mutex);
+                    walk.ended = true;
+                    ended.push_back(i);
+                }
+                changed.notify_all();
+            }
+        } catch (...) {
+            {
+                const std::lock_guard lock(mutex);
+                if (!failure) {
+                    failure = std::current_exception();
+                }
+            }
+            stopReads.request_stop();
+            changed.notify_all();
+        }
+    };
+    {
+        // The directories are few: a thread each. Where a thread cannot be had, those that could be
+        // read the others; where none could, this thread reads them all, one after the other.
+        std::vector<std::jthread> readers;
+        const qsizetype wanted = std::min<qsizetype>(existing.size(), kMostReadingThreads);
+        for (qsizetype i = 0; i < wanted; ++i) {
+            try {
+                readers.emplace_back(readDirectories);
+            } catch (const std::system_error& error) {
+                QST_LOG_WARNING("Desktop entries: no thread to read an applications folder on ({}): {} threads read "
+                                "them",
+                    error.what(), std::max<std::size_t>(readers.size(), 1));
+                break;
+            }
+        }
+        if (readers.empty()) {
+            readDirectories();
+        }
+        // What is read so far names windows while a large or slow directory is read: each directory
+        // that ends before the last gives out what the directories ended so far hold, in turn.
+        std::unique_lock lock(mutex);
+        std::size_t given = 0;
+        const std::size_t parts = std::max<std::size_t>(std::size_t(existing.size()), 1) - 1;
+        try {
+            while (given < parts && changed.wait(lock, reads, [&] { return ended.size() > given; })) {
+                const qsizetype last = ended[given++];
+                if (!progress || !walks[std::size_t(last)].root) {
+                    continue;
+                }
+                QStringList partDirectories;
+                std::vector<const Folders*> partReads;
+                for (qsizetype i = 0; i < existing.size(); ++i) {
+                    const Walk& walk = walks[std::size_t(i)];
+                    if (walk.root
+                        && std::find(ended.cbegin(), ended.cbegin() + std::ptrdiff_t(given), i)
+                            != ended.cbegin() + std::ptrdiff_t(given)) {
+                        partDirectories.append(existing.at(i));
+                        partReads.push_back(&walk.read);
+                    }
+                }
+                lock.unlock();
+                // What a directory's read holds does not change once it has ended.
+                Folders partRead;
+                for (const Folders* read : partReads) {
+                    partRead.insert(*read);
+                }
+                progress(
+                    std::shared_ptr<const DesktopEntryIndex>(new DesktopEntryIndex(partDirectories, partRead, reads)));
+                lock.lock();
+            }
+        } catch (...) {
+            // The reads under way end before the failure goes on.
+            stopReads.request_stop();
+            throw;
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+
+    // The directories in order of importance, as a read of one after the other would have them: a
+    // directory's own read stands unless it met a folder that a directory before it read (under
+    // another path than the directory's own read knew), or its paths are among theirs; such a
+    // directory is read again here, after those before it.
+    Reading inOrder = start;
+    for (qsizetype i = 0; i < existing.size(); ++i) {
+        const QString& directory = existing.at(i);
+        Walk& walk = walks[std::size_t(i)];
+        if (!walk.ended || stop.stop_requested()) {
             complete_ = false;
             break;
         }
-        if (progress && !directories_.isEmpty()) {
-            // What is read so far names windows while a large or slow directory is read.
-            progress(
-                directory, std::shared_ptr<const DesktopEntryIndex>(new DesktopEntryIndex(directories_, read_, stop)));
+        complete_ = complete_ && !walk.reading.stopped;
+        const bool metEarlier = std::any_of(
+            walk.reading.listed.cbegin(), walk.reading.listed.cend(), [&](const FolderIdentity& identity) {
+                const auto now = inOrder.paths.find(identity);
+                const auto alone = start.paths.find(identity);
+                return now != inOrder.paths.cend() && (alone == start.paths.cend() || alone->second != now->second);
+            });
+        const bool nested = std::any_of(directories_.cbegin(), directories_.cend(),
+            [&](const QString& before) { return within(before, directory) || within(directory, before); });
+        if (metEarlier || nested) {
+            if (auto folder = readFolder(inOrder, read_, directory, directory, 0, stop)) {
+                directories_.append(directory);
+                read_.insert(directory, std::move(folder));
+            }
+            complete_ = complete_ && !inOrder.stopped;
+            continue;
         }
-        if (auto folder = readFolder(reading, directory, directory, 0, stop)) {
+        for (const auto& [identity, path] : walk.reading.paths) {
+            const auto alone = start.paths.find(identity);
+            if (alone == start.paths.cend() || alone->second != path) {
+                inOrder.paths.insert_or_assign(identity, path);
+            }
+        }
+        inOrder.leftToAnotherPath = inOrder.leftToAnotherPath || walk.reading.leftToAnotherPath;
+        if (walk.root) {
             directories_.append(directory);
-            read_.insert(directory, std::move(folder));
+            read_.insert(walk.read);
         }
     }
-    secondPaths_ = reading.leftToAnotherPath;
+    secondPaths_ = inOrder.leftToAnotherPath;
     build(stop);
 }
 
 DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories, const Folders& read, std::stop_token stop)
     : directories_(directories), read_(read), complete_(false)
 {
-    build(stop);
+    build(stop, true);
 }
 
 DesktopEntryIndex::DesktopEntryIndex(
@@ -387,7 +539,7 @@ DesktopEntryIndex::DesktopEntryIndex(
         }
         // The folders below it stay as they were read, but for new ones.
         count(**before, -1);
-        auto folder = readFolder(reading, (*before)->directory, path, (*before)->depth, stop);
+        auto folder = readFolder(reading, read_, (*before)->directory, path, (*before)->depth, stop);
         folderLost = folderLost || !folder;
         for (const Folder::Item& item : (*before)->items) {
             folderLost = folderLost
@@ -401,6 +553,7 @@ DesktopEntryIndex::DesktopEntryIndex(
             read_.remove(path);
         }
     }
+    complete_ = complete_ && !reading.stopped;
     secondPaths_ = previous.secondPaths_ || reading.leftToAnotherPath;
     // A folder that is read under one path of several and goes (a link removed, a folder moved
     // away) may leave one of the others to read: all is read anew.
@@ -416,7 +569,7 @@ DesktopEntryIndex& DesktopEntryIndex::operator=(DesktopEntryIndex&&) noexcept = 
 DesktopEntryIndex::~DesktopEntryIndex() = default;
 
 std::shared_ptr<const DesktopEntryIndex::Folder> DesktopEntryIndex::readFolder(
-    Reading& reading, const QString& directory, const QString& path, int depth, std::stop_token stop)
+    Reading& reading, Folders& read, const QString& directory, const QString& path, int depth, std::stop_token stop)
 {
     if (depth > kDeepestFolder) {
         return nullptr;
@@ -432,6 +585,7 @@ std::shared_ptr<const DesktopEntryIndex::Folder> DesktopEntryIndex::readFolder(
     if (!listing) {
         return nullptr;
     }
+    reading.listed.insert(listing->identity);
     if (reading.readElsewhere(listing->identity, path)) {
         reading.leftToAnotherPath = true;
         return nullptr;
@@ -455,18 +609,18 @@ std::shared_ptr<const DesktopEntryIndex::Folder> DesktopEntryIndex::readFolder(
     }
     for (const Child& child : listing->children) {
         if (stop.stop_requested()) {
-            complete_ = false;
+            reading.stopped = true;
             break;
         }
         const QString childPath = path + u'/' + child.name;
         if (child.folder) {
             // A folder read before keeps what was read of it; a new one is read.
-            if (read_.contains(childPath)) {
+            if (read.contains(childPath)) {
                 folder->items.push_back({ std::nullopt, childPath });
             } else if (child.link && !reading.follows(childPath)) {
                 continue;
-            } else if (auto below = readFolder(reading, directory, childPath, depth + 1, stop)) {
-                read_.insert(childPath, std::move(below));
+            } else if (auto below = readFolder(reading, read, directory, childPath, depth + 1, stop)) {
+                read.insert(childPath, std::move(below));
                 folder->items.push_back({ std::nullopt, childPath });
             }
             continue;
@@ -485,7 +639,7 @@ std::shared_ptr<const DesktopEntryIndex::Folder> DesktopEntryIndex::readFolder(
     return folder;
 }
 
-bool DesktopEntryIndex::addFolder(const Folder& folder, std::stop_token stop)
+bool DesktopEntryIndex::addFolder(const Folder& folder, std::stop_token stop, Placed* placed)
 {
     bool watched = folder.entryFiles > 0 || folder.names == 0;
     for (const Folder::Item& item : folder.items) {
@@ -501,10 +655,10 @@ bool DesktopEntryIndex::addFolder(const Folder& folder, std::stop_token stop)
             continue;
         }
         const auto below = read_.constFind(item.folder);
-        if (below != read_.constEnd()) {
+        if (below != read_.constEnd() && (!placed || placed->folders.insert((*below)->identity).second)) {
             folders_.append(item.folder);
             const qsizetype at = entryFolders_.size();
-            if (addFolder(**below, stop)) {
+            if (addFolder(**below, stop, placed)) {
                 entryFolders_.insert(at, item.folder);
                 watched = true;
             }
@@ -513,13 +667,14 @@ bool DesktopEntryIndex::addFolder(const Folder& folder, std::stop_token stop)
     return watched;
 }
 
-void DesktopEntryIndex::build(std::stop_token stop)
+void DesktopEntryIndex::build(std::stop_token stop, bool eachFolderOnce)
 {
+    Placed placed;
     // The application entries in the order of match(): by directory, then by id.
     std::vector<std::size_t> byPrecedence;
     for (const QString& directory : std::as_const(directories_)) {
         const auto folder = read_.constFind(directory);
-        if (folder == read_.constEnd()) {
+        if (folder == read_.constEnd() || (eachFolderOnce && !placed.folders.insert((*folder)->identity).second)) {
             continue;
         }
         const std::size_t firstOfDirectory = entries_.size();
@@ -529,7 +684,7 @@ void DesktopEntryIndex::build(std::stop_token stop)
         }
         folders_.append(directory);
         entryFolders_.append(directory);
-        addFolder(**folder, stop);
+        addFolder(**folder, stop, eachFolderOnce ? &placed : nullptr);
         const std::size_t firstMatchable = byPrecedence.size();
         for (std::size_t i = firstOfDirectory; i < entries_.size(); ++i) {
             if (entries_[i].isApplication()) {

@@ -38,11 +38,20 @@ public:
     // The names listed in its folders, whatever they are.
     static constexpr int kMostNames = 100'000;
 
+    // The directories are read side by side, each on a thread of its own (at most
+    // kMostReadingThreads threads, which take the next directory when theirs ends), so that a slow
+    // directory (a home folder on the network, a large tree) holds back no other; the calling
+    // thread waits for them.
+    //
     // Each folder is read once, by what it is (its device and inode) whatever path leads to it:
     // under the directory itself for a directory, else under the first path that reaches it, the
     // directories in order and the folders below each in the order of their names. A link back
     // into the tree, or a second link to a folder read already, is not followed, so what is read
-    // and kept is bounded by the folders there are, not by the paths that lead to them.
+    // and kept is bounded by the folders there are, not by the paths that lead to them. Each
+    // directory's read keeps its own account of the folders it read; a directory whose read met a
+    // folder that a directory before it read under another path (a vendor folder linked from two
+    // directories) is read once more after those directories, as a read of one directory after the
+    // other would: the index is the same whichever directory ends first.
     //
     // A link to a folder is followed only where applications can be: not to a directory's data
     // folder or a folder above it (the root, a link to ".."), not to the home folder or above it,
@@ -50,15 +59,23 @@ public:
     // followed, once.
     //
     // Once `stop` is requested, no more files are read and the index is not built on: it holds
-    // part of what was read, and isComplete() is false.
+    // part of what was read, and isComplete() is false. Every directory's read stops then.
     //
-    // `progress`, when set, is called on the reading thread before each directory after the first
-    // is read, with that directory and an index of what the directories before it hold (not
-    // complete): the entries found so far, which a later directory can add to but not take from or
-    // change, as the directories are read in order of importance.
-    using Progress = std::function<void(const QString& nextDirectory, std::shared_ptr<const DesktopEntryIndex> soFar)>;
+    // `beforeDirectory`, when set, is called on the thread that reads a directory, before it reads
+    // it, with a stop that comes with `stop` (tests hold a directory back with it).
+    //
+    // `progress`, when set, is called on the calling thread each time a directory's read ends while
+    // others are still read, with an index (not complete) of what the directories read to their
+    // end so far hold, in their order of importance; a folder that two of them reach counts in the
+    // first. Windows are named by what is read: while a directory is still read, the entries of
+    // those after it name windows already, though the one still read may hold an entry with the
+    // same id (which counts before theirs), hide the id, or hold a better match; the complete
+    // index, which comes once all have ended, names them again with the precedence above.
+    using Progress = std::function<void(std::shared_ptr<const DesktopEntryIndex> soFar)>;
+    using BeforeDirectory = std::function<void(const QString& directory, std::stop_token stop)>;
+    static constexpr int kMostReadingThreads = 8;
     explicit DesktopEntryIndex(const QStringList& directories = applicationDirectories(), std::stop_token stop = {},
-        const Progress& progress = {});
+        const Progress& progress = {}, const BeforeDirectory& beforeDirectory = {});
 
     // The entries of `previous` with `changedFolders` read again: the files right in each of them,
     // and the folders below them that `previous` had not read (new ones). Every other folder keeps
@@ -110,22 +127,26 @@ public:
 private:
     struct Folder;
     struct Reading;
+    struct Placed;
     using Folders = QHash<QString, std::shared_ptr<const Folder>>;
 
-    // The index of `read` in `directories` so far (not complete).
+    // The index of `read` in `directories` so far (not complete); a folder reached by several of
+    // them counts under the first.
     DesktopEntryIndex(const QStringList& directories, const Folders& read, std::stop_token stop);
 
-    // Reads the folder at `path`, `depth` below `directory`, and the folders below it that are not
-    // in read_ yet (which it adds to read_); null when it cannot be listed or `reading` has read it
-    // under another path.
-    std::shared_ptr<const Folder> readFolder(
-        Reading& reading, const QString& directory, const QString& path, int depth, std::stop_token stop);
+    // Reads the folder at `path`, `depth` below `directory`, into `read`, with the folders below it
+    // that are not in `read` yet; null when it cannot be listed or `reading` has read it under
+    // another path.
+    static std::shared_ptr<const Folder> readFolder(Reading& reading, Folders& read, const QString& directory,
+        const QString& path, int depth, std::stop_token stop);
     // Makes the entries, folders and look-ups from read_, and forgets the folders not reached.
-    // Stops where it is once `stop` is requested (the index is then not complete).
-    void build(std::stop_token stop);
+    // Stops where it is once `stop` is requested (the index is then not complete). With
+    // `eachFolderOnce`, a folder reached again (by what it is) under another path is left out.
+    void build(std::stop_token stop, bool eachFolderOnce = false);
     // Adds the folder's entries and those of the folders below it; whether it is one of the
-    // entryFolders() (the caller adds it).
-    bool addFolder(const Folder& folder, std::stop_token stop);
+    // entryFolders() (the caller adds it). `placed`, when given, holds the folders added so far
+    // (by what they are), and a folder in it is left out.
+    bool addFolder(const Folder& folder, std::stop_token stop, Placed* placed);
 
     // The directories read, each once (repeated ones and those that do not exist are left out).
     QStringList directories_;

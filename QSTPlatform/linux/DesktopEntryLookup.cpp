@@ -209,7 +209,7 @@ void DesktopEntryLookup::read()
 void DesktopEntryLookup::partArrived(std::shared_ptr<const DesktopEntryIndex> part)
 {
     // Until the first whole read comes, what it has read so far names windows: the entries of the
-    // directories before those still to read, which those can add to but not change.
+    // directories read to their end, which those still read may add to or take the place of.
     if (stop_.stop_requested() || !part || (index_ && !partial_)) {
         return;
     }

@@ -24,9 +24,10 @@ namespace qst {
 // installed-applications catalogue), and a folder that changes is read again on a worker, that
 // folder alone. A directory that is not there is watched for by the nearest folder above it that
 // is, and read once it comes. Until the first read has come (isReady() is false) nothing is found
-// but what the directories read so far hold (hasEntries()): while a large or slow directory is read, the
-// ones before it in order of importance name windows already (a later directory can only add
-// entries, and the names are made anew when the whole read comes). Until a later read has come,
+// but what the directories read to their end so far hold (hasEntries()): the directories are read
+// side by side, and while a large or slow one is read, the others name windows already, whatever
+// their order of importance (the one still read may hold a better entry, or one that takes the
+// place of theirs; the names are made anew when the whole read comes). Until a later read has come,
 // the look-ups answer from the one before. Each read or part of one that comes raises generation().
 // Reads under way stop when the application quits or the lookup goes.
 //

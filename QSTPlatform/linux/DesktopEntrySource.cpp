@@ -75,7 +75,7 @@ std::shared_ptr<const DesktopEntryIndex> DesktopEntrySource::read(
     const DesktopEntryIndex* previous, const QStringList& changedFolders, std::stop_token stop, const Part& part)
 {
     // Only the first read gives out its parts: later ones answer from the last whole read meanwhile.
-    const auto progress = [&](const QString& directory, std::shared_ptr<const DesktopEntryIndex> soFar) {
+    const auto progress = [&](std::shared_ptr<const DesktopEntryIndex> soFar) {
         {
             const std::lock_guard lock(mutex_);
             part_ = soFar;
@@ -83,9 +83,6 @@ std::shared_ptr<const DesktopEntryIndex> DesktopEntrySource::read(
         turns_.notify_all();
         if (part) {
             part(std::move(soFar));
-        }
-        if (directoryGate_) {
-            directoryGate_(directory, stop);
         }
     };
     std::unique_ptr<DesktopEntryIndex> index;
@@ -99,10 +96,14 @@ std::shared_ptr<const DesktopEntryIndex> DesktopEntrySource::read(
             = previous && std::any_of(changedFolders.cbegin(), changedFolders.cend(), [&](const QString& folder) {
                   return directories_.contains(folder) && !previous->folders().contains(folder);
               });
-        if (!stop.stop_requested()) {
-            index = previous && !directoryCame ? std::make_unique<DesktopEntryIndex>(*previous, changedFolders, stop)
-                                               : std::make_unique<DesktopEntryIndex>(directories_, stop,
-                                                   previous ? DesktopEntryIndex::Progress() : progress);
+        if (stop.stop_requested()) {
+            // Nothing read.
+        } else if (!previous) {
+            index = std::make_unique<DesktopEntryIndex>(directories_, stop, progress, directoryGate_);
+        } else if (directoryCame) {
+            index = std::make_unique<DesktopEntryIndex>(directories_, stop);
+        } else {
+            index = std::make_unique<DesktopEntryIndex>(*previous, changedFolders, stop);
         }
     } catch (...) {
         // The turn passes on all the same: nobody waits for a read that ended.

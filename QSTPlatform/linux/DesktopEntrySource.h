@@ -23,8 +23,8 @@ class DesktopEntrySource {
 public:
     // Called on the reading thread before each read: tests hold reads back with it.
     using Gate = std::function<void(std::stop_token)>;
-    // Called on the reading thread of a first read before each directory after the first, once
-    // what the ones before hold is given out: tests make a directory slow with it.
+    // Called on the thread that reads a directory of a first read, before it reads it (the
+    // directories are read side by side, see DesktopEntryIndex): tests make a directory slow with it.
     using DirectoryGate = std::function<void(const QString& directory, std::stop_token)>;
     // Given what the directories read so far hold while the first read goes on (a part of the
     // entries, see DesktopEntryIndex::Progress).

@@ -192,7 +192,7 @@ TEST_F(DesktopEntries, TheLookUpsAnswerFromTheLastReadWhileTheNextIsUnderWay)
     reads.letOneGo();
     ASSERT_TRUE(ready(entries));
     EXPECT_EQ(entries.entry("first")->name, "First");
-    EXPECT_EQ(entries.generation(), 2u) << "the user's folder, then the whole read";
+    EXPECT_EQ(entries.generation(), 2u) << "the folder read first, then the whole read";
 
     write("user/second.desktop", "Name=Second\nExec=second\n");
     ASSERT_TRUE(test::waitUntil([&] { return reads.arrived() == 2; }));
@@ -265,6 +265,48 @@ TEST_F(DesktopEntries, TheDirectoriesReadNameWindowsBeforeASlowOneEnds)
         EXPECT_GT(entries.generation(), generation);
         EXPECT_EQ(entries.match("viewer", "Viewer", "")->name, "By Class") << "the window is not named anew";
         EXPECT_EQ(entries.entry("shared")->name, "Mine");
+        EXPECT_EQ(entries.entry("editor")->name, "Editor");
+    }
+}
+
+// The directories are read side by side: while the person's own directory, the first in order of
+// importance, takes long to read (a home folder on the network), those after it name windows
+// already, whoever reads the source first. Meanwhile a window is named by what they hold; once the
+// whole read has come, the person's own entries take their ids back (or away, when hidden).
+TEST_F(DesktopEntries, TheLaterDirectoriesNameWindowsWhileTheUsersOwnIsRead)
+{
+    write("user/shared.desktop", "Name=Mine\nExec=shared\n");
+    write("user/removed.desktop", "Name=Removed\nHidden=true\nExec=removed\n");
+    write("system/shared.desktop", "Name=Theirs\nExec=shared\n");
+    write("system/removed.desktop", "Name=Still here\nExec=removed\n");
+    write("system/editor.desktop", "Name=Editor\nExec=editor\n");
+    for (const bool lookupReadsFirst : { true, false }) {
+        SCOPED_TRACE(lookupReadsFirst ? "the lookup reads" : "another reader reads");
+        test::HeldDesktopEntryDirectory slow(path("user"));
+        const auto source
+            = std::make_shared<DesktopEntrySource>(QStringList { path("user"), path("system") }, nullptr, slow.gate());
+        std::jthread other;
+        if (!lookupReadsFirst) {
+            other = std::jthread([source](std::stop_token stop) { source->entries(stop); });
+            ASSERT_TRUE(test::waitUntil([&] { return slow.arrived(); }));
+        }
+        DesktopEntryLookup entries(source, false);
+        ASSERT_TRUE(test::waitUntil([&] { return entries.match("editor", "Editor", "editor").has_value(); }))
+            << "the later folder names no window while the user's own is read";
+        EXPECT_TRUE(slow.arrived());
+        EXPECT_EQ(entries.match("editor", "Editor", "editor")->name, "Editor");
+        EXPECT_EQ(entries.match("shared", "Shared", "shared")->name, "Theirs");
+        EXPECT_EQ(entries.entry("removed")->name, "Still here");
+        EXPECT_FALSE(entries.isReady());
+        EXPECT_FALSE(source->lastRead()) << "a part of a read is kept as a whole one";
+
+        const quint64 generation = entries.generation();
+        slow.letGo();
+        ASSERT_TRUE(ready(entries));
+        EXPECT_GT(entries.generation(), generation);
+        EXPECT_EQ(entries.match("shared", "Shared", "shared")->name, "Mine") << "the window is not named anew";
+        EXPECT_FALSE(entries.entry("removed"));
+        EXPECT_FALSE(entries.match("removed", "Removed", "removed"));
         EXPECT_EQ(entries.entry("editor")->name, "Editor");
     }
 }

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -234,6 +236,54 @@ protected:
     }
 
     DesktopEntryIndex index() const { return DesktopEntryIndex({ path("user"), path("system") }); }
+
+    static std::vector<std::string> rows(const DesktopEntryIndex& entries)
+    {
+        std::vector<std::string> made;
+        for (const DesktopEntry& entry : entries.entries()) {
+            made.push_back((entry.id + u'|' + entry.name).toStdString());
+        }
+        return made;
+    }
+
+    // Reads `directories` (all of them there) with their reads ending in `order` (their places in
+    // `directories`): each waits until those before it in `order` have ended. The parts given out
+    // meanwhile go to `parts`. Null when the read does not end.
+    static std::unique_ptr<DesktopEntryIndex> readEnding(const QStringList& directories, const std::vector<int>& order,
+        std::vector<std::shared_ptr<const DesktopEntryIndex>>* parts = nullptr)
+    {
+        std::mutex mutex;
+        std::condition_variable_any ended;
+        std::vector<std::shared_ptr<const DesktopEntryIndex>> given;
+        std::unique_ptr<DesktopEntryIndex> index;
+        std::atomic<bool> done = false;
+        std::jthread reader([&](std::stop_token stop) {
+            index = std::make_unique<DesktopEntryIndex>(
+                directories, stop,
+                [&](std::shared_ptr<const DesktopEntryIndex> part) {
+                    {
+                        const std::lock_guard lock(mutex);
+                        given.push_back(std::move(part));
+                    }
+                    ended.notify_all();
+                },
+                [&](const QString& directory, std::stop_token reads) {
+                    const auto place
+                        = std::find(order.cbegin(), order.cend(), directories.indexOf(directory)) - order.cbegin();
+                    std::unique_lock lock(mutex);
+                    ended.wait(lock, reads, [&] { return std::ssize(given) >= place; });
+                });
+            done = true;
+        });
+        if (!test::waitUntil([&] { return done.load(); })) {
+            reader.request_stop();
+            return nullptr;
+        }
+        if (parts) {
+            *parts = given;
+        }
+        return index;
+    }
 
     QTemporaryDir root;
 };
@@ -566,6 +616,177 @@ TEST(DesktopEntryIndexBounds, ADirectoryReadsNoMoreThanItsBounds)
         });
         EXPECT_EQ(said, 1) << "logged once for two reads";
     }
+}
+
+// The directories are read side by side; whichever of them ends first, the index is the one that a
+// read of one after the other makes: the first directory with an id decides it, a hidden entry
+// there takes the id away, and a folder that several directories lead to is read under the first
+// path that reaches it, the directories in order, and left out of the others.
+TEST_F(DesktopEntryIndexTest, TheIndexIsTheSameWhicheverDirectoryEndsFirst)
+{
+    const auto link = [this](const QString& target, const QString& at) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path(at)).path()));
+        ASSERT_TRUE(QFile::link(path(target), path(at))) << at.toStdString();
+    };
+    // Fifteen folders deep in the person's own directory.
+    QString deep = QStringLiteral("d1");
+    for (int i = 2; i <= 15; ++i) {
+        deep += QStringLiteral("/d%1").arg(i);
+    }
+    const struct Layout {
+        const char* name;
+        std::function<void(const QString&)> write;
+        std::vector<std::string> rows;
+        // Below the layout's folder.
+        QStringList folders;
+    } layouts[] = {
+        { "an id overridden",
+            [&](const QString& at) {
+                write(at + "/user/editor.desktop", application("Name=My Editor\n"));
+                write(at + "/local/editor.desktop", application("Name=Local Editor\n"));
+                write(at + "/local/kde/konsole.desktop", application("Name=Local Konsole\n"));
+                write(at + "/system/editor.desktop", application("Name=Editor\n"));
+                write(at + "/system/files.desktop", application("Name=Files\n"));
+                write(at + "/system/kde/konsole.desktop", application("Name=Konsole\n"));
+            },
+            { "editor|My Editor", "kde-konsole|Local Konsole", "files|Files" },
+            { "user", "local", "local/kde", "system", "system/kde" } },
+        { "hidden in the first",
+            [&](const QString& at) {
+                write(at + "/user/removed.desktop", "[Desktop Entry]\nHidden=true\n");
+                write(at + "/local/other.desktop", application("Name=Other\n"));
+                write(at + "/system/removed.desktop", application("Name=Still here\n"));
+            },
+            { "removed|", "other|Other" }, { "user", "local", "system" } },
+        { "a vendor folder linked from two directories",
+            [&](const QString& at) {
+                write(at + "/elsewhere/vendor/tool.desktop", application("Name=Tool\n"));
+                write(at + "/local/other.desktop", application("Name=Other\n"));
+                link(at + "/elsewhere/vendor", at + "/user/vendor");
+                link(at + "/elsewhere/vendor", at + "/system/vendor");
+            },
+            { "vendor-tool|Tool", "other|Other" }, { "user", "user/vendor", "local", "system" } },
+        { "a vendor folder linked from two directories at other depths",
+            [&](const QString& at) {
+                write(at + "/elsewhere/vendor/tool.desktop", application("Name=Tool\n"));
+                write(at + "/local/other.desktop", application("Name=Other\n"));
+                link(at + "/elsewhere/vendor", at + "/user/apps/vendor");
+                link(at + "/elsewhere/vendor", at + "/system/vendor");
+            },
+            { "apps-vendor-tool|Tool", "other|Other" },
+            { "user", "user/apps", "user/apps/vendor", "local", "system" } },
+        // The first directory reaches "a" too deep to read the folder "b" below it; a later one
+        // reads "b" at its own place, not below "a", which the first has read.
+        { "a folder below a shared one, too deep in the first",
+            [&](const QString& at) {
+                write(at + "/elsewhere/b/tool.desktop", application("Name=Tool\n"));
+                link(at + "/elsewhere/b", at + "/elsewhere/a/b");
+                link(at + "/elsewhere/a", at + "/user/" + deep + "/a");
+                write(at + "/local/other.desktop", application("Name=Other\n"));
+                link(at + "/elsewhere/a", at + "/system/a");
+                link(at + "/elsewhere/b", at + "/system/b");
+            },
+            { "other|Other", "b-tool|Tool" },
+            [&] {
+                QStringList folders { "user" };
+                QString below = QStringLiteral("user");
+                for (const QString& name : deep.split(u'/')) {
+                    below += u'/' + name;
+                    folders.append(below);
+                }
+                folders << below + QStringLiteral("/a") << "local"
+                        << "system"
+                        << "system/b";
+                return folders;
+            }() },
+    };
+    for (std::size_t i = 0; i < std::size(layouts); ++i) {
+        const Layout& layout = layouts[i];
+        SCOPED_TRACE(layout.name);
+        const QString at = QStringLiteral("layout-%1").arg(i);
+        layout.write(at);
+        ASSERT_FALSE(HasFatalFailure());
+        for (const char* directory : { "user", "local", "system" }) {
+            ASSERT_TRUE(QDir().mkpath(path(at + u'/' + QLatin1StringView(directory))));
+        }
+        const QStringList directories { path(at + "/user"), path(at + "/local"), path(at + "/system") };
+        // The folders below the layout's, as the expectation names them.
+        const auto below = [&](const QStringList& folders) {
+            std::vector<std::string> names;
+            for (const QString& folder : folders) {
+                names.push_back(folder.mid(path(at).size() + 1).toStdString());
+            }
+            return names;
+        };
+        std::vector<std::string> folders;
+        for (const QString& folder : layout.folders) {
+            folders.push_back(folder.toStdString());
+        }
+        const DesktopEntryIndex plain(directories);
+        EXPECT_TRUE(plain.isComplete());
+        EXPECT_EQ(rows(plain), layout.rows);
+        EXPECT_EQ(below(plain.folders()), folders);
+        for (const std::vector<int>& order :
+            std::vector<std::vector<int>> { { 0, 1, 2 }, { 2, 1, 0 }, { 1, 2, 0 }, { 2, 0, 1 } }) {
+            SCOPED_TRACE(::testing::Message() << "ending " << order[0] << order[1] << order[2]);
+            const auto index = readEnding(directories, order);
+            ASSERT_TRUE(index) << "the read does not end";
+            EXPECT_TRUE(index->isComplete());
+            EXPECT_EQ(rows(*index), layout.rows);
+            EXPECT_EQ(below(index->folders()), folders);
+            EXPECT_EQ(index->entryFolders(), plain.entryFolders());
+        }
+    }
+}
+
+// While the first directory is still read (a home folder on the network), the directories read to
+// their end name windows: the part given out holds their entries, though the first directory may
+// hold another entry with the same id or take it away, and the whole read names the window by the
+// first directory's entry. A stop ends the read of every directory, a held one too.
+TEST_F(DesktopEntryIndexTest, WhileTheFirstDirectoryIsReadTheOthersNameWindows)
+{
+    write("user/editor.desktop", application("Name=My Editor\nExec=editor\n"));
+    write("user/removed.desktop", "[Desktop Entry]\nHidden=true\n");
+    write("system/editor.desktop", application("Name=Editor\nExec=editor\n"));
+    write("system/removed.desktop", application("Name=Still here\nExec=removed\n"));
+    write("system/files.desktop", application("Name=Files\nExec=files\n"));
+    const QStringList directories { path("user"), path("system") };
+    std::vector<std::shared_ptr<const DesktopEntryIndex>> parts;
+    const auto whole = readEnding(directories, { 1, 0 }, &parts);
+    ASSERT_TRUE(whole) << "the read does not end";
+    ASSERT_EQ(parts.size(), 1u);
+    const DesktopEntryIndex& part = *parts.front();
+    EXPECT_FALSE(part.isComplete());
+    EXPECT_EQ(part.folders(), QStringList { path("system") });
+    EXPECT_EQ(part.match("x", "Unknown", "editor")->name, "Editor");
+    EXPECT_EQ(part.match("x", "Unknown", "removed")->name, "Still here");
+    EXPECT_TRUE(whole->isComplete());
+    EXPECT_EQ(whole->match("x", "Unknown", "editor")->name, "My Editor");
+    EXPECT_FALSE(whole->match("x", "Unknown", "removed"));
+    EXPECT_EQ(whole->match("x", "Unknown", "files")->name, "Files");
+
+    std::atomic<bool> held = false;
+    std::atomic<int> given = 0;
+    std::atomic<bool> done = false;
+    std::unique_ptr<DesktopEntryIndex> stopped;
+    std::jthread reader([&](std::stop_token stop) {
+        stopped = std::make_unique<DesktopEntryIndex>(
+            directories, stop, [&](std::shared_ptr<const DesktopEntryIndex>) { ++given; },
+            [&](const QString& directory, std::stop_token reads) {
+                if (directory == directories.front()) {
+                    held = true;
+                    std::mutex mutex;
+                    std::condition_variable_any never;
+                    std::unique_lock lock(mutex);
+                    never.wait(lock, reads, [] { return false; });
+                }
+            });
+        done = true;
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return held && given == 1; })) << "the other directory is not read meanwhile";
+    reader.request_stop();
+    ASSERT_TRUE(test::waitUntil([&] { return done.load(); })) << "a stop does not end the held directory's read";
+    EXPECT_FALSE(stopped->isComplete());
 }
 
 // A stop asked for ends the read and what comes after it: the index is not built on.

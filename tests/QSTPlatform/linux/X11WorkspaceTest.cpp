@@ -16,7 +16,10 @@ namespace {
 
 using test::X11TestClient;
 
-class X11WorkspaceTest : public test::X11Test { };
+class X11WorkspaceTest : public test::X11Test {
+protected:
+    void namesWindowsWhileAFolderIsRead(bool slowFolderFirst);
+};
 
 constexpr QLatin1StringView kProbeEntry { "[Desktop Entry]\n"
                                           "Type=Application\n"
@@ -342,10 +345,11 @@ TEST_F(X11WorkspaceTest, AWindowSeenBeforeTheDesktopEntriesComeIsNamedOnceUnderI
     EXPECT_EQ(ended, QList<RunningApplication> { *front });
 }
 
-// While a later applications folder takes long to read (a large tree), the front window is named by
-// the entry of a folder read already; a window whose entry lies in the slow folder, named by its
-// class meanwhile, is named by its entry once the read has come whole, up to its end.
-TEST_F(X11WorkspaceTest, AWindowIsNamedByAFolderReadWhileASlowerOneIsRead)
+// While an applications folder takes long to read (a large tree, or the person's own on a network
+// home), the front window is named by the entry of a folder read already, whether the slow folder
+// comes before it in order of importance or after; a window whose entry lies in the slow folder,
+// named by its class meanwhile, is named by its entry once the read has come whole, up to its end.
+void X11WorkspaceTest::namesWindowsWhileAFolderIsRead(bool slowFolderFirst)
 {
     writeDesktopEntry(QStringLiteral("probe.desktop"), QByteArray(kProbeEntry.data(), kProbeEntry.size()));
     const QString slowFolder = folder.path() + QStringLiteral("/slow-applications");
@@ -357,7 +361,9 @@ TEST_F(X11WorkspaceTest, AWindowIsNamedByAFolderReadWhileASlowerOneIsRead)
     }
     test::HeldDesktopEntryDirectory slow(slowFolder);
     X11Workspace& workspace = makeWorkspace(
-        std::make_shared<DesktopEntrySource>(QStringList { applicationsFolder(), slowFolder }, nullptr, slow.gate()));
+        std::make_shared<DesktopEntrySource>(slowFolderFirst ? QStringList { slowFolder, applicationsFolder() }
+                                                             : QStringList { applicationsFolder(), slowFolder },
+            nullptr, slow.gate()));
     QList<RunningApplication> ended;
     QObject::connect(&workspace, &Workspace::applicationTerminated,
         [&](const RunningApplication& application) { ended.append(application); });
@@ -387,6 +393,16 @@ TEST_F(X11WorkspaceTest, AWindowIsNamedByAFolderReadWhileASlowerOneIsRead)
             return application.bundleIdentifier == QStringLiteral("other-tool");
         });
     })) << "the window in the background is not named by its entry once the slow folder is read";
+}
+
+TEST_F(X11WorkspaceTest, AWindowIsNamedByAFolderReadWhileASlowerOneIsRead)
+{
+    namesWindowsWhileAFolderIsRead(false);
+}
+
+TEST_F(X11WorkspaceTest, AWindowIsNamedByALaterFolderWhileTheFirstIsRead)
+{
+    namesWindowsWhileAFolderIsRead(true);
 }
 
 // Links that lead back into the applications folder (anyone can make them in their own) do not
