@@ -225,8 +225,23 @@ void AtSpiBrowserAccess::forgetFound()
 
 bool AtSpiBrowserAccess::isQuiet(const QString& server) const
 {
-    const auto until = quietUntil_.constFind(server);
-    return until != quietUntil_.constEnd() && clock_.now() < *until;
+    const auto late = late_.constFind(server);
+    if (late == late_.constEnd()) {
+        return false;
+    }
+    return late->tick == tick_ || (late->quietUntil && clock_.now() < *late->quietUntil);
+}
+
+void AtSpiBrowserAccess::noteLate(const QString& server)
+{
+    const auto known = late_.constFind(server);
+    if (known == late_.constEnd()) {
+        // Busy for a moment: left alone for the rest of this tick.
+        late_.insert(server, { tick_, std::nullopt });
+    } else if (known->tick != tick_) {
+        // Late again, in a later tick, without an answer in time in between: it hangs.
+        late_.insert(server, { tick_, clock_.now() + limits_.quietPeriod });
+    }
 }
 
 void AtSpiBrowserAccess::catchUp()
@@ -238,6 +253,7 @@ void AtSpiBrowserAccess::catchUp()
         servers_.clear();
         awakened_.clear();
         departed_.clear();
+        late_.clear();
         forgetFound();
     }
     for (const QString& server : std::as_const(departed_)) {
@@ -245,7 +261,10 @@ void AtSpiBrowserAccess::catchUp()
     }
     departed_.clear();
     const Clock::TimePoint now = clock_.now();
-    quietUntil_.removeIf([&](const auto& entry) { return now >= entry.value(); });
+    if (!tickStart_ || now < *tickStart_ || now - *tickStart_ >= tickPeriod) {
+        tickStart_ = now;
+        ++tick_;
+    }
 }
 
 void AtSpiBrowserAccess::forgetServer(const QString& server)
@@ -255,6 +274,7 @@ void AtSpiBrowserAccess::forgetServer(const QString& server)
     }
     processes_.remove(server);
     awakened_.remove(server);
+    late_.remove(server);
     windows_.removeIf([&](const auto& entry) { return entry.key().first == server; });
     frames_.removeIf([&](const auto& entry) { return entry.key().first == server; });
 }
@@ -287,15 +307,22 @@ AtSpiBrowserAccess::Reply AtSpiBrowserAccess::receive(std::optional<QDBusPending
     // Waits on the bus's own thread, without running this thread's event loop.
     pending->waitForFinished();
     QDBusMessage reply = pending->reply();
+    const QDBusError::ErrorType error = QDBusError(reply).type();
+    const bool late = error == QDBusError::NoReply || error == QDBusError::Timeout || error == QDBusError::TimedOut;
+    if (late) {
+        noteLate(server);
+    } else if (const auto known = late_.constFind(server); known != late_.constEnd() && known->tick != tick_) {
+        // Answered in time in a later tick: no longer taken for one that hangs.
+        late_.erase(known);
+    }
     if (reply.type() == QDBusMessage::ReplyMessage) {
         return { true, false, std::move(reply) };
     }
-    switch (QDBusError(reply).type()) {
+    switch (error) {
     case QDBusError::NoReply:
     case QDBusError::Timeout:
     case QDBusError::TimedOut:
-        // Busy or hung: left alone for a while, also by a close under way.
-        quietUntil_.insert(server, clock_.now() + limits_.quietPeriod);
+        // Busy or hung: left alone (noted above), also by a close under way.
         if (patientUntil_) {
             patientUntil_ = clock_.now();
         }
@@ -505,6 +532,10 @@ BrowserAccess::Result<QString> AtSpiBrowserAccess::frontFrame(const QString& ser
         described.append({ title.ok ? stringVariant(title.message).value_or(QString()) : QString(),
             bounds.ok ? extents(bounds.message) : std::nullopt });
     }
+    if (isQuiet(server)) {
+        // What is missing was not answered, not found missing.
+        return Result<QString>::failed(QStringLiteral("the browser does not answer"));
+    }
     const AtSpiWindowLocator::FrameMatch match = AtSpiWindowLocator::frameOf(candidates, front->window, described);
     if (!match.index) {
         return Result<QString>::failed(match.failure);
@@ -561,15 +592,20 @@ std::optional<std::pair<AccessibilityElement, QString>> AtSpiBrowserAccess::show
         window.page.reset();
     }
 
-    // A window that showed no page a moment ago is not searched again at once: a browser whose
-    // window is covered (by a shield) says that nothing in it is showing.
+    // A window that showed no page a moment ago is not searched again at once while it keeps its
+    // name: a browser whose window is covered (by a shield) says that nothing in it is showing, and
+    // a window that comes to show a page is named after it. The name is asked before the search, so
+    // that the name a hold keeps is never newer than what the search found.
     const Clock::TimePoint now = clock_.now();
-    if (window.noPageUntil && now < *window.noPageUntil) {
+    const Reply named
+        = call(server, window.frame, propertiesInterface, QStringLiteral("Get"), { accessibleInterface, name() });
+    const std::optional<QString> frameName = named.ok ? stringVariant(named.message) : std::nullopt;
+    if (window.noPage && now < window.noPage->until && (!frameName || *frameName == window.noPage->name)) {
         return std::nullopt;
     }
     const Reply found = search(server, window.frame, { roleDocumentWeb }, stateShowing, {}, pagesLookedAt, true);
     const auto pages = found.ok ? elementList(found.message, pagesLookedAt) : std::nullopt;
-    window.noPageUntil = now + noPageInterval;
+    window.noPage = Window::NoPage { now + noPageInterval, frameName.value_or(QString()) };
     if (!pages) {
         return std::nullopt;
     }
@@ -591,7 +627,7 @@ std::optional<std::pair<AccessibilityElement, QString>> AtSpiBrowserAccess::show
         }
         window.page = page;
         window.pageParent = parent->path;
-        window.noPageUntil.reset();
+        window.noPage.reset();
         return std::pair { page, *address };
     }
     return std::nullopt;
@@ -794,7 +830,8 @@ BrowserAccess::Result<QStringList> AtSpiBrowserAccess::tabTitles(const RunningAp
         all.append(tabs);
     }
     if (all.isEmpty()) {
-        return keep(Result<QStringList>::failed(applicationName(browser) + QStringLiteral(" publishes no tabs")));
+        return keep(Result<QStringList>::failed(applicationName(browser)
+            + (isQuiet(*server.value) ? QStringLiteral(" does not answer") : QStringLiteral(" publishes no tabs"))));
     }
     QStringList titles;
     for (const Tab& tab : all) {

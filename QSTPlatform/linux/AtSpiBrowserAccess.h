@@ -72,10 +72,13 @@ namespace qst {
 // that the person can be told to restart it.
 //
 // Time: every request waits at most `callTimeout` (a search `searchTimeout`); a browser that lets
-// one time out is not asked again for `quietPeriod`. Closing tabs is a one-off action, not part of
-// every tick: its requests wait up to `searchTimeout` each, for at most ten of those in all, also
-// when the browser is being left alone, until one of them times out. This process is never asked.
-// Main thread only.
+// one time out is not asked again in the same tick (the questions asked within `tickPeriod` of the
+// tick's first one) and answers at once that it does not answer. One late answer is a moment of
+// load: the next tick asks again. A browser that lets a request time out again before it answers
+// one in time hangs, and is not asked again for `quietPeriod`. Closing tabs is a one-off action,
+// not part of every tick: its requests wait up to `searchTimeout` each, for at most ten of those in
+// all, also when the browser is being left alone, until one of them times out. This process is
+// never asked. Main thread only.
 class AtSpiBrowserAccess final : public BrowserAccess {
 public:
     struct Limits {
@@ -97,6 +100,10 @@ public:
     Result<QStringList> tabTitles(const RunningApplication& browser, BrowserTree tree) override;
     Result<int> closeTabs(const RunningApplication& browser, BrowserTree tree,
         const std::function<bool(const QString&)>& matches) override;
+
+    // The questions of one tick of the engine (a second apart): those asked within this time of the
+    // tick's first one.
+    static constexpr std::chrono::milliseconds tickPeriod { 600 };
 
     // How long a Chromium-family browser process may take to join the accessibility bus after its
     // start (or after it was first looked for) before it is taken for one that never will.
@@ -127,7 +134,13 @@ private:
         QString frame;
         std::optional<AccessibilityElement> page;
         QString pageParent;
-        std::optional<Clock::TimePoint> noPageUntil;
+        // Found without a page shown: not searched again until this time, while the frame keeps
+        // this name (a window that gets a page is named after it).
+        struct NoPage {
+            Clock::TimePoint until;
+            QString name;
+        };
+        std::optional<NoPage> noPage;
         std::optional<QString> addressBar;
         std::optional<QList<QString>> tabLists;
         std::optional<Clock::TimePoint> noTabListsUntil;
@@ -201,6 +214,8 @@ private:
     bool waitFor(const std::function<bool()>& condition) const;
 
     bool isQuiet(const QString& server) const;
+    // A request to `server` got no answer in time.
+    void noteLate(const QString& server);
     // Forgets what is void: everything after a new connection, what was found of browsers that
     // quit. Called before each question, never while its findings are in use.
     void catchUp();
@@ -220,7 +235,16 @@ private:
     QHash<qint64, Clock::TimePoint> missingSince_;
     QSet<qint64> toldUnpublished_;
     std::function<void(const RunningApplication&)> unpublishedListener_;
-    QHash<QString, Clock::TimePoint> quietUntil_;
+    // The tick the questions are asked in: since when, and its number.
+    std::optional<Clock::TimePoint> tickStart_;
+    quint64 tick_ = 0;
+    // The connections that let a request time out and have answered none in time since: the tick
+    // of the last time-out, and until when one that hangs is left alone.
+    struct Late {
+        quint64 tick = 0;
+        std::optional<Clock::TimePoint> quietUntil;
+    };
+    QHash<QString, Late> late_;
     // While tabs are being closed: requests wait as long as a search and go to a browser that is
     // being left alone too, until this time (or a time-out).
     std::optional<Clock::TimePoint> patientUntil_;

@@ -12,6 +12,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QGuiApplication>
+#include <QHash>
 #include <QProcess>
 #include <QUrl>
 
@@ -96,6 +97,36 @@ public:
             }
         }
         return titles;
+    }
+
+    // Stops and resumes the whole browser: one that does not answer.
+    void pause() { ::kill(pid_t(pid()), SIGSTOP); }
+    void resume() { ::kill(pid_t(pid()), SIGCONT); }
+
+    // Asks the browser a question it takes as a mark: printed, where it logs its questions, after
+    // every question asked before it (they reach it in order), also while it is stopped.
+    void mark(const QString& name)
+    {
+        bus_.send(QDBusMessage::createMethodCall(service_, QStringLiteral("/org/a11y/atspi/accessible/") + name,
+            QStringLiteral("org.qst.Test"), QStringLiteral("Mark")));
+    }
+
+    // The lines printed up to the mark `name`, once it is; none when the browser ended first.
+    std::optional<QList<QByteArray>> linesUntilMark(const QString& name)
+    {
+        const QByteArray last = "asked Mark /org/a11y/atspi/accessible/" + name.toUtf8();
+        QList<QByteArray> lines;
+        bool found = false;
+        test::waitUntil([&] {
+            output_ += process_.readAllStandardOutput();
+            for (qsizetype end = output_.indexOf('\n'); end >= 0 && !found; end = output_.indexOf('\n')) {
+                lines.append(output_.left(end));
+                output_.remove(0, end + 1);
+                found = lines.constLast() == last;
+            }
+            return found || process_.state() == QProcess::NotRunning;
+        });
+        return found ? std::optional(lines) : std::nullopt;
     }
 
 private:
@@ -538,6 +569,153 @@ TEST_P(FrontPageText, TheWindowsTextIsThatOfThePageInFrontNow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrontPageText, ::testing::ValuesIn(frontPageCases),
+    [](const ::testing::TestParamInfo<FrontPageCase>& info) { return std::string(info.param.name); });
+
+// A browser that answers late: one late answer, under load, costs the rest of its tick, and the
+// next tick reads the browser again; one that hangs costs a time-out on two ticks in a row, then
+// is left alone for the quiet period. The time-outs are real (a stopped browser); the ticks are a
+// second apart on a clock of the test's own.
+class BrowserAccessLateness : public FakeBrowserTest<int> {
+protected:
+    // Time-outs short enough to wait for, long enough for a fake browser that answers to answer.
+    static AtSpiBrowserAccess::Limits limits()
+    {
+        AtSpiBrowserAccess::Limits limits = AtSpiBrowserAccess::defaultLimits;
+        limits.callTimeout = std::chrono::seconds(3);
+        limits.searchTimeout = std::chrono::seconds(3);
+        return limits;
+    }
+
+    ManualClock clock { Clock::TimePoint {} + std::chrono::hours(1) };
+};
+
+TEST_F(BrowserAccessLateness, OneLateAnswerDoesNotHideTheBrowserAtTheNextTick)
+{
+    FakeBrowser browser;
+    const QString started = browser.start(
+        bus, R"({"tree": "chromium", "tabs": [{"title": "Beta", "address": "http://news.test/Beta.html"}]})");
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const RunningApplication application = applicationOf(browser, BrowserTree::chromium);
+    AtSpiBrowserAccess access(clock, limits());
+    const BrowserAccess::Result<QString> first = access.activeTabURL(application, BrowserTree::chromium);
+    ASSERT_EQ(first.value.value_or(QStringLiteral("(none)")).toStdString(), "http://news.test/Beta.html")
+        << first.failure.toStdString();
+
+    // A window it has not met yet (here: all forgotten), while the browser is too busy to answer:
+    // it does not answer, which is not a window missing from its tree.
+    access.forgetFound();
+    browser.pause();
+    clock.advance(std::chrono::seconds(1));
+    const BrowserAccess::Result<QString> late = access.activeTabURL(application, BrowserTree::chromium);
+    browser.resume();
+    EXPECT_FALSE(late.value) << late.value.value_or(QString()).toStdString();
+    EXPECT_TRUE(late.failure.contains(QLatin1String("does not answer"))) << late.failure.toStdString();
+
+    clock.advance(std::chrono::seconds(1));
+    const BrowserAccess::Result<QString> next = access.activeTabURL(application, BrowserTree::chromium);
+    EXPECT_EQ(next.value.value_or(QStringLiteral("(none)")).toStdString(), "http://news.test/Beta.html")
+        << next.failure.toStdString();
+}
+
+TEST_F(BrowserAccessLateness, AHangingBrowserCostsOneTimeOutOnTwoTicksThenIsLeftAloneForTheQuietPeriod)
+{
+    FakeBrowser browser;
+    const QString started = browser.start(
+        bus, R"({"tree": "gecko", "log": true, "tabs": [{"title": "Beta", "address": "http://news.test/Beta.html"}]})");
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const RunningApplication application = applicationOf(browser, BrowserTree::gecko);
+    AtSpiBrowserAccess access(clock, limits());
+    const BrowserAccess::Result<QString> first = access.activeTabURL(application, BrowserTree::gecko);
+    ASSERT_EQ(first.value.value_or(QStringLiteral("(none)")).toStdString(), "http://news.test/Beta.html")
+        << first.failure.toStdString();
+    browser.mark(QStringLiteral("hang"));
+
+    // Each tick asks what the engine's checks ask: the address, then the tabs' titles; a mark
+    // after each tells the browser's log which questions came when.
+    browser.pause();
+    constexpr int ticks = 8;
+    for (int tick = 1; tick <= ticks; ++tick) {
+        clock.advance(std::chrono::seconds(1));
+        const BrowserAccess::Result<QString> address = access.activeTabURL(application, BrowserTree::gecko);
+        EXPECT_TRUE(address.failure.contains(QLatin1String("does not answer"))) << address.failure.toStdString();
+        browser.mark(QStringLiteral("address%1").arg(tick));
+        const BrowserAccess::Result<QStringList> titles = access.tabTitles(application, BrowserTree::gecko);
+        EXPECT_FALSE(titles.value);
+        browser.mark(QStringLiteral("titles%1").arg(tick));
+    }
+    browser.resume();
+    browser.mark(QStringLiteral("end"));
+    const std::optional<QList<QByteArray>> lines = browser.linesUntilMark(QStringLiteral("end"));
+    ASSERT_TRUE(lines) << "the browser did not take the marks";
+
+    // How many questions each tick's address and titles asked: those taken before each mark, after
+    // the one before it.
+    QHash<QString, int> questions;
+    bool hung = false;
+    int count = 0;
+    for (const QByteArray& line : *lines) {
+        if (!line.startsWith("asked Mark ")) {
+            count += line.startsWith("asked ") ? 1 : 0;
+            continue;
+        }
+        const QString mark = QString::fromUtf8(line).section(u'/', -1);
+        if (hung) {
+            questions.insert(mark, count);
+        }
+        hung = hung || mark == QLatin1String("hang");
+        count = 0;
+    }
+    // The ticks in which the browser was asked anything, and those in which the titles were asked
+    // for after the address had timed out.
+    QStringList asked;
+    QStringList askedAfterATimeOut;
+    for (int tick = 1; tick <= ticks; ++tick) {
+        const int address = questions.value(QStringLiteral("address%1").arg(tick));
+        const int titles = questions.value(QStringLiteral("titles%1").arg(tick));
+        if (address + titles > 0) {
+            asked.append(QString::number(tick));
+        }
+        if (address > 0 && titles > 0) {
+            askedAfterATimeOut.append(QString::number(tick));
+        }
+    }
+    // The first tick's time-out costs that tick only; the second one in a row leaves the browser
+    // alone for the quiet period (5 s), after which it is asked again.
+    EXPECT_EQ(asked.join(u' ').toStdString(), "1 2 7");
+    EXPECT_TRUE(askedAfterATimeOut.isEmpty()) << askedAfterATimeOut.join(u' ').toStdString();
+}
+
+// A window found without a page shown is not searched again at once, unless its name changes: a
+// window that comes to show a page is named after it.
+class BrowserAccessNoPage : public FakeBrowserTest<FrontPageCase> { };
+
+TEST_P(BrowserAccessNoPage, AWindowThatComesToShowAPageIsReadAtTheNextTick)
+{
+    FakeBrowser browser;
+    // No tab selected yet: the window shows no page. The person is typing in the address bar, so
+    // only the page can tell where the tab is.
+    const QString started = browser.start(bus,
+        QStringLiteral(R"({"tree": "%1", "selected": -1, "editing": true, "tabs": [
+            {"title": "Beta", "address": "http://news.test/Beta.html"}]})")
+            .arg(QLatin1String(GetParam().tree))
+            .toUtf8());
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const BrowserTree tree
+        = QLatin1String(GetParam().tree) == QLatin1String("gecko") ? BrowserTree::gecko : BrowserTree::chromium;
+    const RunningApplication application = applicationOf(browser, tree);
+    ManualClock clock { Clock::TimePoint {} + std::chrono::hours(1) };
+    AtSpiBrowserAccess access(clock, patientLimits());
+    const BrowserAccess::Result<QString> before = access.activeTabURL(application, tree);
+    ASSERT_FALSE(before.value) << before.value->toStdString();
+
+    ASSERT_TRUE(browser.personSelects(0));
+    clock.advance(std::chrono::seconds(1));
+    const BrowserAccess::Result<QString> after = access.activeTabURL(application, tree);
+    EXPECT_EQ(after.value.value_or(QStringLiteral("(none)")).toStdString(), "http://news.test/Beta.html")
+        << after.failure.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BrowserAccessNoPage, ::testing::ValuesIn(frontPageCases),
     [](const ::testing::TestParamInfo<FrontPageCase>& info) { return std::string(info.param.name); });
 
 } // namespace

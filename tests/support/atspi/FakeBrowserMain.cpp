@@ -31,6 +31,8 @@
 //   "selectAfter"  { "element": e, "member": m, "times": n, "tab": i }: tab i is selected (as by
 //                the person) right after element e ("tab1", "tablist", …) has answered m for the
 //                n-th time
+//   "log"        prints "asked <member> <path>" for every question it is asked, as it takes it
+//                (default false)
 //
 // Every frame is named as its X window is titled: the title of its page, then the browser's name.
 //
@@ -199,6 +201,7 @@ public:
         linger_ = scenario.value(QStringLiteral("linger")).toBool();
         closedListed_ = scenario.value(QStringLiteral("closedListed")).toString();
         editing_ = scenario.value(QStringLiteral("editing")).toBool();
+        log_ = scenario.value(QStringLiteral("log")).toBool();
         if (const QJsonArray area = scenario.value(QStringLiteral("extents")).toArray(); area.size() == 4) {
             extents_ = QRect(area.at(0).toInt(), area.at(1).toInt(), area.at(2).toInt(), area.at(3).toInt());
         }
@@ -230,6 +233,10 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
         QDBusConnection bus(connection);
+        if (log_) {
+            std::printf("asked %s %s\n", qPrintable(message.member()), qPrintable(message.path()));
+            std::fflush(stdout);
+        }
         const auto found = nodes_.find(message.path());
         if (found == nodes_.end() || found->second->gone) {
             bus.send(message.createErrorReply(
@@ -634,6 +641,7 @@ private:
     QString closedListed_;
     bool anyClosed_ = false;
     bool editing_ = false;
+    bool log_ = false;
     std::optional<QRect> extents_;
     std::optional<QString> typed_;
     struct Trigger {
