@@ -708,6 +708,14 @@ BrowserAccess::Result<QString> AtSpiBrowserAccess::readActiveTabURL(const Runnin
         return Result<QString>::failed(
             applicationName(browser) + QStringLiteral(" shows its error page while its address bar is being edited"));
     }
+    // Firefox under a shield says that none of its pages is shown, yet each tab's page publishes
+    // its address: the selected tab's, found now, is the tab in front's. (The window's title
+    // follows another tab at once and its address bar only a moment later.)
+    if (tree == BrowserTree::gecko) {
+        if (std::optional<QString> address = selectedTabAddress(*server.value, front, tree)) {
+            return Result<QString>::success(*address);
+        }
+    }
     // The bar only where no page is published, and not while the person is typing in it.
     const Bar bar = barAddress(*server.value, front, tree, {}, {});
     if (bar.address) {
@@ -956,6 +964,17 @@ std::optional<QString> AtSpiBrowserAccess::windowPageAddress(const QString& serv
         return std::nullopt;
     }
     return shown->address;
+}
+
+std::optional<QString> AtSpiBrowserAccess::selectedTabAddress(const QString& server, Window& window, BrowserTree tree)
+{
+    const QList<Tab> tabs = tabsOf(server, window, tree, true);
+    const auto selected
+        = std::find_if(tabs.cbegin(), tabs.cend(), [](const Tab& tab) { return hasState(tab.states, stateSelected); });
+    if (selected == tabs.cend()) {
+        return std::nullopt;
+    }
+    return provenTabAddress(server, window, tree, *selected);
 }
 
 std::optional<QString> AtSpiBrowserAccess::provenTabAddress(

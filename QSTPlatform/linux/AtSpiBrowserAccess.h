@@ -43,7 +43,8 @@ namespace qst {
 //   their parent no longer lists them; each tab has a "push button" child of class
 //   "TabCloseButton".
 //
-// The active tab's address is its page's address and, only where no page publishes one, the
+// The active tab's address is its page's address (Firefox under a shield says that none of its
+// pages is shown: the page of its selected tab) and, only where no page publishes one, the
 // tab's address as the address bar shows it while nobody edits it: while the person types in the
 // bar (it has the keyboard focus), and after, while what was typed and not entered is left there
 // (a click in the page takes the focus and leaves the text), the bar holds something else, and
@@ -249,6 +250,8 @@ private:
     // on): its related page's, else for the selected tab the shown page's as above. Never the
     // address bar's text alone, which may hold what the person typed and has not loaded.
     std::optional<QString> provenTabAddress(const QString& server, Window& window, BrowserTree tree, const Tab& tab);
+    // The proven address (as above) of the tab the window has selected now; none without one.
+    std::optional<QString> selectedTabAddress(const QString& server, Window& window, BrowserTree tree);
     std::optional<QString> closeButtonOf(const QString& server, const QString& tab);
     bool listedTab(const QString& server, const Window& window, const QString& tab);
     // Whether `condition` holds within a second, looked at every 20 ms.

@@ -403,6 +403,16 @@ const ReadingCase readingCases[] = {
             {"title": "Alpha", "address": "http://other.test/Alpha.html", "loaded": false},
             {"title": "Beta", "address": "http://news.test/Beta.html", "loaded": false}]})",
         { "http://other.test/Alpha.html" }, { { R"({"selected": 1})", { "http://news.test/Beta.html" } } } },
+    // Under a shield no page of Firefox says that it is shown. Another tab selected there: the
+    // window's title follows at once, its bar a moment later; the tab in front is read each time,
+    // at its page's address.
+    { "ACoveredFirefoxWindowIsReadAtTheTabInFrontWhileItsBarLags", BrowserTree::gecko,
+        R"({"tree": "gecko", "covered": true, "tabs": [
+            {"title": "Alpha", "address": "http://news.test/Alpha.html"},
+            {"title": "Links", "address": "http://other.test/Links.html"}]})",
+        { "http://news.test/Alpha.html" },
+        { { R"({"selected": 1, "bar": "http://news.test/Alpha.html"})", { "http://other.test/Links.html" } },
+            { R"({"bar": null})", { "http://other.test/Links.html" } } } },
     // The page's own address decides, whatever the bar holds.
     { "ThePageOverTheBarBeingEdited", BrowserTree::chromium,
         R"({"tree": "chromium", "bar": "news.test", "editing": true, "tabs": [
