@@ -218,7 +218,6 @@ std::optional<QString> AtSpiBrowserAccess::erroredAddress(const QString& pageAdd
 void AtSpiBrowserAccess::forgetFound()
 {
     windows_.clear();
-    frames_.clear();
     keptAddress_.reset();
     keptTitles_.reset();
 }
@@ -276,7 +275,6 @@ void AtSpiBrowserAccess::forgetServer(const QString& server)
     awakened_.remove(server);
     late_.remove(server);
     windows_.removeIf([&](const auto& entry) { return entry.key().first == server; });
-    frames_.removeIf([&](const auto& entry) { return entry.key().first == server; });
 }
 
 std::optional<QDBusPendingCall> AtSpiBrowserAccess::send(const QString& server, const QString& path,
@@ -502,7 +500,19 @@ QList<QString> AtSpiBrowserAccess::frames(const QString& server)
     return paths;
 }
 
-BrowserAccess::Result<QString> AtSpiBrowserAccess::frontFrame(const QString& server, qint64 process)
+BrowserAccess::Result<AtSpiBrowserAccess::FrontWindow> AtSpiBrowserAccess::frontFrame(
+    const QString& server, const RunningApplication& browser)
+{
+    const Result<FrontWindow> found = findFrontFrame(server, browser.processIdentifier);
+    if (!found.value) {
+        QST_LOG_WARNING_LIMITED(frameWarnings_, clock_.now(), "{} (process {}): {}", applicationName(browser),
+            browser.processIdentifier, found.failure);
+    }
+    return found;
+}
+
+BrowserAccess::Result<AtSpiBrowserAccess::FrontWindow> AtSpiBrowserAccess::findFrontFrame(
+    const QString& server, qint64 process)
 {
     const QList<AtSpiWindowLocator::Candidate> candidates = windowLocator_.windowsOf(process);
     const auto front
@@ -510,27 +520,36 @@ BrowserAccess::Result<QString> AtSpiBrowserAccess::frontFrame(const QString& ser
               return candidate.client.height() >= minimumWindowHeight;
           });
     if (front == candidates.cend()) {
-        return Result<QString>::failed(QStringLiteral("the browser has no window"));
+        return Result<FrontWindow>::failed(QStringLiteral("the browser has no window"));
     }
-    const std::pair<QString, quint32> key { server, front->window };
-    if (const auto known = frames_.constFind(key); known != frames_.constEnd()) {
-        return Result<QString>::success(*known);
-    }
-    // Which frame is that window: their names and extents, asked at once.
+    // Which frame is that window, asked each time: which of its windows the browser marks active,
+    // with their names and extents, asked at once.
     const QList<QString> paths = frames(server);
-    QList<std::pair<std::optional<QDBusPendingCall>, std::optional<QDBusPendingCall>>> pending;
+    struct Asked {
+        std::optional<QDBusPendingCall> states;
+        std::optional<QDBusPendingCall> title;
+        std::optional<QDBusPendingCall> bounds;
+    };
+    QList<Asked> pending;
     for (const QString& path : paths) {
-        pending.append({ send(server, path, propertiesInterface, QStringLiteral("Get"), { accessibleInterface, name() },
-                             limits_.callTimeout),
+        pending.append({ send(server, path, accessibleInterface, QStringLiteral("GetState"), {}, limits_.callTimeout),
+            send(server, path, propertiesInterface, QStringLiteral("Get"), { accessibleInterface, name() },
+                limits_.callTimeout),
             send(server, path, componentInterface, QStringLiteral("GetExtents"), { QVariant::fromValue(uint(0)) },
                 limits_.callTimeout) });
     }
     QList<AtSpiWindowLocator::AccessibleWindow> described;
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        const Reply title = receive(std::move(pending[i].first), server);
-        const Reply bounds = receive(std::move(pending[i].second), server);
+    for (Asked& asked : pending) {
+        const Reply states = receive(std::move(asked.states), server);
+        const Reply title = receive(std::move(asked.title), server);
+        const Reply bounds = receive(std::move(asked.bounds), server);
+        const quint64 bits = states.ok ? stateSet(states.message).value_or(0) : 0;
         described.append({ title.ok ? stringVariant(title.message).value_or(QString()) : QString(),
-            bounds.ok ? extents(bounds.message) : std::nullopt });
+            bounds.ok ? extents(bounds.message) : std::nullopt,
+            hasState(bits, stateActive) && !hasState(bits, stateDefunct) });
+    }
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        window(server, paths[i]).title = described[i].name;
     }
     if (isQuiet(server)) {
         // What is missing was not answered, not found missing.
@@ -538,11 +557,9 @@ BrowserAccess::Result<QString> AtSpiBrowserAccess::frontFrame(const QString& ser
     }
     const AtSpiWindowLocator::FrameMatch match = AtSpiWindowLocator::frameOf(candidates, front->window, described);
     if (!match.index) {
-        return Result<QString>::failed(match.failure);
+        return Result<FrontWindow>::failed(match.failure);
     }
-    const QString found = paths[*match.index];
-    frames_.insert(key, found);
-    return Result<QString>::success(found);
+    return Result<FrontWindow>::success({ paths[*match.index], front->window });
 }
 
 AtSpiBrowserAccess::Window& AtSpiBrowserAccess::window(const QString& server, const QString& frame)
@@ -633,7 +650,29 @@ std::optional<std::pair<AccessibilityElement, QString>> AtSpiBrowserAccess::show
     return std::nullopt;
 }
 
-AtSpiBrowserAccess::Bar AtSpiBrowserAccess::barAddress(const QString& server, Window& window, BrowserTree tree)
+std::optional<QString> AtSpiBrowserAccess::CommittedBar::read(
+    const QString& shown, const std::optional<QString>& address, bool focused)
+{
+    if (shown != shown_) {
+        // The window shows something else (another tab, another page, a title of its own): what the
+        // bar says now is where the tab is, once nobody edits it.
+        shown_ = shown;
+        committed_.reset();
+        edited_ = false;
+    }
+    if (focused) {
+        edited_ = true;
+    } else if (!committed_ && !edited_) {
+        committed_ = address;
+    } else if (edited_ && address == committed_) {
+        // Given up (Escape): the bar shows where the tab is again.
+        edited_ = false;
+    }
+    return committed_;
+}
+
+AtSpiBrowserAccess::Bar AtSpiBrowserAccess::barAddress(
+    const QString& server, Window& window, BrowserTree tree, const QString& pagePath, const QString& pageAddress)
 {
     if (!window.addressBar) {
         const QMap<QString, QString> marks = tree == BrowserTree::gecko
@@ -661,15 +700,17 @@ AtSpiBrowserAccess::Bar AtSpiBrowserAccess::barAddress(const QString& server, Wi
         window.addressBar.reset();
         return {};
     }
-    // With the keyboard focus, the bar holds what the person is typing, not where the tab is.
-    if (hasState(*bits, stateFocused)) {
-        return { std::nullopt, true };
-    }
-    return { addressFromBar(*shown), false };
+    // With the keyboard focus, and after it while text typed there is left in it, the bar holds
+    // what the person typed, not where the tab is: what it held before counts.
+    const QString showing = window.title + QLatin1Char('\n') + pagePath + QLatin1Char('\n') + pageAddress;
+    std::optional<QString> committed
+        = window.committedBar.read(showing, addressFromBar(*shown), hasState(*bits, stateFocused));
+    const bool editing = !committed && window.committedBar.edited();
+    return { std::move(committed), editing };
 }
 
 std::optional<QString> AtSpiBrowserAccess::tabAddress(
-    const QString& server, Window& window, BrowserTree tree, const QString& pageAddress)
+    const QString& server, Window& window, BrowserTree tree, const QString& pagePath, const QString& pageAddress)
 {
     if (!isErrorPage(pageAddress)) {
         return pageAddress;
@@ -677,7 +718,7 @@ std::optional<QString> AtSpiBrowserAccess::tabAddress(
     if (std::optional<QString> site = erroredAddress(pageAddress)) {
         return site;
     }
-    const Bar bar = barAddress(server, window, tree);
+    const Bar bar = barAddress(server, window, tree, pagePath, pageAddress);
     if (bar.editing) {
         return std::nullopt;
     }
@@ -690,20 +731,29 @@ BrowserAccess::Result<QString> AtSpiBrowserAccess::readActiveTabURL(const Runnin
     if (!server.value) {
         return server;
     }
-    const Result<QString> frame = frontFrame(*server.value, browser.processIdentifier);
+    const Result<FrontWindow> frame = frontFrame(*server.value, browser);
     if (!frame.value) {
-        return frame;
+        return Result<QString>::failed(frame.failure);
     }
-    Window& front = window(*server.value, *frame.value);
+    Window& front = window(*server.value, frame.value->frame);
     if (const auto page = shownPage(*server.value, front, tree)) {
-        if (const std::optional<QString> address = tabAddress(*server.value, front, tree, page->second)) {
+        if (const std::optional<QString> address
+            = tabAddress(*server.value, front, tree, page->first.path, page->second)) {
             return Result<QString>::success(*address);
         }
         return Result<QString>::failed(
             applicationName(browser) + QStringLiteral(" shows its error page while its address bar is being edited"));
     }
+    // Firefox under a shield says that none of its pages is shown, yet each tab's page publishes
+    // its address: the selected tab's, found now, is the tab in front's. (The window's title
+    // follows another tab at once and its address bar only a moment later.)
+    if (tree == BrowserTree::gecko) {
+        if (std::optional<QString> address = selectedTabAddress(*server.value, front, tree)) {
+            return Result<QString>::success(*address);
+        }
+    }
     // The bar only where no page is published, and not while the person is typing in it.
-    const Bar bar = barAddress(*server.value, front, tree);
+    const Bar bar = barAddress(*server.value, front, tree, {}, {});
     if (bar.address) {
         return Result<QString>::success(*bar.address);
     }
@@ -805,21 +855,22 @@ BrowserAccess::Result<QStringList> AtSpiBrowserAccess::tabTitles(const RunningAp
     if (!server.value) {
         return keep(Result<QStringList>::failed(server.failure));
     }
-    const Result<QString> front = frontFrame(*server.value, browser.processIdentifier);
+    const Result<FrontWindow> front = frontFrame(*server.value, browser);
     if (!front.value) {
         return keep(Result<QStringList>::failed(front.failure));
     }
-    QList<QString> order { *front.value };
+    const QString frontPath = front.value->frame;
+    QList<QString> order { frontPath };
     for (const QString& frame : frames(*server.value)) {
-        if (frame != *front.value) {
+        if (frame != frontPath) {
             order.append(frame);
         }
     }
     std::optional<QString> activeTitle;
     QList<Tab> all;
     for (const QString& frame : order) {
-        const QList<Tab> tabs = tabsOf(*server.value, window(*server.value, frame), tree, frame == *front.value);
-        if (frame == *front.value) {
+        const QList<Tab> tabs = tabsOf(*server.value, window(*server.value, frame), tree, frame == frontPath);
+        if (frame == frontPath) {
             for (const Tab& tab : tabs) {
                 if (hasState(tab.states, stateSelected)) {
                     activeTitle = tab.title;
@@ -862,16 +913,13 @@ std::optional<QString> AtSpiBrowserAccess::tabPageAddress(const QString& server,
     return std::nullopt;
 }
 
-std::optional<QString> AtSpiBrowserAccess::selectedTabPageAddress(
-    const QString& server, Window& window, BrowserTree tree, const Tab& tab)
+std::optional<AtSpiBrowserAccess::FreshPage> AtSpiBrowserAccess::freshShownPage(
+    const QString& server, Window& window, BrowserTree tree, bool shown)
 {
-    if (!hasState(tab.states, stateSelected) || tab.title.isEmpty()) {
-        return std::nullopt;
-    }
     // Searched afresh, never taken from what was kept: the page kept, or the first one shown, may
     // be that of a tab that has just closed, which goes on saying that it is shown for a moment.
     // The first page in tree order is the tab's own; pages inside it come after.
-    const Reply found = search(server, window.frame, { roleDocumentWeb }, stateShowing, {}, 1, true);
+    const Reply found = search(server, window.frame, { roleDocumentWeb }, shown ? stateShowing : 0, {}, 1, true);
     const auto pages = found.ok ? elementList(found.message, 1) : std::nullopt;
     if (!pages || pages->isEmpty() || pages->constFirst().server != server) {
         return std::nullopt;
@@ -892,39 +940,78 @@ std::optional<QString> AtSpiBrowserAccess::selectedTabPageAddress(
     const std::optional<AccessibilityElement> parent
         = parentReply.ok ? elementReference(parentReply.message) : std::nullopt;
     const std::optional<QString> shownAddress = attributes ? documentAddress(*attributes) : std::nullopt;
-    if (title != tab.title || !shownAddress || !parent || parent->server != server) {
+    if (!title || !shownAddress || !parent || parent->server != server) {
         return std::nullopt;
     }
-    const std::optional<QString> address = tabAddress(server, window, tree, *shownAddress);
+    std::optional<QString> address = tabAddress(server, window, tree, page.path, *shownAddress);
     if (!address) {
         return std::nullopt;
     }
+    return FreshPage { page, *title, *address, *parent, shown };
+}
 
+bool AtSpiBrowserAccess::stillShown(const QString& server, const FreshPage& shown)
+{
+    std::optional<QDBusPendingCall> statesCall
+        = send(server, shown.page.path, accessibleInterface, QStringLiteral("GetState"), {}, limits_.callTimeout);
+    std::optional<QDBusPendingCall> siblingsCall
+        = send(server, shown.parent.path, accessibleInterface, QStringLiteral("GetChildren"), {}, limits_.callTimeout);
+    const Reply statesReply = receive(std::move(statesCall), server);
+    const Reply siblingsReply = receive(std::move(siblingsCall), server);
+    const std::optional<quint64> states = statesReply.ok ? stateSet(statesReply.message) : std::nullopt;
+    const auto siblings = siblingsReply.ok ? elementList(siblingsReply.message, maximumElements) : std::nullopt;
+    return states && (!shown.shown || hasState(*states, stateShowing)) && !hasState(*states, stateDefunct) && siblings
+        && siblings->contains(shown.page);
+}
+
+std::optional<QString> AtSpiBrowserAccess::selectedTabPageAddress(
+    const QString& server, Window& window, BrowserTree tree, const Tab& tab)
+{
+    if (!hasState(tab.states, stateSelected) || tab.title.isEmpty()) {
+        return std::nullopt;
+    }
+    const std::optional<FreshPage> shown = freshShownPage(server, window, tree, true);
+    if (!shown || shown->title != tab.title) {
+        return std::nullopt;
+    }
     // Read while the tab was selected and the page shown: the tab still is, under the same title,
     // and the page still is, held by its parent (Chromium's pages left behind answer as shown).
     std::optional<QDBusPendingCall> tabTitleCall = send(server, tab.path, propertiesInterface, QStringLiteral("Get"),
         { accessibleInterface, name() }, limits_.callTimeout);
     std::optional<QDBusPendingCall> tabStatesCall
         = send(server, tab.path, accessibleInterface, QStringLiteral("GetState"), {}, limits_.callTimeout);
-    std::optional<QDBusPendingCall> pageStatesCall
-        = send(server, page.path, accessibleInterface, QStringLiteral("GetState"), {}, limits_.callTimeout);
-    std::optional<QDBusPendingCall> siblingsCall
-        = send(server, parent->path, accessibleInterface, QStringLiteral("GetChildren"), {}, limits_.callTimeout);
     const Reply tabTitleReply = receive(std::move(tabTitleCall), server);
     const Reply tabStatesReply = receive(std::move(tabStatesCall), server);
-    const Reply pageStatesReply = receive(std::move(pageStatesCall), server);
-    const Reply siblingsReply = receive(std::move(siblingsCall), server);
     const std::optional<QString> tabTitle = tabTitleReply.ok ? stringVariant(tabTitleReply.message) : std::nullopt;
     const std::optional<quint64> tabStates = tabStatesReply.ok ? stateSet(tabStatesReply.message) : std::nullopt;
-    const std::optional<quint64> pageStates = pageStatesReply.ok ? stateSet(pageStatesReply.message) : std::nullopt;
-    const auto siblings = siblingsReply.ok ? elementList(siblingsReply.message, maximumElements) : std::nullopt;
     if (!tabTitle || (tree == BrowserTree::chromium ? chromiumTabTitle(*tabTitle) : *tabTitle) != tab.title
-        || !tabStates || !hasState(*tabStates, stateSelected) || hasState(*tabStates, stateDefunct) || !pageStates
-        || !hasState(*pageStates, stateShowing) || hasState(*pageStates, stateDefunct) || !siblings
-        || !siblings->contains(page)) {
+        || !tabStates || !hasState(*tabStates, stateSelected) || hasState(*tabStates, stateDefunct)
+        || !stillShown(server, *shown)) {
         return std::nullopt;
     }
-    return address;
+    return shown->address;
+}
+
+std::optional<QString> AtSpiBrowserAccess::windowPageAddress(const QString& server, Window& window, BrowserTree tree)
+{
+    // The window's one page, whether or not it says that it is shown: a window under a shield says
+    // that nothing in it is.
+    const std::optional<FreshPage> shown = freshShownPage(server, window, tree, false);
+    if (!shown || !stillShown(server, *shown)) {
+        return std::nullopt;
+    }
+    return shown->address;
+}
+
+std::optional<QString> AtSpiBrowserAccess::selectedTabAddress(const QString& server, Window& window, BrowserTree tree)
+{
+    const QList<Tab> tabs = tabsOf(server, window, tree, true);
+    const auto selected
+        = std::find_if(tabs.cbegin(), tabs.cend(), [](const Tab& tab) { return hasState(tab.states, stateSelected); });
+    if (selected == tabs.cend()) {
+        return std::nullopt;
+    }
+    return provenTabAddress(server, window, tree, *selected);
 }
 
 std::optional<QString> AtSpiBrowserAccess::provenTabAddress(
@@ -1014,12 +1101,20 @@ BrowserAccess::Result<int> AtSpiBrowserAccess::closeTabs(
     // The front window first: its tab is the one the person is shown, and the time given to the
     // close may run out before the other windows have been looked at.
     QList<QString> order = frames(server);
-    if (const Result<QString> front = frontFrame(server, browser.processIdentifier); front.value) {
-        order.removeAll(*front.value);
-        order.prepend(*front.value);
+    const Result<FrontWindow> front = frontFrame(server, browser);
+    if (front.value) {
+        order.removeAll(front.value->frame);
+        order.prepend(front.value->frame);
     }
     int closed = 0;
+    int closedInFront = 0;
     for (const QString& frame : std::as_const(order)) {
+        const int closedBefore = closed;
+        const auto countFront = qScopeGuard([&] {
+            if (front.value && frame == front.value->frame) {
+                closedInFront = closed - closedBefore;
+            }
+        });
         Window& window = this->window(server, frame);
         // Firefox does not always relate a background tab to its page while tabs close around it,
         // and now and then lets a close click pass: while a pass left such a tab behind, the tabs
@@ -1101,7 +1196,38 @@ BrowserAccess::Result<int> AtSpiBrowserAccess::closeTabs(
             }
         }
     }
+    if (front.value && closedInFront == 0 && closeWindowOfOnePage(server, browser, tree, *front.value, matches)) {
+        ++closed;
+    }
     return Result<int>::success(closed);
+}
+
+bool AtSpiBrowserAccess::closeWindowOfOnePage(const QString& server, const RunningApplication& browser,
+    BrowserTree tree, const FrontWindow& front, const std::function<bool(const QString&)>& matches)
+{
+    // A window without a tab strip (a pop-up) lists no tab, or one without a close button: its one
+    // page goes with the window. Only where the window, at most one tab, still shows the site.
+    Window& window = this->window(server, front.frame);
+    const QList<Tab> tabs = tabsOf(server, window, tree, true);
+    if (tabs.size() > 1) {
+        return false;
+    }
+    const std::optional<QString> address = tabs.isEmpty() ? windowPageAddress(server, window, tree)
+                                                          : provenTabAddress(server, window, tree, tabs.constFirst());
+    if (!address || !matches(*address)) {
+        return false;
+    }
+    const auto gone = [&] {
+        const QList<AtSpiWindowLocator::Candidate> windows = windowLocator_.windowsOf(browser.processIdentifier);
+        return std::none_of(windows.cbegin(), windows.cend(),
+            [&](const AtSpiWindowLocator::Candidate& candidate) { return candidate.window == front.window; });
+    };
+    if (!windowLocator_.closeWindow(front.window) || !waitFor(gone)) {
+        return false;
+    }
+    QST_LOG_INFO("Closed {}'s window {} of one page", applicationName(browser), front.window);
+    window.page.reset();
+    return true;
 }
 
 } // namespace qst

@@ -5,6 +5,7 @@
 #include "QSTPlatform/linux/AtSpiProtocol.h"
 #include "QSTPlatform/linux/AtSpiWindowLocator.h"
 #include "QSTShared/Clock.h"
+#include "QSTShared/LogRepeatLimiter.h"
 
 #include <QHash>
 #include <QList>
@@ -27,7 +28,8 @@ namespace qst {
 //
 //   Both: a "frame" per window, named as its X window is titled, whose extents may be those of
 //   another window of the same size (two maximised windows have the same ones); the front X
-//   window's frame is the one bearing its title, else the one whose extents fit it alone.
+//   window's frame is the one the browser marks "active", as a screen reader finds it, asked
+//   afresh at every read (see AtSpiWindowLocator::frameOf).
 //
 //   Firefox: the address bar is an element with the attribute
 //   "id:urlbar-input" whose text is the whole address; every tab's page is a "document web"
@@ -41,14 +43,17 @@ namespace qst {
 //   their parent no longer lists them; each tab has a "push button" child of class
 //   "TabCloseButton".
 //
-// The active tab's address is its page's address, and the address bar's text only where no page
-// is published and the bar is not being edited (it has the keyboard focus): while the person
-// types, or while a slow page loads, the bar holds something else. A site that does not load (no
-// connection, a refused certificate, an address the browser upgrades to https) leaves the
-// browser's own error page in the tab, published under an address of the browser's (Firefox gives
-// some of its error pages the site's address instead). The tab is still at the site's address:
-// the one a Firefox error page names, or the one Chromium's address bar shows while nobody edits
-// it; while somebody does, the site cannot be told.
+// The active tab's address is its page's address (Firefox under a shield says that none of its
+// pages is shown: the page of its selected tab) and, only where no page publishes one, the
+// tab's address as the address bar shows it while nobody edits it: while the person types in the
+// bar (it has the keyboard focus), and after, while what was typed and not entered is left there
+// (a click in the page takes the focus and leaves the text), the bar holds something else, and
+// what it held before counts (see CommittedBar). A site that does not load (no connection, a
+// refused certificate, an address the browser upgrades to https) leaves the browser's own error
+// page in the tab, published under an address of the browser's (Firefox gives some of its error
+// pages the site's address instead). The tab is still at the site's address: the one a Firefox
+// error page names, or the one Chromium's address bar shows as above; where the bar was being
+// edited from the moment the page showed, the site cannot be told.
 //
 // A tab is closed only on an address proven to be its own: that of the page Firefox relates the
 // tab to or, for the selected tab, that of the page the window shows, when the page bears the tab's
@@ -56,11 +61,12 @@ namespace qst {
 // said to be shown and the address bar may each be another tab's (a tab that has just closed says
 // for a moment that its page is shown) or what the person typed.
 //
-// Cost: what was found in a window (its frame, its page, its address bar, its tab lists) is kept
-// by path and re-read with one request each, all sent at once; the tree is searched again only
-// when a kept path stops answering or no longer holds (another tab, another page). The answers of
-// one moment are kept for `answerLifetime`, so that the checks of one tick share one read; the
-// other tabs' titles, a request per tab, for `titlesLifetime` (they only tell the word checks
+// Cost: which frame is the front window is asked at every read, a few requests per window sent
+// at once; what was found in a window (its page, its address bar, its tab lists) is kept by path
+// and re-read with one request each, all sent at once; the tree is searched again only when a kept
+// path stops answering or no longer holds (another tab, another page). The answers of one moment
+// are kept for `answerLifetime`, so that the checks of one tick share one read; the other tabs'
+// titles, a request per tab, for `titlesLifetime` (they only tell the word checks
 // which safe words another tab shows).
 //
 // Publishing: both publish their tree only while the session's accessibility bus is switched on
@@ -129,9 +135,29 @@ public:
 
 private:
     struct Reply;
+    // Where the address bar says the tab is, as the browser shows it while nobody edits the bar:
+    // what the bar held, without the keyboard focus, when the window came to show what it shows
+    // (its title and page), kept while the person edits the bar and while text typed there and not
+    // entered is left in it (a click in the page takes the focus and leaves the text).
+    class CommittedBar {
+    public:
+        // The tab's address, given what the window shows now (`shown`), the bar's address and
+        // whether the bar has the keyboard focus; none while it cannot be told.
+        std::optional<QString> read(const QString& shown, const std::optional<QString>& address, bool focused);
+        // The bar has been edited since the window came to show what it shows.
+        bool edited() const { return edited_; }
+
+    private:
+        std::optional<QString> shown_;
+        std::optional<QString> committed_;
+        bool edited_ = false;
+    };
     // What was found in one window (a frame of the browser's application).
     struct Window {
         QString frame;
+        // Its name, as last read: the title of its X window.
+        QString title;
+        CommittedBar committedBar;
         std::optional<AccessibilityElement> page;
         QString pageParent;
         // Found without a page shown: not searched again until this time, while the frame keeps
@@ -172,7 +198,13 @@ private:
     void awaken(const RunningApplication& browser, BrowserTree tree, const QString& server);
     // The browser is not on the bus now: once it has had its time to join, it is logged and told.
     void noteMissing(const RunningApplication& browser, BrowserTree tree, Clock::TimePoint now);
-    Result<QString> frontFrame(const QString& server, qint64 process);
+    // The frame of the browser's front window; the reason why none can be told is logged.
+    struct FrontWindow {
+        QString frame;
+        quint32 window = 0;
+    };
+    Result<FrontWindow> frontFrame(const QString& server, const RunningApplication& browser);
+    Result<FrontWindow> findFrontFrame(const QString& server, qint64 process);
     QList<QString> frames(const QString& server);
     Window& window(const QString& server, const QString& frame);
 
@@ -180,18 +212,20 @@ private:
     std::optional<std::pair<AccessibilityElement, QString>> shownPage(
         const QString& server, Window& window, BrowserTree tree);
     std::optional<QString> pageAddress(const QString& server, const QString& path);
-    // What the address bar holds, made whole: none when it holds nothing, does not answer or is
-    // being edited (it has the keyboard focus, and holds what the person types).
+    // Where the address bar says the tab is, made whole, while the window shows the page at
+    // `pagePath` with the address `pageAddress` (both empty: no page): none when it holds nothing,
+    // does not answer, or holds only what the person typed (`editing`, see CommittedBar).
     struct Bar {
         std::optional<QString> address;
         bool editing = false;
     };
-    Bar barAddress(const QString& server, Window& window, BrowserTree tree);
+    Bar barAddress(
+        const QString& server, Window& window, BrowserTree tree, const QString& pagePath, const QString& pageAddress);
     // The address of the tab whose page has the address `pageAddress`: that address, or for an
     // error page the address of the site it stands in for, as the page names it or else as the
     // address bar shows it, while it is not being edited (none then: the site cannot be told).
     std::optional<QString> tabAddress(
-        const QString& server, Window& window, BrowserTree tree, const QString& pageAddress);
+        const QString& server, Window& window, BrowserTree tree, const QString& pagePath, const QString& pageAddress);
     Result<QString> readActiveTabURL(const RunningApplication& browser, BrowserTree tree);
 
     // The tabs of the window. A window found without tabs (a pop-up) is searched again only after a
@@ -204,10 +238,33 @@ private:
     // title and the page still shown. None otherwise.
     std::optional<QString> selectedTabPageAddress(
         const QString& server, Window& window, BrowserTree tree, const Tab& tab);
+    // The page the window shows, searched afresh (the first page said to be shown, or where not
+    // `shown`, the first page), with its title, its tab's address (see tabAddress) and its parent;
+    // none when one of them cannot be read.
+    struct FreshPage {
+        AccessibilityElement page;
+        QString title;
+        QString address;
+        AccessibilityElement parent;
+        bool shown = true;
+    };
+    std::optional<FreshPage> freshShownPage(const QString& server, Window& window, BrowserTree tree, bool shown);
+    // Whether that page is still there, held by its parent, and still says that it is shown where
+    // it was found so.
+    bool stillShown(const QString& server, const FreshPage& shown);
+    // The address of the one page of a window without tabs (a pop-up), found afresh and still there
+    // once read.
+    std::optional<QString> windowPageAddress(const QString& server, Window& window, BrowserTree tree);
+    // Closes the front window where it holds one page (a pop-up, without a tab strip) and that page
+    // is at an address that `matches`; whether it closed.
+    bool closeWindowOfOnePage(const QString& server, const RunningApplication& browser, BrowserTree tree,
+        const FrontWindow& front, const std::function<bool(const QString&)>& matches);
     // The address of a tab where it is proven to be the tab's own (the address its tab is closed
     // on): its related page's, else for the selected tab the shown page's as above. Never the
     // address bar's text alone, which may hold what the person typed and has not loaded.
     std::optional<QString> provenTabAddress(const QString& server, Window& window, BrowserTree tree, const Tab& tab);
+    // The proven address (as above) of the tab the window has selected now; none without one.
+    std::optional<QString> selectedTabAddress(const QString& server, Window& window, BrowserTree tree);
     std::optional<QString> closeButtonOf(const QString& server, const QString& tab);
     bool listedTab(const QString& server, const Window& window, const QString& tab);
     // Whether `condition` holds within a second, looked at every 20 ms.
@@ -251,8 +308,7 @@ private:
     QSet<QString> departed_;
     // Keyed by application connection and frame path.
     QHash<std::pair<QString, QString>, Window> windows_;
-    // Keyed by application connection and X window.
-    QHash<std::pair<QString, quint32>, QString> frames_;
+    LogRepeatLimiter frameWarnings_;
     std::optional<Kept<QString>> keptAddress_;
     std::optional<Kept<QStringList>> keptTitles_;
 };

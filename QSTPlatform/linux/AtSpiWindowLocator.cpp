@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <numeric>
 
 namespace qst {
 
@@ -130,16 +131,19 @@ QList<AtSpiWindowLocator::Candidate> AtSpiWindowLocator::windowsOf(qint64 proces
     return candidatesOf(processIdentifier);
 }
 
-AtSpiWindowLocator::FrameMatch AtSpiWindowLocator::frameOf(
-    const QList<Candidate>& candidates, quint32 window, const QList<AccessibleWindow>& frames)
+namespace {
+
+// Among the frames `among` (several marked active, or all where none is), the one that stands for
+// `target`, told by title and bounds.
+AtSpiWindowLocator::FrameMatch frameByTitleAndBounds(const QList<AtSpiWindowLocator::Candidate>& candidates,
+    const AtSpiWindowLocator::Candidate& target, const QList<AtSpiWindowLocator::AccessibleWindow>& frames,
+    const QList<qsizetype>& among)
 {
-    const auto target = std::find_if(
-        candidates.cbegin(), candidates.cend(), [&](const Candidate& candidate) { return candidate.window == window; });
-    if (target == candidates.cend()) {
-        return { std::nullopt, QStringLiteral("the browser has no window") };
-    }
+    using Candidate = AtSpiWindowLocator::Candidate;
+    using AccessibleWindow = AtSpiWindowLocator::AccessibleWindow;
+    const quint32 window = target.window;
     // The title tells the window only where no other window of the process has it.
-    const QString title = target->title.trimmed();
+    const QString title = target.title.trimmed();
     const bool titleTells
         = !title.isEmpty() && std::none_of(candidates.cbegin(), candidates.cend(), [&](const Candidate& candidate) {
               return candidate.window != window && candidate.title.trimmed() == title;
@@ -149,7 +153,7 @@ AtSpiWindowLocator::FrameMatch AtSpiWindowLocator::frameOf(
     QList<qsizetype> named;
     QList<qsizetype> alone;
     QList<qsizetype> shared;
-    for (qsizetype i = 0; i < frames.size(); ++i) {
+    for (const qsizetype i : among) {
         const AccessibleWindow& frame = frames[i];
         if (titleTells && frame.name.trimmed() == title) {
             named.append(i);
@@ -169,7 +173,7 @@ AtSpiWindowLocator::FrameMatch AtSpiWindowLocator::frameOf(
                 ++atBest;
             }
         }
-        if (best > 0 && fit(*target, *frame.extents) == best) {
+        if (best > 0 && fit(target, *frame.extents) == best) {
             (atBest == 1 ? alone : shared).append(i);
         }
     }
@@ -203,6 +207,70 @@ AtSpiWindowLocator::FrameMatch AtSpiWindowLocator::frameOf(
                        "has its title or bounds") };
 }
 
+// Whether what `frame` says of itself names another of `candidates` than `target`: its name is
+// another window's title and not the target's, or its extents fit another window and not the
+// target at all.
+bool namesAnotherWindow(const QList<AtSpiWindowLocator::Candidate>& candidates,
+    const AtSpiWindowLocator::Candidate& target, const AtSpiWindowLocator::AccessibleWindow& frame)
+{
+    const QString name = frame.name.trimmed();
+    const auto other
+        = [&](const AtSpiWindowLocator::Candidate& candidate) { return candidate.window != target.window; };
+    if (!name.isEmpty() && name != target.title.trimmed()
+        && std::any_of(candidates.cbegin(), candidates.cend(), [&](const AtSpiWindowLocator::Candidate& candidate) {
+               return other(candidate) && candidate.title.trimmed() == name;
+           })) {
+        return true;
+    }
+    if (!frame.extents || frame.extents->width() <= 0 || frame.extents->height() <= 0
+        || fit(target, *frame.extents) > 0) {
+        return false;
+    }
+    return std::any_of(candidates.cbegin(), candidates.cend(), [&](const AtSpiWindowLocator::Candidate& candidate) {
+        return other(candidate) && fit(candidate, *frame.extents) > 0;
+    });
+}
+
+} // namespace
+
+AtSpiWindowLocator::FrameMatch AtSpiWindowLocator::frameOf(
+    const QList<Candidate>& candidates, quint32 window, const QList<AccessibleWindow>& frames)
+{
+    const auto target = std::find_if(
+        candidates.cbegin(), candidates.cend(), [&](const Candidate& candidate) { return candidate.window == window; });
+    if (target == candidates.cend()) {
+        return { std::nullopt, QStringLiteral("the browser has no window") };
+    }
+    QList<qsizetype> active;
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        if (frames[i].active) {
+            active.append(i);
+        }
+    }
+    if (active.isEmpty()) {
+        // A browser marks a window active when it is activated: one that was before its tree was
+        // asked for (Chromium's, in front when first asked) is marked by none until the next change.
+        QList<qsizetype> all(frames.size());
+        std::iota(all.begin(), all.end(), qsizetype(0));
+        FrameMatch match = frameByTitleAndBounds(candidates, *target, frames, all);
+        if (!match.index) {
+            match.failure
+                = QStringLiteral("the browser marks none of its %1 accessible windows as the active one, and %2")
+                      .arg(frames.size())
+                      .arg(match.failure);
+        }
+        return match;
+    }
+    if (active.size() > 1) {
+        return frameByTitleAndBounds(candidates, *target, frames, active);
+    }
+    if (namesAnotherWindow(candidates, *target, frames[active.constFirst()])) {
+        return { std::nullopt,
+            QStringLiteral("the window that the browser marks active is not its front window on the screen") };
+    }
+    return { active.constFirst(), {} };
+}
+
 std::optional<quint32> AtSpiWindowLocator::bestMatch(const QList<Candidate>& candidates, const QRect& extents)
 {
     for (const Candidate& candidate : candidates) {
@@ -225,6 +293,24 @@ std::optional<quint32> AtSpiWindowLocator::bestMatch(const QList<Candidate>& can
         }
     }
     return sized;
+}
+
+bool AtSpiWindowLocator::closeWindow(quint32 window)
+{
+    if (window == 0 || !ensureConnected() || closeWindowAtom_ == XCB_ATOM_NONE) {
+        return false;
+    }
+    // Sent as a pager sends it (source indication 2): the window manager asks the application.
+    xcb_client_message_event_t event {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = closeWindowAtom_;
+    event.data.data32[0] = XCB_CURRENT_TIME;
+    event.data.data32[1] = 2;
+    xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&event));
+    return xcb_flush(connection_) > 0;
 }
 
 bool AtSpiWindowLocator::ensureConnected()
@@ -258,9 +344,9 @@ bool AtSpiWindowLocator::ensureConnected()
     root_ = screens.data->root;
 
     const char* names[] = { "_NET_CLIENT_LIST_STACKING", "_NET_CLIENT_LIST", "_NET_WM_PID", "_NET_FRAME_EXTENTS",
-        "_NET_WM_NAME", "UTF8_STRING" };
-    quint32* atoms[]
-        = { &clientListStackingAtom_, &clientListAtom_, &pidAtom_, &frameExtentsAtom_, &nameAtom_, &utf8Atom_ };
+        "_NET_WM_NAME", "UTF8_STRING", "_NET_CLOSE_WINDOW" };
+    quint32* atoms[] = { &clientListStackingAtom_, &clientListAtom_, &pidAtom_, &frameExtentsAtom_, &nameAtom_,
+        &utf8Atom_, &closeWindowAtom_ };
     xcb_intern_atom_cookie_t cookies[std::size(names)];
     for (std::size_t i = 0; i < std::size(names); ++i) {
         cookies[i] = xcb_intern_atom(connection_, 0, quint16(std::strlen(names[i])), names[i]);

@@ -108,47 +108,98 @@ TEST_P(FrameMatching, PicksTheFrameOfTheWindowOrSaysWhyNone)
 const QRect maximised(0, 19, 1280, 1005);
 const QRect beside(20, 20, 1050, 1004);
 
+// Frames as the browser describes them, marked active or not.
+Frame active(const char* name, std::optional<QRect> extents)
+{
+    return { QString::fromUtf8(name), extents, true };
+}
+
+Frame inactive(const char* name, std::optional<QRect> extents)
+{
+    return { QString::fromUtf8(name), extents, false };
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, FrameMatching,
     ::testing::Values(
+        // The browser marks its front window's frame active: that one, whatever titles and bounds say.
+        FrameCase { "marked active, same bounds and title",
+            { titled(2, maximised, "Problem loading page — Mozilla Firefox"),
+                titled(1, maximised, "Problem loading page — Mozilla Firefox") },
+            2,
+            { inactive("Problem loading page — Mozilla Firefox", maximised),
+                active("Problem loading page — Mozilla Firefox", maximised) },
+            1 },
+        FrameCase { "marked active, the first of the same bounds and title",
+            { titled(1, maximised, "New Tab - Chromium"), titled(2, maximised, "New Tab - Chromium") }, 1,
+            { active("New Tab - Chromium", maximised), inactive("New Tab - Chromium", maximised) }, 0 },
+        FrameCase { "marked active, its title not yet on the frame",
+            { titled(2, maximised, "News - Chromium"), titled(1, maximised, "Alpha - Chromium") }, 2,
+            { inactive("Alpha - Chromium", maximised), active("New Tab - Chromium", maximised) }, 1 },
+        FrameCase { "marked active, extents that fit no window",
+            { titled(2, QRect(160, 120, 820, 640), "News — Mozilla Firefox"),
+                titled(1, maximised, "Alpha — Mozilla Firefox") },
+            2,
+            { inactive("Alpha — Mozilla Firefox", maximised), active("News — Mozilla Firefox", QRect(0, 0, 640, 480)) },
+            1 },
+        // None marked active (a window activated before the browser's tree was asked for): titles
+        // and bounds tell, where they can.
+        FrameCase { "none marked active",
+            { titled(2, maximised, "News - Chromium"), titled(1, maximised, "Alpha - Chromium") }, 2,
+            { inactive("Alpha - Chromium", maximised), inactive("News - Chromium", maximised) }, 1 },
+        FrameCase { "none marked active, same bounds and title",
+            { titled(2, maximised, "New Tab - Chromium"), titled(1, maximised, "New Tab - Chromium") }, 2,
+            { inactive("New Tab - Chromium", maximised), inactive("New Tab - Chromium", maximised) }, std::nullopt },
+        FrameCase { "no frames", { titled(2, beside, "News - Chromium") }, 2, {}, std::nullopt },
+        // The frame marked active says it is another window: the browser has not caught up yet.
+        FrameCase { "marked active, named as another window",
+            { titled(2, maximised, "News - Chromium"), titled(1, maximised, "Alpha - Chromium") }, 2,
+            { active("Alpha - Chromium", maximised), inactive("News - Chromium", maximised) }, std::nullopt },
+        FrameCase { "marked active, the bounds of another window",
+            { titled(2, beside, "Alpha - Chromium"), titled(3, QRect(300, 300, 500, 400), "Alpha - Chromium") }, 2,
+            { inactive("Alpha - Chromium", beside), active("Alpha - Chromium", QRect(300, 300, 500, 400)) },
+            std::nullopt },
+        // Several marked active (one of a window that has just closed): titles and bounds tell.
         // Two maximised windows: the same bounds, told by their titles, whichever is in front.
         FrameCase { "same bounds, the second window in front",
             { titled(2, maximised, "News - Chromium"), titled(1, maximised, "Alpha - Chromium") }, 2,
-            { { "Alpha - Chromium", maximised }, { "News - Chromium", maximised } }, 1 },
+            { active("Alpha - Chromium", maximised), active("News - Chromium", maximised) }, 1 },
         FrameCase { "same bounds, the first window in front",
             { titled(1, maximised, "Alpha - Chromium"), titled(2, maximised, "News - Chromium") }, 1,
-            { { "Alpha - Chromium", maximised }, { "News - Chromium", maximised } }, 0 },
+            { active("Alpha - Chromium", maximised), active("News - Chromium", maximised) }, 0 },
         // The same bounds and the same title: nothing tells them apart.
         FrameCase { "same bounds and title",
             { titled(2, maximised, "New Tab - Chromium"), titled(1, maximised, "New Tab - Chromium") }, 2,
-            { { "New Tab - Chromium", maximised }, { "New Tab - Chromium", maximised } }, std::nullopt },
+            { active("New Tab - Chromium", maximised), active("New Tab - Chromium", maximised) }, std::nullopt },
         // Extents that fit no window (a toolkit that does not know where its window is put): the
         // title tells.
         FrameCase { "extents that fit no window",
             { titled(2, QRect(160, 120, 820, 640), "News — Mozilla Firefox"),
                 titled(1, maximised, "Alpha — Mozilla Firefox") },
-            2, { { "Alpha — Mozilla Firefox", maximised }, { "News — Mozilla Firefox", QRect(0, 0, 640, 480) } }, 1 },
+            2,
+            { active("Alpha — Mozilla Firefox", maximised), active("News — Mozilla Firefox", QRect(0, 0, 640, 480)) },
+            1 },
         // Extents of the other window's bounds: the title tells.
         FrameCase { "extents of the other window",
             { titled(2, beside, "News - Chromium"), titled(1, maximised, "Alpha - Chromium") }, 2,
-            { { "Alpha - Chromium", maximised }, { "News - Chromium", maximised } }, 1 },
+            { active("Alpha - Chromium", maximised), active("News - Chromium", maximised) }, 1 },
         // A title not yet given to its frame: the bounds tell where they fit that window alone.
         FrameCase { "title not yet on the frame, bounds of its own",
             { titled(2, beside, "News - Chromium"), titled(1, maximised, "Alpha - Chromium") }, 2,
-            { { "Alpha - Chromium", maximised }, { "New Tab - Chromium", beside } }, 1 },
+            { active("Alpha - Chromium", maximised), active("New Tab - Chromium", beside) }, 1 },
         FrameCase { "title not yet on the frame, the same bounds",
             { titled(2, maximised, "News - Chromium"), titled(1, maximised, "Alpha - Chromium") }, 2,
-            { { "Alpha - Chromium", maximised }, { "New Tab - Chromium", maximised } }, std::nullopt },
+            { active("Alpha - Chromium", maximised), active("New Tab - Chromium", maximised) }, std::nullopt },
         // Windows of the same title: the bounds tell.
         FrameCase { "same title, bounds of their own",
             { titled(2, beside, "Alpha - Chromium"), titled(1, maximised, "Alpha - Chromium") }, 2,
-            { { "Alpha - Chromium", maximised }, { "Alpha - Chromium", beside } }, 1 },
+            { active("Alpha - Chromium", maximised), active("Alpha - Chromium", beside) }, 1 },
         // A pop-up's frame of the same name beside the window's: the bounds tell.
         FrameCase { "two frames of its title",
             { titled(2, beside, "News - Chromium"), titled(1, maximised, "Alpha - Chromium") }, 2,
-            { { "News - Chromium", QRect(300, 300, 400, 200) }, { "News - Chromium", beside } }, 1 },
+            { active("News - Chromium", QRect(300, 300, 400, 200)), active("News - Chromium", beside) }, 1 },
         // Frames that neither bear its title nor fit it (menus, tooltips).
         FrameCase { "nothing fits", { titled(2, beside, "News - Chromium") }, 2,
-            { { "", QRect(113, 35, 880, 88) }, { "", std::nullopt } }, std::nullopt }),
+            { active("", QRect(113, 35, 880, 88)), active("", std::nullopt) }, std::nullopt }),
     [](const ::testing::TestParamInfo<FrameCase>& info) {
         std::string name = info.param.name;
         for (char& c : name) {

@@ -123,82 +123,6 @@ protected:
 
     static bool press(const QString& key) { return test::xdotool({ QStringLiteral("key"), key }); }
 
-    // Opens another window of the browser in front with Ctrl+N, as a person does, lets `place` put
-    // it where it is to be, and enters `address` in its address bar: that window, or none (the test
-    // failed).
-    std::optional<xcb_window_t> openWindow(const QString& address, const std::function<bool(xcb_window_t)>& place)
-    {
-        const xcb_window_t before = probe.activeWindow();
-        if (!press(QStringLiteral("ctrl+n"))) {
-            ADD_FAILURE() << "xdotool did not run";
-            return std::nullopt;
-        }
-        std::optional<xcb_window_t> window;
-        test::waitUntil(
-            [&] {
-                const xcb_window_t active = probe.activeWindow();
-                if (active != XCB_NONE && active != before && probe.pidOf(active) == browser->pid()) {
-                    window = active;
-                }
-                return window.has_value();
-            },
-            test::kHangBound);
-        if (!window) {
-            ADD_FAILURE() << "no new window of the browser became active";
-            return std::nullopt;
-        }
-        if (!place(*window)) {
-            ADD_FAILURE() << "the new window did not go where it was put";
-            return std::nullopt;
-        }
-        // A window just opened may not take keys yet: typed again until its bar holds the address.
-        if (!test::waitUntil(
-                [&] {
-                    return press(QStringLiteral("ctrl+l")) && type(address)
-                        && test::waitUntil([&] { return browser->addressBarHolds(address); }, 3s);
-                },
-                test::kHangBound)
-            || !press(QStringLiteral("Return"))) {
-            ADD_FAILURE() << "the address could not be typed into the new window";
-            return std::nullopt;
-        }
-        return window;
-    }
-
-    // Waits until `window` shows the page `name` at `address` itself: the window bears the page's
-    // title and the browser publishes the page. Until then (the page still loading) the address read
-    // may be only the bar's, and Close leaves such a tab open.
-    bool showsPage(xcb_window_t window, const char* name, const QString& address)
-    {
-        return test::waitUntil(
-            [&] {
-                return probe.title(window).startsWith(QLatin1String(name) + u' ') && browser->publishesPageAt(address);
-            },
-            test::kHangBound);
-    }
-
-    // Gives `window` the size of `bounds`, and its place too when `placed` (in root pixels, its
-    // contents), out of a maximised state, and waits until it has them. (The window manager puts a
-    // window it frames below its title bar, beside where it was asked to go.)
-    bool placeAt(xcb_window_t window, const QRect& bounds, bool placed)
-    {
-        return test::waitUntil(
-            [&] {
-                const std::optional<QRect> now = probe.rectangle(window);
-                if (now && (placed ? *now == bounds : now->size() == bounds.size())) {
-                    return true;
-                }
-                for (const char* state : { "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ" }) {
-                    if (probe.atomNames(window, "_NET_WM_STATE").contains(QLatin1String(state))) {
-                        probe.setState(window, state, false);
-                    }
-                }
-                probe.place(window, bounds);
-                return false;
-            },
-            test::kHangBound);
-    }
-
     // The names of the browser's tabs, of every window, in order of their names.
     std::optional<QStringList> sortedTabNames()
     {
@@ -459,10 +383,10 @@ TEST_P(BrowserAccessTest, TheFrontWindowDecidesWhicheverWindowOfTheBrowserItIs)
     for (const Placement& placement : placements) {
         SCOPED_TRACE(placement.name);
         const QString news = address("news.test", placement.page);
-        const std::optional<xcb_window_t> second = openWindow(
-            news, [&](xcb_window_t window) { return placeAt(window, placement.bounds, placement.placed); });
+        const std::optional<xcb_window_t> second = test::openWindow(*browser, probe, news,
+            [&](xcb_window_t window) { return test::placeAt(probe, window, placement.bounds, placement.placed); });
         ASSERT_TRUE(second);
-        ASSERT_TRUE(showsPage(*second, placement.page, news));
+        ASSERT_TRUE(test::showsPage(*browser, probe, *second, placement.page, news));
         EXPECT_TRUE(addressBecomes(news, 20s));
 
         // Each window decides while it is in front.

@@ -23,6 +23,8 @@
 #include <ostream>
 #include <string>
 #include <sys/prctl.h>
+#include <utility>
+#include <vector>
 
 namespace qst {
 namespace {
@@ -59,6 +61,13 @@ public:
     }
 
     qint64 pid() const { return process_.processId(); }
+
+    // The person does `change` (see FakeBrowserMain.cpp); answers once the tree shows it.
+    bool tell(const QByteArray& change)
+    {
+        process_.write(change + '\n');
+        return process_.waitForBytesWritten(10'000) && waitForLine("applied").has_value();
+    }
 
     // The person closes tab `index` with its close button; answers once it has closed.
     bool personCloses(int index, const QByteArray& title)
@@ -316,13 +325,19 @@ TEST_P(BrowserAccessClosing, ClosesOnlyTabsWhoseAddressIsProvenTheirs)
 INSTANTIATE_TEST_SUITE_P(Cases, BrowserAccessClosing, ::testing::ValuesIn(closingCases),
     [](const ::testing::TestParamInfo<ClosingCase>& info) { return std::string(info.param.name); });
 
+// One read: the address read; none: no address, and the failure holds `failure`.
+struct Read {
+    const char* address;
+    const char* failure = nullptr;
+};
+
 struct ReadingCase {
     const char* name;
     BrowserTree tree;
     const char* scenario;
-    // The address read; none: no address, and the failure holds this.
-    const char* address;
-    const char* failure = nullptr;
+    Read first;
+    // Then, in turn, what the person does (a change for the fake browser) and the next read.
+    std::vector<std::pair<const char*, Read>> then = {};
 };
 
 void PrintTo(const ReadingCase& c, std::ostream* out)
@@ -332,47 +347,122 @@ void PrintTo(const ReadingCase& c, std::ostream* out)
 
 // The active tab of the front window, whichever window of the browser it is.
 const ReadingCase readingCases[] = {
-    // Two windows of the same bounds (as two maximised ones): the frame bearing the front window's
-    // title is its.
+    // Two windows of the same bounds (as two maximised ones): the frame the browser marks active
+    // is the front window's.
     { "TheFrontWindowAmongWindowsOfTheSameBounds", BrowserTree::gecko,
         R"({"tree": "gecko", "behind": {"title": "Gamma", "address": "http://other.test/Gamma.html"},
             "tabs": [{"title": "Beta", "address": "http://news.test/Beta.html"}]})",
-        "http://news.test/Beta.html" },
+        { "http://news.test/Beta.html" } },
     { "TheFrontChromiumWindowAmongWindowsOfTheSameBounds", BrowserTree::chromium,
         R"({"tree": "chromium", "behind": {"title": "Gamma", "address": "http://other.test/Gamma.html"},
             "tabs": [{"title": "Beta", "address": "http://news.test/Beta.html"}]})",
-        "http://news.test/Beta.html" },
+        { "http://news.test/Beta.html" } },
     // A frame that gives extents fitting no window.
     { "AFrontWindowWhoseExtentsFitNoWindow", BrowserTree::gecko,
         R"({"tree": "gecko", "extents": [0, 0, 640, 480],
             "tabs": [{"title": "Beta", "address": "http://news.test/Beta.html"}]})",
-        "http://news.test/Beta.html" },
-    // Two windows of the same bounds and the same title: neither is taken for the front one.
-    { "WindowsOfTheSameBoundsAndTitleCannotBeTold", BrowserTree::chromium,
+        { "http://news.test/Beta.html" } },
+    // Two windows of the same bounds and the same title: the one marked active is read.
+    { "TheWindowMarkedActiveAmongWindowsOfTheSameBoundsAndTitle", BrowserTree::chromium,
         R"({"tree": "chromium", "behind": {"title": "Beta", "address": "http://other.test/Beta.html"},
             "tabs": [{"title": "Beta", "address": "http://news.test/Beta.html"}]})",
-        nullptr, "cannot be told" },
+        { "http://news.test/Beta.html" } },
+    { "TheFirefoxWindowMarkedActiveAmongWindowsOfTheSameBoundsAndTitle", BrowserTree::gecko,
+        R"({"tree": "gecko", "behind": {"title": "Beta", "address": "http://other.test/Beta.html"},
+            "tabs": [{"title": "Beta", "address": "http://news.test/Beta.html"}]})",
+        { "http://news.test/Beta.html" } },
+    // No window marked active: title and bounds tell where they can; one marked active that is
+    // plainly not the front window is not read.
+    { "NoWindowMarkedActive", BrowserTree::chromium,
+        R"({"tree": "chromium", "active": "none", "behind": {"title": "Gamma", "address": "http://other.test/Gamma.html"},
+            "tabs": [{"title": "Beta", "address": "http://news.test/Beta.html"}]})",
+        { "http://news.test/Beta.html" } },
+    { "NoWindowMarkedActiveOfTheSameBoundsAndTitle", BrowserTree::chromium,
+        R"({"tree": "chromium", "active": "none", "behind": {"title": "Beta", "address": "http://other.test/Beta.html"},
+            "tabs": [{"title": "Beta", "address": "http://news.test/Beta.html"}]})",
+        { nullptr, "marks none of its 2 accessible windows as the active one, and" } },
+    { "AWindowMarkedActiveThatIsAnotherWindow", BrowserTree::gecko,
+        R"({"tree": "gecko", "active": "behind", "behind": {"title": "Gamma", "address": "http://other.test/Gamma.html"},
+            "tabs": [{"title": "Beta", "address": "http://news.test/Beta.html"}]})",
+        { nullptr, "is not its front window" } },
+    // Both marked active, of the same bounds and title: neither is taken for the front one.
+    { "WindowsMarkedActiveOfTheSameBoundsAndTitleCannotBeTold", BrowserTree::chromium,
+        R"({"tree": "chromium", "active": "both", "behind": {"title": "Beta", "address": "http://other.test/Beta.html"},
+            "tabs": [{"title": "Beta", "address": "http://news.test/Beta.html"}]})",
+        { nullptr, "cannot be told" } },
     // A page that publishes no address: the bar tells, while nobody edits it.
     { "TheBarOfAPageWithoutAddress", BrowserTree::chromium,
         R"({"tree": "chromium", "bar": "news.test/Beta.html", "tabs": [
             {"title": "Beta", "address": "http://news.test/Beta.html", "loaded": false}]})",
-        "http://news.test/Beta.html" },
+        { "http://news.test/Beta.html" } },
     { "TheBarBeingEditedOverAPageWithoutAddress", BrowserTree::chromium,
         R"({"tree": "chromium", "bar": "news.test", "editing": true, "tabs": [
             {"title": "Alpha", "address": "http://other.test/Alpha.html", "loaded": false}]})",
-        nullptr, "being edited" },
+        { nullptr, "being edited" } },
     { "TheBarBeingEditedOverAnErrorPage", BrowserTree::chromium,
         R"({"tree": "chromium", "bar": "news.test", "editing": true, "tabs": [
             {"title": "other.test", "address": "chrome-error://chromewebdata/"}]})",
-        nullptr, "being edited" },
+        { nullptr, "being edited" } },
+    // The bar read before the person focused it (Ctrl+L) tells, while they type and after they
+    // click in the page and leave what they typed there.
+    { "AFocusedBarOverAPageWithoutAddressKeepsTheTabsAddress", BrowserTree::chromium,
+        R"({"tree": "chromium", "tabs": [
+            {"title": "Beta", "address": "http://news.test/Beta.html", "loaded": false}]})",
+        { "http://news.test/Beta.html" },
+        { { R"({"bar": "other.test", "editing": true})", { "http://news.test/Beta.html" } },
+            { R"({"editing": false})", { "http://news.test/Beta.html" } },
+            // Given up: the bar shows the tab's address again.
+            { R"({"bar": null})", { "http://news.test/Beta.html" } } } },
+    { "AFocusedFirefoxBarOverAPageWithoutAddressKeepsTheTabsAddress", BrowserTree::gecko,
+        R"({"tree": "gecko", "tabs": [
+            {"title": "Beta", "address": "http://news.test/Beta.html", "loaded": false}]})",
+        { "http://news.test/Beta.html" },
+        { { R"({"bar": "other.test", "editing": true})", { "http://news.test/Beta.html" } },
+            { R"({"editing": false})", { "http://news.test/Beta.html" } } } },
+    // Over Chromium's error page: text typed and left in the bar between two reads is not where
+    // the tab is.
+    { "TypedTextLeftInTheBarOverAnErrorPageIsNotTheTabsAddress", BrowserTree::chromium,
+        R"({"tree": "chromium", "bar": "news.test/Down.html", "tabs": [
+            {"title": "news.test", "address": "chrome-error://chromewebdata/"}]})",
+        { "http://news.test/Down.html" },
+        { { R"({"bar": "other.test/Typed.html"})", { "http://news.test/Down.html" } },
+            { R"({"editing": true})", { "http://news.test/Down.html" } },
+            { R"({"editing": false})", { "http://news.test/Down.html" } } } },
+    // Another tab, another page: its address as the bar shows it.
+    { "AnotherTabWithoutAddressIsReadFromTheBar", BrowserTree::chromium,
+        R"({"tree": "chromium", "tabs": [
+            {"title": "Alpha", "address": "http://other.test/Alpha.html", "loaded": false},
+            {"title": "Beta", "address": "http://news.test/Beta.html", "loaded": false}]})",
+        { "http://other.test/Alpha.html" }, { { R"({"selected": 1})", { "http://news.test/Beta.html" } } } },
+    // Under a shield no page of Firefox says that it is shown. Another tab selected there: the
+    // window's title follows at once, its bar a moment later; the tab in front is read each time,
+    // at its page's address.
+    { "ACoveredFirefoxWindowIsReadAtTheTabInFrontWhileItsBarLags", BrowserTree::gecko,
+        R"({"tree": "gecko", "covered": true, "tabs": [
+            {"title": "Alpha", "address": "http://news.test/Alpha.html"},
+            {"title": "Links", "address": "http://other.test/Links.html"}]})",
+        { "http://news.test/Alpha.html" },
+        { { R"({"selected": 1, "bar": "http://news.test/Alpha.html"})", { "http://other.test/Links.html" } },
+            { R"({"bar": null})", { "http://other.test/Links.html" } } } },
     // The page's own address decides, whatever the bar holds.
     { "ThePageOverTheBarBeingEdited", BrowserTree::chromium,
         R"({"tree": "chromium", "bar": "news.test", "editing": true, "tabs": [
             {"title": "Alpha", "address": "http://other.test/Alpha.html"}]})",
-        "http://other.test/Alpha.html" },
+        { "http://other.test/Alpha.html" } },
 };
 
 class BrowserAccessReading : public FakeBrowserTest<ReadingCase> { };
+
+void expectRead(const BrowserAccess::Result<QString>& read, const Read& expected)
+{
+    if (expected.address) {
+        EXPECT_EQ(read.value.value_or(QStringLiteral("(none)")).toStdString(), std::string(expected.address))
+            << read.failure.toStdString();
+    } else {
+        EXPECT_FALSE(read.value) << read.value.value_or(QString()).toStdString();
+        EXPECT_TRUE(read.failure.contains(QLatin1String(expected.failure))) << read.failure.toStdString();
+    }
+}
 
 TEST_P(BrowserAccessReading, ReadsTheActiveTabOfTheFrontWindow)
 {
@@ -381,15 +471,16 @@ TEST_P(BrowserAccessReading, ReadsTheActiveTabOfTheFrontWindow)
     const QString started = browser.start(bus, QByteArray(c.scenario));
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     const RunningApplication application = applicationOf(browser, c.tree);
-    AtSpiBrowserAccess access(Clock::system(), patientLimits());
+    // Each read a few seconds after the one before: none is an answer kept from the last.
+    ManualClock clock { Clock::TimePoint {} + std::chrono::hours(1) };
+    AtSpiBrowserAccess access(clock, patientLimits());
 
-    const BrowserAccess::Result<QString> read = access.activeTabURL(application, c.tree);
-    if (c.address) {
-        EXPECT_EQ(read.value.value_or(QStringLiteral("(none)")).toStdString(), std::string(c.address))
-            << read.failure.toStdString();
-    } else {
-        EXPECT_FALSE(read.value) << read.value.value_or(QString()).toStdString();
-        EXPECT_TRUE(read.failure.contains(QLatin1String(c.failure))) << read.failure.toStdString();
+    expectRead(access.activeTabURL(application, c.tree), c.first);
+    for (const auto& [change, expected] : c.then) {
+        SCOPED_TRACE(change);
+        ASSERT_TRUE(browser.tell(QByteArray(change)));
+        clock.advance(std::chrono::seconds(5));
+        expectRead(access.activeTabURL(application, c.tree), expected);
     }
 }
 

@@ -64,6 +64,14 @@ protected:
                 .contentType = "text/html" });
         fake.respond("GET", "/Again.html",
             { .status = 200, .body = page("Again", "More news of the day."), .contentType = "text/html" });
+        // A page that opens a page that the tests shield in a pop-up window when the person presses
+        // "o" in it.
+        const std::string opener = "<script>document.addEventListener('keydown', (event) => { if (event.key === 'o') "
+                                   "window.open('"
+            + address("news.test", "Alpha").toStdString()
+            + "', '_blank', 'popup,width=500,height=400'); });</script>Press o for the news.";
+        fake.respond("GET", "/Opener.html",
+            { .status = 200, .body = page("Opener", opener.c_str()), .contentType = "text/html" });
         // A page of a few hundred elements: a window's text is read up to 500 of them.
         std::string paragraphs;
         for (int i = 0; i < 300; ++i) {
@@ -198,6 +206,23 @@ protected:
                 << "shielded showing " << browser->tabNames().value_or(QStringList()).join(u'|').toStdString();
         }
         return ::testing::AssertionSuccess();
+    }
+
+    // Waits until the browser's tabs, of every window, are those named `names`, in any order.
+    ::testing::AssertionResult tabsBecome(QStringList names)
+    {
+        names.sort();
+        QStringList now;
+        if (test::waitUntil(
+                [&] {
+                    now = browser->tabNames().value_or(QStringList());
+                    now.sort();
+                    return now == names;
+                },
+                test::kHangBound)) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "tabs: " << now.join(u'|').toStdString();
     }
 
     // Follows the link `name` in the selected tab, once the browser offers it.
@@ -480,6 +505,111 @@ TEST_P(BrowserEndToEnd, ASiteShownAgainAfterCloseIsShieldedAgainAtOnceAndNotRepo
         ASSERT_TRUE(waitUntilReportsSent());
         EXPECT_EQ(reportsTo(kOpenAppsReports), 1u);
     }
+}
+
+// Two maximised windows of the browser, the second opened by keys, show pages of the same title,
+// the second one the site's: the window the browser marks active is the one read, so the second
+// window is shielded within a few ticks of showing the page, the first one is not, and Close closes
+// the site's tab and no other.
+TEST_P(BrowserEndToEnd, ASecondWindowOfTheSameTitleAndBoundsIsShieldedWithinAFewTicks)
+{
+    if (!test::xdotoolInstalled()) {
+        GTEST_SKIP() << "needs the X server's keys (xdotool, which scripts/install-deps installs)";
+    }
+    const std::optional<xcb_window_t> first
+        = browserInFront({ address("other.test", "Alpha"), address("other.test", "Beta") });
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(test::waitUntil([&] { return browser->publishesItsPage(); }, test::kHangBound));
+    const auto maximised = [&](xcb_window_t window) {
+        return test::waitUntil(
+            [&] {
+                const QStringList states = probe.atomNames(window, "_NET_WM_STATE");
+                bool both = true;
+                for (const char* state : { "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ" }) {
+                    if (!states.contains(QLatin1String(state))) {
+                        probe.setState(window, state, true);
+                        both = false;
+                    }
+                }
+                return both;
+            },
+            test::kHangBound);
+    };
+    ASSERT_TRUE(maximised(*first));
+    makeEngine(reader, clock);
+    startObserving({ siteRule("news.test") });
+    ASSERT_TRUE(engine->observer().isObserving());
+    ASSERT_TRUE(staysUnshielded(*first));
+
+    const QString news = address("news.test", "Alpha");
+    const std::optional<xcb_window_t> second = test::openWindow(*browser, probe, news, maximised);
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(test::showsPage(*browser, probe, *second, "Alpha", news));
+    ASSERT_EQ(probe.title(*second), probe.title(*first));
+    ASSERT_TRUE(test::waitUntil([&] { return probe.rectangle(*second) == probe.rectangle(*first); }, test::kHangBound));
+    const int shown = ticks;
+    TKBlockerWindow* shield = shieldOver(*second);
+    ASSERT_TRUE(shield) << "the second window is not shielded";
+    const int taken = ticks - shown;
+    std::cout << "[ figure ] " << TestBrowser::applicationName(GetParam()).toStdString()
+              << ": a second window of the same title and bounds shielded " << taken
+              << " ticks after its page showed\n";
+    EXPECT_LE(taken, 3);
+    EXPECT_EQ(engine->observer().blockedViews().find(QString::number(*first), bundleId()), nullptr);
+    ASSERT_TRUE(waitUntilOver(idOf(shield), *second));
+
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shield));
+    pressClose(*shield);
+    // Its only tab gone, the window is gone; the first window keeps both its tabs, its page of the
+    // same title too, and stays unshielded.
+    EXPECT_TRUE(test::waitUntil([&] { return !probe.rectangle(*second); }, test::kHangBound));
+    EXPECT_TRUE(tabsBecome({ QStringLiteral("Alpha"), QStringLiteral("Beta") }));
+    EXPECT_TRUE(staysUnshielded(*first));
+    EXPECT_TRUE(browser->isRunning());
+}
+
+// A harmless page opens the site in a pop-up window (no tab strip): the pop-up is shielded, and
+// its shield's Close closes it, and nothing else.
+TEST_P(BrowserEndToEnd, CloseOnAPopUpsShieldClosesThePopUpAndNothingElse)
+{
+    if (!test::xdotoolInstalled()) {
+        GTEST_SKIP() << "needs the X server's keys (xdotool, which scripts/install-deps installs)";
+    }
+    const std::optional<xcb_window_t> first
+        = browserInFront({ address("other.test", "Opener"), address("other.test", "Beta") });
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(test::waitUntil([&] { return browser->publishesItsPage(); }, test::kHangBound));
+    makeEngine(reader, clock);
+    startObserving({ siteRule("news.test") });
+    ASSERT_TRUE(engine->observer().isObserving());
+    ASSERT_TRUE(staysUnshielded(*first));
+
+    // The person presses "o" in the page, until the pop-up is the browser's active window.
+    std::optional<xcb_window_t> popUp;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            if (probe.activeWindow() == *first) {
+                test::xdotool({ QStringLiteral("key"), QStringLiteral("o") });
+            }
+            popUp = test::activeWindowOf(probe, browser->pid(), *first, 5s);
+            return popUp.has_value();
+        },
+        test::kHangBound))
+        << "no pop-up";
+    TKBlockerWindow* shield = shieldOver(*popUp);
+    ASSERT_TRUE(shield) << "the pop-up is not shielded";
+    ASSERT_TRUE(waitUntilOver(idOf(shield), *popUp));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shield));
+    const int seen = ticks;
+    ASSERT_TRUE(test::waitUntil([&] { return ticks >= seen + 2; }, test::kHangBound));
+
+    pressClose(*shield);
+    EXPECT_TRUE(test::waitUntil([&] { return !probe.rectangle(*popUp); }, test::kHangBound))
+        << "the pop-up is still open";
+    EXPECT_TRUE(probe.rectangle(*first));
+    EXPECT_TRUE(tabsBecome({ QStringLiteral("Beta"), QStringLiteral("Opener") }));
+    EXPECT_TRUE(staysUnshielded(*first));
+    EXPECT_TRUE(browser->isRunning());
 }
 
 // A trigger word's shield learns the page it covers; its Close closes that page's tab, and the tab

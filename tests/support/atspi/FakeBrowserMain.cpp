@@ -21,6 +21,8 @@
 //                bounds (default: those bounds)
 //   "behind"     { "title": …, "address": … }: another window of the browser, of the same bounds,
 //                shown first and so behind, whose frame shows only that page
+//   "active"     which frames the browser marks active: "front" (the window shown last, default),
+//                "behind", "both" or "none"
 //   "covered"    nothing in the window says that it is shown, as under a shield (default false)
 //   "linger"     a tab that closes leaves its page in place, still saying that it is shown, and
 //                the page of the tab selected in its place does not say so yet (default false)
@@ -37,7 +39,10 @@
 // Every frame is named as its X window is titled: the title of its page, then the browser's name.
 //
 // Prints "ready <its connection's name>" once its window is shown and its tree is served, and
-// "closed <title>" whenever a tab closes. Tab i's close button is the element
+// "closed <title>" whenever a tab closes. Takes what the person does next as lines on its standard
+// input, each a JSON object of "bar" (text typed into the address bar; null: the browser shows the
+// selected tab's address again), "editing" and "selected" as above, and prints "applied" once the
+// tree shows it. Tab i's close button is the element
 // /org/a11y/atspi/accessible/close<i>.
 
 #include <QDBusArgument>
@@ -55,6 +60,7 @@
 #include <QMap>
 #include <QRasterWindow>
 #include <QRect>
+#include <QSocketNotifier>
 
 #include <algorithm>
 #include <cstdio>
@@ -64,6 +70,8 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -161,6 +169,7 @@ enum : quint32 {
     roleStatic = 116,
 };
 enum : quint32 {
+    stateActive = 1,
     stateDefunct = 6,
     stateFocused = 12,
     stateSelectable = 22,
@@ -216,6 +225,29 @@ public:
         }
         selected_ = scenario.value(QStringLiteral("selected")).toInt(0);
         build(scenario.value(QStringLiteral("tabs")).toArray(), scenario.value(QStringLiteral("behind")).toObject());
+        const QString active = scenario.value(QStringLiteral("active")).toString(QStringLiteral("front"));
+        if (active == QLatin1String("front") || active == QLatin1String("both")) {
+            frame_->states |= bit(stateActive);
+        }
+        if (behindFrame_ && (active == QLatin1String("behind") || active == QLatin1String("both"))) {
+            behindFrame_->states |= bit(stateActive);
+        }
+        refresh();
+    }
+
+    // What the person does next (see the top of this file).
+    void apply(const QJsonObject& change)
+    {
+        if (change.contains(QStringLiteral("bar"))) {
+            const QJsonValue bar = change.value(QStringLiteral("bar"));
+            typed_ = bar.isNull() ? std::nullopt : std::optional<QString>(bar.toString());
+        }
+        if (change.contains(QStringLiteral("editing"))) {
+            editing_ = change.value(QStringLiteral("editing")).toBool();
+        }
+        if (change.contains(QStringLiteral("selected"))) {
+            selected_ = change.value(QStringLiteral("selected")).toInt();
+        }
         refresh();
     }
 
@@ -757,6 +789,27 @@ int main(int argc, char** argv)
         std::printf("ready %s\n", service.constData());
         std::fflush(stdout);
     };
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray typed;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char chunk[4096];
+        const ssize_t count = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (count <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        typed.append(chunk, count);
+        for (qsizetype end = typed.indexOf('\n'); end >= 0; end = typed.indexOf('\n')) {
+            const QJsonDocument change = QJsonDocument::fromJson(typed.left(end));
+            typed.remove(0, end + 1);
+            if (change.isObject()) {
+                browser.apply(change.object());
+                std::printf("applied\n");
+                std::fflush(stdout);
+            }
+        }
+    });
+
     // The window behind is shown first; the browser's window once it is.
     if (browser.hasBehind()) {
         behind.exposed = [&window] { window.show(); };
