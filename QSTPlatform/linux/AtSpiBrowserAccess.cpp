@@ -553,7 +553,7 @@ BrowserAccess::Result<AtSpiBrowserAccess::FrontWindow> AtSpiBrowserAccess::findF
     }
     if (isQuiet(server)) {
         // What is missing was not answered, not found missing.
-        return Result<QString>::failed(QStringLiteral("the browser does not answer"));
+        return Result<FrontWindow>::failed(QStringLiteral("the browser does not answer"));
     }
     const AtSpiWindowLocator::FrameMatch match = AtSpiWindowLocator::frameOf(candidates, front->window, described);
     if (!match.index) {
