@@ -336,8 +336,20 @@ TEST_P(BrowserAccessTest, ATabShowingTheBrowsersErrorPageIsAtTheSitesAddress)
         test::kHangBound));
     ASSERT_TRUE(test::waitUntil([&] { return browser->publishesItsPage(); }, test::kHangBound));
 
-    // Firefox publishes every tab's page, Chromium the active one's only.
+    // Firefox publishes every tab's page, Chromium the active one's only. Firefox relates the
+    // refused tab in the background to a page at the site's address (or to its error page, which
+    // names it) a moment after the tab shows its title: the close reads it so.
     const bool everyTab = GetParam() == TestBrowser::Kind::firefox;
+    if (everyTab) {
+        std::optional<QString> related;
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                related = browser->relatedPageAddress(1);
+                return related && (*related == refused || AtSpiBrowserAccess::erroredAddress(*related) == refused);
+            },
+            test::kHangBound))
+            << related.value_or(QStringLiteral("(none)")).toStdString();
+    }
     const BrowserAccess::Result<int> closedTabs = access.closeTabs(
         application(), tree(), [](const QString& text) { return QUrl(text).host() == QLatin1String("down.test"); });
     ASSERT_TRUE(closedTabs.value) << closedTabs.failure.toStdString();
