@@ -226,20 +226,23 @@ TEST_P(BrowserAccessTest, ClosesTheSitesTabPassAfterPassAndNoOther)
     start(addresses);
     const auto onNewsTest = [](const QString& text) { return QUrl(text).host() == QLatin1String("news.test"); };
     // The loading tab is in front; the others have loaded (the browser's title of the loading tab
-    // is its own).
+    // is its own). The access reads the window in front, as the engine does before any close: it
+    // has found the browser on the bus, which it looks for again only a while after a look that
+    // did not find it.
     std::optional<QStringList> shown;
+    BrowserAccess::Result<QString> read;
     ASSERT_TRUE(test::waitUntil(
         [&] {
             // (Chromium publishes its tabs once asked for its tree, which a read of the address does.)
-            access.activeTabURL(application(), tree());
+            read = access.activeTabURL(application(), tree());
             shown = browser->tabNames();
-            return shown && shown->size() == 6
+            return read.value && shown && shown->size() == 6
                 && shown->mid(1)
                 == QStringList({ QStringLiteral("News"), QStringLiteral("Alpha"), QStringLiteral("Beta"),
                     QStringLiteral("Gamma"), QStringLiteral("Delta") });
         },
         test::kHangBound))
-        << shown.value_or(QStringList()).join(u'|').toStdString();
+        << shown.value_or(QStringList()).join(u'|').toStdString() << " " << read.failure.toStdString();
     // Firefox relates the site's tab in the background to its page once it has published it.
     if (everyTab) {
         ASSERT_TRUE(test::waitUntil([&] { return browser->publishesPageAt(addresses[1]); }, test::kHangBound));
