@@ -292,11 +292,9 @@ AtSpiBrowserAccess::Reply AtSpiBrowserAccess::receive(std::optional<QDBusPending
     case QDBusError::NoReply:
     case QDBusError::Timeout:
     case QDBusError::TimedOut:
-        // Busy or hung: left alone for a while, also by a close under way.
+        // Busy or hung: left alone by the reads for a while. A close under way goes on within its
+        // own time: a browser busy for a moment under load answers the next request.
         quietUntil_.insert(server, clock_.now() + limits_.quietPeriod);
-        if (patientUntil_) {
-            patientUntil_ = clock_.now();
-        }
         return {};
     case QDBusError::ServiceUnknown:
         // The browser has quit: forgotten before the next question (not now, while what was

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <optional>
 #include <ostream>
@@ -143,6 +144,8 @@ struct ClosingCase {
     std::optional<std::pair<int, const char*>> personCloses;
     // The tabs the access closes, in the order closed.
     QStringList closed;
+    // How long the access waits for each answer (see patientLimits).
+    std::chrono::milliseconds answerWithin = test::kHangBound;
 };
 
 void PrintTo(const ClosingCase& c, std::ostream* out)
@@ -215,6 +218,15 @@ const ClosingCase closingCases[] = {
             {"title": "Beta", "address": "http://news.test/Beta.html"},
             {"title": "Gamma", "address": "http://news.test/Gamma.html"}]})",
         nullptr, std::nullopt, { QStringLiteral("Beta") } },
+    // Busy for a moment, Firefox answers one question about a tab of the site too late: the tab
+    // in front closes all the same, and the late one once it is asked again.
+    { "ATabWhoseAnswerCameLateClosesOnTheNextPass", BrowserTree::gecko,
+        R"({"tree": "gecko", "selected": 0,
+            "lateAnswer": {"element": "tab2", "member": "GetRelationSet", "times": 1, "after": 6000}, "tabs": [
+            {"title": "Alpha", "address": "http://news.test/Alpha.html"},
+            {"title": "Beta", "address": "http://other.test/Beta.html"},
+            {"title": "Gamma", "address": "http://news.test/Gamma.html"}]})",
+        nullptr, std::nullopt, { QStringLiteral("Alpha"), QStringLiteral("Gamma") }, std::chrono::seconds(2) },
 };
 
 // A test of a case of `Case` against a fake browser on a bus of the test's own.
@@ -251,13 +263,13 @@ protected:
 
     // What the browser answers is the question here, not how fast: each request may take as long
     // as a busy machine makes it (the engine's own budget per request is 150 ms, and a fake browser
-    // that other tests keep waiting can take longer). How long answers are kept stays as in the
-    // engine.
-    static AtSpiBrowserAccess::Limits patientLimits()
+    // that other tests keep waiting can take longer), unless a case about a late answer gives
+    // a bound of its own. How long answers are kept stays as in the engine.
+    static AtSpiBrowserAccess::Limits patientLimits(std::chrono::milliseconds answerWithin = test::kHangBound)
     {
         AtSpiBrowserAccess::Limits patient = AtSpiBrowserAccess::defaultLimits;
-        patient.callTimeout = test::kHangBound;
-        patient.searchTimeout = test::kHangBound;
+        patient.callTimeout = answerWithin;
+        patient.searchTimeout = answerWithin;
         return patient;
     }
 
@@ -275,7 +287,7 @@ TEST_P(BrowserAccessClosing, ClosesOnlyTabsWhoseAddressIsProvenTheirs)
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     const RunningApplication application = applicationOf(browser, c.tree);
     const BrowserTree tree = c.tree;
-    AtSpiBrowserAccess access(Clock::system(), patientLimits());
+    AtSpiBrowserAccess access(Clock::system(), patientLimits(c.answerWithin));
     if (c.readFirst) {
         const BrowserAccess::Result<QString> read = access.activeTabURL(application, tree);
         ASSERT_EQ(read.value, QString::fromUtf8(c.readFirst)) << read.failure.toStdString();

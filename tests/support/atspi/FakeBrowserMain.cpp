@@ -33,6 +33,8 @@
 //   "selectAfter"  { "element": e, "member": m, "times": n, "tab": i }: tab i is selected (as by
 //                the person) right after element e ("tab1", "tablist", …) has answered m for the
 //                n-th time
+//   "lateAnswer" { "element": e, "member": m, "times": n, "after": ms }: the n-th answer of
+//                element e to m is sent ms milliseconds late, as from a browser busy for a moment
 //
 // Every frame is named as its X window is titled: the title of its page, then the browser's name.
 //
@@ -59,6 +61,7 @@
 #include <QRasterWindow>
 #include <QRect>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -220,6 +223,12 @@ public:
                 after.value(QStringLiteral("member")).toString(), after.value(QStringLiteral("times")).toInt(),
                 after.value(QStringLiteral("tab")).toInt() };
         }
+        const QJsonObject late = scenario.value(QStringLiteral("lateAnswer")).toObject();
+        if (!late.isEmpty()) {
+            lateAnswer_ = Trigger { pathPrefix + QLatin1Char('/') + late.value(QStringLiteral("element")).toString(),
+                late.value(QStringLiteral("member")).toString(), late.value(QStringLiteral("times")).toInt(), 0 };
+            lateBy_ = late.value(QStringLiteral("after")).toInt();
+        }
         selected_ = scenario.value(QStringLiteral("selected")).toInt(0);
         build(scenario.value(QStringLiteral("tabs")).toArray(), scenario.value(QStringLiteral("behind")).toObject());
         const QString active = scenario.value(QStringLiteral("active")).toString(QStringLiteral("front"));
@@ -271,9 +280,15 @@ public:
         Node& node = *found->second;
         std::function<void()> then;
         const std::optional<QDBusMessage> reply = answer(node, message, then);
-        bus.send(reply ? *reply
-                       : message.createErrorReply(
-                           QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), message.member()));
+        const QDBusMessage sent = reply
+            ? *reply
+            : message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), message.member());
+        if (lateAnswer_ && node.path == lateAnswer_->element && message.member() == lateAnswer_->member
+            && ++lateAnswer_->seen == lateAnswer_->times) {
+            QTimer::singleShot(lateBy_, [bus, sent]() mutable { bus.send(sent); });
+        } else {
+            bus.send(sent);
+        }
         if (then) {
             then();
         }
@@ -676,6 +691,8 @@ private:
         int seen = 0;
     };
     std::optional<Trigger> selectAfter_;
+    std::optional<Trigger> lateAnswer_;
+    int lateBy_ = 0;
     int selected_ = 0;
     std::map<QString, std::unique_ptr<Node>> nodes_;
     std::vector<Tab> tabs_;
