@@ -293,8 +293,12 @@ AtSpiBrowserAccess::Reply AtSpiBrowserAccess::receive(std::optional<QDBusPending
     case QDBusError::Timeout:
     case QDBusError::TimedOut:
         // Busy or hung: left alone by the reads for a while. A close under way goes on within its
-        // own time: a browser busy for a moment under load answers the next request.
+        // own time, as a browser busy for a moment under load answers the next request; a second
+        // late answer in one close is a browser that hangs, and ends it.
         quietUntil_.insert(server, clock_.now() + limits_.quietPeriod);
+        if (patientUntil_ && ++lateInClose_ >= 2) {
+            patientUntil_ = clock_.now();
+        }
         return {};
     case QDBusError::ServiceUnknown:
         // The browser has quit: forgotten before the next question (not now, while what was
@@ -1031,6 +1035,7 @@ BrowserAccess::Result<int> AtSpiBrowserAccess::closeTabs(
 {
     catchUp();
     patientUntil_ = clock_.now() + 10 * limits_.searchTimeout;
+    lateInClose_ = 0;
     const auto hurried = qScopeGuard([this] { patientUntil_.reset(); });
     const Result<QString> serverResult = serverOf(browser, tree);
     if (!serverResult.value) {

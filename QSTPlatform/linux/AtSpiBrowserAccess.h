@@ -79,7 +79,8 @@ namespace qst {
 // Time: every request waits at most `callTimeout` (a search `searchTimeout`); a browser that lets
 // one time out is not asked again for `quietPeriod`. Closing tabs is a one-off action, not part of
 // every tick: its requests wait up to `searchTimeout` each, for at most ten of those in all, also
-// when the browser is being left alone or lets one of them time out. This process is never asked.
+// when the browser is being left alone or lets one of them time out; a second time-out ends the
+// close (a browser that hangs holds it for two searches' time). This process is never asked.
 // Main thread only.
 class AtSpiBrowserAccess final : public BrowserAccess {
 public:
@@ -276,8 +277,9 @@ private:
     std::function<void(const RunningApplication&)> unpublishedListener_;
     QHash<QString, Clock::TimePoint> quietUntil_;
     // While tabs are being closed: requests wait as long as a search and go to a browser that is
-    // being left alone too, until this time.
+    // being left alone too, until this time, or until the second of them times out.
     std::optional<Clock::TimePoint> patientUntil_;
+    int lateInClose_ = 0;
     QSet<QString> departed_;
     // Keyed by application connection and frame path.
     QHash<std::pair<QString, QString>, Window> windows_;

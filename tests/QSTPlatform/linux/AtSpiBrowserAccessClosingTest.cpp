@@ -108,6 +108,9 @@ public:
         return titles;
     }
 
+    // How many questions the browser chose to answer late, once closed() has ended it.
+    qsizetype lateAnswers() const { return output_.count("\nlate ") + (output_.startsWith("late ") ? 1 : 0); }
+
 private:
     // The rest of the first line after the output so far that starts with `start`, which it
     // takes; none when the browser ended first.
@@ -146,6 +149,8 @@ struct ClosingCase {
     QStringList closed;
     // How long the access waits for each answer (see patientLimits).
     std::chrono::milliseconds answerWithin = test::kHangBound;
+    // Where the browser hangs: the most questions the close waits for in vain, not its whole time.
+    std::optional<int> lateAnswersAtMost = std::nullopt;
 };
 
 void PrintTo(const ClosingCase& c, std::ostream* out)
@@ -227,6 +232,16 @@ const ClosingCase closingCases[] = {
             {"title": "Beta", "address": "http://other.test/Beta.html"},
             {"title": "Gamma", "address": "http://news.test/Gamma.html"}]})",
         nullptr, std::nullopt, { QStringLiteral("Alpha"), QStringLiteral("Gamma") }, std::chrono::seconds(2) },
+    // Hung from a question about a tab on: the close ends at the second late answer, with the tab
+    // proven before it closed, rather than keep the application waiting for its whole time.
+    { "ABrowserThatHangsEndsTheCloseAtItsSecondLateAnswer", BrowserTree::gecko,
+        R"({"tree": "gecko", "selected": 0,
+            "lateAnswer": {"element": "tab2", "member": "GetRelationSet", "times": 1, "after": 6000,
+                "andLater": true}, "tabs": [
+            {"title": "Alpha", "address": "http://news.test/Alpha.html"},
+            {"title": "Beta", "address": "http://other.test/Beta.html"},
+            {"title": "Gamma", "address": "http://news.test/Gamma.html"}]})",
+        nullptr, std::nullopt, { QStringLiteral("Alpha") }, std::chrono::seconds(2), 2 },
 };
 
 // A test of a case of `Case` against a fake browser on a bus of the test's own.
@@ -300,6 +315,10 @@ TEST_P(BrowserAccessClosing, ClosesOnlyTabsWhoseAddressIsProvenTheirs)
         application, tree, [](const QString& address) { return QUrl(address).host() == QLatin1String("news.test"); });
     ASSERT_TRUE(closed.value) << closed.failure.toStdString();
     EXPECT_EQ(browser.closed().join(u'|').toStdString(), c.closed.join(u'|').toStdString());
+    if (c.lateAnswersAtMost) {
+        EXPECT_LE(browser.lateAnswers(), *c.lateAnswersAtMost)
+            << "the close went on asking a browser that hangs after its second late answer";
+    }
     EXPECT_EQ(*closed.value, c.closed.size());
 }
 
