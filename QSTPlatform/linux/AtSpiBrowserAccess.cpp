@@ -320,8 +320,10 @@ AtSpiBrowserAccess::Reply AtSpiBrowserAccess::receive(std::optional<QDBusPending
     case QDBusError::NoReply:
     case QDBusError::Timeout:
     case QDBusError::TimedOut:
-        // Busy or hung: left alone (noted above), also by a close under way.
-        if (patientUntil_) {
+        // Busy or hung: left alone by the reads (noted above). A close under way goes on within its
+        // own time, as a browser busy for a moment under load answers the next request; a second
+        // late answer in one close is a browser that hangs, and ends it.
+        if (patientUntil_ && ++lateInClose_ >= 2) {
             patientUntil_ = clock_.now();
         }
         return {};
@@ -1089,6 +1091,7 @@ BrowserAccess::Result<int> AtSpiBrowserAccess::closeTabs(
 {
     catchUp();
     patientUntil_ = clock_.now() + 10 * limits_.searchTimeout;
+    lateInClose_ = 0;
     const auto hurried = qScopeGuard([this] { patientUntil_.reset(); });
     const Result<QString> serverResult = serverOf(browser, tree);
     if (!serverResult.value) {

@@ -83,8 +83,9 @@ namespace qst {
 // load: the next tick asks again. A browser that lets a request time out again before it answers
 // one in time hangs, and is not asked again for `quietPeriod`. Closing tabs is a one-off action,
 // not part of every tick: its requests wait up to `searchTimeout` each, for at most ten of those in
-// all, also when the browser is being left alone, until one of them times out. This process is
-// never asked. Main thread only.
+// all, also when the browser is being left alone or lets one of them time out; a second time-out
+// ends the close (a browser that hangs holds it for two searches' time). This process is never
+// asked. Main thread only.
 class AtSpiBrowserAccess final : public BrowserAccess {
 public:
     struct Limits {
@@ -303,8 +304,9 @@ private:
     };
     QHash<QString, Late> late_;
     // While tabs are being closed: requests wait as long as a search and go to a browser that is
-    // being left alone too, until this time (or a time-out).
+    // being left alone too, until this time, or until the second of them times out.
     std::optional<Clock::TimePoint> patientUntil_;
+    int lateInClose_ = 0;
     QSet<QString> departed_;
     // Keyed by application connection and frame path.
     QHash<std::pair<QString, QString>, Window> windows_;

@@ -226,20 +226,23 @@ TEST_P(BrowserAccessTest, ClosesTheSitesTabPassAfterPassAndNoOther)
     start(addresses);
     const auto onNewsTest = [](const QString& text) { return QUrl(text).host() == QLatin1String("news.test"); };
     // The loading tab is in front; the others have loaded (the browser's title of the loading tab
-    // is its own).
+    // is its own). The access reads the window in front, as the engine does before any close: it
+    // has found the browser on the bus, which it looks for again only a while after a look that
+    // did not find it.
     std::optional<QStringList> shown;
+    BrowserAccess::Result<QString> read;
     ASSERT_TRUE(test::waitUntil(
         [&] {
             // (Chromium publishes its tabs once asked for its tree, which a read of the address does.)
-            access.activeTabURL(application(), tree());
+            read = access.activeTabURL(application(), tree());
             shown = browser->tabNames();
-            return shown && shown->size() == 6
+            return read.value && shown && shown->size() == 6
                 && shown->mid(1)
                 == QStringList({ QStringLiteral("News"), QStringLiteral("Alpha"), QStringLiteral("Beta"),
                     QStringLiteral("Gamma"), QStringLiteral("Delta") });
         },
         test::kHangBound))
-        << shown.value_or(QStringList()).join(u'|').toStdString();
+        << shown.value_or(QStringList()).join(u'|').toStdString() << " " << read.failure.toStdString();
     // Firefox relates the site's tab in the background to its page once it has published it.
     if (everyTab) {
         ASSERT_TRUE(test::waitUntil([&] { return browser->publishesPageAt(addresses[1]); }, test::kHangBound));
@@ -336,8 +339,20 @@ TEST_P(BrowserAccessTest, ATabShowingTheBrowsersErrorPageIsAtTheSitesAddress)
         test::kHangBound));
     ASSERT_TRUE(test::waitUntil([&] { return browser->publishesItsPage(); }, test::kHangBound));
 
-    // Firefox publishes every tab's page, Chromium the active one's only.
+    // Firefox publishes every tab's page, Chromium the active one's only. Firefox relates the
+    // refused tab in the background to a page at the site's address (or to its error page, which
+    // names it) a moment after the tab shows its title: the close reads it so.
     const bool everyTab = GetParam() == TestBrowser::Kind::firefox;
+    if (everyTab) {
+        std::optional<QString> related;
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                related = browser->relatedPageAddress(1);
+                return related && (*related == refused || AtSpiBrowserAccess::erroredAddress(*related) == refused);
+            },
+            test::kHangBound))
+            << related.value_or(QStringLiteral("(none)")).toStdString();
+    }
     const BrowserAccess::Result<int> closedTabs = access.closeTabs(
         application(), tree(), [](const QString& text) { return QUrl(text).host() == QLatin1String("down.test"); });
     ASSERT_TRUE(closedTabs.value) << closedTabs.failure.toStdString();

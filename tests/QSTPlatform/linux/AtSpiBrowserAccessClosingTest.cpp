@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <optional>
 #include <ostream>
@@ -138,6 +139,9 @@ public:
         return found ? std::optional(lines) : std::nullopt;
     }
 
+    // How many questions the browser chose to answer late, once closed() has ended it.
+    qsizetype lateAnswers() const { return output_.count("\nlate ") + (output_.startsWith("late ") ? 1 : 0); }
+
 private:
     // The rest of the first line after the output so far that starts with `start`, which it
     // takes; none when the browser ended first.
@@ -174,6 +178,10 @@ struct ClosingCase {
     std::optional<std::pair<int, const char*>> personCloses;
     // The tabs the access closes, in the order closed.
     QStringList closed;
+    // How long the access waits for each answer (see patientLimits).
+    std::chrono::milliseconds answerWithin = test::kHangBound;
+    // Where the browser hangs: the most questions the close waits for in vain, not its whole time.
+    std::optional<int> lateAnswersAtMost = std::nullopt;
 };
 
 void PrintTo(const ClosingCase& c, std::ostream* out)
@@ -246,6 +254,25 @@ const ClosingCase closingCases[] = {
             {"title": "Beta", "address": "http://news.test/Beta.html"},
             {"title": "Gamma", "address": "http://news.test/Gamma.html"}]})",
         nullptr, std::nullopt, { QStringLiteral("Beta") } },
+    // Busy for a moment, Firefox answers one question about a tab of the site too late: the tab
+    // in front closes all the same, and the late one once it is asked again.
+    { "ATabWhoseAnswerCameLateClosesOnTheNextPass", BrowserTree::gecko,
+        R"({"tree": "gecko", "selected": 0,
+            "lateAnswer": {"element": "tab2", "member": "GetRelationSet", "times": 1, "after": 6000}, "tabs": [
+            {"title": "Alpha", "address": "http://news.test/Alpha.html"},
+            {"title": "Beta", "address": "http://other.test/Beta.html"},
+            {"title": "Gamma", "address": "http://news.test/Gamma.html"}]})",
+        nullptr, std::nullopt, { QStringLiteral("Alpha"), QStringLiteral("Gamma") }, std::chrono::seconds(2) },
+    // Hung from a question about a tab on: the close ends at the second late answer, with the tab
+    // proven before it closed, rather than keep the application waiting for its whole time.
+    { "ABrowserThatHangsEndsTheCloseAtItsSecondLateAnswer", BrowserTree::gecko,
+        R"({"tree": "gecko", "selected": 0,
+            "lateAnswer": {"element": "tab2", "member": "GetRelationSet", "times": 1, "after": 6000,
+                "andLater": true}, "tabs": [
+            {"title": "Alpha", "address": "http://news.test/Alpha.html"},
+            {"title": "Beta", "address": "http://other.test/Beta.html"},
+            {"title": "Gamma", "address": "http://news.test/Gamma.html"}]})",
+        nullptr, std::nullopt, { QStringLiteral("Alpha") }, std::chrono::seconds(2), 2 },
 };
 
 // A test of a case of `Case` against a fake browser on a bus of the test's own.
@@ -282,13 +309,13 @@ protected:
 
     // What the browser answers is the question here, not how fast: each request may take as long
     // as a busy machine makes it (the engine's own budget per request is 150 ms, and a fake browser
-    // that other tests keep waiting can take longer). How long answers are kept stays as in the
-    // engine.
-    static AtSpiBrowserAccess::Limits patientLimits()
+    // that other tests keep waiting can take longer), unless a case about a late answer gives
+    // a bound of its own. How long answers are kept stays as in the engine.
+    static AtSpiBrowserAccess::Limits patientLimits(std::chrono::milliseconds answerWithin = test::kHangBound)
     {
         AtSpiBrowserAccess::Limits patient = AtSpiBrowserAccess::defaultLimits;
-        patient.callTimeout = test::kHangBound;
-        patient.searchTimeout = test::kHangBound;
+        patient.callTimeout = answerWithin;
+        patient.searchTimeout = answerWithin;
         return patient;
     }
 
@@ -306,7 +333,7 @@ TEST_P(BrowserAccessClosing, ClosesOnlyTabsWhoseAddressIsProvenTheirs)
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     const RunningApplication application = applicationOf(browser, c.tree);
     const BrowserTree tree = c.tree;
-    AtSpiBrowserAccess access(Clock::system(), patientLimits());
+    AtSpiBrowserAccess access(Clock::system(), patientLimits(c.answerWithin));
     if (c.readFirst) {
         const BrowserAccess::Result<QString> read = access.activeTabURL(application, tree);
         ASSERT_EQ(read.value, QString::fromUtf8(c.readFirst)) << read.failure.toStdString();
@@ -319,6 +346,10 @@ TEST_P(BrowserAccessClosing, ClosesOnlyTabsWhoseAddressIsProvenTheirs)
         application, tree, [](const QString& address) { return QUrl(address).host() == QLatin1String("news.test"); });
     ASSERT_TRUE(closed.value) << closed.failure.toStdString();
     EXPECT_EQ(browser.closed().join(u'|').toStdString(), c.closed.join(u'|').toStdString());
+    if (c.lateAnswersAtMost) {
+        EXPECT_LE(browser.lateAnswers(), *c.lateAnswersAtMost)
+            << "the close went on asking a browser that hangs after its second late answer";
+    }
     EXPECT_EQ(*closed.value, c.closed.size());
 }
 

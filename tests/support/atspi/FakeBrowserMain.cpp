@@ -35,13 +35,16 @@
 //                n-th time
 //   "log"        prints "asked <member> <path>" for every question it is asked, as it takes it
 //                (default false)
+//   "lateAnswer" { "element": e, "member": m, "times": n, "after": ms, "andLater": b }: the n-th
+//                answer of element e to m is sent ms milliseconds late, as from a browser busy for
+//                a moment; with "andLater" true, every later one too, as from a browser that hangs
 //
 // Every frame is named as its X window is titled: the title of its page, then the browser's name.
 //
 // Prints "ready <its connection's name>" once its window is shown and its tree is served, and
-// "closed <title>" whenever a tab closes. Takes what the person does next as lines on its standard
-// input, each a JSON object of "bar" (text typed into the address bar; null: the browser shows the
-// selected tab's address again), "editing" and "selected" as above, and prints "applied" once the
+// "closed <title>" whenever a tab closes, and "late <member>" whenever it holds an answer back. Takes what the person
+// does next as lines on its standard input, each a JSON object of "bar" (text typed into the address bar; null: the
+// browser shows the selected tab's address again), "editing" and "selected" as above, and prints "applied" once the
 // tree shows it. Tab i's close button is the element
 // /org/a11y/atspi/accessible/close<i>.
 
@@ -61,6 +64,7 @@
 #include <QRasterWindow>
 #include <QRect>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -223,6 +227,13 @@ public:
                 after.value(QStringLiteral("member")).toString(), after.value(QStringLiteral("times")).toInt(),
                 after.value(QStringLiteral("tab")).toInt() };
         }
+        const QJsonObject late = scenario.value(QStringLiteral("lateAnswer")).toObject();
+        if (!late.isEmpty()) {
+            lateAnswer_ = Trigger { pathPrefix + QLatin1Char('/') + late.value(QStringLiteral("element")).toString(),
+                late.value(QStringLiteral("member")).toString(), late.value(QStringLiteral("times")).toInt(), 0 };
+            lateBy_ = late.value(QStringLiteral("after")).toInt();
+            lateFromThenOn_ = late.value(QStringLiteral("andLater")).toBool();
+        }
         selected_ = scenario.value(QStringLiteral("selected")).toInt(0);
         build(scenario.value(QStringLiteral("tabs")).toArray(), scenario.value(QStringLiteral("behind")).toObject());
         const QString active = scenario.value(QStringLiteral("active")).toString(QStringLiteral("front"));
@@ -278,9 +289,18 @@ public:
         Node& node = *found->second;
         std::function<void()> then;
         const std::optional<QDBusMessage> reply = answer(node, message, then);
-        bus.send(reply ? *reply
-                       : message.createErrorReply(
-                           QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), message.member()));
+        const QDBusMessage sent = reply
+            ? *reply
+            : message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), message.member());
+        if (lateAnswer_ && node.path == lateAnswer_->element && message.member() == lateAnswer_->member
+            && (++lateAnswer_->seen == lateAnswer_->times
+                || (lateFromThenOn_ && lateAnswer_->seen > lateAnswer_->times))) {
+            std::printf("late %s\n", qPrintable(message.member()));
+            std::fflush(stdout);
+            QTimer::singleShot(lateBy_, [bus, sent]() mutable { bus.send(sent); });
+        } else {
+            bus.send(sent);
+        }
         if (then) {
             then();
         }
@@ -684,6 +704,9 @@ private:
         int seen = 0;
     };
     std::optional<Trigger> selectAfter_;
+    std::optional<Trigger> lateAnswer_;
+    int lateBy_ = 0;
+    bool lateFromThenOn_ = false;
     int selected_ = 0;
     std::map<QString, std::unique_ptr<Node>> nodes_;
     std::vector<Tab> tabs_;

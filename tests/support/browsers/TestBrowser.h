@@ -23,7 +23,9 @@
 
 #include "QSTPlatform/linux/AtSpiProtocol.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QFile>
 #include <QProcess>
@@ -262,6 +264,35 @@ public:
         });
     }
 
+    // The address of the page that Firefox relates tab `index` (in tree order) to, through the panel
+    // that holds it, as the browser access reads a tab in the background: the first page inside
+    // the panel; none while the tab is related to no page with an address.
+    std::optional<QString> relatedPageAddress(int index)
+    {
+        QDBusConnection* bus = bus_.get();
+        const auto list = tabs();
+        if (!bus || !list || index < 0 || index >= list->size()) {
+            return std::nullopt;
+        }
+        const Tab& tab = list->at(index);
+        const QDBusMessage relations
+            = callOn(*bus, tab.server, tab.path, atspi::accessibleInterface, QStringLiteral("GetRelationSet"));
+        for (const AccessibilityElement& target : relationTargets(relations)) {
+            const auto pages = find(*bus, target.server, atspi::roleDocumentWeb, false, target.path);
+            if (!pages || pages->isEmpty()) {
+                continue;
+            }
+            const AccessibilityElement& page = pages->constFirst();
+            const auto attributes = atspi::stringMap(
+                callOn(*bus, page.server, page.path, atspi::documentInterface, QStringLiteral("GetAttributes")));
+            const QString address = attributes ? attributes->value(QStringLiteral("DocURL")) : QString();
+            if (!address.isEmpty()) {
+                return address;
+            }
+        }
+        return std::nullopt;
+    }
+
     // Whether an address bar of the browser (one per window) holds `text`, as the person typed it.
     bool addressBarHolds(const QString& text)
     {
@@ -309,6 +340,35 @@ private:
         QDBusMessage request = QDBusMessage::createMethodCall(server, path, interface, member);
         request.setArguments(arguments);
         return bus.call(request, QDBus::Block, 5000);
+    }
+
+    // The targets of every relation of a GetRelationSet answer ("a(ua(so))").
+    static QList<AccessibilityElement> relationTargets(const QDBusMessage& reply)
+    {
+        QList<AccessibilityElement> targets;
+        if (reply.signature() != QLatin1String("a(ua(so))") || reply.arguments().size() != 1) {
+            return targets;
+        }
+        const QDBusArgument relations = reply.arguments().constFirst().value<QDBusArgument>();
+        relations.beginArray();
+        while (!relations.atEnd()) {
+            uint type = 0;
+            relations.beginStructure();
+            relations >> type;
+            relations.beginArray();
+            while (!relations.atEnd()) {
+                QString server;
+                QDBusObjectPath path;
+                relations.beginStructure();
+                relations >> server >> path;
+                relations.endStructure();
+                targets.append({ server, path.path() });
+            }
+            relations.endArray();
+            relations.endStructure();
+        }
+        relations.endArray();
+        return targets;
     }
 
     // The elements of the application with `role` (and showing, when asked), in tree order; only
