@@ -26,6 +26,20 @@ namespace qst {
 namespace {
 
 using namespace std::chrono_literals;
+
+// A read at a tick where the browser answers, as the engine gets at its next tick: a read the
+// browser let time out (busy under load) says that it does not answer, and nothing of its tabs.
+BrowserAccess::Result<QString> readWhenAnswered(const std::function<BrowserAccess::Result<QString>()>& read)
+{
+    BrowserAccess::Result<QString> result;
+    test::waitUntil(
+        [&] {
+            result = read();
+            return result.value.has_value() || !result.failure.contains(QLatin1String("does not answer"));
+        },
+        test::kHangBound);
+    return result;
+}
 using test::TestBrowser;
 
 // A page of the fake service: its title and a line of text.
@@ -453,7 +467,8 @@ TEST_P(BrowserAccessTest, AnAddressTypedAndNotEnteredIsNotTheTabsAddress)
     // Read afresh, with the bar holding what was typed.
     access.forgetFound();
     // (Firefox may say meanwhile that the page of the tab beside the loading one is shown.)
-    const BrowserAccess::Result<QString> read = access.activeTabURL(application(), tree());
+    const BrowserAccess::Result<QString> read
+        = readWhenAnswered([&] { return access.activeTabURL(application(), tree()); });
     EXPECT_NE(read.value.value_or(QString()).toStdString(), (QStringLiteral("http://") + typed).toStdString());
     if (!read.value) {
         EXPECT_NE(read.failure.indexOf(QLatin1String("being edited")), -1) << read.failure.toStdString();
@@ -576,7 +591,7 @@ TEST(BrowserAccessChromium, ABrowserOnTheBusIsAskedForItsTreeOnce)
                 && std::chrono::steady_clock::now() - started > AtSpiBrowserAccess::joinGrace;
         },
         90s);
-    EXPECT_EQ(access.activeTabURL(application, BrowserTree::chromium).value, alpha);
+    EXPECT_EQ(readWhenAnswered([&] { return access.activeTabURL(application, BrowserTree::chromium); }).value, alpha);
     EXPECT_TRUE(told.isEmpty());
     const std::string asked = "info|Asked Chromium (process " + std::to_string(browser->pid()) + ") for its tree";
     const auto lines = log.lines();
