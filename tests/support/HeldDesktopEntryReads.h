@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Gate.h"
+
 #include "QSTPlatform/linux/DesktopEntrySource.h"
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <stop_token>
 #include <utility>
 
@@ -17,87 +17,43 @@ public:
     // A source of `directories` whose reads wait for this.
     std::shared_ptr<DesktopEntrySource> source(const QStringList& directories)
     {
-        return std::make_shared<DesktopEntrySource>(directories, [state = state_](std::stop_token stop) {
-            std::unique_lock lock(state->mutex);
-            ++state->arrived;
-            state->changed.notify_all();
-            state->changed.wait(lock, stop, [&] { return state->letGo > 0; });
-            if (state->letGo > 0) {
-                --state->letGo;
-            }
-        });
+        return std::make_shared<DesktopEntrySource>(
+            directories, [gate = gate_](std::stop_token stop) { gate.pass(std::move(stop)); });
     }
 
     // Lets the next read (the one waiting, or the next to come) go on.
-    void letOneGo()
-    {
-        {
-            const std::lock_guard lock(state_->mutex);
-            ++state_->letGo;
-        }
-        state_->changed.notify_all();
-    }
+    void letOneGo() { gate_.letOneThrough(); }
 
     // How many reads have come to the gate.
-    int arrived() const
-    {
-        const std::lock_guard lock(state_->mutex);
-        return state_->arrived;
-    }
+    int arrived() const { return gate_.arrived(); }
 
 private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable_any changed;
-        int arrived = 0;
-        int letGo = 0;
-    };
-    std::shared_ptr<State> state_ = std::make_shared<State>();
+    Gate gate_;
 };
 
 // A directory of a DesktopEntrySource that is slow to read (as a large tree is): a first read comes
 // to it and waits until the test lets it go. Outlives the source through the gate's share.
 class HeldDesktopEntryDirectory {
 public:
-    explicit HeldDesktopEntryDirectory(QString directory) { state_->directory = std::move(directory); }
+    explicit HeldDesktopEntryDirectory(QString directory) : directory_(std::move(directory)) { }
 
     DesktopEntrySource::DirectoryGate gate() const
     {
-        return [state = state_](const QString& directory, std::stop_token stop) {
-            if (directory != state->directory) {
-                return;
+        return [gate = gate_, held = directory_](const QString& directory, std::stop_token stop) {
+            if (directory == held) {
+                gate.pass(std::move(stop));
             }
-            std::unique_lock lock(state->mutex);
-            state->arrived = true;
-            state->changed.wait(lock, stop, [&] { return state->letGo; });
         };
     }
 
     // Whether a read has come to the directory.
-    bool arrived() const
-    {
-        const std::lock_guard lock(state_->mutex);
-        return state_->arrived;
-    }
+    bool arrived() const { return gate_.arrived() > 0; }
 
-    void letGo()
-    {
-        {
-            const std::lock_guard lock(state_->mutex);
-            state_->letGo = true;
-        }
-        state_->changed.notify_all();
-    }
+    void letGo() { gate_.open(); }
 
 private:
-    struct State {
-        QString directory;
-        std::mutex mutex;
-        std::condition_variable_any changed;
-        bool arrived = false;
-        bool letGo = false;
-    };
-    std::shared_ptr<State> state_ = std::make_shared<State>();
+    QString directory_;
+    Gate gate_;
 };
 
 } // namespace qst::test
