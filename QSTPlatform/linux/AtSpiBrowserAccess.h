@@ -139,7 +139,10 @@ private:
     // Where the address bar says the tab is, as the browser shows it while nobody edits the bar:
     // what the bar held, without the keyboard focus, when the window came to show what it shows
     // (its title and page), kept while the person edits the bar and while text typed there and not
-    // entered is left in it (a click in the page takes the focus and leaves the text).
+    // entered is left in it (a click in the page takes the focus and leaves the text). The bar
+    // follows the window's title a moment later: after a change, what it holds at first may still be
+    // the tab or page before, and what it comes to show next, without having had the focus since the
+    // change, is where the tab is.
     class CommittedBar {
     public:
         // The tab's address, given what the window shows now (`shown`), the bar's address and
@@ -152,6 +155,9 @@ private:
         std::optional<QString> shown_;
         std::optional<QString> committed_;
         bool edited_ = false;
+        // What is committed is what the bar held at the first read after a change, and it has not
+        // had the focus nor shown anything else since.
+        bool provisional_ = false;
     };
     // What was found in one window (a frame of the browser's application).
     struct Window {

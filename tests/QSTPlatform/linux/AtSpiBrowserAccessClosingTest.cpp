@@ -465,6 +465,33 @@ const ReadingCase readingCases[] = {
             {"title": "Alpha", "address": "http://other.test/Alpha.html", "loaded": false},
             {"title": "Beta", "address": "http://news.test/Beta.html", "loaded": false}]})",
         { "http://other.test/Alpha.html" }, { { R"({"selected": 1})", { "http://news.test/Beta.html" } } } },
+    // Another tab whose address only the bar tells, the bar catching up with it a moment after the
+    // window's title: what it still shows of the tab before counts until then, not after; text
+    // left there once it has caught up is typed.
+    { "ABarThatLagsBehindASwitchToAnErrorPageCatchesUp", BrowserTree::chromium,
+        R"({"tree": "chromium", "bar": "news.test/Down.html", "tabs": [
+            {"title": "news.test", "address": "chrome-error://chromewebdata/"},
+            {"title": "other.test", "address": "chrome-error://chromewebdata/"}]})",
+        { "http://news.test/Down.html" },
+        { { R"({"selected": 1})", { "http://news.test/Down.html" } },
+            { R"({"bar": "other.test/Gone.html"})", { "http://other.test/Gone.html" } },
+            { R"({"bar": "other.test/Typed.html"})", { "http://other.test/Gone.html" } } } },
+    { "AFirefoxBarThatLagsBehindASwitchCatchesUp", BrowserTree::gecko,
+        R"({"tree": "gecko", "tabs": [
+            {"title": "Alpha", "address": "http://news.test/Alpha.html", "loaded": false},
+            {"title": "Links", "address": "http://other.test/Links.html", "loaded": false}]})",
+        { "http://news.test/Alpha.html" },
+        { { R"({"selected": 1, "bar": "http://news.test/Alpha.html"})", { "http://news.test/Alpha.html" } },
+            { R"({"bar": null})", { "http://other.test/Links.html" } } } },
+    // Focused before it caught up: what it shows then, and after, is typed.
+    { "ALaggingBarFocusedBeforeItCaughtUpIsNotTheTabsAddress", BrowserTree::chromium,
+        R"({"tree": "chromium", "bar": "news.test/Down.html", "tabs": [
+            {"title": "news.test", "address": "chrome-error://chromewebdata/"},
+            {"title": "other.test", "address": "chrome-error://chromewebdata/"}]})",
+        { "http://news.test/Down.html" },
+        { { R"({"selected": 1})", { "http://news.test/Down.html" } },
+            { R"({"bar": "other.test/Typed.html", "editing": true})", { "http://news.test/Down.html" } },
+            { R"({"editing": false})", { "http://news.test/Down.html" } } } },
     // Under a shield no page of Firefox says that it is shown. Another tab selected there: the
     // window's title follows at once, its bar a moment later; the tab in front is read each time,
     // at its page's address.
