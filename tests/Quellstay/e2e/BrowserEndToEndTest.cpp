@@ -544,7 +544,17 @@ TEST_P(BrowserEndToEnd, ASecondWindowOfTheSameTitleAndBoundsIsShieldedWithinAFew
     const QString news = address("news.test", "Alpha");
     const std::optional<xcb_window_t> second = test::openWindow(*browser, probe, news, maximised);
     ASSERT_TRUE(second);
-    ASSERT_TRUE(test::showsPage(*browser, probe, *second, "Alpha", news));
+    // The engine may shield the page before the test has seen it published: a covered window need
+    // not publish its page (Chromium leaves out what is hidden).
+    const auto shielded
+        = [&] { return engine->observer().blockedViews().find(QString::number(*second), bundleId()) != nullptr; };
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            return shielded()
+                || (probe.title(*second).startsWith(QLatin1String("Alpha ")) && browser->publishesPageAt(news));
+        },
+        test::kHangBound))
+        << "the second window shows no page";
     ASSERT_EQ(probe.title(*second), probe.title(*first));
     ASSERT_TRUE(test::waitUntil([&] { return probe.rectangle(*second) == probe.rectangle(*first); }, test::kHangBound));
     const int shown = ticks;
