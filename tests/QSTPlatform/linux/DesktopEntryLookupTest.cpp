@@ -9,6 +9,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -44,6 +45,28 @@ protected:
     static bool ready(const DesktopEntryLookup& entries)
     {
         return test::waitUntil([&] { return entries.isReady(); });
+    }
+
+    // Runs `check` with a lookup of the user's and the system's folders whose read of `held` waits
+    // until the test lets it go (slow.letGo()): once with the lookup reading first, once with
+    // another reader of the same source already waiting on it.
+    void whileOneFolderIsRead(const QString& held,
+        const std::function<void(test::HeldDesktopEntryDirectory& slow, const DesktopEntrySource& source,
+            DesktopEntryLookup& entries)>& check)
+    {
+        for (const bool lookupReadsFirst : { true, false }) {
+            SCOPED_TRACE(lookupReadsFirst ? "the lookup reads" : "another reader reads");
+            test::HeldDesktopEntryDirectory slow(path(held));
+            const auto source = std::make_shared<DesktopEntrySource>(
+                QStringList { path("user"), path("system") }, nullptr, slow.gate());
+            std::jthread other;
+            if (!lookupReadsFirst) {
+                other = std::jthread([source](std::stop_token stop) { source->entries(stop); });
+                ASSERT_TRUE(test::waitUntil([&] { return slow.arrived(); }));
+            }
+            DesktopEntryLookup entries(source, false);
+            check(slow, *source, entries);
+        }
     }
 
     QTemporaryDir folder;
@@ -240,33 +263,24 @@ TEST_F(DesktopEntries, TheDirectoriesReadNameWindowsBeforeASlowOneEnds)
     write("system/shared.desktop", "Name=Theirs\nExec=shared\n");
     write("system/by-class.desktop", "Name=By Class\nStartupWMClass=Viewer\nExec=other\n");
     write("system/editor.desktop", "Name=Editor\nExec=editor\n");
-    for (const bool lookupReadsFirst : { true, false }) {
-        SCOPED_TRACE(lookupReadsFirst ? "the lookup reads" : "another reader reads");
-        test::HeldDesktopEntryDirectory slow(path("system"));
-        const auto source
-            = std::make_shared<DesktopEntrySource>(QStringList { path("user"), path("system") }, nullptr, slow.gate());
-        std::jthread other;
-        if (!lookupReadsFirst) {
-            other = std::jthread([source](std::stop_token stop) { source->entries(stop); });
-            ASSERT_TRUE(test::waitUntil([&] { return slow.arrived(); }));
-        }
-        DesktopEntryLookup entries(source, false);
-        ASSERT_TRUE(test::waitUntil([&] { return entries.match("viewer", "Viewer", "").has_value(); }))
-            << "the folder read already names no window while another is read";
-        EXPECT_EQ(entries.match("viewer", "Viewer", "")->name, "Viewer");
-        EXPECT_EQ(entries.entry("shared")->name, "Mine");
-        EXPECT_FALSE(entries.entry("editor")) << "the slow folder was read";
-        EXPECT_FALSE(entries.isReady());
-        EXPECT_FALSE(source->lastRead()) << "a part of a read is kept as a whole one";
+    whileOneFolderIsRead("system",
+        [&](test::HeldDesktopEntryDirectory& slow, const DesktopEntrySource& source, DesktopEntryLookup& entries) {
+            ASSERT_TRUE(test::waitUntil([&] { return entries.match("viewer", "Viewer", "").has_value(); }))
+                << "the folder read already names no window while another is read";
+            EXPECT_EQ(entries.match("viewer", "Viewer", "")->name, "Viewer");
+            EXPECT_EQ(entries.entry("shared")->name, "Mine");
+            EXPECT_FALSE(entries.entry("editor")) << "the slow folder was read";
+            EXPECT_FALSE(entries.isReady());
+            EXPECT_FALSE(source.lastRead()) << "a part of a read is kept as a whole one";
 
-        const quint64 generation = entries.generation();
-        slow.letGo();
-        ASSERT_TRUE(ready(entries));
-        EXPECT_GT(entries.generation(), generation);
-        EXPECT_EQ(entries.match("viewer", "Viewer", "")->name, "By Class") << "the window is not named anew";
-        EXPECT_EQ(entries.entry("shared")->name, "Mine");
-        EXPECT_EQ(entries.entry("editor")->name, "Editor");
-    }
+            const quint64 generation = entries.generation();
+            slow.letGo();
+            ASSERT_TRUE(ready(entries));
+            EXPECT_GT(entries.generation(), generation);
+            EXPECT_EQ(entries.match("viewer", "Viewer", "")->name, "By Class") << "the window is not named anew";
+            EXPECT_EQ(entries.entry("shared")->name, "Mine");
+            EXPECT_EQ(entries.entry("editor")->name, "Editor");
+        });
 }
 
 // The directories are read side by side: while the person's own directory, the first in order of
@@ -280,35 +294,26 @@ TEST_F(DesktopEntries, TheLaterDirectoriesNameWindowsWhileTheUsersOwnIsRead)
     write("system/shared.desktop", "Name=Theirs\nExec=shared\n");
     write("system/removed.desktop", "Name=Still here\nExec=removed\n");
     write("system/editor.desktop", "Name=Editor\nExec=editor\n");
-    for (const bool lookupReadsFirst : { true, false }) {
-        SCOPED_TRACE(lookupReadsFirst ? "the lookup reads" : "another reader reads");
-        test::HeldDesktopEntryDirectory slow(path("user"));
-        const auto source
-            = std::make_shared<DesktopEntrySource>(QStringList { path("user"), path("system") }, nullptr, slow.gate());
-        std::jthread other;
-        if (!lookupReadsFirst) {
-            other = std::jthread([source](std::stop_token stop) { source->entries(stop); });
-            ASSERT_TRUE(test::waitUntil([&] { return slow.arrived(); }));
-        }
-        DesktopEntryLookup entries(source, false);
-        ASSERT_TRUE(test::waitUntil([&] { return entries.match("editor", "Editor", "editor").has_value(); }))
-            << "the later folder names no window while the user's own is read";
-        EXPECT_TRUE(slow.arrived());
-        EXPECT_EQ(entries.match("editor", "Editor", "editor")->name, "Editor");
-        EXPECT_EQ(entries.match("shared", "Shared", "shared")->name, "Theirs");
-        EXPECT_EQ(entries.entry("removed")->name, "Still here");
-        EXPECT_FALSE(entries.isReady());
-        EXPECT_FALSE(source->lastRead()) << "a part of a read is kept as a whole one";
+    whileOneFolderIsRead("user",
+        [&](test::HeldDesktopEntryDirectory& slow, const DesktopEntrySource& source, DesktopEntryLookup& entries) {
+            ASSERT_TRUE(test::waitUntil([&] { return entries.match("editor", "Editor", "editor").has_value(); }))
+                << "the later folder names no window while the user's own is read";
+            EXPECT_TRUE(slow.arrived());
+            EXPECT_EQ(entries.match("editor", "Editor", "editor")->name, "Editor");
+            EXPECT_EQ(entries.match("shared", "Shared", "shared")->name, "Theirs");
+            EXPECT_EQ(entries.entry("removed")->name, "Still here");
+            EXPECT_FALSE(entries.isReady());
+            EXPECT_FALSE(source.lastRead()) << "a part of a read is kept as a whole one";
 
-        const quint64 generation = entries.generation();
-        slow.letGo();
-        ASSERT_TRUE(ready(entries));
-        EXPECT_GT(entries.generation(), generation);
-        EXPECT_EQ(entries.match("shared", "Shared", "shared")->name, "Mine") << "the window is not named anew";
-        EXPECT_FALSE(entries.entry("removed"));
-        EXPECT_FALSE(entries.match("removed", "Removed", "removed"));
-        EXPECT_EQ(entries.entry("editor")->name, "Editor");
-    }
+            const quint64 generation = entries.generation();
+            slow.letGo();
+            ASSERT_TRUE(ready(entries));
+            EXPECT_GT(entries.generation(), generation);
+            EXPECT_EQ(entries.match("shared", "Shared", "shared")->name, "Mine") << "the window is not named anew";
+            EXPECT_FALSE(entries.entry("removed"));
+            EXPECT_FALSE(entries.match("removed", "Removed", "removed"));
+            EXPECT_EQ(entries.entry("editor")->name, "Editor");
+        });
 }
 
 } // namespace
