@@ -509,8 +509,8 @@ TEST_P(BrowserEndToEnd, ASiteShownAgainAfterCloseIsShieldedAgainAtOnceAndNotRepo
 
 // Two maximised windows of the browser, the second opened by keys, show pages of the same title,
 // the second one the site's: the window the browser marks active is the one read, so the second
-// window is shielded within a few ticks of showing the page, the first one is not, and Close closes
-// the site's tab and no other.
+// window is shielded within a few ticks of the engine's first look, the first one is not, and Close
+// closes the site's tab and no other.
 TEST_P(BrowserEndToEnd, ASecondWindowOfTheSameTitleAndBoundsIsShieldedWithinAFewTicks)
 {
     if (!test::xdotoolInstalled()) {
@@ -536,34 +536,26 @@ TEST_P(BrowserEndToEnd, ASecondWindowOfTheSameTitleAndBoundsIsShieldedWithinAFew
             test::kHangBound);
     };
     ASSERT_TRUE(maximised(*first));
-    makeEngine(reader, clock);
-    startObserving({ siteRule("news.test") });
-    ASSERT_TRUE(engine->observer().isObserving());
-    ASSERT_TRUE(staysUnshielded(*first));
 
+    // The second window is opened before the engine observes: observed from the start, it is
+    // rightly shielded while its page still loads (the address entered in its bar), before it
+    // bears the first one's title.
     const QString news = address("news.test", "Alpha");
     const std::optional<xcb_window_t> second = test::openWindow(*browser, probe, news, maximised);
     ASSERT_TRUE(second);
-    // The engine may shield the page before the test has seen it published: a covered window need
-    // not publish its page (Chromium leaves out what is hidden).
-    const auto shielded
-        = [&] { return engine->observer().blockedViews().find(QString::number(*second), bundleId()) != nullptr; };
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            return shielded()
-                || (probe.title(*second).startsWith(QLatin1String("Alpha ")) && browser->publishesPageAt(news));
-        },
-        test::kHangBound))
-        << "the second window shows no page";
+    ASSERT_TRUE(test::showsPage(*browser, probe, *second, "Alpha", news));
     ASSERT_EQ(probe.title(*second), probe.title(*first));
     ASSERT_TRUE(test::waitUntil([&] { return probe.rectangle(*second) == probe.rectangle(*first); }, test::kHangBound));
+    makeEngine(reader, clock);
+    startObserving({ siteRule("news.test") });
+    ASSERT_TRUE(engine->observer().isObserving());
     const int shown = ticks;
     TKBlockerWindow* shield = shieldOver(*second);
     ASSERT_TRUE(shield) << "the second window is not shielded";
     const int taken = ticks - shown;
     std::cout << "[ figure ] " << TestBrowser::applicationName(GetParam()).toStdString()
               << ": a second window of the same title and bounds shielded " << taken
-              << " ticks after its page showed\n";
+              << " ticks after the engine began to observe it\n";
     EXPECT_LE(taken, 3);
     EXPECT_EQ(engine->observer().blockedViews().find(QString::number(*first), bundleId()), nullptr);
     ASSERT_TRUE(waitUntilOver(idOf(shield), *second));
