@@ -613,12 +613,12 @@ std::optional<std::pair<AccessibilityElement, QString>> AtSpiBrowserAccess::show
 
     // A window that showed no page a moment ago is not searched again at once while it keeps its
     // name: a browser whose window is covered (by a shield) says that nothing in it is showing, and
-    // a window that comes to show a page is named after it. The name is asked before the search, so
-    // that the name a hold keeps is never newer than what the search found.
+    // a window that comes to show a page is named after it. The name is the one the front frame's
+    // read took a moment ago, before the search, so that the name a hold keeps is never newer than
+    // what the search found; empty where that read got no name.
     const Clock::TimePoint now = clock_.now();
-    const Reply named
-        = call(server, window.frame, propertiesInterface, QStringLiteral("Get"), { accessibleInterface, name() });
-    const std::optional<QString> frameName = named.ok ? stringVariant(named.message) : std::nullopt;
+    const std::optional<QString> frameName
+        = window.title.isEmpty() ? std::nullopt : std::optional<QString>(window.title);
     if (window.noPage && now < window.noPage->until && (!frameName || *frameName == window.noPage->name)) {
         return std::nullopt;
     }
