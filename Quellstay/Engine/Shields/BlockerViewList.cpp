@@ -68,7 +68,7 @@ void BlockerViewList::showShield(ShieldRequest request)
 void BlockerViewList::showNewShield(ShieldRequest request, const QRectF& bounds)
 {
     std::unique_ptr<TKBlockerWindow, BlockerViewContainer::WindowRelease> shield(new TKBlockerWindow);
-    host_.create(*shield);
+    host_.create(*shield, request.windowNumber);
     shield->setShieldView(request.strings, request.text, std::move(request.onReportAlertClicked));
     QSTShieldWindowsManager::updateWindowFrame(workspace_, host_, *shield, bounds);
     TKBlockerWindow& window = *shield;

@@ -84,6 +84,7 @@ TEST_F(BlockerViews, NewShieldCoversTheWindowAboveEverythingWithoutTakingFocus)
     EXPECT_EQ(container.blockedURL, QStringLiteral("example.com"));
     TKBlockerWindow* shield = container.window.get();
     EXPECT_EQ(host.operationsOn(shield), (QStringList { "create", "setFrame", "orderFront" }));
+    EXPECT_EQ(host.calls.front().coveredWindow, 7u);
     EXPECT_EQ(host.framesOf(shield), QList<QRectF> { QRectF(100, 50, 300, 400) });
     EXPECT_EQ(shield->safeCacheID(), 4711);
     EXPECT_TRUE(shield->isVisible());
