@@ -434,7 +434,8 @@ TEST_P(BrowserScenario, AShieldOverAFullScreenBrowserIsReachedByAltTabAndReturnC
         << failureContext();
     ASSERT_TRUE(waitUntil(
         [&] { return focusedIn(QStringLiteral("You are Protected")) == QStringLiteral("Close"); }, 10s, appRunning))
-        << "the bus does not say that Close has the focus" << failureContext();
+        << "the bus does not say that Close has the focus; the active window is " << probe.activeWindow()
+        << ", the shield " << *shield << failureContext();
     EXPECT_EQ(pixelsOfColour(screen, pageColour), 0) << "the screen shows the site under the focused shield";
     EXPECT_FALSE(mainWindowFocus.tookFocus()) << "the main window, hidden under the shield, took the keys";
 
