@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace qst {
@@ -79,21 +80,28 @@ QRect X11ShieldHost::logicalGeometry(const QRect& native)
     return QRectF(topLeft, QSizeF(native.size()) / scale).toRect();
 }
 
-void X11ShieldHost::create(QWindow& shield)
+void X11ShieldHost::create(QWindow& shield, quint32 coveredWindow)
 {
     // A window that takes the input (WM_HINTS input), so that the window manager can give it the
     // focus when the person moves it there; shown with a user time of 0, so that it never takes the
     // focus by itself as it is mapped.
-    shield.setFlags((shield.flags() | Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
-        & ~Qt::WindowDoesNotAcceptFocus);
+    Qt::WindowFlags flags = (shield.flags() | Qt::Window | Qt::FramelessWindowHint) & ~Qt::WindowDoesNotAcceptFocus;
+    if (connection_) {
+        // Whether it is kept above other windows is the host's to say (see prepareUnmapped): Qt
+        // would keep every shield above them, the one over a full-screen window too.
+        flags &= ~Qt::WindowStaysOnTopHint;
+    }
+    shield.setFlags(flags);
     shield.setProperty("_q_showWithoutActivating", true);
     shield.create();
-    prepareUnmapped(shield, stateOf(shield));
+    Shield& state = stateOf(shield);
+    state.covered = coveredWindow;
+    prepareUnmapped(shield, state);
 }
 
 void X11ShieldHost::prepareUnmapped(QWindow& shield, const Shield& state)
 {
-    if (!connection_ || state.coversScreen) {
+    if (!connection_) {
         return;
     }
     xcb_connection_t* c = connection_->get();
@@ -101,7 +109,8 @@ void X11ShieldHost::prepareUnmapped(QWindow& shield, const Shield& state)
     const auto window = xcb_window_t(shield.winId());
 
     // States set before mapping are what the window manager starts with. Qt adds its own to what
-    // is there when it maps the window.
+    // is there when it maps the window; those of the host are set anew.
+    const xcb_atom_t ours[] { ewmh._NET_WM_STATE_ABOVE, ewmh._NET_WM_STATE_SKIP_PAGER, ewmh._NET_WM_STATE_STICKY };
     std::vector<xcb_atom_t> states;
     xcb_generic_error_t* error = nullptr;
     xcb_get_property_reply_t* reply
@@ -109,27 +118,43 @@ void X11ShieldHost::prepareUnmapped(QWindow& shield, const Shield& state)
     std::free(error);
     if (reply && reply->type == XCB_ATOM_ATOM && reply->format == 32) {
         const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-        states.assign(data, data + xcb_get_property_value_length(reply) / 4);
+        std::copy_if(data, data + xcb_get_property_value_length(reply) / 4, std::back_inserter(states),
+            [&](xcb_atom_t atom) { return std::find(std::begin(ours), std::end(ours), atom) == std::end(ours); });
     }
     std::free(reply);
     // Listed in task bars, which window switchers follow (openbox's Alt+Tab passes over ordinary
     // windows that skip the task bar): the person reaches the shield's Close by keys as any window.
-    std::vector<xcb_atom_t> wanted { ewmh._NET_WM_STATE_ABOVE, ewmh._NET_WM_STATE_SKIP_PAGER };
-    if (state.sticky) {
-        wanted.push_back(ewmh._NET_WM_STATE_STICKY);
+    states.push_back(ewmh._NET_WM_STATE_SKIP_PAGER);
+    const bool sticky = state.sticky && !state.coversScreen;
+    if (!state.coversScreen) {
+        states.push_back(ewmh._NET_WM_STATE_ABOVE);
     }
-    for (const xcb_atom_t atom : wanted) {
-        if (std::find(states.begin(), states.end(), atom) == states.end()) {
-            states.push_back(atom);
-        }
+    if (sticky) {
+        states.push_back(ewmh._NET_WM_STATE_STICKY);
     }
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, ewmh._NET_WM_STATE, XCB_ATOM_ATOM, 32,
         uint32_t(states.size()), states.data());
-    if (state.sticky) {
+    if (sticky) {
         xcb_change_property(
             c, XCB_PROP_MODE_REPLACE, window, ewmh._NET_WM_DESKTOP, XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops);
+    } else {
+        // On the desktop the window manager gives it: a transient's is its window's.
+        xcb_delete_property(c, window, ewmh._NET_WM_DESKTOP);
     }
     xcb_flush(c);
+}
+
+void X11ShieldHost::stayAboveCoveredWindow(QWindow& shield, const Shield& state)
+{
+    if (!connection_ || !state.coversScreen || state.covered == 0) {
+        return;
+    }
+    // Qt removes WM_TRANSIENT_FOR from a window of its own kind as it maps it; the window manager
+    // reads it as it takes the window on, or follows its change.
+    const xcb_window_t covered = state.covered;
+    xcb_change_property(connection_->get(), XCB_PROP_MODE_REPLACE, xcb_window_t(shield.winId()),
+        XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &covered);
+    xcb_flush(connection_->get());
 }
 
 void X11ShieldHost::placeNatively(QWindow& shield, const QRect& frame)
@@ -167,23 +192,6 @@ void X11ShieldHost::placeNatively(QWindow& shield, const QRect& frame)
     xcb_flush(c);
 }
 
-void X11ShieldHost::setCoversScreen(QWindow& shield, Shield& state, bool coversScreen)
-{
-    if (state.coversScreen == coversScreen) {
-        return;
-    }
-    // Whether the window manager looks after a window is settled when it is mapped.
-    const bool visible = shield.isVisible();
-    if (visible) {
-        shield.hide();
-    }
-    state.coversScreen = coversScreen;
-    shield.setFlag(Qt::BypassWindowManagerHint, coversScreen);
-    if (visible) {
-        orderFront(shield);
-    }
-}
-
 void X11ShieldHost::setFrame(QWindow& shield, const QRectF& frame)
 {
     const QRect native = frame.toRect();
@@ -200,25 +208,22 @@ void X11ShieldHost::setFrame(QWindow& shield, const QRectF& frame)
     const QRect logical = logicalGeometry(native);
     const bool inPlace = state.frame == native && state.coversScreen == coversScreen && shield.isVisible()
         && shield.geometry() == logical;
-    setCoversScreen(shield, state, coversScreen);
     if (inPlace) {
         return;
     }
+    // What the window manager makes of a window (its layer, its desktop) is settled as it takes
+    // the window on: a shown shield that starts or stops covering a screen is mapped anew.
+    const bool remap = state.coversScreen != coversScreen && shield.isVisible();
+    if (remap) {
+        shield.hide();
+    }
+    state.coversScreen = coversScreen;
     state.frame = native;
     shield.setGeometry(logical);
     placeNatively(shield, native);
-}
-
-void X11ShieldHost::raise(QWindow& shield, const Shield& state)
-{
-    if (!connection_ || !state.coversScreen) {
-        // The window manager restacks a managed window within its layer.
-        shield.raise();
-        return;
+    if (remap) {
+        orderFront(shield);
     }
-    const uint32_t above = XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(connection_->get(), xcb_window_t(shield.winId()), XCB_CONFIG_WINDOW_STACK_MODE, &above);
-    xcb_flush(connection_->get());
 }
 
 void X11ShieldHost::orderFront(QWindow& shield)
@@ -227,11 +232,13 @@ void X11ShieldHost::orderFront(QWindow& shield)
     if (!shield.isVisible()) {
         prepareUnmapped(shield, state);
         shield.show();
+        stayAboveCoveredWindow(shield, state);
         if (connection_ && !state.frame.isNull()) {
             placeNatively(shield, state.frame);
         }
     }
-    raise(shield, state);
+    // The window manager restacks a managed window within its layer (a transient above its window).
+    shield.raise();
 }
 
 void X11ShieldHost::joinAllDesktops(QWindow& shield)
@@ -242,8 +249,8 @@ void X11ShieldHost::joinAllDesktops(QWindow& shield)
     }
     state.sticky = true;
     if (!connection_ || !shield.isVisible() || state.coversScreen) {
-        // Applied when it is next mapped; a window outside the window manager's care is on every
-        // desktop anyway.
+        // Applied when it is next mapped as an ordinary shield; one over a full-screen window
+        // goes where its window goes.
         return;
     }
     xcb_ewmh_connection_t* ewmh = connection_->ewmh();

@@ -14,18 +14,23 @@ class X11Connection;
 
 // Shield windows on an X11 desktop, through Qt's own connection to the X server:
 //
-// - frameless, kept above other windows (_NET_WM_STATE_ABOVE), left out of pagers, and never
-//   focused by itself: mapped with a user time of 0, so the covered application stays the active
-//   one; the window manager may focus it when the person asks (a click, Alt+Tab), as it lists it
-//   in task bars and takes input into it;
+// - frameless, managed by the window manager, left out of pagers, and never focused by itself:
+//   mapped with a user time of 0, so the covered application stays the active one; the window
+//   manager may focus it when the person asks (a click, Alt+Tab), as it lists it in task bars and
+//   window switchers and takes input into it;
 // - placed in root window pixels, exactly where the window list says: Qt's scaled coordinates
 //   are only used to keep Qt informed, the native window gets the exact pixels;
-// - a shield whose frame is a whole monitor covers a full-screen window: window managers keep an
-//   active full-screen window above every managed window, so such a shield leaves their care
-//   (override-redirect) and sits above it, on every desktop; it comes back to their care when
-//   it is placed over an ordinary window again;
-// - joinAllDesktops() puts a shield on every desktop (_NET_WM_DESKTOP all, sticky); others stay
-//   on the desktop of their window.
+// - over an ordinary window, kept above other windows (_NET_WM_STATE_ABOVE);
+// - a shield whose frame is a whole monitor covers a full-screen window, which window managers
+//   keep above every other window while it (or a window of its own) is active: such a shield is
+//   that window's transient (WM_TRANSIENT_FOR), which every EWMH window manager stacks right above
+//   its window, in its window's layer and on its window's desktop, as it does a full-screen
+//   program's dialog. It is not kept above other windows: a window the person moves to comes in
+//   front of the full-screen window and its shield, rather than taking the keys hidden under it.
+//   It becomes an ordinary shield again when it is placed over an ordinary window again;
+// - joinAllDesktops() puts an ordinary shield on every desktop (_NET_WM_DESKTOP all, sticky);
+//   others stay on the desktop of their window (an X11 desktop has no full-screen desktop of its
+//   own: a full-screen window stays on its desktop, and its shield with it).
 //
 // On another Qt platform than xcb (Wayland) it says so once in the log and only moves and shows
 // the windows as Qt can. Main thread only.
@@ -34,7 +39,7 @@ public:
     X11ShieldHost();
     ~X11ShieldHost() override;
 
-    void create(QWindow& shield) override;
+    void create(QWindow& shield, quint32 coveredWindow) override;
     void setFrame(QWindow& shield, const QRectF& frame) override;
     void orderFront(QWindow& shield) override;
     void joinAllDesktops(QWindow& shield) override;
@@ -46,6 +51,8 @@ public:
 
 private:
     struct Shield {
+        // The covered window.
+        quint32 covered = 0;
         bool sticky = false;
         bool coversScreen = false;
         QRect frame;
@@ -54,8 +61,7 @@ private:
     Shield& stateOf(QWindow& shield);
     void prepareUnmapped(QWindow& shield, const Shield& state);
     void placeNatively(QWindow& shield, const QRect& frame);
-    void setCoversScreen(QWindow& shield, Shield& state, bool coversScreen);
-    void raise(QWindow& shield, const Shield& state);
+    void stayAboveCoveredWindow(QWindow& shield, const Shield& state);
 
     std::unique_ptr<X11Connection> connection_;
     // The monitors' names, asked for once each.

@@ -25,11 +25,16 @@ public:
         QString operation; // "create", "setFrame", "orderFront", "joinAllDesktops", "close", "release"
         const QWindow* window = nullptr;
         QRectF frame; // for setFrame
+        quint32 coveredWindow = 0; // for create
     };
 
     QList<Call> calls;
 
-    void create(QWindow& shield) override { record(QStringLiteral("create"), shield); }
+    void create(QWindow& shield, quint32 coveredWindow) override
+    {
+        record(QStringLiteral("create"), shield);
+        calls.last().coveredWindow = coveredWindow;
+    }
 
     void setFrame(QWindow& shield, const QRectF& frame) override
     {

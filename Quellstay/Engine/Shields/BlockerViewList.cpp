@@ -68,7 +68,7 @@ void BlockerViewList::showShield(ShieldRequest request)
 void BlockerViewList::showNewShield(ShieldRequest request, const QRectF& bounds)
 {
     std::unique_ptr<TKBlockerWindow, BlockerViewContainer::WindowRelease> shield(new TKBlockerWindow);
-    host_.create(*shield);
+    host_.create(*shield, request.windowNumber);
     shield->setShieldView(request.strings, request.text, std::move(request.onReportAlertClicked));
     QSTShieldWindowsManager::updateWindowFrame(workspace_, host_, *shield, bounds);
     TKBlockerWindow& window = *shield;
@@ -221,7 +221,12 @@ void BlockerViewList::coverFullScreen(
     }
     host_.setFrame(shield, target->frame);
     host_.joinAllDesktops(shield);
-    workspace_.activate(application.processIdentifier);
+    // The tick found the application in front, a while ago when it read a browser's page: a
+    // person who has moved on since (to the shield itself, by Alt+Tab) is not taken back.
+    const std::optional<RunningApplication> front = workspace_.frontmostApplication();
+    if (front && front->processIdentifier == application.processIdentifier) {
+        workspace_.activate(application.processIdentifier);
+    }
     host_.orderFront(shield);
 }
 

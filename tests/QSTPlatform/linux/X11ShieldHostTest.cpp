@@ -5,6 +5,9 @@
 
 #include <QRasterWindow>
 
+#include <algorithm>
+#include <vector>
+
 namespace qst {
 namespace {
 
@@ -141,10 +144,15 @@ TEST_F(X11Shields, AShieldCoversTheWindowsFrameExactlyAndTheClientStaysInFront)
     EXPECT_TRUE(waitUntilCovers(idOf(shield), moved));
 }
 
-TEST_F(X11Shields, AFullScreenWindowIsCoveredOnItsWholeScreenAboveIt)
+// A full-screen window is covered on its whole screen by a shield that the window manager keeps
+// right above it, as it keeps a full-screen program's dialog: a window it takes on, which the
+// person reaches as any window, not one that leaves its care. A window the person moves to from
+// there comes in front of both, rather than taking the keys hidden under the shield.
+TEST_F(X11Shields, AFullScreenWindowIsCoveredOnItsWholeScreenRightAboveIt)
 {
     makeWorkspace();
     list.emplace(*workspace, host);
+    X11TestClient& other = startWindow({ QStringLiteral("--geometry"), QStringLiteral("300x200+150+120") });
     X11TestClient& client = startWindow({ QStringLiteral("--fullscreen") });
     ASSERT_TRUE(test::waitUntil([&] {
         return probe.atomNames(client.window(), "_NET_WM_STATE").contains("_NET_WM_STATE_FULLSCREEN")
@@ -155,13 +163,36 @@ TEST_F(X11Shields, AFullScreenWindowIsCoveredOnItsWholeScreenAboveIt)
     TKBlockerWindow* shield = cover(client);
     ASSERT_TRUE(shield);
     ASSERT_TRUE(waitUntilCovers(idOf(shield), screen));
+    ASSERT_TRUE(test::waitUntil([&] { return probe.isClient(idOf(shield)); }));
+    EXPECT_FALSE(probe.isOverrideRedirect(idOf(shield)));
+    EXPECT_EQ(probe.values(idOf(shield), "WM_TRANSIENT_FOR"), std::vector<uint32_t> { client.window() });
+    EXPECT_FALSE(probe.atomNames(idOf(shield), "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"));
     // The engine activates the covered application; the shield stays above it.
     ASSERT_TRUE(waitUntilActive(client.window()));
-    EXPECT_TRUE(probe.isDrawnAbove(idOf(shield), client.window()));
+    EXPECT_TRUE(test::waitUntil([&] { return probe.isDrawnAbove(idOf(shield), client.window()); }));
     EXPECT_EQ(workspace->frontmostApplication()->processIdentifier, client.pid());
 
-    // Back to a window: back to an ordinary shield over its frame, on every desktop since it
-    // joined them all.
+    // The person moves the focus to the shield (a task bar, the window switcher), and on to the
+    // other window; then back to the full-screen window.
+    const auto inFront = [&](xcb_window_t window, std::vector<xcb_window_t> below) {
+        return test::waitUntil([&] {
+            return probe.activeWindow() == window && std::all_of(below.begin(), below.end(), [&](xcb_window_t lower) {
+                return probe.isDrawnAbove(window, lower);
+            });
+        });
+    };
+    probe.activate(idOf(shield));
+    EXPECT_TRUE(inFront(idOf(shield), { client.window(), other.window() }));
+    EXPECT_TRUE(test::waitUntil([&] { return shield->isActive(); }));
+    probe.activate(other.window());
+    EXPECT_TRUE(inFront(other.window(), { idOf(shield), client.window() }));
+    EXPECT_TRUE(probe.isDrawnAbove(idOf(shield), client.window()));
+    probe.activate(client.window());
+    EXPECT_TRUE(inFront(client.window(), { other.window() }));
+    EXPECT_TRUE(test::waitUntil([&] { return probe.isDrawnAbove(idOf(shield), client.window()); }));
+
+    // Back to a window: back to an ordinary shield over its frame, above every window, on every
+    // desktop since it joined them all.
     probe.setState(client.window(), "_NET_WM_STATE_FULLSCREEN", false);
     probe.place(client.window(), QRect(200, 200, 400, 300));
     ASSERT_TRUE(
@@ -174,6 +205,8 @@ TEST_F(X11Shields, AFullScreenWindowIsCoveredOnItsWholeScreenAboveIt)
     ASSERT_TRUE(waitUntilCovers(idOf(shield), boundsOf(entry)));
     ASSERT_TRUE(test::waitUntil([&] { return probe.isClient(idOf(shield)); }));
     EXPECT_FALSE(probe.isOverrideRedirect(idOf(shield)));
+    EXPECT_TRUE(probe.values(idOf(shield), "WM_TRANSIENT_FOR").empty());
+    EXPECT_TRUE(probe.atomNames(idOf(shield), "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"));
     EXPECT_EQ(probe.values(idOf(shield), "_NET_WM_DESKTOP"), std::vector<uint32_t> { 0xffffffffu });
     EXPECT_TRUE(probe.isDrawnAbove(idOf(shield), client.window()));
 }
@@ -183,7 +216,7 @@ TEST_F(X11Shields, AClosedShieldComesBackAsAShieldWhereItWasPlaced)
     X11TestClient& client = startWindow({});
     ASSERT_TRUE(waitUntilActive(client.window()));
     QRasterWindow shield;
-    host.create(shield);
+    host.create(shield, quint32(client.window()));
     const QRect frame(333, 222, 211, 177);
     host.setFrame(shield, QRectF(frame));
     host.orderFront(shield);

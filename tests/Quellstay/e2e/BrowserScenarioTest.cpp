@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 
 namespace qst::test {
@@ -66,19 +67,14 @@ protected:
         return test::startInFront(*browser, addresses, probe);
     }
 
-    // The application's top-level windows: those the window manager lists, and those outside its
-    // care (a shield over a window as large as its screen leaves it, to stay above that window).
+    // The application's top-level windows: those the window manager lists. Shields are among them,
+    // also one over a full-screen window, so that the window switcher offers each.
     std::vector<xcb_window_t> ourWindows() const
     {
         std::vector<xcb_window_t> windows;
         for (const uint32_t client : probe.values(probe.root(), "_NET_CLIENT_LIST")) {
             if (probe.pidOf(client) == app.pid()) {
                 windows.push_back(client);
-            }
-        }
-        for (const xcb_window_t child : probe.rootChildren()) {
-            if (probe.isOverrideRedirect(child) && probe.pidOf(child) == app.pid()) {
-                windows.push_back(child);
             }
         }
         return windows;
@@ -314,6 +310,140 @@ TEST_P(BrowserScenario, ABrowserStartedAgainUnderItsLastWindowNumberIsShieldedAn
     EXPECT_LT(shieldedAfter, 20'000);
     EXPECT_TRUE(reportedAgain) << failureContext();
     EXPECT_LT(reportedAfter, 20'000);
+}
+
+// Whether a window ever takes the X server's input focus, where the keys go, from the moment the
+// watch is made: the server tells every client that asks of each FocusIn.
+class FocusWatch {
+public:
+    explicit FocusWatch(xcb_window_t window) : connection_(xcb_connect(nullptr, nullptr)), window_(window)
+    {
+        const uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
+        xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
+        // Selected once the server has answered a request sent after it.
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+
+    ~FocusWatch() { xcb_disconnect(connection_); }
+
+    FocusWatch(const FocusWatch&) = delete;
+    FocusWatch& operator=(const FocusWatch&) = delete;
+
+    bool tookFocus()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            if ((event->response_type & 0x7f) == XCB_FOCUS_IN) {
+                const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+                took_ = took_ || (focus->event == window_ && focus->detail != XCB_NOTIFY_DETAIL_POINTER);
+            }
+            std::free(event);
+        }
+        return took_;
+    }
+
+private:
+    xcb_connection_t* connection_;
+    xcb_window_t window_;
+    bool took_ = false;
+};
+
+// How many pixels of the screen, as a monitor shows it (the X server's memory of the screen), have
+// the colour `colour`; none without that memory.
+std::optional<long> pixelsOfColour(const QRect& screen, QRgb colour)
+{
+    const QImage shown = X11Probe::screenMemory(screen);
+    if (shown.isNull()) {
+        return std::nullopt;
+    }
+    long count = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+        for (int x = 0; x < shown.width(); ++x) {
+            count += std::abs(qRed(line[x]) - qRed(colour)) <= 2 && std::abs(qGreen(line[x]) - qGreen(colour)) <= 2
+                    && std::abs(qBlue(line[x]) - qBlue(colour)) <= 2
+                ? 1
+                : 0;
+        }
+    }
+    return count;
+}
+
+// The browser in front on a ruled site, its shield over it, then full screen (F11): the shield
+// covers the whole screen above it, and the person reaches it by the keys as any window, with the
+// application's main window open under it: Alt+Tab goes to the shield, not to the main window,
+// Close has the focus there, and Return closes the site's tab. The main window never has the keys
+// meanwhile, and the screen shows nothing of the site.
+TEST_P(BrowserScenario, AShieldOverAFullScreenBrowserIsReachedByAltTabAndReturnClosesTheSite)
+{
+    if (!xdotoolInstalled()) {
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps)";
+    }
+    // A ruled site whose page fills the screen with a colour that nothing else shows: what shows of
+    // it, shows.
+    ASSERT_FALSE(ruleFor("Green", Json::array(), Json::array({ "green.test" })).empty());
+    const QRgb pageColour = qRgb(0, 230, 40);
+    pages.respond("GET", "/",
+        { .status = 200,
+            .body = "<!doctype html><html><head><title>Green</title></head><body style=\"background:#00e628\">"
+                    "<h1>Green</h1></body></html>",
+            .contentType = "text/html" });
+    // The browser has published the site's page before the shield covers it: a browser may not
+    // publish a page that it has not drawn while it is covered.
+    ASSERT_TRUE(AccessibilityBusSwitch::set(true));
+    const std::optional<xcb_window_t> window
+        = browserInFront({ address("green.test", "/"), address("other.test", "/Beta.html") });
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitUntil([&] { return browser->publishesItsPage(); }, kHangBound)) << failureContext();
+    const QRect screen = *probe.rectangle(probe.root());
+    ASSERT_TRUE(waitUntil([&] { return pixelsOfColour(screen, pageColour) > 0; }, kHangBound))
+        << "the screen does not show the page (is $QST_SCREEN_MEMORY set?)";
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    const std::optional<xcb_window_t> mainWindow = app.windowTitled(probe, kMainTitle);
+    ASSERT_TRUE(mainWindow);
+    probe.activate(*window);
+    ASSERT_TRUE(waitUntil([&] { return shieldOver(*window).has_value(); }, 90s, appRunning))
+        << "no shield over the browser" << geometry(*window) << failureContext();
+
+    // Full screen, by its key: the browser has the keys, its shield never took them.
+    ASSERT_EQ(probe.activeWindow(), *window);
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("F11") }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return probe.atomNames(*window, "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_FULLSCREEN"))
+                && probe.outerFrame(*window) == screen;
+        },
+        kHangBound))
+        << "the browser did not go full screen" << geometry(*window);
+    std::optional<xcb_window_t> shield;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            shield = shieldOver(*window);
+            return shield && probe.outerFrame(*shield) == screen && pixelsOfColour(screen, pageColour) == 0;
+        },
+        kHangBound, appRunning))
+        << "no shield over the whole screen above the browser, or the screen shows the site ("
+        << pixelsOfColour(screen, pageColour).value_or(-1) << " pixels of its colour)" << geometry(*window)
+        << failureContext();
+    EXPECT_EQ(probe.activeWindow(), *window) << "the shield took the focus";
+
+    FocusWatch mainWindowFocus(*mainWindow);
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("alt+Tab") }));
+    ASSERT_TRUE(waitUntil([&] { return probe.activeWindow() == *shield; }, 10s, appRunning))
+        << "Alt+Tab did not move the focus to the shield; the active window is " << probe.activeWindow()
+        << ", the shield " << *shield << ", the browser " << *window << ", the main window " << *mainWindow
+        << failureContext();
+    ASSERT_TRUE(waitUntil(
+        [&] { return focusedIn(QStringLiteral("You are Protected")) == QStringLiteral("Close"); }, 10s, appRunning))
+        << "the bus does not say that Close has the focus; the active window is " << probe.activeWindow()
+        << ", the shield " << *shield << failureContext();
+    EXPECT_EQ(pixelsOfColour(screen, pageColour), 0) << "the screen shows the site under the focused shield";
+    EXPECT_FALSE(mainWindowFocus.tookFocus()) << "the main window, hidden under the shield, took the keys";
+
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return browser->tabNames() == QStringList({ QStringLiteral("Beta") }); }, kHangBound, appRunning))
+        << browser->tabNames().value_or(QStringList()).join(u'|').toStdString() << failureContext();
+    EXPECT_TRUE(waitUntil([&] { return !probe.isViewable(*shield); }, kHangBound, appRunning)) << failureContext();
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, BrowserScenario,

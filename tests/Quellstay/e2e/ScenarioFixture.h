@@ -160,12 +160,19 @@ protected:
     {
         writeDesktopEntry(QStringLiteral("qst-e2e-pad"),
             "[Desktop Entry]\nType=Application\nName=E2E Pad\nStartupWMClass=QstE2ePad\nExec=/opt/qst-e2e/pad\n");
+        return ruleFor("E2E Pad", Json::array({ "E2E Pad" }), Json::array(), monitored);
+    }
+
+    // A rule of its own named `name` on these applications and websites, blocked always (and
+    // monitored, when asked), as the person set it on another device; the next launch fetches
+    // it. The rule's id, which its reports name.
+    std::string ruleFor(const std::string& name, const Json& appNames, const Json& siteUrls, bool monitored = false)
+    {
         storeDemoSession();
         const auto added = serviceCall("POST", "/trigger-blocks/add-trigger-block",
             Json { { "triggers",
-                       Json::array({ Json { { "name", "E2E Pad" }, { "appNames", Json::array({ "E2E Pad" }) },
-                           { "siteUrls", Json::array() }, { "siteUrlAliases", Json::array() },
-                           { "appNameAliases", Json::array() } } }) },
+                       Json::array({ Json { { "name", name }, { "appNames", appNames }, { "siteUrls", siteUrls },
+                           { "siteUrlAliases", Json::array() }, { "appNameAliases", Json::array() } } }) },
                 { "howLong", 0 }, { "situation", "openApps" }, { "timeframe", "anytime" },
                 { "timeIntervals", Json::array() } });
         EXPECT_EQ(added.status, 201) << added.body;

@@ -84,6 +84,7 @@ TEST_F(BlockerViews, NewShieldCoversTheWindowAboveEverythingWithoutTakingFocus)
     EXPECT_EQ(container.blockedURL, QStringLiteral("example.com"));
     TKBlockerWindow* shield = container.window.get();
     EXPECT_EQ(host.operationsOn(shield), (QStringList { "create", "setFrame", "orderFront" }));
+    EXPECT_EQ(host.calls.front().coveredWindow, 7u);
     EXPECT_EQ(host.framesOf(shield), QList<QRectF> { QRectF(100, 50, 300, 400) });
     EXPECT_EQ(shield->safeCacheID(), 4711);
     EXPECT_TRUE(shield->isVisible());
@@ -164,6 +165,7 @@ TEST_F(BlockerViews, AFullScreenTargetGetsItsWholeScreenCoveredAndItsApplication
     const ScreenInfo external { QStringLiteral("External"), QRectF(1440, 0, 1920, 1080) };
     workspace.screenList = { { QStringLiteral("Built-in"), QRectF(0, 0, 1440, 900) }, external };
     workspace.fullScreenWindows[7] = WindowFullScreenState { true, QRectF(1440, 0, 1920, 1080) };
+    workspace.front = browser;
 
     list->showShield(request(7, QRectF(1440, 0, 1920, 1080), browser));
     TKBlockerWindow* shield = shieldOver(QStringLiteral("7"), QStringLiteral("chromium"));
@@ -172,6 +174,23 @@ TEST_F(BlockerViews, AFullScreenTargetGetsItsWholeScreenCoveredAndItsApplication
     EXPECT_EQ(host.framesOf(shield).back(), external.frame);
     EXPECT_EQ(workspace.activated, QList<qint64> { 501 });
     EXPECT_TRUE(log.contains("debug|Fullscreen window located on External"));
+
+    // The person has moved on since the tick found the browser in front (to this application's
+    // shield, or to another application): the shield stays over the browser, and the focus where
+    // the person put it.
+    for (const RunningApplication& moved :
+        { FakeWorkspace::app(workspace.ownProcessIdentifier(), QStringLiteral("quellstay")), editor }) {
+        SCOPED_TRACE(moved.bundleIdentifier.value_or(QString()).toStdString());
+        workspace.activated.clear();
+        workspace.front = moved;
+        const qsizetype before = host.operationsOn(shield).size();
+        list->bringBlockerToFront(
+            7, QStringLiteral("chromium"), FakeWorkspace::window(7, 501, QRectF(1440, 0, 1920, 1080)), browser);
+        EXPECT_EQ(host.operationsOn(shield).mid(before),
+            (QStringList { "setFrame", "orderFront", "setFrame", "joinAllDesktops", "orderFront" }));
+        EXPECT_EQ(host.framesOf(shield).back(), external.frame);
+        EXPECT_TRUE(workspace.activated.isEmpty());
+    }
 }
 
 TEST_F(BlockerViews, FullScreenAnswers)
