@@ -345,10 +345,10 @@ void NetworkClient::letHeldGoLocked()
         resumer_.get(), [this] { resumeHeld(); }, Qt::QueuedConnection);
 }
 
-void NetworkClient::giveUpHeld(const HeldRequest* wait)
+void NetworkClient::giveUpHeld(std::uint64_t number)
 {
     const auto waiting = std::find_if(heldRequests_.begin(), heldRequests_.end(),
-        [wait](const Waiting& request) { return wait && request.end == &wait->end; });
+        [number](const Waiting& request) { return request.number == number; });
     if (waiting == heldRequests_.end()) {
         return;
     }
@@ -511,20 +511,20 @@ QCoro::Task<QByteArray> NetworkClient::perform(PreparedRequest prepared)
     std::chrono::milliseconds answerDeadline = answerDeadline_;
     if (sent != 0 && waitsForAccount(sent, prepared.method, prepared.request.url())) {
         bool goes = false;
-        const HeldRequest* current = nullptr;
+        const std::uint64_t number = ++lastHeldRequest_;
+        HeldEnd end = HeldEnd::letGo;
         const std::unique_ptr<QTimer, DeleteLater> giveUp(new QTimer);
         // Stopped before the timer goes, so that it never reaches this request once it has left.
         const auto stopGiveUp = qScopeGuard([&giveUp] { giveUp->stop(); });
         giveUp->setSingleShot(true);
         // Never before the deadline (a coarse timer may fire a little early).
         giveUp->setTimerType(Qt::PreciseTimer);
-        QObject::connect(giveUp.get(), &QTimer::timeout, resumer_.get(), [this, &current] { giveUpHeld(current); });
+        QObject::connect(giveUp.get(), &QTimer::timeout, resumer_.get(), [this, number] { giveUpHeld(number); });
         giveUp->start(answerDeadline_);
         while (true) {
-            HeldRequest wait { heldRequests_ };
-            current = &wait;
-            const HeldEnd end = co_await wait;
-            current = nullptr;
+            end = HeldEnd::letGo;
+            HeldRequest wait { heldRequests_, &end, number };
+            co_await wait;
             if (end == HeldEnd::cancelled) {
                 throw URLError::unsent(URLError::Code::cancelled, "cancelled while it waited for the session's account",
                     static_cast<int>(QNetworkReply::OperationCanceledError));
