@@ -77,6 +77,12 @@ struct Transfer {
     bool pastDeadline = false;
 };
 
+// A deadline as the log reads it: "60 s", "1.5 s".
+std::string secondsText(std::chrono::milliseconds span)
+{
+    return QString::number(static_cast<double>(span.count()) / 1000.0, 'g', 9).toStdString() + " s";
+}
+
 bool isUsable(const QUrl& url)
 {
     return url.isValid() && !url.isRelative() && !url.host().isEmpty()
@@ -211,6 +217,22 @@ NetworkClient::NetworkClient(QNetworkAccessManager* manager, std::chrono::millis
       answerDeadline_(answerDeadline),
       resumer_(std::make_unique<QObject>())
 {
+}
+
+std::chrono::milliseconds NetworkClient::configuredAnswerDeadline()
+{
+    const QByteArray name(kAnswerDeadlineVariable.data(), static_cast<qsizetype>(kAnswerDeadlineVariable.size()));
+    if (!qEnvironmentVariableIsSet(name.constData())) {
+        return kAnswerDeadline;
+    }
+    bool whole = false;
+    const qlonglong value = qEnvironmentVariable(name.constData()).trimmed().toLongLong(&whole);
+    if (!whole || value < 1 || value > kAnswerDeadline.count()) {
+        qWarning("%s is not a number of milliseconds from 1 to %lld; the deadline stays %lld ms", name.constData(),
+            static_cast<long long>(kAnswerDeadline.count()), static_cast<long long>(kAnswerDeadline.count()));
+        return kAnswerDeadline;
+    }
+    return std::chrono::milliseconds(value);
 }
 
 NetworkClient::~NetworkClient()
@@ -503,9 +525,7 @@ QCoro::Task<QByteArray> NetworkClient::perform(PreparedRequest prepared)
     const auto started = std::chrono::steady_clock::now();
     const auto timedOut = [this] {
         return URLError::unsent(URLError::Code::timedOut,
-            "the service did not name the session's account within "
-                + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(answerDeadline_).count())
-                + " s; not sent",
+            "the service did not name the session's account within " + secondsText(answerDeadline_) + "; not sent",
             static_cast<int>(QNetworkReply::TimeoutError));
     };
     std::chrono::milliseconds answerDeadline = answerDeadline_;
@@ -629,8 +649,7 @@ QCoro::Task<QByteArray> NetworkClient::perform(PreparedRequest prepared)
     }
     if (transfer->pastDeadline) {
         throw URLError(URLError::Code::timedOut,
-            "the answer did not arrive whole within "
-                + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(answerDeadline_).count()) + " s",
+            "the answer did not arrive whole within " + secondsText(answerDeadline_),
             static_cast<int>(QNetworkReply::TimeoutError));
     }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 class QNetworkAccessManager;
@@ -44,6 +45,9 @@ public:
     // The longest time from sending a request to the end of its answer; for a request that waits
     // for the held session's account, from its start (the wait included) to the end of its answer.
     static constexpr std::chrono::milliseconds kAnswerDeadline { 60'000 };
+    // The variable that, set to a whole number of milliseconds from 1 to kAnswerDeadline's, gives
+    // the application's client a shorter deadline: the tests that wait on it set a short one.
+    static constexpr std::string_view kAnswerDeadlineVariable = "QUELLSTAY_ANSWER_DEADLINE_MS";
     // The largest answer body that is read.
     static constexpr qint64 kMaxResponseBytes = 16 * 1024 * 1024;
     // How much of an answer Qt holds for the client before it stops reading from the network.
@@ -54,6 +58,10 @@ public:
     explicit NetworkClient(
         QNetworkAccessManager* manager = nullptr, std::chrono::milliseconds answerDeadline = kAnswerDeadline);
     ~NetworkClient() override;
+
+    // The deadline of the application's client: kAnswerDeadline, or what kAnswerDeadlineVariable
+    // says when it is set to a usable value (another value is logged and left aside).
+    static std::chrono::milliseconds configuredAnswerDeadline();
 
     NetworkClient(const NetworkClient&) = delete;
     NetworkClient& operator=(const NetworkClient&) = delete;
