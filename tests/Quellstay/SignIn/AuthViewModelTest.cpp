@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace qst {
 namespace {
 
@@ -115,7 +117,11 @@ TEST_F(AuthViewModelTest, EveryFailureEndsTheLoadingWithAnAlertOrTheDeviceLimitN
         test::FakeService::Response answer;
         // The alert's title; empty: the device-limit notice and no alert.
         std::string alert;
+        // What the log keeps of it, beside the alert's words.
+        std::string logged = {};
     };
+    std::string unnamed = test::userResponseJson("Jane");
+    unnamed.replace(unnamed.find(R"("_id":"u-1")"), 11, R"("_id":"")");
     const Case cases[] {
         { "device limit", { 403, test::serviceError("You have reached the maximum limit of 3 devices") }, "" },
         { "marker not at the start",
@@ -124,8 +130,10 @@ TEST_F(AuthViewModelTest, EveryFailureEndsTheLoadingWithAnAlertOrTheDeviceLimitN
         { "wrong password", { 401, test::serviceError("Wrong e-mail address or password", 401) },
             "Wrong e-mail address or password" },
         { "error without a body", { 500, "" }, "Oops something happened(status code: 500)" },
-        // A decoding error describes nothing to the user: the alert still comes.
-        { "malformed answer", { 200, R"({"token":{}})" }, "" },
+        // An answer that cannot be read says so in the application's words; the log keeps the
+        // decoder's.
+        { "malformed answer", { 200, R"({"token":{}})" }, URLError::kUnreadableAnswerText, "at \"token." },
+        { "an account without an id", { 200, unnamed }, URLError::kUnreadableAnswerText, "user._id" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,6 +154,12 @@ TEST_F(AuthViewModelTest, EveryFailureEndsTheLoadingWithAnAlertOrTheDeviceLimitN
             EXPECT_FALSE(alertTitle().empty());
         }
         EXPECT_GT(log.lines().size(), before) << "the failure is logged";
+        if (!c.logged.empty()) {
+            const std::vector<std::string> lines = log.lines();
+            EXPECT_TRUE(std::any_of(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end(),
+                [&](const std::string& line) { return line.find(c.logged) != std::string::npos; }))
+                << "the log does not say what could not be read";
+        }
     }
     EXPECT_TRUE(signedIn.empty());
     EXPECT_FALSE(keychain.accessToken.has_value());
