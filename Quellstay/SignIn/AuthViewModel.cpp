@@ -225,10 +225,29 @@ QCoro::Task<void> AuthViewModel::signIn(QString email, QString password)
     if (!self) {
         co_return;
     }
+    handOver(asked, user->firstName);
+}
+
+void AuthViewModel::handOver(const PersonRequest& asked, const std::string& firstName)
+{
+    if (!successAction_) {
+        setViewState(ViewState::normal);
+        return;
+    }
+    // Busy until where the sign-in leads is shown (endSignIn()).
+    setViewState(ViewState::signedIn);
+    const PersonInput::Scope answering(asked);
+    successAction_(firstName);
+}
+
+void AuthViewModel::endSignIn(std::optional<std::string> failure)
+{
+    if (viewState_ != ViewState::signedIn) {
+        return;
+    }
     setViewState(ViewState::normal);
-    if (successAction_) {
-        const PersonInput::Scope answering(asked);
-        successAction_(user->firstName);
+    if (failure) {
+        errorAlert_.setError(LocalizedAlertError::from(std::make_exception_ptr(SessionError::genericError(*failure))));
     }
 }
 
@@ -254,13 +273,7 @@ QCoro::Task<void> AuthViewModel::signInWithGoogle()
         fail(failure);
         co_return;
     }
-    if (successAction_) {
-        const PersonInput::Scope answering(asked);
-        successAction_(user->firstName);
-    }
-    if (self) {
-        setViewState(ViewState::normal);
-    }
+    handOver(asked, user->firstName);
 }
 
 QCoro::Task<User> AuthViewModel::googleSignIn()

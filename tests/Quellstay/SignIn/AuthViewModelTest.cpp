@@ -44,8 +44,16 @@ class AuthViewModelTest : public ::testing::Test, protected test::SignInFixture 
 protected:
     ScriptedGoogle google;
     std::vector<std::string> signedIn;
+    // Whether the form said it was busy when its success action ran.
+    std::vector<bool> busyWhenSignedIn;
+    // As the sign-in coordinator does once where the sign-in leads is shown (here at once).
     AuthViewModel model { auth, activity, keychain, &google,
-        [this](const std::string& firstName) { signedIn.push_back(firstName); }, opener() };
+        [this](const std::string& firstName) {
+            signedIn.push_back(firstName);
+            busyWhenSignedIn.push_back(model.isLoading());
+            model.endSignIn();
+        },
+        opener() };
 
     std::string alertTitle() { return model.errorAlert()->title().toStdString(); }
 };
@@ -83,8 +91,9 @@ TEST_F(AuthViewModelTest, ASuccessfulSignInStoresTheSessionSendsTheEventAndRunsT
     service.respond("POST", "/user/sign-in", { 200, test::userResponseJson("Jane") });
     // The log-in event fails: the sign-in completes anyway.
     service.respond("POST", "/activity/changeServiceStatus/new", { 500, "" });
-    std::vector<bool> loading;
-    QObject::connect(&model, &AuthViewModel::viewStateChanged, [&] { loading.push_back(model.isLoading()); });
+    using State = AuthViewModel::ViewState;
+    std::vector<State> states;
+    QObject::connect(&model, &AuthViewModel::viewStateChanged, [&] { states.push_back(model.viewState()); });
 
     test::await(model.signIn(QStringLiteral("jane@example.org"), QStringLiteral("  pass word ")));
 
@@ -103,7 +112,9 @@ TEST_F(AuthViewModelTest, ASuccessfulSignInStoresTheSessionSendsTheEventAndRunsT
     EXPECT_EQ(nlohmann::json::parse(events[0].body).at("description"), "log in");
 
     EXPECT_EQ(signedIn, std::vector<std::string> { "Jane" });
-    EXPECT_EQ(loading, (std::vector<bool> { true, false }));
+    EXPECT_EQ(busyWhenSignedIn, std::vector<bool> { true }) << "the form was not busy until the sign-in led on";
+    // Busy until the success action has led on.
+    EXPECT_EQ(states, (std::vector<State> { State::loading, State::signedIn, State::normal }));
     EXPECT_FALSE(model.errorAlert()->isPresented());
     for (const auto& line : log.lines()) {
         EXPECT_EQ(line.find("pass word"), std::string::npos) << "the password is never logged: " << line;
