@@ -656,6 +656,13 @@ QCoro::Task<QByteArray> NetworkClient::perform(PreparedRequest prepared)
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError networkError = reply->error();
     if (!status.isValid() || isTransportFailure(networkError)) {
+        const bool connected
+            = networkError != QNetworkReply::HostNotFoundError && networkError != QNetworkReply::ConnectionRefusedError;
+        if (ownConnection && !connected) {
+            // Its one connection was never made: the request never reached the service.
+            throw URLError::unsent(
+                urlErrorCode(networkError), reply->errorString().toStdString(), static_cast<int>(networkError));
+        }
         throw URLError(urlErrorCode(networkError), reply->errorString().toStdString(), static_cast<int>(networkError));
     }
     const int statusCode = status.toInt();
