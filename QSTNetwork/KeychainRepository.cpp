@@ -6,6 +6,7 @@
 #include "QSTShared/PrivateFolder.h"
 #include "QSTShared/SecretRedactor.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -24,6 +25,19 @@ QString endedSessionFileBeside(const QString& deviceIdFile)
         return {};
     }
     return QFileInfo(deviceIdFile).absolutePath() + QStringLiteral("/endedSession");
+}
+
+// What the mark of an ended session says of its token: its SHA-256, never the token itself.
+constexpr QByteArrayView kEndedTokenPrefix = "sha256:";
+
+QByteArray tokenFingerprint(const QByteArray& token)
+{
+    return kEndedTokenPrefix.toByteArray() + QCryptographicHash::hash(token, QCryptographicHash::Sha256).toHex();
+}
+
+QByteArray tokenBytes(const std::string& token)
+{
+    return QByteArray(token.data(), static_cast<qsizetype>(token.size()));
 }
 
 std::string_view raw(KeyChainKey key)
@@ -107,9 +121,10 @@ bool KeychainRepository::saveAccessToken(const std::string& token)
 {
     using Outcome = KeychainItemStore::WriteOutcome;
     const std::lock_guard lock(endedSessionMutex_);
-    const Outcome outcome = sessionKeychain_->write(
-        raw(KeyChainKey::accessToken), QByteArray(token.data(), static_cast<qsizetype>(token.size())));
+    const Outcome outcome = sessionKeychain_->write(raw(KeyChainKey::accessToken), tokenBytes(token));
     const bool saved = outcome == Outcome::written;
+    // The session's, kept or not.
+    sessionToken_ = tokenBytes(token);
     if (saved) {
         // The ended session's token, if it was still there, has been replaced.
         clearEndedSession();
@@ -144,6 +159,11 @@ KeychainItemStore::ItemRead KeychainRepository::readSessionItem(bool takeUnmarke
         return unmarked;
     }
     if (hasEndedSession()) {
+        if (!isEndedSessionsUnmarked(unmarked.data, item)) {
+            // Another data folder's: it stays for that one, and this one takes nothing while its
+            // log-out is not done.
+            return item;
+        }
         // Kept by an earlier version for the session that a log-out here ended: it goes unused.
         QST_LOG_WARNING("🔑 The stored access token is that of a session that was logged out: it is not used");
         if (!removeUnmarkedToken()) {
@@ -182,6 +202,7 @@ bool KeychainRepository::takeUnmarkedToken(const std::string& token)
         return false;
     }
     adoptUnmarkedToken(unmarked.data);
+    sessionToken_ = unmarked.data;
     return true;
 }
 
@@ -213,6 +234,7 @@ std::optional<std::string> KeychainRepository::getAccessToken()
     if (item.outcome != KeychainItemStore::ItemRead::Outcome::found) {
         return std::nullopt;
     }
+    sessionToken_ = item.data;
     return utf8Text(item.data);
 }
 
@@ -236,6 +258,10 @@ KeychainRepository::AccessTokenRead KeychainRepository::readAccessToken(bool tak
     std::optional<std::string> token = utf8Text(item.data);
     if (!token) {
         return {};
+    }
+    if (takeUnmarked || !unmarked) {
+        // The folder's session (an earlier version's item read without taking it is not, yet).
+        sessionToken_ = item.data;
     }
     return { AccessTokenRead::Status::found, std::move(token), unmarked };
 }
@@ -408,9 +434,10 @@ void KeychainRepository::setShouldTrackChangeScreen(bool value)
 bool KeychainRepository::deleteAccessToken()
 {
     const std::lock_guard lock(endedSessionMutex_);
-    // First the mark: should the keychain not answer now, no later launch resumes the session.
-    const bool marked = markEndedSession();
-    if (removeStoredToken()) {
+    // First the mark: should the keychain not answer now, no later launch resumes the session. It
+    // names the session's token (as read or saved here) where it is known.
+    const bool marked = markEndedSession(std::exchange(sessionToken_, std::nullopt));
+    if (removeStoredToken(true)) {
         clearEndedSession();
         return true;
     }
@@ -431,7 +458,7 @@ bool KeychainRepository::retryAccessTokenRemoval()
     if (!hasEndedSession()) {
         return true;
     }
-    if (!removeStoredToken()) {
+    if (!removeStoredToken(false)) {
         return false;
     }
     QST_LOG_INFO("🔑 The access token of the ended session was removed from the keychain");
@@ -439,31 +466,54 @@ bool KeychainRepository::retryAccessTokenRemoval()
     return true;
 }
 
-bool KeychainRepository::removeStoredToken()
+bool KeychainRepository::removeStoredToken(bool atLogOut)
 {
     using Outcome = KeychainItemStore::ItemRead::Outcome;
     if (sessionKeychain_ == keychain_) {
         return removeTokenOf(*sessionKeychain_);
     }
-    // The item of no folder that an earlier version kept is this session's too where it holds the
-    // same token (a take whose removal the keyring refused) or the folder holds none (the session
-    // was used from it): the folder would take it again at its next read, so it goes as well. One
-    // that holds another token is another folder's, and stays.
     const std::string_view key = raw(KeyChainKey::accessToken);
     const KeychainItemStore::ItemRead own = sessionKeychain_->read(key);
     const KeychainItemStore::ItemRead unmarked = keychain_->read(key);
+    if (atLogOut && !endedSessionToken()) {
+        // The session's token was not read or saved here: it is the folder's item, or, where the
+        // folder holds none, the earlier version's item that the session was used from. The mark
+        // names it, so that a later attempt tells it from another folder's.
+        if (own.outcome == Outcome::found) {
+            markEndedSession(own.data);
+        } else if (own.outcome == Outcome::missing && unmarked.outcome == Outcome::found) {
+            markEndedSession(unmarked.data);
+        }
+    }
     bool gone = removeTokenOf(*sessionKeychain_);
-    if (unmarked.outcome == Outcome::found
-        && (own.outcome == Outcome::missing || (own.outcome == Outcome::found && own.data == unmarked.data))) {
-        gone = removeUnmarkedToken() && gone;
-    } else if (unmarked.outcome != Outcome::missing && unmarked.outcome != Outcome::found) {
+    if (unmarked.outcome == Outcome::found) {
+        // The item of no folder that an earlier version kept is this session's too where it holds
+        // the ended session's token (a take whose removal the keyring refused, or the session used
+        // from it): the folder would take it again at its next read, so it goes as well. One that
+        // holds another token is another folder's, and stays.
+        if (isEndedSessionsUnmarked(unmarked.data, own)) {
+            gone = removeUnmarkedToken() && gone;
+        } else if (!endedSessionToken() && own.outcome != Outcome::found) {
+            // Which session the folder's item held, the keyring could not say: the copy may be its.
+            gone = false;
+        }
+    } else if (unmarked.outcome != Outcome::missing) {
         // Whether an earlier version's copy is there, the keyring could not say just now.
-        gone = false;
-    } else if (unmarked.outcome == Outcome::found && own.outcome != Outcome::found) {
-        // Which session the folder's item held, the keyring could not say: the copy may be its.
         gone = false;
     }
     return gone;
+}
+
+bool KeychainRepository::isEndedSessionsUnmarked(
+    const QByteArray& unmarked, const KeychainItemStore::ItemRead& own) const
+{
+    using Outcome = KeychainItemStore::ItemRead::Outcome;
+    if (const std::optional<QByteArray> ended = endedSessionToken()) {
+        return tokenFingerprint(unmarked) == *ended;
+    }
+    // A mark that names no token (an earlier version's, or a log-out that could read none): the
+    // item is the session's where the folder holds the same token, or none.
+    return own.outcome == Outcome::missing || (own.outcome == Outcome::found && own.data == unmarked);
 }
 
 bool KeychainRepository::removeUnmarkedToken()
@@ -498,7 +548,7 @@ KeychainItemStore::ItemRead KeychainRepository::withoutEndedSession(KeychainItem
     }
     // The default store may be empty while the shared group still holds its copy: the mark goes
     // only once neither holds a token.
-    if (!removeStoredToken()) {
+    if (!removeStoredToken(false)) {
         // Reads as none all the same: the mark stays, and the next read tries again.
         return KeychainItemStore::ItemRead {};
     }
@@ -512,7 +562,7 @@ bool KeychainRepository::hasEndedSession() const
     return !endedSessionFile_.isEmpty() && QFile::exists(endedSessionFile_);
 }
 
-bool KeychainRepository::markEndedSession() const
+bool KeychainRepository::markEndedSession(const std::optional<QByteArray>& token) const
 {
     if (endedSessionFile_.isEmpty()) {
         return false;
@@ -524,13 +574,31 @@ bool KeychainRepository::markEndedSession() const
     if (!file.open(QIODevice::WriteOnly)) {
         return false;
     }
-    // What it holds does not matter: that it is there does.
+    // That it is there says that the session ended; the fingerprint, which session it was.
     file.write("logged out\n");
+    if (token) {
+        file.write(tokenFingerprint(*token) + '\n');
+    }
     if (!file.commit()) {
         return false;
     }
     PrivateFolder::secureFile(endedSessionFile_);
     return true;
+}
+
+std::optional<QByteArray> KeychainRepository::endedSessionToken() const
+{
+    QFile file(endedSessionFile_);
+    if (endedSessionFile_.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    // A few lines at most.
+    for (const QByteArray& line : file.read(1024).split('\n')) {
+        if (line.startsWith(kEndedTokenPrefix)) {
+            return line.trimmed();
+        }
+    }
+    return std::nullopt;
 }
 
 void KeychainRepository::clearEndedSession() const

@@ -47,7 +47,10 @@ namespace qst {
 // replaced by the token of a new sign-in. While the mark is there, a stored token is the ended
 // session's: a read deletes it and reports none, so that no launch resumes that session. A log-out
 // ends every copy of the session that the folder could take: an earlier version's item of no folder
-// that holds the same token (its take having been refused by the keyring) goes with the folder's.
+// that holds the same token (its take having been refused by the keyring, or the session used from
+// it) goes with the folder's. The mark names that token by its fingerprint (its SHA-256, never the
+// token), so that an attempt made later, when the folder's own item may be gone already, removes
+// only an item of no folder that holds it, never one that holds another folder's session.
 class KeychainRepository : public KeychainRepositoryProtocol {
 public:
     // The shared access group: the developer team identifier and the product's keychain name.
@@ -129,11 +132,19 @@ private:
     void retireDeviceIdFile(const std::string& keychainDeviceId) const;
 
     bool hasEndedSession() const;
-    bool markEndedSession() const;
+    // Marks the session as ended; the mark names `token` (by its fingerprint) when given.
+    bool markEndedSession(const std::optional<QByteArray>& token) const;
+    // The fingerprint of the ended session's token, where the mark names it.
+    std::optional<QByteArray> endedSessionToken() const;
     void clearEndedSession() const;
     // Removes the folder's token, here and in the shared access group, with the earlier version's
-    // item of no folder where that holds the same session; true once all of them are gone.
-    bool removeStoredToken();
+    // item of no folder where that holds the ended session's token; true once all of them are gone.
+    // `atLogOut`: the log-out's own attempt, which names the ended session's token in the mark
+    // when the mark does not yet.
+    bool removeStoredToken(bool atLogOut);
+    // While a session is marked as ended: whether `unmarked`, the token of the earlier version's
+    // item of no folder, is that session's (`own` being the folder's item as read just now).
+    bool isEndedSessionsUnmarked(const QByteArray& unmarked, const KeychainItemStore::ItemRead& own) const;
     // While a session is marked as ended: `item` is the stored token just read; it is deleted and
     // reads as missing. Otherwise `item` as it is.
     KeychainItemStore::ItemRead withoutEndedSession(KeychainItemStore::ItemRead item);
@@ -151,6 +162,9 @@ private:
     std::string maskedDeviceId_;
     // This device's identifier, once established or saved.
     std::optional<std::string> knownDeviceId_;
+    // The token of the folder's session as last read, saved or taken here, until a log-out; under
+    // endedSessionMutex_.
+    std::optional<QByteArray> sessionToken_;
 };
 
 } // namespace qst

@@ -77,6 +77,12 @@ struct Transfer {
     bool pastDeadline = false;
 };
 
+// A deadline as the log reads it: "60 s", "1.5 s".
+std::string secondsText(std::chrono::milliseconds span)
+{
+    return QString::number(static_cast<double>(span.count()) / 1000.0, 'g', 9).toStdString() + " s";
+}
+
 bool isUsable(const QUrl& url)
 {
     return url.isValid() && !url.isRelative() && !url.host().isEmpty()
@@ -213,6 +219,22 @@ NetworkClient::NetworkClient(QNetworkAccessManager* manager, std::chrono::millis
 {
 }
 
+std::chrono::milliseconds NetworkClient::configuredAnswerDeadline()
+{
+    const QByteArray name(kAnswerDeadlineVariable.data(), static_cast<qsizetype>(kAnswerDeadlineVariable.size()));
+    if (!qEnvironmentVariableIsSet(name.constData())) {
+        return kAnswerDeadline;
+    }
+    bool whole = false;
+    const qlonglong value = qEnvironmentVariable(name.constData()).trimmed().toLongLong(&whole);
+    if (!whole || value < 1 || value > kAnswerDeadline.count()) {
+        qWarning("%s is not a number of milliseconds from 1 to %lld; the deadline stays %lld ms", name.constData(),
+            static_cast<long long>(kAnswerDeadline.count()), static_cast<long long>(kAnswerDeadline.count()));
+        return kAnswerDeadline;
+    }
+    return std::chrono::milliseconds(value);
+}
+
 NetworkClient::~NetworkClient()
 {
     // No cancelAll() here: a cancelled request resumes its caller at once, and at this point the
@@ -345,10 +367,10 @@ void NetworkClient::letHeldGoLocked()
         resumer_.get(), [this] { resumeHeld(); }, Qt::QueuedConnection);
 }
 
-void NetworkClient::giveUpHeld(const HeldRequest* wait)
+void NetworkClient::giveUpHeld(std::uint64_t number)
 {
     const auto waiting = std::find_if(heldRequests_.begin(), heldRequests_.end(),
-        [wait](const Waiting& request) { return wait && request.end == &wait->end; });
+        [number](const Waiting& request) { return request.number == number; });
     if (waiting == heldRequests_.end()) {
         return;
     }
@@ -503,28 +525,26 @@ QCoro::Task<QByteArray> NetworkClient::perform(PreparedRequest prepared)
     const auto started = std::chrono::steady_clock::now();
     const auto timedOut = [this] {
         return URLError::unsent(URLError::Code::timedOut,
-            "the service did not name the session's account within "
-                + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(answerDeadline_).count())
-                + " s; not sent",
+            "the service did not name the session's account within " + secondsText(answerDeadline_) + "; not sent",
             static_cast<int>(QNetworkReply::TimeoutError));
     };
     std::chrono::milliseconds answerDeadline = answerDeadline_;
     if (sent != 0 && waitsForAccount(sent, prepared.method, prepared.request.url())) {
         bool goes = false;
-        const HeldRequest* current = nullptr;
+        const std::uint64_t number = ++lastHeldRequest_;
+        HeldEnd end = HeldEnd::letGo;
         const std::unique_ptr<QTimer, DeleteLater> giveUp(new QTimer);
         // Stopped before the timer goes, so that it never reaches this request once it has left.
         const auto stopGiveUp = qScopeGuard([&giveUp] { giveUp->stop(); });
         giveUp->setSingleShot(true);
         // Never before the deadline (a coarse timer may fire a little early).
         giveUp->setTimerType(Qt::PreciseTimer);
-        QObject::connect(giveUp.get(), &QTimer::timeout, resumer_.get(), [this, &current] { giveUpHeld(current); });
+        QObject::connect(giveUp.get(), &QTimer::timeout, resumer_.get(), [this, number] { giveUpHeld(number); });
         giveUp->start(answerDeadline_);
         while (true) {
-            HeldRequest wait { heldRequests_ };
-            current = &wait;
-            const HeldEnd end = co_await wait;
-            current = nullptr;
+            end = HeldEnd::letGo;
+            HeldRequest wait { heldRequests_, &end, number };
+            co_await wait;
             if (end == HeldEnd::cancelled) {
                 throw URLError::unsent(URLError::Code::cancelled, "cancelled while it waited for the session's account",
                     static_cast<int>(QNetworkReply::OperationCanceledError));
@@ -629,14 +649,20 @@ QCoro::Task<QByteArray> NetworkClient::perform(PreparedRequest prepared)
     }
     if (transfer->pastDeadline) {
         throw URLError(URLError::Code::timedOut,
-            "the answer did not arrive whole within "
-                + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(answerDeadline_).count()) + " s",
+            "the answer did not arrive whole within " + secondsText(answerDeadline_),
             static_cast<int>(QNetworkReply::TimeoutError));
     }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError networkError = reply->error();
     if (!status.isValid() || isTransportFailure(networkError)) {
+        const bool connected
+            = networkError != QNetworkReply::HostNotFoundError && networkError != QNetworkReply::ConnectionRefusedError;
+        if (ownConnection && !connected) {
+            // Its one connection was never made: the request never reached the service.
+            throw URLError::unsent(
+                urlErrorCode(networkError), reply->errorString().toStdString(), static_cast<int>(networkError));
+        }
         throw URLError(urlErrorCode(networkError), reply->errorString().toStdString(), static_cast<int>(networkError));
     }
     const int statusCode = status.toInt();

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 class QNetworkAccessManager;
@@ -44,6 +45,9 @@ public:
     // The longest time from sending a request to the end of its answer; for a request that waits
     // for the held session's account, from its start (the wait included) to the end of its answer.
     static constexpr std::chrono::milliseconds kAnswerDeadline { 60'000 };
+    // The variable that, set to a whole number of milliseconds from 1 to kAnswerDeadline's, gives
+    // the application's client a shorter deadline: the tests that wait on it set a short one.
+    static constexpr std::string_view kAnswerDeadlineVariable = "QUELLSTAY_ANSWER_DEADLINE_MS";
     // The largest answer body that is read.
     static constexpr qint64 kMaxResponseBytes = 16 * 1024 * 1024;
     // How much of an answer Qt holds for the client before it stops reading from the network.
@@ -54,6 +58,10 @@ public:
     explicit NetworkClient(
         QNetworkAccessManager* manager = nullptr, std::chrono::milliseconds answerDeadline = kAnswerDeadline);
     ~NetworkClient() override;
+
+    // The deadline of the application's client: kAnswerDeadline, or what kAnswerDeadlineVariable
+    // says when it is set to a usable value (another value is logged and left aside).
+    static std::chrono::milliseconds configuredAnswerDeadline();
 
     NetworkClient(const NetworkClient&) = delete;
     NetworkClient& operator=(const NetworkClient&) = delete;
@@ -92,18 +100,23 @@ public:
 private:
     // How a request's wait for the held session's account ended.
     enum class HeldEnd { letGo, cancelled, timedOut };
-    // Suspends the request that awaits it until the held session's waiting requests are let go,
-    // cancelAll() ends it, or its deadline passes.
+    // A request that waits: its coroutine, where it reads how its wait ended, and its number.
     struct Waiting {
         std::coroutine_handle<> request;
         HeldEnd* end;
+        std::uint64_t number;
     };
+    // Suspends the request that awaits it until the held session's waiting requests are let go,
+    // cancelAll() ends it, or its deadline passes. It holds nothing of its own that the wait
+    // depends on: a compiler may await a copy of it (g++ 12 copies an awaiter that is a named
+    // variable), so the request is known by its number, and the end is kept by the request.
     struct HeldRequest {
         std::vector<Waiting>& waiting;
-        HeldEnd end = HeldEnd::letGo;
+        HeldEnd* end;
+        std::uint64_t number;
         bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> request) { waiting.push_back({ request, &end }); }
-        HeldEnd await_resume() const noexcept { return end; }
+        void await_suspend(std::coroutine_handle<> request) { waiting.push_back({ request, end, number }); }
+        HeldEnd await_resume() const noexcept { return *end; }
     };
 
     // Whether a request of `session` to `url` with `method` waits for the session's account.
@@ -112,8 +125,8 @@ private:
     // requests resume, from the event loop of the client's thread. Under mutex_.
     void letHeldGoLocked();
     void resumeHeld();
-    // The deadline of the request waiting in `wait` has passed: it ends, unsent.
-    void giveUpHeld(const HeldRequest* wait);
+    // The deadline of the waiting request numbered `number` has passed: it ends, unsent.
+    void giveUpHeld(std::uint64_t number);
     // Whether `session` was refused while it was held: its requests are never sent. Under mutex_.
     bool isRefusedLocked(std::uint64_t session) const;
     QNetworkRequest baseRequest(const QUrl& url, bool authorized, bool withDeviceId, bool isGet) const;
@@ -142,8 +155,9 @@ private:
     std::uint64_t refusedSession_ = 0;
 
     // On the client's thread: the requests that wait for the held session's account, in the order
-    // they came.
+    // they came, and the number of the last request that waited.
     std::vector<Waiting> heldRequests_;
+    std::uint64_t lastHeldRequest_ = 0;
     // The context in which waiting requests are resumed: none resumes once the client is gone.
     std::unique_ptr<QObject> resumer_;
 };

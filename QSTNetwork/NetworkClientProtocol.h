@@ -22,7 +22,8 @@ namespace qst {
 // `withDeviceId` for the "device-id" header. The result is the response body; error answers fail
 // with SessionError, transport failures with URLError.
 // Whether `failure` is that of a request that was never sent (held for its session's account and
-// given up, or refused unsent): the service never saw it, so it changed nothing there.
+// given up, or refused unsent; without a usable address; a POST, PATCH or DELETE whose connection
+// could not be made): the service never saw it, so it changed nothing there.
 inline bool failedUnsent(const std::exception_ptr& failure)
 {
     try {

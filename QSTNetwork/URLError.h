@@ -36,8 +36,6 @@ public:
     {
     }
 
-    static URLError badURL() { return URLError(Code::badURL, "bad URL"); }
-
     // A request that failed before it was sent: the service never saw it.
     static URLError unsent(Code code, std::string description, int networkError = 0)
     {
@@ -45,6 +43,9 @@ public:
         error.sent_ = false;
         return error;
     }
+
+    // A request without a usable address: never sent.
+    static URLError badURL() { return unsent(Code::badURL, "bad URL"); }
 
     // An answer whose body is larger than `limit` bytes; its reading was stopped.
     static URLError tooLarge(qint64 limit)

@@ -1,10 +1,12 @@
 #include "QSTRepository/Account/UserRepository.h"
 
+#include "QSTNetwork/NetworkClientProtocol.h"
 #include "QSTNetwork/SessionError.h"
 #include "QSTRepository/Account/UserAPIClient.h"
 
 #include <QMetaObject>
 #include <QThread>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -180,27 +182,53 @@ QCoro::Task<void> UserRepository::deleteRestrictRequest(std::string first, std::
 
 QCoro::Task<void> UserRepository::requestLogOutFromApp(std::optional<SafeWallApprovalRequest> approvalRequest)
 {
-    // Kept before it goes: a decision on it may come (a poll) before its answer does.
-    updateSentLogOutRequests(std::nullopt, std::string());
+    // Kept before it goes, as this attempt's own: a decision on it may come (a poll) before its
+    // answer does.
+    const std::string placeholder
+        = std::string(kPendingLogOutPrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    updateSentLogOutRequests(std::nullopt, placeholder);
     std::optional<std::string> requestId;
+    std::exception_ptr failure;
     try {
         requestId = co_await client_->requestLogOutFromApp(std::move(approvalRequest));
-    } catch (const SessionError&) {
-        // The service answered, and made no request of it.
-        updateSentLogOutRequests(std::string(), std::nullopt);
-        throw;
+    } catch (...) {
+        failure = std::current_exception();
     }
-    // Without an answer, whether the service made a request is not known: "" stays.
+    if (failure) {
+        if (madeNoRequest(failure)) {
+            updateSentLogOutRequests(placeholder, std::nullopt);
+        }
+        // Otherwise no answer came: whether the service made a request is not known, and the
+        // placeholder stays.
+        std::rethrow_exception(failure);
+    }
+    // Taken without an id that can be read: the placeholder stays.
     if (requestId) {
-        updateSentLogOutRequests(std::string(), *requestId);
+        updateSentLogOutRequests(placeholder, *requestId);
     }
+}
+
+bool UserRepository::madeNoRequest(const std::exception_ptr& failure)
+{
+    if (failedUnsent(failure)) {
+        return true;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SessionError&) {
+        // The service answered with an error.
+        return true;
+    } catch (...) {
+    }
+    return false;
 }
 
 bool UserRepository::askedForLogOut(const std::string& requestId) const
 {
     const std::vector<std::string> sent = sentLogOutRequests();
-    return std::any_of(
-        sent.begin(), sent.end(), [&requestId](const std::string& id) { return id.empty() || id == requestId; });
+    return std::any_of(sent.begin(), sent.end(), [&requestId](const std::string& id) {
+        return id.empty() || id.starts_with(kPendingLogOutPrefix) || id == requestId;
+    });
 }
 
 std::vector<std::string> UserRepository::sentLogOutRequests() const
@@ -215,15 +243,21 @@ void UserRepository::updateSentLogOutRequests(
 {
     const std::lock_guard lock(sentLogOutMutex_);
     std::vector<std::string> sent = sentLogOutRequests();
-    const auto found = from ? std::find(sent.begin(), sent.end(), *from) : sent.end();
-    if (found != sent.end()) {
+    if (!from) {
+        if (to) {
+            sent.push_back(*to);
+        }
+    } else {
+        const auto found = std::find(sent.begin(), sent.end(), *from);
+        if (found == sent.end()) {
+            // Gone with the preferences (a log-out) while its request went: nothing comes back.
+            return;
+        }
         if (to) {
             *found = *to;
         } else {
             sent.erase(found);
         }
-    } else if (to) {
-        sent.push_back(*to);
     }
     preferences_.set(sent, PreferenceKey::sentLogOutRequests);
 }

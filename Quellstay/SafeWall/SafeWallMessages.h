@@ -43,10 +43,10 @@ struct SafeWallMessages {
     static QString text(std::string_view message) { return QString::fromUtf8(message.data(), message.size()); }
     // `message` as the error of an alert (a SessionError).
     static std::exception_ptr error(std::string_view message);
-    // A caught error as an alert shows it: one that describes itself stays as it is; any other
-    // becomes a SessionError with its what() (unknownFailure for one that is no std::exception),
-    // so that no failure goes unseen.
-    static std::exception_ptr shown(const std::exception_ptr& error);
+    // A caught error as an alert shows it: one that describes itself stays as it is, and an
+    // answer that could not be read says so (shownFailure); any other becomes a SessionError with
+    // its what() (unknownFailure for one that is no std::exception), so that no failure goes unseen.
+    static std::exception_ptr shown(const std::exception_ptr& failure);
 };
 
 } // namespace qst

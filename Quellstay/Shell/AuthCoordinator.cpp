@@ -72,6 +72,8 @@ std::optional<QString> AuthCoordinator::keptEmail() const
 void AuthCoordinator::showWelcome(const PersonRequest& asked)
 {
     std::weak_ptr<AuthCoordinator*> weak = self_;
+    // A sign-in that waited in the window has led here.
+    endSignedInWait();
     formShown_ = false;
     window_->show(views_.welcomePage([weak] {
         if (const auto self = weak.lock(); self && *self) {
@@ -101,10 +103,14 @@ void AuthCoordinator::showSignIn(const PersonRequest& asked)
             return;
         }
         AuthCoordinator& coordinator = **self;
-        coordinator.closeWindow();
-        if (coordinator.userDidAuthorize_) {
-            coordinator.userDidAuthorize_(firstName);
+        if (!coordinator.userDidAuthorize_) {
+            // Nothing leads on from here.
+            coordinator.closeWindow();
+            return;
         }
+        // The window stays, its form busy, until where the sign-in leads is shown.
+        coordinator.failureShown_ = false;
+        coordinator.userDidAuthorize_(firstName);
     };
     auto made = std::make_unique<AuthViewModel>(
         authRepository_, activityRepository_, keychainRepository_, google_, std::move(success), openUrl_);
@@ -124,8 +130,31 @@ void AuthCoordinator::showSignIn(const PersonRequest& asked)
 
 void AuthCoordinator::closeWindow()
 {
+    endSignedInWait();
     formShown_ = false;
+    failureShown_ = false;
     window_->close();
+}
+
+void AuthCoordinator::signInLedOn()
+{
+    if (!viewModel_) {
+        return;
+    }
+    const bool waits = viewModel_->viewState() == AuthViewModel::ViewState::signedIn;
+    // A form that said why its sign-in could not go on goes too, unless another sign-in runs on it.
+    if (waits || (failureShown_ && !viewModel_->isLoading())) {
+        closeWindow();
+    }
+}
+
+void AuthCoordinator::endSignedInWait(std::optional<std::string> failure)
+{
+    if (!viewModel_ || viewModel_->viewState() != AuthViewModel::ViewState::signedIn) {
+        return;
+    }
+    failureShown_ = failure.has_value();
+    viewModel_->endSignIn(std::move(failure));
 }
 
 } // namespace qst

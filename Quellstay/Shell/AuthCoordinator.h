@@ -25,7 +25,9 @@ class SessionState;
 // Owner of the one window (720 x 480) in which a signed-out user meets the application: the
 // welcome page or the sign-in form. showSignIn() makes a fresh sign-in view model, except while a
 // sign-in runs: one runs at a time, and its form comes back as it is, busy. When a sign-in
-// succeeds the window is closed and userDidAuthorize() runs with the user's first name.
+// succeeds, userDidAuthorize() runs with the user's first name, and the window stays, its form
+// busy, until where the sign-in leads is shown: signInLedOn() closes it, another page of the window
+// takes the form's place, or endSignedInWait() says on the form why the sign-in could not go on.
 // While an account is kept (setSessionState: the kept account, else the report queue's), a
 // sign-in whose answer names another account (by the id the service gives) is refused before its
 // session is installed, whatever session is held meanwhile: nothing of it is kept, and what the
@@ -54,6 +56,13 @@ public:
     void showSignIn(const PersonRequest& asked = {});
     // Closes the window and lets it go; nothing without one.
     void closeWindow();
+    // Where the last sign-in leads (another window) is shown: the window that waited with its
+    // form, busy, closes; so does a form that said why the sign-in could not go on, unless another
+    // sign-in runs on it. Nothing otherwise.
+    void signInLedOn();
+    // The form that waits, busy, after its sign-in is busy no longer: the sign-in leads on in its
+    // window, or could not go on, `failure` saying why in the form's alert. Nothing otherwise.
+    void endSignedInWait(std::optional<std::string> failure = std::nullopt);
     // The state of the session that the form follows (not owned; none: never refused).
     // Also sets the account check of the account repository.
     void setSessionState(SessionState* session);
@@ -85,6 +94,8 @@ private:
     std::unique_ptr<AuthViewModel> viewModel_;
     // Whether the window shows viewModel_'s form (it may have shown the welcome page since).
     bool formShown_ = false;
+    // Whether the form says why its sign-in could not go on (endSignedInWait() with a failure).
+    bool failureShown_ = false;
     // Callbacks handed out hold this weakly: they do nothing once the coordinator is gone.
     std::shared_ptr<AuthCoordinator*> self_;
 };

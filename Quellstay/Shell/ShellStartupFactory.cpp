@@ -66,7 +66,7 @@ ShellStartupFactory::~ShellStartupFactory() = default;
 
 std::unique_ptr<NetworkClientProtocol> ShellStartupFactory::makeNetworkClient()
 {
-    return std::make_unique<NetworkClient>();
+    return std::make_unique<NetworkClient>(nullptr, NetworkClient::configuredAnswerDeadline());
 }
 
 std::unique_ptr<SplashPlayer> ShellStartupFactory::makeSplashPlayer()

@@ -245,6 +245,8 @@ private:
     bool isMainWindowUp() const;
     // The windows of the flow, for `asked` (WindowHost::show).
     void openMainWindow(const PersonRequest& asked = {});
+    // The main window is shown: the window of a sign-in that waited for it goes.
+    void signInLedOn();
     void showBanner(TKBannerData data);
     void showWelcomeAfterSplash(const PersonRequest& asked = {});
     // The service refuses the stored session: the sign-in window says so, in place of the
@@ -305,6 +307,8 @@ private:
     bool mainWindowContentWired_ = false;
     // The main window's banner has said that the service cannot be reached, since it last answered.
     bool unreachableShown_ = false;
+    // A sign-in's window waits for where the sign-in leads (or says why it could not go on yet).
+    bool signInLeadsOn_ = false;
     // Every read of the keyring, off the main thread: a secret service that is slow to answer,
     // or waits for its unlock prompt, never freezes the windows.
     QThreadPool keyringReader_;

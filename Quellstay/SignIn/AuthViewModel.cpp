@@ -2,6 +2,7 @@
 
 #include "QSTNetwork/KeychainRepositoryProtocol.h"
 #include "QSTNetwork/SessionError.h"
+#include "QSTNetwork/ShownFailure.h"
 #include "QSTRepository/Account/AuthenticationRepositoryProtocol.h"
 #include "QSTRepository/Protection/ActivityRepositoryProtocol.h"
 #include "QSTRepository/Protection/EventModel.h"
@@ -154,13 +155,15 @@ void AuthViewModel::setViewState(ViewState state)
 void AuthViewModel::fail(std::exception_ptr error)
 {
     setViewState(ViewState::normal);
-    const std::string description = describe(error);
+    // What the person reads of it; the log below keeps what happened.
+    const std::exception_ptr readable = shownFailure(error);
+    const std::string description = describe(readable);
     if (description.starts_with(kDeviceLimitMarker)) {
         QST_LOG_WARNING("Sign-in refused for the device limit: {}", description);
         setDeviceLimitViewPresented(true);
         return;
     }
-    std::optional<LocalizedAlertError> alert = LocalizedAlertError::from(error);
+    std::optional<LocalizedAlertError> alert = LocalizedAlertError::from(readable);
     if (!alert || alert->errorDescription().value_or(std::string()).empty()) {
         // An error that cannot describe itself still gets an alert, never a silent end.
         const std::string shown = description.empty() ? std::string(kGenericFailure) : description;
@@ -222,10 +225,29 @@ QCoro::Task<void> AuthViewModel::signIn(QString email, QString password)
     if (!self) {
         co_return;
     }
+    handOver(asked, user->firstName);
+}
+
+void AuthViewModel::handOver(const PersonRequest& asked, const std::string& firstName)
+{
+    if (!successAction_) {
+        setViewState(ViewState::normal);
+        return;
+    }
+    // Busy until where the sign-in leads is shown (endSignIn()).
+    setViewState(ViewState::signedIn);
+    const PersonInput::Scope answering(asked);
+    successAction_(firstName);
+}
+
+void AuthViewModel::endSignIn(std::optional<std::string> failure)
+{
+    if (viewState_ != ViewState::signedIn) {
+        return;
+    }
     setViewState(ViewState::normal);
-    if (successAction_) {
-        const PersonInput::Scope answering(asked);
-        successAction_(user->firstName);
+    if (failure) {
+        errorAlert_.setError(LocalizedAlertError::from(std::make_exception_ptr(SessionError::genericError(*failure))));
     }
 }
 
@@ -251,13 +273,7 @@ QCoro::Task<void> AuthViewModel::signInWithGoogle()
         fail(failure);
         co_return;
     }
-    if (successAction_) {
-        const PersonInput::Scope answering(asked);
-        successAction_(user->firstName);
-    }
-    if (self) {
-        setViewState(ViewState::normal);
-    }
+    handOver(asked, user->firstName);
 }
 
 QCoro::Task<User> AuthViewModel::googleSignIn()

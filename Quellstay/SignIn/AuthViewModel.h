@@ -3,6 +3,7 @@
 #include "QSTNetwork/SessionError.h"
 #include "QSTRepository/Account/User.h"
 #include "QSTToolKit/Extensions/ErrorAlertPresenter.h"
+#include "QSTToolKit/PersonRequest.h"
 #include "Quellstay/SignIn/AuthStrings.h"
 #include "Quellstay/SignIn/UrlOpener.h"
 
@@ -26,7 +27,9 @@ class KeychainRepositoryProtocol;
 
 // The sign-in form's logic: e-mail and password, or a Google account. It validates the form,
 // signs in through the account service, reports the log-in event (its failure is ignored) and
-// hands the user's first name to the success action. While it works `viewState` is loading.
+// hands the user's first name to the success action. While it works `viewState` is loading; once
+// it has handed a sign-in to its success action, signedIn, which is as busy, until endSignIn() says
+// that the sign-in has led on (or could not).
 // Every failure ends the loading and shows an alert with the error's text (or a generic text)
 // and is logged, except the service's refusal for the device limit, which shows the
 // device-limit notice instead. The password is never logged. One view model serves one showing
@@ -50,7 +53,8 @@ class AuthViewModel : public QObject {
     Q_PROPERTY(QString prefilledEmail READ prefilledEmail NOTIFY refusalChanged)
 
 public:
-    enum class ViewState { normal, loading };
+    // signedIn: the sign-in succeeded, and the form waits, busy, until where it leads is shown.
+    enum class ViewState { normal, loading, signedIn };
     Q_ENUM(ViewState)
 
     using SuccessAction = std::function<void(const std::string& firstName)>;
@@ -86,7 +90,7 @@ public:
     ~AuthViewModel() override;
 
     ViewState viewState() const { return viewState_; }
-    bool isLoading() const { return viewState_ == ViewState::loading; }
+    bool isLoading() const { return viewState_ != ViewState::normal; }
     bool isDeviceLimitViewPresented() const { return deviceLimitPresented_; }
     void setDeviceLimitViewPresented(bool presented);
     ErrorAlertPresenter* errorAlert() { return &errorAlert_; }
@@ -120,6 +124,10 @@ public:
     QCoro::Task<void> signIn(QString email, QString password);
     // Signs in with a Google account: an address not yet registered is signed up. Never fails.
     QCoro::Task<void> signInWithGoogle();
+    // The sign-in handed to the success action has led on (where it leads is shown, or another page
+    // takes the form's place), or could not: `failure` says why, as the person reads it, in the
+    // form's alert. The form is no longer busy. Nothing unless the form is signedIn.
+    void endSignIn(std::optional<std::string> failure = std::nullopt);
 
     // The form's buttons: each starts its sign-in in a task of its own.
     Q_INVOKABLE void login(const QString& email, const QString& password);
@@ -139,6 +147,8 @@ private:
     // Whether a sign-in runs, so that another one is not begun (logged).
     bool ignoredWhileLoading() const;
     void setViewState(ViewState state);
+    // A sign-in succeeded: the success action takes it on, as the request that started it.
+    void handOver(const PersonRequest& asked, const std::string& firstName);
     // Ends a failed sign-in: the notice for the device limit, else an alert; logged either way.
     void fail(std::exception_ptr error);
 

@@ -68,6 +68,32 @@ TEST(ApiEnv, BaseUrlVariableReplacesEveryEnvironment)
     EXPECT_EQ(apiEnvBaseUrl(ApiEnv::prod), apiEnvRawValue(ApiEnv::prod));
 }
 
+// The application's client waits 60 s for an answer; the variable gives it a shorter deadline (a
+// test's), never a longer one, and a value that is not a whole number of milliseconds is left
+// aside.
+TEST(ApiEnv, TheDeadlineVariableOnlyShortensTheClientsDeadline)
+{
+    using std::chrono::milliseconds;
+    const char* name = NetworkClient::kAnswerDeadlineVariable.data();
+    {
+        ScopedEnv env(name, nullptr);
+        EXPECT_EQ(NetworkClient::configuredAnswerDeadline(), milliseconds(60'000));
+    }
+    struct Case {
+        const char* value;
+        milliseconds deadline;
+    };
+    for (const Case& item : { Case { "1500", milliseconds(1500) }, Case { " 8000 ", milliseconds(8000) },
+             Case { "1", milliseconds(1) }, Case { "60000", milliseconds(60'000) },
+             Case { "60001", milliseconds(60'000) }, Case { "0", milliseconds(60'000) },
+             Case { "-5", milliseconds(60'000) }, Case { "1.5", milliseconds(60'000) },
+             Case { "8s", milliseconds(60'000) }, Case { "", milliseconds(60'000) } }) {
+        SCOPED_TRACE(item.value);
+        ScopedEnv env(name, item.value);
+        EXPECT_EQ(NetworkClient::configuredAnswerDeadline(), item.deadline);
+    }
+}
+
 TEST(Bundle, VersionTexts)
 {
     struct Case {

@@ -918,6 +918,40 @@ TEST_F(UnavailableKeychainTest, ATokenThatALogOutCouldNotRemoveIsNeverUsedAgain)
     EXPECT_EQ(repository().getAccessToken(), "new-token");
 }
 
+// A log-out whose first attempt removed the folder's own item but could not ask about the earlier
+// version's item of no folder (the keyring gave up on it): the mark of the ended session stays, and
+// a later attempt finishes the log-out, in the same run (a retry) or at the next launch (a read).
+// The earlier version's item there holds another data folder's session: it stays for that folder.
+TEST_F(UnavailableKeychainTest, ALaterAttemptOfALogOutLeavesAnotherFoldersEarlierItem)
+{
+    for (const bool nextLaunch : { false, true }) {
+        SCOPED_TRACE(nextLaunch ? "a read at the next launch" : "a retry in the same run");
+        memory->available = true;
+        memory->items.clear();
+        for (const std::string group : { "", "group" }) {
+            memory->items[{ group, "", "accessToken" }] = "others-token";
+        }
+        auto session = repository();
+        ASSERT_TRUE(session.saveAccessToken("own-token"));
+
+        memory->silentFolder = "";
+        EXPECT_FALSE(session.deleteAccessToken());
+        EXPECT_FALSE(memory->item("", "accessToken", folder()).has_value()) << "the folder's item stayed";
+        memory->silentFolder.reset();
+
+        if (nextLaunch) {
+            EXPECT_FALSE(repository().readAccessToken().token.has_value()) << "the logged-out session came back";
+        } else {
+            EXPECT_TRUE(session.retryAccessTokenRemoval());
+        }
+        EXPECT_EQ(memory->item("", "accessToken"), QByteArray("others-token")) << "another folder's session went";
+        EXPECT_EQ(memory->item("group", "accessToken"), QByteArray("others-token")) << "its shared copy went";
+        EXPECT_FALSE(QFile::exists(QFileInfo(deviceIdFile()).absolutePath() + "/endedSession"))
+            << "the log-out was not finished";
+        EXPECT_FALSE(memory->item("", "accessToken", folder()).has_value());
+    }
+}
+
 // Which identifier start-up gets, by what the keychain can say and what a file of an earlier
 // version holds: a new one is made only where the keychain is readable and holds none.
 TEST_F(UnavailableKeychainTest, ADeviceIdIsMadeOnlyWhereTheKeychainIsReadableAndHoldsNone)

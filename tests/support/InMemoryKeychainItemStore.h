@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -26,6 +28,9 @@ public:
         // A keychain that takes writes without answering them (nor keeping them).
         bool writesUnanswered = false;
         ItemRead::Outcome unavailableAs = ItemRead::Outcome::noService;
+        // The items of this folder ("" for those of no folder) do not answer, in every access group,
+        // as a keyring that gives up on them.
+        std::optional<std::string> silentFolder;
         int writes = 0;
 
         std::optional<QByteArray> item(
@@ -59,6 +64,9 @@ protected:
     WriteOutcome writeItem(const std::string& account, const QByteArray& data) override
     {
         const std::lock_guard lock(keychain_->mutex);
+        if (isSilent()) {
+            return WriteOutcome::unanswered;
+        }
         if (!keychain_->available || keychain_->writesRefused) {
             return WriteOutcome::refused;
         }
@@ -73,7 +81,7 @@ protected:
     std::optional<QByteArray> readItem(const std::string& account) override
     {
         const std::lock_guard lock(keychain_->mutex);
-        if (!keychain_->available) {
+        if (!keychain_->available || isSilent()) {
             return std::nullopt;
         }
         const auto it = keychain_->items.find(key(account));
@@ -86,6 +94,9 @@ protected:
         if (!keychain_->available) {
             return { keychain_->unavailableAs, {} };
         }
+        if (isSilent()) {
+            return { ItemRead::Outcome::unavailable, {} };
+        }
         const auto it = keychain_->items.find(key(account));
         if (it == keychain_->items.end()) {
             return {};
@@ -96,7 +107,7 @@ protected:
     bool removeItem(const std::string& account) override
     {
         const std::lock_guard lock(keychain_->mutex);
-        if (!keychain_->available) {
+        if (!keychain_->available || isSilent()) {
             return false;
         }
         keychain_->items.erase(key(account));
@@ -104,6 +115,9 @@ protected:
     }
 
 private:
+    // Under the keychain's mutex.
+    bool isSilent() const { return keychain_->silentFolder == folder().value_or(std::string()); }
+
     std::tuple<std::string, std::string, std::string> key(const std::string& account) const
     {
         return { accessGroup().value_or(std::string()), folder().value_or(std::string()), account };

@@ -2,10 +2,13 @@
 #include "QSTRepository/Account/PreferencesRepository.h"
 
 #include "AccountTestSupport.h"
+#include "HeldAnswer.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -271,6 +274,69 @@ TEST_F(UserRepositoryTest, ALogOutRequestIsThisInstallationsOnlyWhenItSentIt)
     fake.respond("POST", "/requests/logOutFromApp", { 201, "" });
     test::await(repository.requestLogOutFromApp(std::nullopt));
     EXPECT_TRUE(repository.askedForLogOut("r-unknown")) << "a request whose id is not known counts for none";
+}
+
+// A log-out request that was never sent (held for the session's account and given up at its
+// deadline, or cancelled meanwhile; its connection refused) made no request on the service: it
+// counts for none, here and at a later start, so that another installation's log-out is not taken
+// for this one's. Each attempt keeps a place of its own: one that failed unsent leaves another,
+// still on its way, counting, and that one's answer names its request alone.
+TEST_F(UserRepositoryTest, ALogOutRequestThatWasNeverSentCountsForNone)
+{
+    enum class Road { givenUpWhileHeld, cancelledWhileHeld, connectionRefused };
+    QTcpServer gone;
+    ASSERT_TRUE(gone.listen(QHostAddress::LocalHost));
+    const QByteArray nobody = "http://127.0.0.1:" + QByteArray::number(gone.serverPort());
+    gone.close();
+    // An attempt of this installation (the same preferences) that fails unsent on `road`.
+    const auto failUnsent = [&](Road road) {
+        NetworkClient client(nullptr, std::chrono::milliseconds(300));
+        client.setAuthToken("tok-held");
+        UserRepository attempt { client, preferences };
+        if (road == Road::connectionRefused) {
+            qputenv("QUELLSTAY_API_BASE_URL", nobody);
+            LazyURL::resetAll();
+        } else {
+            client.holdSession(QUrl(QString::fromStdString(fake.baseUrl() + "/user/info")));
+        }
+        QCoro::Task<void> asked = attempt.requestLogOutFromApp(std::nullopt);
+        if (road == Road::cancelledWhileHeld) {
+            client.cancelAll();
+        }
+        try {
+            test::await(std::move(asked));
+            ADD_FAILURE() << "the log-out request went";
+        } catch (const std::exception& error) {
+            EXPECT_TRUE(failedUnsent(std::current_exception())) << error.what();
+        }
+        qputenv("QUELLSTAY_API_BASE_URL", QByteArray::fromStdString(fake.baseUrl()));
+        LazyURL::resetAll();
+    };
+
+    for (const Road road : { Road::givenUpWhileHeld, Road::cancelledWhileHeld, Road::connectionRefused }) {
+        SCOPED_TRACE(static_cast<int>(road));
+        preferences.removeAll();
+        fake.clearRequests();
+        failUnsent(road);
+        EXPECT_EQ(fake.requestCount(), 0u);
+        EXPECT_FALSE(repository.askedForLogOut("r-elsewhere")) << "a request never sent counts";
+        UserRepository afterARestart { network, preferences };
+        EXPECT_FALSE(afterARestart.askedForLogOut("r-elsewhere")) << "a request never sent counts at a later start";
+    }
+
+    // Two attempts at once: the service holds the first one's answer while the second fails unsent.
+    preferences.removeAll();
+    {
+        test::HeldAnswer held(fake, { 201, R"({"requestId":"r-9","method":"logOut"})" });
+        QCoro::Task<void> first = repository.requestLogOutFromApp(std::nullopt);
+        ASSERT_TRUE(test::waitUntil([&] { return held.arrived() == 1; }));
+        failUnsent(Road::cancelledWhileHeld);
+        EXPECT_TRUE(repository.askedForLogOut("r-9")) << "the request on its way no longer counts";
+        held.release();
+        test::await(std::move(first));
+    }
+    EXPECT_TRUE(repository.askedForLogOut("r-9"));
+    EXPECT_FALSE(repository.askedForLogOut("r-elsewhere")) << "another attempt's place was taken";
 }
 
 TEST_F(UserRepositoryTest, AWriteFromAnotherThreadIsMadeOnTheMainThread)

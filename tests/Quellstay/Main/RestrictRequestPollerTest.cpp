@@ -14,6 +14,7 @@
 
 #include "devservice/DevControlService.h"
 #include "QSTNetwork/SessionError.h"
+#include "QSTNetwork/URLError.h"
 #include "QSTRepository/Protection/SafeWallApprovalRequest.h"
 #include "QSTToolKit/PushRouter.h"
 #include "Quellstay/Common/SessionState.h"
@@ -47,6 +48,10 @@ protected:
         [this](std::vector<RestrictRequest> decided) { viewModel.enqueueDecisions(decided); }, scheduler };
     int logouts = 0;
     std::vector<std::string> cards;
+    // Another installation of the account (preferences of its own), signed in with the same session.
+    QTemporaryDir elsewhere;
+    PreferencesRepository otherPreferences { elsewhere.filePath(QStringLiteral("preferences.ini")) };
+    UserRepository otherInstallation { session.network, otherPreferences };
     MainTabBarViewModel viewModel { [this] { return users.refreshRestrictRequests(); }, router, scheduler,
         [this] {
             ++logouts;
@@ -69,9 +74,7 @@ protected:
     // A log-out request that waits for the partner; its id.
     std::string waitingLogOut()
     {
-        const auto partners = await(users.fetchAccountabilityPartners());
-        const Recipient partner { partners.front().email, partners.front().fullName, "", partners.front().id };
-        await(users.requestLogOutFromApp(SafeWallApprovalRequest("Time to sign out", partner)));
+        await(users.requestLogOutFromApp(SafeWallApprovalRequest("Time to sign out", firstPartner())));
         const auto waiting = service.model().waitingRestrictRequests();
         std::istringstream line(waiting.back());
         std::string id;
@@ -81,6 +84,33 @@ protected:
 
     // The partner's decision, through the control routes.
     PreferencesRepository& preferences() { return session.preferences; }
+
+    // As the main window does: a log-out is carried out, and shown, only where it was asked for.
+    void actOnlyOnLogOutsAskedHere()
+    {
+        viewModel.setLogOutAskedHere([this](const std::string& requestId) { return users.askedForLogOut(requestId); });
+        poller.setAwaited([this](const RestrictRequest& request) {
+            return request.method == RestrictRequestMethod::logOut && request.status == RestrictMeStatus::approved
+                && users.askedForLogOut(request.requestId);
+        });
+    }
+
+    Recipient firstPartner()
+    {
+        const auto partners = await(users.fetchAccountabilityPartners());
+        return Recipient { partners.front().email, partners.front().fullName, "", partners.front().id };
+    }
+
+    // A log-out that the other installation asks for; its id.
+    std::string othersLogOut(const Recipient& partner)
+    {
+        await(otherInstallation.requestLogOutFromApp(SafeWallApprovalRequest("Elsewhere", partner)));
+        const auto waiting = service.model().waitingRestrictRequests();
+        std::istringstream line(waiting.back());
+        std::string id;
+        line >> id;
+        return id;
+    }
 
     int decide(const std::string& id, const std::string& action)
     {
@@ -158,16 +188,8 @@ TEST_F(DecisionPoll, ADecisionMadeOnTheServiceReachesTheCardOnceAndLogOutStopsTh
 // nor acted on here.
 TEST_F(DecisionPoll, OnlyTheLogOutAskedForHereSignsOutAlsoWhenApprovedBeforeTheFirstPoll)
 {
-    viewModel.setLogOutAskedHere([this](const std::string& requestId) { return users.askedForLogOut(requestId); });
-    poller.setAwaited([this](const RestrictRequest& request) {
-        return request.method == RestrictRequestMethod::logOut && request.status == RestrictMeStatus::approved
-            && users.askedForLogOut(request.requestId);
-    });
-    QTemporaryDir elsewhere;
-    PreferencesRepository otherPreferences { elsewhere.filePath(QStringLiteral("preferences.ini")) };
-    UserRepository otherInstallation { session.network, otherPreferences };
-    const auto partners = await(users.fetchAccountabilityPartners());
-    const Recipient partner { partners.front().email, partners.front().fullName, "", partners.front().id };
+    actOnlyOnLogOutsAskedHere();
+    const Recipient partner = firstPartner();
 
     const std::string own = waitingLogOut();
     EXPECT_EQ(decide(own, "approve"), 200);
@@ -180,16 +202,38 @@ TEST_F(DecisionPoll, OnlyTheLogOutAskedForHereSignsOutAlsoWhenApprovedBeforeTheF
     preferences().removeAll();
     poller.start();
     ASSERT_TRUE(waitUntil([&] { return !poller.isFetching() && polls() >= 2; }));
-    await(otherInstallation.requestLogOutFromApp(SafeWallApprovalRequest("Elsewhere", partner)));
-    const auto waiting = service.model().waitingRestrictRequests();
-    std::istringstream line(waiting.back());
-    std::string others;
-    line >> others;
-    EXPECT_EQ(decide(others, "approve"), 200);
+    EXPECT_EQ(decide(othersLogOut(partner), "approve"), 200);
     nextPoll(3);
     drainEvents();
     EXPECT_EQ(logouts, 1) << "another installation's log-out signed this one out";
     EXPECT_EQ(cards, std::vector<std::string> { own }) << "another installation's log-out was shown here";
+    EXPECT_TRUE(poller.isPolling());
+}
+
+// A log-out asked for here whose request was never sent (cancelled while it waited for the
+// session's account to be named) leaves this installation out of every log-out: another
+// installation's, approved later, neither signs this one out nor shows here.
+TEST_F(DecisionPoll, ALogOutAskedForHereButNeverSentLeavesAnotherInstallationsLogOutToIt)
+{
+    actOnlyOnLogOutsAskedHere();
+    const Recipient partner = firstPartner();
+    poller.start();
+    ASSERT_TRUE(waitUntil([&] { return polls() == 1 && !poller.isFetching(); }));
+
+    const std::size_t waitingBefore = service.model().waitingRestrictRequests().size();
+    const std::uint64_t held = session.network.authSession();
+    session.network.holdSession(QUrl(QString::fromStdString(service.baseUrl() + "/user/info")));
+    QCoro::Task<void> asked = users.requestLogOutFromApp(SafeWallApprovalRequest("Time to sign out", partner));
+    session.network.cancelAll();
+    EXPECT_THROW(await(std::move(asked)), URLError);
+    session.network.confirmSession(held);
+    EXPECT_EQ(service.model().waitingRestrictRequests().size(), waitingBefore) << "the cancelled request went";
+
+    EXPECT_EQ(decide(othersLogOut(partner), "approve"), 200);
+    nextPoll(2);
+    drainEvents();
+    EXPECT_EQ(logouts, 0) << "another installation's log-out signed this one out";
+    EXPECT_TRUE(cards.empty()) << "another installation's log-out was shown here";
     EXPECT_TRUE(poller.isPolling());
 }
 

@@ -7,6 +7,9 @@
 
 #include "SafeWallTestSupport.h"
 
+#include "QSTNetwork/URLError.h"
+#include "QSTShared/Json.h"
+
 #include <gtest/gtest.h>
 
 namespace qst {
@@ -212,11 +215,17 @@ TEST_F(ConfigureSafeWallViewModelTest, FailuresShowAsAlerts)
     EXPECT_FALSE(model->isLoading());
     EXPECT_EQ(model->selectedTime(), 60) << "nothing reloaded";
 
+    // An answer that could not be read says so in the application's words, not the decoder's.
+    safeWallRepository.failures.push_back(
+        std::make_exception_ptr(JsonDecodeError("safeWall.unlockRule", "unknown case \"sometimes\"")));
+    saveAndSettle(*model, 180, false);
+    EXPECT_EQ(model->error(), QString::fromUtf8(URLError::kUnreadableAnswerText));
+
     // An error that does not describe itself shows nothing and clears the earlier alert.
     safeWallRepository.failures.push_back(std::make_exception_ptr(42));
     model->save(180, false);
     ASSERT_TRUE(test::waitUntil([&] { return model->error().isEmpty() && !model->isLoading(); }));
-    EXPECT_EQ(calls().size(), 2u);
+    EXPECT_EQ(calls().size(), 3u);
 }
 
 TEST_F(ConfigureSafeWallViewModelTest, FollowsTheStore)

@@ -1320,6 +1320,47 @@ test::FakeService::Response signInAnswer(const std::string& id, const std::strin
             + R"(","validToDate":"2025-05-01T10:00:00.000Z"},"user":)" + user + "}" };
 }
 
+// A sign-in's window stays, its form busy, until where the sign-in leads is shown: the main window,
+// and then the sign-in window goes; or, while the service can't be reached, the form itself, which
+// says so (no splash takes its place) while the refresh is tried again, until the main window
+// takes its place.
+TEST_F(StartupFlow, ASignInsWindowWaitsBusyUntilWhereTheSignInLeadsIsShown)
+{
+    coordinator->start(nullptr);
+    ASSERT_TRUE(waitForWindows({ kWelcome }));
+    service.respond("POST", "/user/sign-in", signInAnswer("u-1", "tok-jane"));
+    service.respond("POST", "/activity/changeServiceStatus/new", { 200, "{}" });
+    for (const bool reachable : { true, false }) {
+        SCOPED_TRACE(reachable ? "the service names the user late" : "the service can't be reached");
+        coordinator->authCoordinator().showSignIn();
+        AuthViewModel* form = coordinator->authCoordinator().authViewModel();
+        ASSERT_NE(form, nullptr);
+        if (reachable) {
+            test::HeldAnswer held(service, { 200, test::startupUserJson() }); // "/user/info" waits
+            form->login(QStringLiteral("jane@example.org"), QStringLiteral("secret"));
+            ASSERT_TRUE(test::waitUntil([&] { return held.arrived() == 1; }));
+            test::drainEvents();
+            EXPECT_TRUE(form->isLoading()) << "the form no longer says that it signs in";
+            EXPECT_EQ(openWindows(), std::vector<std::string> { kSignIn });
+            held.release();
+        } else {
+            service.respond("GET", "/user/info", { 503, errorBody("Service unavailable", 503) });
+            form->login(QStringLiteral("jane@example.org"), QStringLiteral("secret"));
+            ASSERT_TRUE(test::waitUntil([&] { return coordinator->isRetryScheduled(); }));
+            EXPECT_FALSE(form->isLoading());
+            EXPECT_EQ(form->errorAlert()->title().toStdString(), StartupCoordinator::kUnreachableText);
+            EXPECT_EQ(openWindows(), std::vector<std::string> { kSignIn }) << "the form did not stay in its place";
+            serveUser();
+            scheduler.advance(std::chrono::seconds(2));
+        }
+        ASSERT_TRUE(waitForWindows({ kMain }));
+        EXPECT_FALSE(form->isLoading());
+        EXPECT_EQ(coordinator->activeView(), QSTActiveView::mainView);
+        test::await(coordinator->logout());
+        ASSERT_TRUE(waitForWindows({ kWelcome }));
+    }
+}
+
 // A launch that finds no token while an account is kept (its session ended without a log-out: the
 // token was removed with the keyring's own tools) is a refused session, not a sign-out: the kept
 // protection goes on, the sign-in window says so and names the account, and nothing is asked of

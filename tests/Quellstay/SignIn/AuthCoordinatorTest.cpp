@@ -114,8 +114,8 @@ TEST_F(AuthCoordinatorTest, TheWelcomePageLeadsToTheFormAndRecordsEachScreen)
 // One sign-in at a time: while one runs (here its keyring asks to be unlocked before the token is
 // stored), the form begins no other, and showing the form again ("Show", "Sign in again") brings
 // that form back as it is, busy, raised while the window shows it, shown again when the person
-// closed the window meanwhile; no fresh form is made. Its success closes the window and reports
-// the user once.
+// closed the window meanwhile; no fresh form is made. Its success reports the user once, and the
+// window stays, its form busy, until where the sign-in leads is shown; then it closes.
 TEST_F(AuthCoordinatorTest, ShowingTheFormWhileASignInRunsBringsThatFormBackBusy)
 {
     service.respond("POST", "/user/sign-in", { 200, test::userResponseJson("Jane") });
@@ -152,8 +152,18 @@ TEST_F(AuthCoordinatorTest, ShowingTheFormWhileASignInRunsBringsThatFormBackBusy
 
     journal.clear();
     held.release();
-    ASSERT_TRUE(test::waitUntil([&] { return !window->isOpen(); }));
-    EXPECT_EQ(journal, (std::vector<std::string> { "close", "authorized Jane" }));
+    ASSERT_TRUE(test::waitUntil([&] { return !journal.empty(); }));
+    test::drainEvents();
+    EXPECT_EQ(journal, std::vector<std::string> { "authorized Jane" });
+    EXPECT_TRUE(window->isOpen());
+    EXPECT_TRUE(running->isLoading()) << "the form no longer says that it signs in";
+    coordinator->showSignIn();
+    EXPECT_EQ(coordinator->authViewModel(), running) << "a fresh form while the sign-in leads on";
+    EXPECT_TRUE(running->isLoading());
+    coordinator->signInLedOn();
+    EXPECT_FALSE(window->isOpen());
+    EXPECT_FALSE(running->isLoading());
+    EXPECT_EQ(journal, (std::vector<std::string> { "authorized Jane", "raise", "close" }));
 
     // Once it has ended, the form is a fresh one.
     coordinator->showSignIn();
@@ -354,6 +364,8 @@ TEST_F(AuthCoordinatorTest, WhileAnAccountIsKeptAnotherAccountIsRefusedWhateverS
             held->release();
             ASSERT_TRUE(test::waitUntil([&] { return journal.back() == "authorized Jane"; }));
             EXPECT_EQ(keychain.accessToken, std::optional<std::string>("tok-123"));
+            // Where it leads is shown.
+            coordinator->signInLedOn();
             journal.clear();
         }
         for (const auto& request : service.requests()) {

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace qst {
 namespace {
 
@@ -42,8 +44,16 @@ class AuthViewModelTest : public ::testing::Test, protected test::SignInFixture 
 protected:
     ScriptedGoogle google;
     std::vector<std::string> signedIn;
+    // Whether the form said it was busy when its success action ran.
+    std::vector<bool> busyWhenSignedIn;
+    // As the sign-in coordinator does once where the sign-in leads is shown (here at once).
     AuthViewModel model { auth, activity, keychain, &google,
-        [this](const std::string& firstName) { signedIn.push_back(firstName); }, opener() };
+        [this](const std::string& firstName) {
+            signedIn.push_back(firstName);
+            busyWhenSignedIn.push_back(model.isLoading());
+            model.endSignIn();
+        },
+        opener() };
 
     std::string alertTitle() { return model.errorAlert()->title().toStdString(); }
 };
@@ -81,8 +91,9 @@ TEST_F(AuthViewModelTest, ASuccessfulSignInStoresTheSessionSendsTheEventAndRunsT
     service.respond("POST", "/user/sign-in", { 200, test::userResponseJson("Jane") });
     // The log-in event fails: the sign-in completes anyway.
     service.respond("POST", "/activity/changeServiceStatus/new", { 500, "" });
-    std::vector<bool> loading;
-    QObject::connect(&model, &AuthViewModel::viewStateChanged, [&] { loading.push_back(model.isLoading()); });
+    using State = AuthViewModel::ViewState;
+    std::vector<State> states;
+    QObject::connect(&model, &AuthViewModel::viewStateChanged, [&] { states.push_back(model.viewState()); });
 
     test::await(model.signIn(QStringLiteral("jane@example.org"), QStringLiteral("  pass word ")));
 
@@ -101,7 +112,9 @@ TEST_F(AuthViewModelTest, ASuccessfulSignInStoresTheSessionSendsTheEventAndRunsT
     EXPECT_EQ(nlohmann::json::parse(events[0].body).at("description"), "log in");
 
     EXPECT_EQ(signedIn, std::vector<std::string> { "Jane" });
-    EXPECT_EQ(loading, (std::vector<bool> { true, false }));
+    EXPECT_EQ(busyWhenSignedIn, std::vector<bool> { true }) << "the form was not busy until the sign-in led on";
+    // Busy until the success action has led on.
+    EXPECT_EQ(states, (std::vector<State> { State::loading, State::signedIn, State::normal }));
     EXPECT_FALSE(model.errorAlert()->isPresented());
     for (const auto& line : log.lines()) {
         EXPECT_EQ(line.find("pass word"), std::string::npos) << "the password is never logged: " << line;
@@ -115,7 +128,11 @@ TEST_F(AuthViewModelTest, EveryFailureEndsTheLoadingWithAnAlertOrTheDeviceLimitN
         test::FakeService::Response answer;
         // The alert's title; empty: the device-limit notice and no alert.
         std::string alert;
+        // What the log keeps of it, beside the alert's words.
+        std::string logged = {};
     };
+    std::string unnamed = test::userResponseJson("Jane");
+    unnamed.replace(unnamed.find(R"("_id":"u-1")"), 11, R"("_id":"")");
     const Case cases[] {
         { "device limit", { 403, test::serviceError("You have reached the maximum limit of 3 devices") }, "" },
         { "marker not at the start",
@@ -124,8 +141,10 @@ TEST_F(AuthViewModelTest, EveryFailureEndsTheLoadingWithAnAlertOrTheDeviceLimitN
         { "wrong password", { 401, test::serviceError("Wrong e-mail address or password", 401) },
             "Wrong e-mail address or password" },
         { "error without a body", { 500, "" }, "Oops something happened(status code: 500)" },
-        // A decoding error describes nothing to the user: the alert still comes.
-        { "malformed answer", { 200, R"({"token":{}})" }, "" },
+        // An answer that cannot be read says so in the application's words; the log keeps the
+        // decoder's.
+        { "malformed answer", { 200, R"({"token":{}})" }, URLError::kUnreadableAnswerText, "at \"token." },
+        { "an account without an id", { 200, unnamed }, URLError::kUnreadableAnswerText, "user._id" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,6 +165,12 @@ TEST_F(AuthViewModelTest, EveryFailureEndsTheLoadingWithAnAlertOrTheDeviceLimitN
             EXPECT_FALSE(alertTitle().empty());
         }
         EXPECT_GT(log.lines().size(), before) << "the failure is logged";
+        if (!c.logged.empty()) {
+            const std::vector<std::string> lines = log.lines();
+            EXPECT_TRUE(std::any_of(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end(),
+                [&](const std::string& line) { return line.find(c.logged) != std::string::npos; }))
+                << "the log does not say what could not be read";
+        }
     }
     EXPECT_TRUE(signedIn.empty());
     EXPECT_FALSE(keychain.accessToken.has_value());

@@ -526,8 +526,9 @@ TEST_F(SignInPages, TabWalksEachPageInReadingOrder)
 TEST_F(SignInPages, ReturnSendsTheSignInForm)
 {
     service.respond("POST", "/user/sign-in", { 200, test::userResponseJson() });
+    bool signedIn = false;
     AuthViewModel model(
-        auth, activity, keychain, nullptr, [](const std::string&) {}, opener());
+        auth, activity, keychain, nullptr, [&signedIn](const std::string&) { signedIn = true; }, opener());
     render(views.signInPage(model), QStringLiteral("sign-in.png"));
     TKWindow* window = host.window();
     QQuickItem* root = window->rootObject();
@@ -544,8 +545,10 @@ TEST_F(SignInPages, ReturnSendsTheSignInForm)
     const auto sent = nlohmann::json::parse(requestsTo("/user/sign-in")[0].body);
     EXPECT_EQ(sent.value("email", ""), "jane@example.org");
     EXPECT_EQ(sent.value("password", ""), "Secret1!");
-    // The links wait under the "Signing in" overlay until the sign-in ends.
-    ASSERT_TRUE(test::waitUntil([&] { return !model.isLoading(); }));
+    // The links wait under the "Signing in" overlay until the sign-in has led on.
+    ASSERT_TRUE(test::waitUntil([&] { return signedIn; }));
+    EXPECT_TRUE(model.isLoading());
+    model.endSignIn();
 
     for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space }) {
         SCOPED_TRACE(key);

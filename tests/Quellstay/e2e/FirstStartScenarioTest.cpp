@@ -4,6 +4,8 @@
 
 #include "ScenarioFixture.h"
 
+#include "QSTNetwork/NetworkClient.h"
+
 #include <QElapsedTimer>
 
 #include <atomic>
@@ -47,6 +49,13 @@ protected:
 
 TEST_F(FirstStart, AConfigurationThatTricklesShowsLoadingAndProtectionStartsUnaskedOnceTheServiceHeals)
 {
+    // The client's deadline (the application's setting), short so that the wait for it is short,
+    // and how long the tab is watched while nothing is known: the client gives up on the answer
+    // twice meanwhile.
+    constexpr std::chrono::seconds kDeadline { 10 };
+    constexpr std::chrono::seconds kTrickling = 3 * kDeadline;
+    app.setEnvironmentValue(QString::fromLatin1(NetworkClient::kAnswerDeadlineVariable.data()),
+        QString::number(std::chrono::milliseconds(kDeadline).count()));
     ASSERT_TRUE(AccessibilityBusSwitch::set(true));
     // The demo account has the Blocker and the Monitor on, and a rule on the pad.
     ruleForThePad();
@@ -65,14 +74,14 @@ TEST_F(FirstStart, AConfigurationThatTricklesShowsLoadingAndProtectionStartsUnas
     launch();
     ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
 
-    // For a minute and a half nothing is known: the tab says that protection is loading, and
-    // never that the person is unprotected or that a switch is off.
+    // While nothing is known, the tab says that protection is loading, and never that the person is
+    // unprotected or that a switch is off.
     QElapsedTimer trickling;
     trickling.start();
     int looks = 0;
     QString firstClaim;
     QString notLoading;
-    while (trickling.elapsed() < 90'000) {
+    while (trickling.elapsed() < std::chrono::milliseconds(kTrickling).count()) {
         ASSERT_TRUE(app.isRunning()) << failureContext();
         const QString at = QStringLiteral("after %1 s: ").arg(trickling.elapsed() / 1000);
         const std::vector<AtSpiUiDriver::Element> elements = driver->elements();
@@ -90,7 +99,8 @@ TEST_F(FirstStart, AConfigurationThatTricklesShowsLoadingAndProtectionStartsUnas
     }
     EXPECT_EQ(firstClaim.toStdString(), "") << "the home tab claimed to know the protection";
     EXPECT_EQ(notLoading.toStdString(), "");
-    EXPECT_GT(looks, 20) << "the interface was seldom readable";
+    // About one look in two readable, a look every two seconds or so.
+    EXPECT_GT(looks, int(kTrickling / 4500ms)) << "the interface was seldom readable";
     ASSERT_GE(requestsTo("GET", "/trigger-blocker/configs").size(), 2u) << failureContext();
 
     // The service heals; nobody presses anything. A ruled window is shielded within a minute.

@@ -95,8 +95,51 @@ protected:
             return model.handle(request);
         });
         server->clearRequests();
+        shortenTheDeadline();
         launch();
         ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
+        // The refresh is tried again (after 2 s, then 4 s, 8 s ...) while what the person does waits.
+        ASSERT_TRUE(waitUntil([&] { return requestsTo("GET", "/user/info").size() >= 3; }, kWindowBound, appRunning))
+            << "the refresh of the user was not tried again" << failureContext();
+    }
+
+    // The client's deadline (the application's setting) in the tests that wait on it: short, so
+    // that none waits the real minute. From the next start on.
+    static constexpr std::chrono::seconds kShortDeadline { 10 };
+    void shortenTheDeadline()
+    {
+        app.setEnvironmentValue(QString::fromLatin1(NetworkClient::kAnswerDeadlineVariable.data()),
+            QString::number(std::chrono::milliseconds(kShortDeadline).count()));
+    }
+
+    // Presses the button `pressed` and waits until the control `busy` says (in its states on the
+    // accessibility bus, read alone, so that each look is short) that it is busy and then that it is
+    // not, or has gone with its page: how long after the press; none when neither came within the
+    // bound.
+    std::optional<std::chrono::milliseconds> busyAfterPressing(const QString& pressed, const QString& busy)
+    {
+        const auto control = driver->waitFor(kButton, busy);
+        if (!control) {
+            ADD_FAILURE() << "no button \"" << busy.toStdString() << "\"" << failureContext();
+            return std::nullopt;
+        }
+        const auto busyNow = [&] {
+            const auto states = driver->statesOf(*control);
+            return states && atspi::hasState(*states, atspi::stateBusy);
+        };
+        press(kButton, pressed);
+        const auto at = std::chrono::steady_clock::now();
+        if (!waitUntil(busyNow, kHangBound, appRunning)) {
+            ADD_FAILURE() << "\"" << busy.toStdString() << "\" did not say that it is busy" << failureContext();
+            return std::nullopt;
+        }
+        if (!waitUntil([&] { return !busyNow(); }, kHangBound, appRunning)) {
+            ADD_FAILURE() << "\"" << busy.toStdString() << "\" stayed busy" << failureContext();
+            return std::nullopt;
+        }
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - at);
+        std::cout << "busy for " << took.count() << " ms after the press" << std::endl;
+        return took;
     }
 
     // The service answers again once `down` ends: the account is named and the stores refreshed.
@@ -900,11 +943,11 @@ TEST_F(RefusedSession, AnEarlierVersionsSessionIsTakenOnlyByTheDataFolderWhoseAc
 }
 
 // A data folder that keeps its account starts while the service fails every refresh of the user
-// (503): the window opens from the kept protection, and the session waits for its account to be
-// named. A longer Safe Wall wait saved meanwhile waits under "Save"'s spinner no longer than the
-// application waits for any answer: then "Save" is free again and the page says that the service
-// didn't answer. Once the service answers and names the account, the save that failed is never
-// sent.
+// (503): the window opens from the kept protection, the session waits for its account to be
+// named, and the refresh is tried again and again. A longer Safe Wall wait saved meanwhile waits
+// under "Save"'s spinner no longer than the application waits for any answer (its deadline, set
+// short here): then "Save" is free again and the page says that the service didn't answer. Once
+// the service answers and names the account, the save that failed is never sent.
 TEST_F(RefusedSession, ASaveHeldForTheSessionsAccountEndsWithinTheDeadlineAndIsNeverSent)
 {
     ASSERT_NO_FATAL_FAILURE(setSafeWall("timePassed", 60));
@@ -915,20 +958,12 @@ TEST_F(RefusedSession, ASaveHeldForTheSessionsAccountEndsWithinTheDeadlineAndIsN
     press(kTab, QStringLiteral("Safe Wall"));
     press(QStringLiteral("combo box"), QStringLiteral("Time"));
     press(QStringLiteral("menu item"), QStringLiteral("3 hours"));
-    const auto saving = [&] {
-        const auto save = driver->find(kButton, QStringLiteral("Save"));
-        return save && atspi::hasState(save->states, atspi::stateBusy);
-    };
-    press(kButton, QStringLiteral("Save"));
-    const auto pressed = std::chrono::steady_clock::now();
-    ASSERT_TRUE(waitUntil(saving, kHangBound, appRunning)) << "\"Save\" does not say that it saves" << failureContext();
-    // The client's deadline, and room for a loaded machine to show what followed it.
-    ASSERT_TRUE(waitUntil([&] { return !saving(); }, NetworkClient::kAnswerDeadline + 30s, appRunning))
-        << "\"Save\" stayed busy past the client's deadline" << failureContext();
-    std::cout
-        << "busy for "
-        << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed).count()
-        << " ms" << std::endl;
+    const auto busyFor = busyAfterPressing(QStringLiteral("Save"), QStringLiteral("Save"));
+    ASSERT_TRUE(busyFor);
+    EXPECT_LE(*busyFor, kShortDeadline + 1s) << "\"Save\" stayed busy past the client's deadline" << failureContext();
+    const auto save = driver->find(kButton, QStringLiteral("Save"));
+    ASSERT_TRUE(save) << failureContext();
+    EXPECT_FALSE(atspi::hasState(save->states, atspi::stateBusy)) << "\"Save\" still says that it saves";
     EXPECT_TRUE(waitUntil([&] { return shows(QString::fromUtf8(URLError::kNoAnswerText)); }, kHangBound, appRunning))
         << "the page does not say that the service didn't answer" << failureContext();
 
@@ -973,30 +1008,19 @@ protected:
 };
 
 // A data folder that keeps its account starts while the service fails every refresh of the user
-// (503). A rule saved in the wizard meanwhile waits under the page's spinner, "Back" with it, no
-// longer than the application waits for any answer: then the wizard is back on the rules, and the
-// page says that the service didn't answer. The rule that never went left nothing on the service
-// to reload for. Once the service answers and names the account, the rule is never sent.
+// (503), tried again and again. A rule saved in the wizard meanwhile waits under the page's
+// spinner, "Back" with it, no longer than the application waits for any answer (its deadline, set
+// short here): then the wizard is back on the rules, and the page says that the service didn't
+// answer. The rule that never went left nothing on the service to reload for. Once the service
+// answers and names the account, the rule is never sent.
 TEST_P(HeldWizardSave, ARuleSavedWhileTheSessionsAccountIsHeldEndsWithinTheDeadlineAndIsNeverSent)
 {
     const auto down = std::make_shared<std::atomic<bool>>(true);
     ASSERT_NO_FATAL_FAILURE(startAgainWhileTheUserRefreshFails(down));
     ASSERT_NO_FATAL_FAILURE(fillInTheWizard());
-    const auto saving = [&] {
-        const auto back = driver->find(kButton, QStringLiteral("Back"));
-        return back && atspi::hasState(back->states, atspi::stateBusy);
-    };
-    press(kButton, QStringLiteral("Next"));
-    const auto pressed = std::chrono::steady_clock::now();
-    ASSERT_TRUE(waitUntil(saving, kHangBound, appRunning))
-        << "the wizard does not say that it saves" << failureContext();
-    // The client's deadline, and room for a loaded machine to show what followed it.
-    ASSERT_TRUE(waitUntil([&] { return !saving(); }, NetworkClient::kAnswerDeadline + 30s, appRunning))
-        << "the wizard stayed busy past the client's deadline" << failureContext();
-    std::cout
-        << "busy for "
-        << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed).count()
-        << " ms" << std::endl;
+    const auto busyFor = busyAfterPressing(QStringLiteral("Next"), QStringLiteral("Back"));
+    ASSERT_TRUE(busyFor);
+    EXPECT_LE(*busyFor, kShortDeadline + 1s) << "the wizard stayed busy past the client's deadline" << failureContext();
     EXPECT_TRUE(driver->waitFor(kButton, QStringLiteral("Add rule")).has_value())
         << "the wizard did not go back to the rules" << failureContext();
     EXPECT_TRUE(waitUntil([&] { return shows(QString::fromUtf8(URLError::kNoAnswerText)); }, kHangBound, appRunning))
@@ -1234,6 +1258,7 @@ TEST_P(FailedFirstRefresh, IsTheServiceOutOfReachAndOnlyARefusalEndsTheSession)
         return model.handle(unknown);
     });
     server->clearRequests();
+    shortenTheDeadline();
     launch();
 
     if (fault == FirstRefresh::refused) {
@@ -1247,7 +1272,8 @@ TEST_P(FailedFirstRefresh, IsTheServiceOutOfReachAndOnlyARefusalEndsTheSession)
 
     // The service can't be reached: the window of the kept protection says so (with no answer,
     // once the application has given up waiting for one), and the session stays.
-    const std::chrono::seconds saidBound = fault == FirstRefresh::noAnswer ? kWindowBound + 60s : kWindowBound;
+    const std::chrono::seconds saidBound
+        = fault == FirstRefresh::noAnswer ? kWindowBound + kShortDeadline : kWindowBound;
     ASSERT_TRUE(waitUntil([&] { return windowShown(kMainTitle); }, kWindowBound, appRunning)) << failureContext();
     ASSERT_TRUE(waitUntil([&] { return saidUnreachable(); }, saidBound, appRunning))
         << "the window does not say that the service can't be reached" << failureContext();

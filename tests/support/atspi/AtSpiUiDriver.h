@@ -131,6 +131,13 @@ public:
     }
 
     // The names of the element's actions, in the order the bus lists them.
+    // The states of `element` as it tells them now (one call, no walk of the tree); none when it
+    // does not answer.
+    std::optional<quint64> statesOf(const Element& element)
+    {
+        return atspi::stateSet(call(element, atspi::accessibleInterface, QStringLiteral("GetState")));
+    }
+
     QStringList actions(const Element& element)
     {
         QStringList names;
