@@ -759,6 +759,86 @@ TEST_F(Components, TabBarRebuildsThePageOnlyWhenAnotherTileIsClicked)
     EXPECT_EQ(bar->property("selectedIndex").toInt(), 1);
 }
 
+// --- Sheet
+
+// A sheet taller than its window keeps within the window, its buttons in view under what it holds,
+// which scrolls: the control the focus comes to is brought into view. With room enough it has its
+// own size and nothing scrolls. Escape and Return ask for its Cancel and its OK.
+TEST_F(Components, SheetKeepsWithinItsWindowWithItsButtonsInViewAndScrollsToTheFocus)
+{
+    QQuickItem* root = load(R"(
+        import QtQuick.Templates as T
+        Item {
+            id: root
+            property int rows: 8
+            property int cancels: 0
+            property int accepts: 0
+            TKSheet {
+                objectName: "sheet"
+                title: "Days and time"
+                visible: true
+                padding: 24
+                returnAccepts: true
+                onCancelRequested: root.cancels++
+                onAcceptRequested: root.accepts++
+                Repeater {
+                    model: root.rows
+                    T.Button { required property int index; objectName: "row" + index; width: 200; height: 50 }
+                }
+                buttons: Row {
+                    anchors.right: parent.right
+                    T.Button { objectName: "cancel"; width: 60; height: 30 }
+                    T.Button { objectName: "ok"; width: 60; height: 30 }
+                }
+            }
+        })");
+    ASSERT_TRUE(root);
+    auto* sheet = scene.find<QObject>(QStringLiteral("sheet"));
+    ASSERT_TRUE(sheet);
+    scene.settle();
+    const QRectF window(QPointF(), QSizeF(scene.window.size()));
+    const auto inWindow = [&](const char* name) {
+        QQuickItem* item = scene.find(QString::fromLatin1(name));
+        return item ? item->mapRectToScene(item->boundingRect()) : QRectF();
+    };
+    // 8 rows of 50, 7 gaps of 20, the buttons 20 under them, and the padding: 638 high.
+    EXPECT_EQ(sheet->property("implicitHeight").toReal(), 638);
+    EXPECT_EQ(sheet->property("height").toReal(), window.height() - 16);
+    const QRectF shown = inWindow("sheetScroller");
+    for (const char* button : { "cancel", "ok", "row0" }) {
+        EXPECT_TRUE(window.contains(inWindow(button))) << button;
+    }
+    EXPECT_TRUE(sheet->property("scrolls").toBool());
+    EXPECT_FALSE(shown.contains(inWindow("row7")));
+    EXPECT_TRUE(scene.find("sheetScrollBar")->isVisible());
+
+    // The focus on the last row scrolls it into view, above the buttons; Tab goes on to them.
+    scene.find("row6")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&scene.window, Qt::Key_Tab);
+    ASSERT_EQ(scene.window.activeFocusItem(), scene.find("row7"));
+    scene.settle();
+    EXPECT_TRUE(shown.contains(inWindow("row7"))) << "the focused row is not in view";
+    EXPECT_LE(inWindow("row7").bottom(), inWindow("cancel").top());
+    QTest::keyClick(&scene.window, Qt::Key_Tab);
+    EXPECT_EQ(scene.window.activeFocusItem(), scene.find("cancel"));
+    EXPECT_TRUE(window.contains(inWindow("cancel")));
+
+    QTest::keyClick(&scene.window, Qt::Key_Escape);
+    EXPECT_EQ(root->property("cancels").toInt(), 1);
+    // Return where no button has the focus.
+    scene.find("sheetContent")->forceActiveFocus();
+    QTest::keyClick(&scene.window, Qt::Key_Return);
+    EXPECT_EQ(root->property("accepts").toInt(), 1);
+
+    // With room enough (two rows): its own size, centred, nothing scrolls.
+    root->setProperty("rows", 2);
+    scene.settle();
+    EXPECT_EQ(sheet->property("height").toReal(), 218);
+    EXPECT_EQ(sheet->property("y").toReal(), std::round((window.height() - 218) / 2));
+    EXPECT_FALSE(sheet->property("scrolls").toBool());
+    EXPECT_FALSE(scene.find("sheetScrollBar")->isVisible());
+}
+
 // --- Option row and spinner
 
 TEST_F(Components, OptionRowReportsClicksAndShowsWhatItIsGiven)
