@@ -60,6 +60,7 @@ Item {
                     // each scroll).
                     policy: Basic.ScrollBar.AlwaysOn
                     visible: scroller.contentHeight > scroller.height
+                    Accessible.name: qsTr("Safe Wall settings")
                 }
                 // The banner takes room and gives it back: what was in view stays in view.
                 onHeightChanged: {

@@ -481,6 +481,65 @@ TEST_F(Components, EachActionIsListedOnceAndOnlyWhatTakesTheFocusOffersIt)
     EXPECT_FALSE(barItem->hasActiveFocus());
 }
 
+// A text that is only read is told as such: neither a static text, nor a heading, nor a label
+// inside a control offers to take the focus, which Tab never gives it; a field that is edited
+// does. A scroll bar without a name of its own is named for what it scrolls: its list, else what
+// holds it with a name.
+TEST_F(Components, TextsAreNotFocusableAndAScrollBarIsNamedForWhatItScrolls)
+{
+    QQuickItem* root = load(R"(
+        import QtQuick.Templates as T
+        Column {
+            TKText { objectName: "text"; text: "You're in a safe digital space." }
+            TKText { objectName: "heading"; text: "Add rule"; Accessible.role: Accessible.Heading }
+            TextInput { objectName: "field"; width: 80; height: 20; Accessible.role: Accessible.EditableText }
+            ListView {
+                objectName: "list"; width: 100; height: 40
+                Accessible.role: Accessible.List
+                Accessible.name: "Data Use"
+                model: 10
+                delegate: Item { width: 100; height: 20 }
+                T.ScrollBar.vertical: T.ScrollBar { objectName: "listBar"; width: 10 }
+            }
+            Item {
+                Accessible.role: Accessible.Pane
+                Accessible.name: "Custom rules"
+                width: 100; height: 40
+                Flickable {
+                    anchors.fill: parent
+                    contentHeight: 400
+                    T.ScrollBar.vertical: T.ScrollBar { objectName: "innerBar"; width: 10 }
+                }
+            }
+            Flickable {
+                width: 100; height: 40
+                contentHeight: 400
+                T.ScrollBar.vertical: T.ScrollBar { objectName: "ownBar"; width: 10; Accessible.name: "Rules" }
+            }
+        })");
+    ASSERT_TRUE(root);
+    AccessibilityOn on;
+    for (const char* name : { "text", "heading" }) {
+        QAccessibleInterface* text = elementOf(scene.find(QString::fromLatin1(name)));
+        ASSERT_TRUE(text) << name;
+        EXPECT_FALSE(text->state().focusable) << name;
+        const QStringList actions = text->actionInterface() ? text->actionInterface()->actionNames() : QStringList();
+        EXPECT_FALSE(actions.contains(QAccessibleActionInterface::setFocusAction())) << name;
+    }
+    QAccessibleInterface* field = elementOf(scene.find("field"));
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->state().focusable);
+
+    const std::pair<const char*, const char*> bars[]
+        = { { "listBar", "Data Use" }, { "innerBar", "Custom rules" }, { "ownBar", "Rules" } };
+    for (const auto& [bar, name] : bars) {
+        QAccessibleInterface* element = elementOf(scene.find(QString::fromLatin1(bar)));
+        ASSERT_TRUE(element) << bar;
+        EXPECT_EQ(element->role(), QAccessible::ScrollBar) << bar;
+        EXPECT_EQ(element->text(QAccessible::Name).toStdString(), name) << bar;
+    }
+}
+
 // An action asked over the accessibility bus is the person's request, as their click is: a window
 // that it opens comes to the front with the keys.
 TEST_F(Components, AnAccessibilityActionRunsAsThePersonsRequest)
