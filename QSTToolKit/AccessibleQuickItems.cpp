@@ -161,11 +161,6 @@ bool isPassedOver(const QAccessibleInterface* element)
     return popup && popup->property("title").toString().isEmpty();
 }
 
-bool isTextRole(QAccessible::Role role)
-{
-    return role == QAccessible::EditableText || role == QAccessible::StaticText;
-}
-
 // Whether `item` takes the keyboard's focus: by Tab, or (a control) by a click.
 bool takesFocus(const QQuickItem* item)
 {
@@ -240,7 +235,11 @@ public:
         if (t == QAccessible::Name && isTitledPopup()) {
             return popupOf(item())->property("title").toString();
         }
-        return qt_->text(t);
+        QString text = qt_->text(t);
+        if (t == QAccessible::Name && text.isEmpty() && qt_->role() == QAccessible::ScrollBar) {
+            text = nameOfWhatScrolls();
+        }
+        return text;
     }
 
     // The role the item asks for; Qt's where it asks for none.
@@ -265,9 +264,10 @@ public:
                 state.modal = true;
             }
             // Focused: the one element that has the focus, not the panes around it. Focusable:
-            // what takes the focus (the texts stay so, as Qt tells them, for reading by focus).
+            // what takes the focus, and a field that is edited; a text that is only read is no
+            // more focusable than Tab makes it (Qt calls every static text focusable).
             state.focused = holdsTheFocus(quickItem);
-            if (state.focusable && !takesFocus(quickItem) && !isTextRole(role())) {
+            if (state.focusable && !takesFocus(quickItem) && role() != QAccessible::EditableText) {
                 state.focusable = false;
             }
         }
@@ -372,6 +372,21 @@ private:
     QQuickItem* item() const { return qobject_cast<QQuickItem*>(qt_->object()); }
 
     bool holdsPopups() const { return qobject_cast<const QQuickWindow*>(qt_->object()) != nullptr; }
+
+    // The name of what a scroll bar scrolls: the nearest item that holds it (the list, view or
+    // sheet it is attached to, else what holds that) and that assistive technology knows by a name.
+    QString nameOfWhatScrolls() const
+    {
+        for (QQuickItem* holder = item() ? item()->parentItem() : nullptr; holder; holder = holder->parentItem()) {
+            QAccessibleInterface* element = QQuickItemPrivate::get(holder)->isAccessible
+                ? QAccessible::queryAccessibleInterface(holder)
+                : nullptr;
+            if (const QString name = element ? element->text(QAccessible::Name) : QString(); !name.isEmpty()) {
+                return name;
+            }
+        }
+        return {};
+    }
 
     QList<QAccessibleInterface*> children() const
     {

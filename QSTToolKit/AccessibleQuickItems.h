@@ -10,6 +10,10 @@ namespace qst {
 //   as not enabled; behind a popup, its actions (press, toggle, ...) do nothing;
 // - an item of a part of a page that waits for its work (BusyPart) as busy; its actions do nothing;
 // - a modal popup that has a title (a property "title" of the popup) as a dialog named by it;
+// - a text that is only read (a static text, a heading) as not focusable, without the focus action:
+//   only what Tab stops at, and a field that is edited, is;
+// - a scroll bar without a name of its own by the name of what it scrolls: the nearest item that
+//   holds it with a name (its list, its view, its sheet);
 // - positions and sizes in the screen's pixels, as the bus wants them, where Qt's scale (at 1.5,
 //   say) makes them differ from the window's device-independent ones.
 // Everything else is Qt's own. Main thread only.

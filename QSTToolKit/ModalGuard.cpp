@@ -369,10 +369,8 @@ ModalGuard::Place ModalGuard::openerOf(const QQuickItem* top) const
     }
     const QVariantMap kept = keeper->property(kOpener).toMap();
     if (kept.isEmpty()) {
-        if (!before.name.isEmpty() || !before.after.isEmpty() || !before.before.isEmpty()) {
-            keeper->setProperty(kOpener,
-                QVariantMap { { QStringLiteral("name"), before.name }, { QStringLiteral("after"), before.after },
-                    { QStringLiteral("before"), before.before }, { QStringLiteral("reason"), int(before.reason) } });
+        if (const QVariantMap place = keptOf(before); !place.isEmpty()) {
+            keeper->setProperty(kOpener, place);
         }
         return before;
     }
@@ -382,12 +380,36 @@ ModalGuard::Place ModalGuard::openerOf(const QQuickItem* top) const
     }
     // Opened again in a new window: the control is known again by its name and its neighbours,
     // anywhere in the window.
-    Place opener;
-    opener.reason = Qt::FocusReason(kept.value(QStringLiteral("reason")).toInt());
-    opener.name = kept.value(QStringLiteral("name")).toString();
-    opener.after = kept.value(QStringLiteral("after")).toStringList();
-    opener.before = kept.value(QStringLiteral("before")).toStringList();
-    return opener;
+    return placeKept(kept);
+}
+
+QVariantMap ModalGuard::keptOf(const Place& place)
+{
+    if (place.name.isEmpty() && place.after.isEmpty() && place.before.isEmpty()) {
+        return {};
+    }
+    return QVariantMap { { QStringLiteral("name"), place.name }, { QStringLiteral("after"), place.after },
+        { QStringLiteral("before"), place.before }, { QStringLiteral("reason"), int(place.reason) } };
+}
+
+ModalGuard::Place ModalGuard::placeKept(const QVariantMap& kept)
+{
+    Place place;
+    place.reason = Qt::FocusReason(kept.value(QStringLiteral("reason")).toInt());
+    place.name = kept.value(QStringLiteral("name")).toString();
+    place.after = kept.value(QStringLiteral("after")).toStringList();
+    place.before = kept.value(QStringLiteral("before")).toStringList();
+    return place;
+}
+
+QVariantMap ModalGuard::keptFocus() const
+{
+    return keptOf(current_);
+}
+
+QQuickItem* ModalGuard::findKept(const QVariantMap& kept) const
+{
+    return kept.isEmpty() ? nullptr : find(placeKept(kept));
 }
 
 void ModalGuard::giveBack(const Place& place)

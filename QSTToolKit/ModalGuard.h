@@ -4,6 +4,7 @@
 #include <QQuickItem>
 #include <QSet>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -52,6 +53,13 @@ public:
     // Whether the last thing the person did in the window was a key press (not a pointer's).
     bool keysActedLast() const { return lastInput_ == Input::Key; }
 
+    // Where the focus is in the window, or was last: its control's name and its neighbours' in the
+    // order of Tab, as plain values that outlive the window (empty when no control had it).
+    QVariantMap keptFocus() const;
+    // The control of a place kept from another window made for the same content (keptFocus), in
+    // this one: the usable control with its name, else its nearest neighbour; none.
+    QQuickItem* findKept(const QVariantMap& kept) const;
+
 signals:
     // The popup on top changed: what lies behind it changed with it.
     void topmostChanged();
@@ -80,6 +88,9 @@ private:
     // Whether the control of suspect_ went or was only left, once the event loop comes back.
     void checkLoss();
     Place placeOf(QQuickItem* item) const;
+    // A place as plain values, and back: a place kept from another window has no items.
+    static QVariantMap keptOf(const Place& place);
+    static Place placeKept(const QVariantMap& kept);
     bool liesInside(const Place& place, const QQuickItem* top) const;
     bool isUsable(const QQuickItem* item) const;
     // The control itself while it is usable, else the one that stands in its place; none.

@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
-import QtQuick.Templates as T
 import QSTToolKit
 
 // The alert of a view model's error: up exactly while the presenter holds an error, titled with
@@ -9,27 +7,18 @@ import QSTToolKit
 // else closes it. Assistive technology knows it as a dialog named by its title.
 //
 //   ErrorAlert { presenter: viewModel.errorAlert; buttonTitle: "OK" }
-T.Popup {
+TKSheet {
     id: alert
 
     property ErrorAlertPresenter presenter: null
     property string buttonTitle: "OK"
-    // Its name.
-    readonly property string title: presenter ? presenter.title : ""
 
-    parent: T.Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
-    dim: true
-    closePolicy: T.Popup.NoAutoClose
+    title: presenter ? presenter.title : ""
     visible: presenter !== null && presenter.isPresented
-    width: 280
+    implicitWidth: 280
     padding: 20
-    implicitHeight: implicitContentHeight + topPadding + bottomPadding
-
-    T.Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.3)
-    }
+    spacing: 16
+    onCancelRequested: alert.presenter.dismiss()
 
     background: Rectangle {
         objectName: "alertBackground"
@@ -39,51 +28,47 @@ T.Popup {
         border.color: TKColor.lightGray2
     }
 
-    // The content names its parts by id, so it is made with the control rather than deferred.
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+    Column {
+        width: parent.width
         spacing: 8
-        Keys.onEscapePressed: alert.presenter.dismiss()
-        Keys.onReturnPressed: event => event.accepted = SheetKeys.pressFocused(Window.activeFocusItem)
-        Keys.onEnterPressed: event => event.accepted = SheetKeys.pressFocused(Window.activeFocusItem)
         Accessible.role: Accessible.AlertMessage
         Accessible.name: alertTitle.text
 
         Text {
             id: alertTitle
             objectName: "alertTitle"
-            text: alert.presenter ? alert.presenter.title : ""
+            width: parent.width
+            text: alert.title
             font: TKFont.interMedium16
             color: TKColor.gray6
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            Layout.fillWidth: true
         }
 
         TKText {
             objectName: "alertMessage"
+            width: parent.width
             visible: text !== ""
             text: alert.presenter ? alert.presenter.message : ""
             font: TKFont.interRegular12
             color: TKColor.gray5
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            Layout.fillWidth: true
         }
+    }
 
-        TKRoundedButton {
-            objectName: "alertButton"
-            text: alert.buttonTitle
-            stroke: 1
-            cornerRadius: 20
-            foregroundColor: "white"
-            backgroundColor: TKColor.purple6
-            strokeColor: TKColor.purple6
-            Layout.topMargin: 8
-            Layout.fillWidth: true
-            Layout.preferredHeight: 40
-            onClicked: alert.presenter.dismiss()
-            Accessible.role: Accessible.Button
-            Accessible.name: alert.buttonTitle
-        }
+    buttons: TKRoundedButton {
+        objectName: "alertButton"
+        width: parent.width
+        height: 40
+        text: alert.buttonTitle
+        stroke: 1
+        cornerRadius: 20
+        foregroundColor: "white"
+        backgroundColor: TKColor.purple6
+        strokeColor: TKColor.purple6
+        onClicked: alert.presenter.dismiss()
+        Accessible.role: Accessible.Button
+        Accessible.name: alert.buttonTitle
     }
 }

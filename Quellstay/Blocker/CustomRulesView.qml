@@ -84,6 +84,8 @@ Item {
                 // Given, since the ScrollView has more than one child and would not measure its content.
                 contentHeight: rulesColumn.implicitHeight
                 ScrollBar.vertical.policy: ScrollBar.AsNeeded
+                // What its scroll bars are named for.
+                Accessible.name: qsTr("Custom rules")
 
                 // A row that Tab comes to scrolls into view, clear of the floating "Add rule".
                 TKRevealFocus {

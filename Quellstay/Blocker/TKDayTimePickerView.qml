@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Templates as T
 import QSTToolKit
 import Quellstay.Blocker
@@ -10,21 +9,20 @@ import Quellstay.Blocker
 // "OK". The model checks the entries on OK; its refusals show in the sheet's alert. Return presses
 // the focused button, or OK from a field; Escape does what Cancel does. Assistive technology
 // knows it as a dialog named by its title.
-Popup {
+TKSheet {
     id: sheet
     objectName: "dayTimeSheet"
     required property DayTimePickerModel picker
     required property RuleWizardController controller
     property bool open: false
-    // Its name.
-    readonly property string title: "Days and time"
 
+    title: "Days and time"
     visible: open
-    modal: true
-    closePolicy: Popup.NoAutoClose
-    anchors.centerIn: Overlay.overlay
     padding: 24
+    returnAccepts: true
     background: Rectangle { radius: 28; color: "#EDEFFF" }
+    onCancelRequested: sheet.controller.cancelDayTime()
+    onAcceptRequested: sheet.controller.acceptDayTime()
 
     component TimeRow: Column {
         id: time
@@ -91,78 +89,67 @@ Popup {
         }
     }
 
-    // The content names its parts by id, so it is made with the control rather than deferred.
-    contentItem: Column { // qmllint disable deferred-property-id
-        spacing: 20
-        Keys.onEscapePressed: sheet.controller.cancelDayTime()
-        Keys.onReturnPressed: {
-            if (!SheetKeys.pressFocused(Window.activeFocusItem))
-                sheet.controller.acceptDayTime()
-        }
-        Keys.onEnterPressed: {
-            if (!SheetKeys.pressFocused(Window.activeFocusItem))
-                sheet.controller.acceptDayTime()
-        }
-        TKText { text: "Days"; font: TKFont.interMedium16; color: TKColor.interventionBlackPurple }
-        Row {
-            spacing: 10
-            Repeater {
-                model: 7
-                T.CheckBox {
-                    id: day
-                    required property int index
-                    objectName: "day" + index
-                    width: 36; height: 36
-                    // Re-read on every change of the picker.
-                    property bool selected: { sheet.picker.startHour; return sheet.picker.isDaySelected(index) }
-                    Connections {
-                        target: sheet.picker
-                        function onChanged() { day.selected = sheet.picker.isDaySelected(day.index) }
-                    }
-                    background: Rectangle {
-                        radius: 18
-                        border.color: TKColor.purple6
-                        color: day.selected ? TKColor.purple6 : Qt.rgba(1, 1, 1, 0.001)
-                    }
-                    // The letters only repeat the day's name, which the check box is read by.
-                    contentItem: Text {
-                        Accessible.ignored: true
-                        text: sheet.picker.dayLabel(day.index)
-                        font: TKFont.interMedium16
-                        color: day.selected ? TKColor.gray1 : TKColor.purple6
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                    }
-                    // A check box, so that the control itself tells assistive technology its role
-                    // and checked state; a click toggles it, the picker decides it again.
-                    checked: day.selected
-                    onToggled: checked = Qt.binding(() => day.selected)
-                    // The letters ("T", "TH") are short; the name says the whole day.
-                    Accessible.role: Accessible.CheckBox
-                    Accessible.name: sheet.picker.dayName(index)
-                    Accessible.onPressAction: if (enabled) clicked()
-                    Accessible.onToggleAction: if (enabled) clicked()
-                    onClicked: sheet.picker.toggleDay(index)
-                    TKFocusRing {}
+    TKText { text: "Days"; font: TKFont.interMedium16; color: TKColor.interventionBlackPurple }
+    Row {
+        spacing: 10
+        Repeater {
+            model: 7
+            T.CheckBox {
+                id: day
+                required property int index
+                objectName: "day" + index
+                width: 36; height: 36
+                // Re-read on every change of the picker.
+                property bool selected: { sheet.picker.startHour; return sheet.picker.isDaySelected(index) }
+                Connections {
+                    target: sheet.picker
+                    function onChanged() { day.selected = sheet.picker.isDaySelected(day.index) }
                 }
-            }
-        }
-        TimeRow { title: "Start time"; prefix: "start" }
-        TimeRow { title: "End time"; prefix: "end" }
-        Row {
-            anchors.right: parent.right
-            spacing: 16
-            SheetButton {
-                objectName: "dayTimeCancel"
-                text: "Cancel"
-                onClicked: sheet.controller.cancelDayTime()
-            }
-            SheetButton {
-                objectName: "dayTimeOk"
-                text: "OK"
-                onClicked: sheet.controller.acceptDayTime()
+                background: Rectangle {
+                    radius: 18
+                    border.color: TKColor.purple6
+                    color: day.selected ? TKColor.purple6 : Qt.rgba(1, 1, 1, 0.001)
+                }
+                // The letters only repeat the day's name, which the check box is read by.
+                contentItem: Text {
+                    Accessible.ignored: true
+                    text: sheet.picker.dayLabel(day.index)
+                    font: TKFont.interMedium16
+                    color: day.selected ? TKColor.gray1 : TKColor.purple6
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                // A check box, so that the control itself tells assistive technology its role
+                // and checked state; a click toggles it, the picker decides it again.
+                checked: day.selected
+                onToggled: checked = Qt.binding(() => day.selected)
+                // The letters ("T", "TH") are short; the name says the whole day.
+                Accessible.role: Accessible.CheckBox
+                Accessible.name: sheet.picker.dayName(index)
+                Accessible.onPressAction: if (enabled) clicked()
+                Accessible.onToggleAction: if (enabled) clicked()
+                onClicked: sheet.picker.toggleDay(index)
+                TKFocusRing {}
             }
         }
     }
+    TimeRow { title: "Start time"; prefix: "start" }
+    TimeRow { title: "End time"; prefix: "end" }
+
+    buttons: Row {
+        anchors.right: parent.right
+        spacing: 16
+        SheetButton {
+            objectName: "dayTimeCancel"
+            text: "Cancel"
+            onClicked: sheet.controller.cancelDayTime()
+        }
+        SheetButton {
+            objectName: "dayTimeOk"
+            text: "OK"
+            onClicked: sheet.controller.acceptDayTime()
+        }
+    }
+
     ErrorAlert { objectName: "dayTimeAlert"; presenter: sheet.picker.error }
 }

@@ -131,11 +131,19 @@ bool isModifier(int key)
 
 } // namespace
 
-void TKWindow::focusFirstControl()
+void TKWindow::focusFirstControl(const QVariantMap& kept)
 {
     undrawnFocus_.clear();
     QQuickItem* page = rootObject();
     if (!page) {
+        return;
+    }
+    // The control the person left in the last window of this page, where it is found again (never
+    // the window's own controls: a click on Close window leaves the focus there).
+    const ModalGuard* guard = ModalGuard::of(this);
+    if (QQuickItem* left = guard ? guard->findKept(kept) : nullptr; left && !isWindowControl(left)) {
+        left->forceActiveFocus(Qt::ActiveWindowFocusReason);
+        undrawnFocus_ = left;
         return;
     }
     // What the page focused itself (while it was made, before it was in the window, or since).
@@ -166,6 +174,12 @@ void TKWindow::focusFirstControl()
     }
     first->forceActiveFocus(Qt::ActiveWindowFocusReason);
     undrawnFocus_ = first;
+}
+
+QVariantMap TKWindow::keptFocus() const
+{
+    const ModalGuard* guard = ModalGuard::of(this);
+    return guard ? guard->keptFocus() : QVariantMap();
 }
 
 void TKWindow::resizeEvent(QResizeEvent* event)

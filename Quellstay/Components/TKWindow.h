@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QVariantMap>
 
 namespace qst {
 
@@ -32,7 +33,11 @@ public:
     // click shows it: without a ring. The ring is drawn once a key is used: the first Tab (or Shift+Tab) draws it on
     // that control, where a keyboard user looks for the start of the page, instead of going past it; another key draws
     // it and goes to the control as usual. A click before any key leaves it undrawn, and Tab then goes on from it.
-    void focusFirstControl();
+    // `kept`, where the focus was in the last window of the same page (keptFocus), puts it back there in the same way
+    // instead, when that control (or one in its place) is found in this page.
+    void focusFirstControl(const QVariantMap& kept = {});
+    // Where the focus is in this window, or was last, kept to be put back in the next window of the same page.
+    QVariantMap keptFocus() const;
 
     // The size its pages are laid out at; by default the window's own. A window smaller than that
     // shows a part of the page and scrolls it (PageScroll).

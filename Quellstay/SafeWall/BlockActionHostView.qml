@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Templates as T
 import QSTToolKit
 import Quellstay.SafeWall
 
@@ -17,7 +16,7 @@ import Quellstay.SafeWall
 //       timerViewModel: gateTimer
 //       partnerApprovalViewModel: gateApproval
 //   }
-T.Popup {
+TKSheet {
     id: sheet
 
     required property BlockActionNavigationFlow flow
@@ -28,17 +27,6 @@ T.Popup {
     // The flow keeps the control that opened the sheet (ModalGuard): the sheet made again in a new
     // window, after its window was closed and shown, gives the focus back to it as it ends.
     readonly property QtObject openerKeeper: sheet.flow
-    // The title of the page shown: the sheet's name.
-    readonly property string title: {
-        switch (flow.currentPage) {
-        case "waitTime": return strings.title
-        case "countdownView": return strings.countdownHeaderText
-        case "partnerApproval":
-        case "approvalMessage": return strings.requestApprovalTitle
-        case "approvalMessageSent": return strings.sentApprovalRequestTitle
-        }
-        return ""
-    }
 
     // What the page's Cancel does (the last page has none: its Okay closes the sheet).
     function cancel() {
@@ -72,33 +60,32 @@ T.Popup {
         if (flow.currentPageMaximumHeight > 0) {
             height = Math.min(height, flow.currentPageMaximumHeight)
         }
-        // No taller than its window (a large scale on a small screen), down to its least height:
-        // its list scrolls.
-        const room = (sheet.parent as Item)?.height ?? 0
-        if (room > 0) {
-            height = Math.min(height, Math.max(room, flow.currentPageMinimumHeight))
+        // No taller than the sheet's room in its window (a large scale on a small screen), down to
+        // its least height: its list scrolls. Below that the sheet scrolls the page.
+        if (sheet.roomHeight > 0) {
+            height = Math.min(height, Math.max(sheet.roomHeight, flow.currentPageMinimumHeight))
         }
         return height
     }
 
-    parent: T.Overlay.overlay
-    // Centred on whole pixels. The software scene graph repaints by whole logical pixels: where an
-    // opaque page ends inside one (centred, a page whose height differs from the window's by an odd
-    // number ends half-way), a repaint of part of the window clears that pixel and paints only part
-    // of it again, leaving a line of the window's clear ground (black on X11) at scales above 1.
-    x: Math.round(((parent as Item)?.width ?? width) / 2 - width / 2)
-    y: Math.round(((parent as Item)?.height ?? height) / 2 - height / 2)
-    modal: true
-    dim: true
-    closePolicy: T.Popup.NoAutoClose
+    // The title of the page shown: the sheet's name.
+    title: {
+        switch (flow.currentPage) {
+        case "waitTime": return strings.title
+        case "countdownView": return strings.countdownHeaderText
+        case "partnerApproval":
+        case "approvalMessage": return strings.requestApprovalTitle
+        case "approvalMessageSent": return strings.sentApprovalRequestTitle
+        }
+        return ""
+    }
     visible: flow.isPresented && flow.count > 0
     padding: 0
-    width: pageWidth
-    height: pageHeight
-
-    T.Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.3)
-    }
+    // The page fills the sheet to its edges.
+    windowMargin: 0
+    implicitWidth: pageWidth
+    implicitHeight: pageHeight
+    onCancelRequested: sheet.cancel()
 
     // Each page fills the sheet with its own ground. A ground of the sheet's own, resized with the
     // next page, left a line of its old top edge above the sheet at scale 1.5 (Qt 6.4).
@@ -106,30 +93,20 @@ T.Popup {
         objectName: "sheetBackground"
     }
 
-    // The content names its parts by id, so it is made with the control rather than deferred.
-    contentItem: Item { // qmllint disable deferred-property-id
-        objectName: "sheetContent"
-        clip: true
-
-        Keys.onEscapePressed: sheet.cancel()
-        Keys.onReturnPressed: event => event.accepted = SheetKeys.pressFocused(Window.activeFocusItem)
-        Keys.onEnterPressed: event => event.accepted = SheetKeys.pressFocused(Window.activeFocusItem)
-
-        Loader {
-            id: pageLoader
-            objectName: "pageLoader"
-            width: sheet.pageWidth
-            height: sheet.pageHeight
-            sourceComponent: {
-                switch (sheet.flow.currentPage) {
-                case "waitTime": return waitTimePage
-                case "countdownView": return countdownPage
-                case "partnerApproval": return partnerApprovalPage
-                case "approvalMessage": return approvalMessagePage
-                case "approvalMessageSent": return approvalMessageSentPage
-                }
-                return null
+    Loader {
+        id: pageLoader
+        objectName: "pageLoader"
+        width: sheet.pageWidth
+        height: sheet.pageHeight
+        sourceComponent: {
+            switch (sheet.flow.currentPage) {
+            case "waitTime": return waitTimePage
+            case "countdownView": return countdownPage
+            case "partnerApproval": return partnerApprovalPage
+            case "approvalMessage": return approvalMessagePage
+            case "approvalMessageSent": return approvalMessageSentPage
             }
+            return null
         }
     }
 

@@ -60,6 +60,7 @@ Item {
                     // each scroll).
                     policy: Basic.ScrollBar.AlwaysOn
                     visible: scroller.contentHeight > scroller.height
+                    Accessible.name: qsTr("Safe Wall settings")
                 }
                 // The banner takes room and gives it back: what was in view stays in view.
                 onHeightChanged: {
@@ -131,11 +132,16 @@ Item {
                             y: timeField.height
                             width: timeField.width
                             // Under the field, unless it would cover "Save" there: then over it, clear
-                            // of the caption set into the field's top edge.
+                            // of the caption set into the field's top edge, where the window has room
+                            // for it there (at a large scale the field may lie near the window's top).
                             onAboutToShow: {
-                                const room = saveButton.mapToItem(timeField, 0, 0).y - timeField.height - 8
-                                y = room >= implicitHeight ? timeField.height
-                                                           : -implicitHeight - timeField.captionOverhang - 2
+                                const beforeSave = saveButton.mapToItem(timeField, 0, 0).y - timeField.height - 8
+                                const over = -implicitHeight - timeField.captionOverhang - 2
+                                const roomOver = timeField.mapToItem(null, 0, over).y
+                                const roomUnder = (page.Window.height ?? 0)
+                                                  - timeField.mapToItem(null, 0, timeField.height + implicitHeight).y
+                                y = beforeSave >= implicitHeight || (roomOver < 0 && roomUnder >= 0)
+                                    ? timeField.height : over
                             }
                             model: page.viewModel.waitTimes
                             onSuggestionSelected: row => page.viewModel.chooseWaitTime(row)

@@ -95,10 +95,21 @@ private:
     QPointer<QAction> action_;
 };
 
-// The menu: Qt's widget element with the entries as its children.
+// The menu: Qt's widget element with the entries as its children, named by its title where it
+// has no accessible name of its own.
 class MenuElement final : public QAccessibleWidget {
 public:
     explicit MenuElement(QMenu* menu) : QAccessibleWidget(menu, QAccessible::PopupMenu) { }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        const QString text = QAccessibleWidget::text(kind);
+        if (kind == QAccessible::Name && text.isEmpty()) {
+            // The mnemonic's mark is no part of what is read.
+            return QString(menu()->title()).remove(QLatin1Char('&'));
+        }
+        return text;
+    }
 
     int childCount() const override { return int(menu()->actions().size()); }
 

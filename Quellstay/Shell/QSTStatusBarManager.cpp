@@ -28,8 +28,10 @@ QSTStatusBarManager::QSTStatusBarManager(Action onShowMainWindowAction, Action o
       desktop_(std::move(desktop)),
       menu_(std::make_unique<QMenu>())
 {
-    // Read by a screen reader as a menu whose item under the keys alone has the focus.
+    // Read by a screen reader as the application's menu, whose item under the keys alone has the
+    // focus.
     AccessibleMenu::install();
+    menu_->setTitle(QStringLiteral("Quellstay"));
     QAction* version = menu_->addAction(QIcon::fromTheme(QStringLiteral("security-high")),
         versionLine(bundle, NetworkClient::apiEnv()), this, &QSTStatusBarManager::appBuildNumberItemPressed);
     version->setObjectName(QStringLiteral("versionItem"));

@@ -123,8 +123,10 @@ bool TKWindowHost::show(const ShellPage& page, const PersonRequest& asked)
         }
         return false;
     }
-    // Nothing shows focused in a new window: its first control takes the focus.
-    window.focusFirstControl();
+    // Nothing shows focused in a new window: its first control takes the focus, or the control the
+    // person left in the last window of this page, which they closed.
+    window.focusFirstControl(leftFocus_.source == page.source ? leftFocus_.place : QVariantMap());
+    leftFocus_ = {};
     window.setTitle(page.title);
     if (!available.isEmpty()) {
         window.setPosition(available.x() + (available.width() - size.width()) / 2,
@@ -163,11 +165,14 @@ void TKWindowHost::close()
     QObject::disconnect(closeWatch_);
     window_->close();
     releaseWindow();
+    // Closed by its owner, the page ends: the next one starts afresh.
+    leftFocus_ = {};
 }
 
 void TKWindowHost::releaseWindow()
 {
     if (window_) {
+        leftFocus_ = { window_->source(), window_->keptFocus() };
         // Only the close watch goes: the engine stays held until the window is gone.
         QObject::disconnect(closeWatch_);
         window_.release()->deleteLater();

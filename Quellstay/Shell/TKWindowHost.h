@@ -3,6 +3,9 @@
 #include "Quellstay/Components/TKWindow.h"
 #include "Quellstay/Shell/WindowHost.h"
 
+#include <QUrl>
+#include <QVariantMap>
+
 #include <functional>
 #include <memory>
 
@@ -14,7 +17,8 @@ class SharedQmlEngine;
 
 // A coordinator's window as a TKWindow whose pages the application's one QML engine makes. The
 // window, and with it its page, is let go whenever it closes, also when the person closes it
-// through the window manager; the next show makes a new one.
+// through the window manager; the next show makes a new one. A page shown again after the person
+// closed its window takes the focus back where they left it.
 class TKWindowHost final : public WindowHost {
 public:
     // Pages made by `engine`, which must outlive the host.
@@ -41,6 +45,12 @@ private:
     std::unique_ptr<TKWindow> window_;
     // Lets the window go when it is hidden (closed by the window manager or its page).
     QMetaObject::Connection closeWatch_;
+    // Where the focus was in the last window as it closed, and the page it showed.
+    struct LeftFocus {
+        QUrl source;
+        QVariantMap place;
+    };
+    LeftFocus leftFocus_;
 };
 
 } // namespace qst

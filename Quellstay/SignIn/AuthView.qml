@@ -330,31 +330,29 @@ Item {
     }
 
     // The device-limit notice, over the whole window: a sheet that takes the focus, and closes
-    // with its close button or Escape.
-    T.Popup {
+    // with its close button or Escape. In a window smaller than the page, the notice scrolls.
+    TKSheet {
         id: deviceLimit
         objectName: "deviceLimitSheet"
-        readonly property string title: root.viewModel?.deviceLimitTitle ?? ""
-        width: root.width
-        height: root.height
+        title: root.viewModel?.deviceLimitTitle ?? ""
+        implicitWidth: root.width
+        implicitHeight: root.height
+        windowMargin: 0
         padding: 0
-        modal: true
         dim: false
-        closePolicy: T.Popup.NoAutoClose
         visible: root.viewModel?.isDeviceLimitViewPresented ?? false
+        onCancelRequested: root.viewModel.isDeviceLimitViewPresented = false
         background: TKWindowGround {
             color: TKColor.backgroundMedium
         }
 
         // The notice is drawn for 720 x 620; in this window its picture is smaller.
-        contentItem: DeviceLimitView {
+        DeviceLimitView {
             objectName: "deviceLimitNotice"
-            clip: true
+            width: parent.width
+            height: root.height
             imageSize: 132
             viewModel: root.viewModel
-            Keys.onEscapePressed: root.viewModel.isDeviceLimitViewPresented = false
-            Keys.onReturnPressed: event => event.accepted = SheetKeys.pressFocused(Window.activeFocusItem)
-            Keys.onEnterPressed: event => event.accepted = SheetKeys.pressFocused(Window.activeFocusItem)
         }
     }
 

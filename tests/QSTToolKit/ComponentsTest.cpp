@@ -481,6 +481,65 @@ TEST_F(Components, EachActionIsListedOnceAndOnlyWhatTakesTheFocusOffersIt)
     EXPECT_FALSE(barItem->hasActiveFocus());
 }
 
+// A text that is only read is told as such: neither a static text, nor a heading, nor a label
+// inside a control offers to take the focus, which Tab never gives it; a field that is edited
+// does. A scroll bar without a name of its own is named for what it scrolls: its list, else what
+// holds it with a name.
+TEST_F(Components, TextsAreNotFocusableAndAScrollBarIsNamedForWhatItScrolls)
+{
+    QQuickItem* root = load(R"(
+        import QtQuick.Templates as T
+        Column {
+            TKText { objectName: "text"; text: "You're in a safe digital space." }
+            TKText { objectName: "heading"; text: "Add rule"; Accessible.role: Accessible.Heading }
+            TextInput { objectName: "field"; width: 80; height: 20; Accessible.role: Accessible.EditableText }
+            ListView {
+                objectName: "list"; width: 100; height: 40
+                Accessible.role: Accessible.List
+                Accessible.name: "Data Use"
+                model: 10
+                delegate: Item { width: 100; height: 20 }
+                T.ScrollBar.vertical: T.ScrollBar { objectName: "listBar"; width: 10 }
+            }
+            Item {
+                Accessible.role: Accessible.Pane
+                Accessible.name: "Custom rules"
+                width: 100; height: 40
+                Flickable {
+                    anchors.fill: parent
+                    contentHeight: 400
+                    T.ScrollBar.vertical: T.ScrollBar { objectName: "innerBar"; width: 10 }
+                }
+            }
+            Flickable {
+                width: 100; height: 40
+                contentHeight: 400
+                T.ScrollBar.vertical: T.ScrollBar { objectName: "ownBar"; width: 10; Accessible.name: "Rules" }
+            }
+        })");
+    ASSERT_TRUE(root);
+    AccessibilityOn on;
+    for (const char* name : { "text", "heading" }) {
+        QAccessibleInterface* text = elementOf(scene.find(QString::fromLatin1(name)));
+        ASSERT_TRUE(text) << name;
+        EXPECT_FALSE(text->state().focusable) << name;
+        const QStringList actions = text->actionInterface() ? text->actionInterface()->actionNames() : QStringList();
+        EXPECT_FALSE(actions.contains(QAccessibleActionInterface::setFocusAction())) << name;
+    }
+    QAccessibleInterface* field = elementOf(scene.find("field"));
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->state().focusable);
+
+    const std::pair<const char*, const char*> bars[]
+        = { { "listBar", "Data Use" }, { "innerBar", "Custom rules" }, { "ownBar", "Rules" } };
+    for (const auto& [bar, name] : bars) {
+        QAccessibleInterface* element = elementOf(scene.find(QString::fromLatin1(bar)));
+        ASSERT_TRUE(element) << bar;
+        EXPECT_EQ(element->role(), QAccessible::ScrollBar) << bar;
+        EXPECT_EQ(element->text(QAccessible::Name).toStdString(), name) << bar;
+    }
+}
+
 // An action asked over the accessibility bus is the person's request, as their click is: a window
 // that it opens comes to the front with the keys.
 TEST_F(Components, AnAccessibilityActionRunsAsThePersonsRequest)
@@ -757,6 +816,86 @@ TEST_F(Components, TabBarRebuildsThePageOnlyWhenAnotherTileIsClicked)
     EXPECT_FALSE(scene.find("page0"));
     EXPECT_TRUE(scene.find("page1"));
     EXPECT_EQ(bar->property("selectedIndex").toInt(), 1);
+}
+
+// --- Sheet
+
+// A sheet taller than its window keeps within the window, its buttons in view under what it holds,
+// which scrolls: the control the focus comes to is brought into view. With room enough it has its
+// own size and nothing scrolls. Escape and Return ask for its Cancel and its OK.
+TEST_F(Components, SheetKeepsWithinItsWindowWithItsButtonsInViewAndScrollsToTheFocus)
+{
+    QQuickItem* root = load(R"(
+        import QtQuick.Templates as T
+        Item {
+            id: root
+            property int rows: 8
+            property int cancels: 0
+            property int accepts: 0
+            TKSheet {
+                objectName: "sheet"
+                title: "Days and time"
+                visible: true
+                padding: 24
+                returnAccepts: true
+                onCancelRequested: root.cancels++
+                onAcceptRequested: root.accepts++
+                Repeater {
+                    model: root.rows
+                    T.Button { required property int index; objectName: "row" + index; width: 200; height: 50 }
+                }
+                buttons: Row {
+                    anchors.right: parent.right
+                    T.Button { objectName: "cancel"; width: 60; height: 30 }
+                    T.Button { objectName: "ok"; width: 60; height: 30 }
+                }
+            }
+        })");
+    ASSERT_TRUE(root);
+    auto* sheet = scene.find<QObject>(QStringLiteral("sheet"));
+    ASSERT_TRUE(sheet);
+    scene.settle();
+    const QRectF window(QPointF(), QSizeF(scene.window.size()));
+    const auto inWindow = [&](const char* name) {
+        QQuickItem* item = scene.find(QString::fromLatin1(name));
+        return item ? item->mapRectToScene(item->boundingRect()) : QRectF();
+    };
+    // 8 rows of 50, 7 gaps of 20, the buttons 20 under them, and the padding: 638 high.
+    EXPECT_EQ(sheet->property("implicitHeight").toReal(), 638);
+    EXPECT_EQ(sheet->property("height").toReal(), window.height() - 16);
+    const QRectF shown = inWindow("sheetScroller");
+    for (const char* button : { "cancel", "ok", "row0" }) {
+        EXPECT_TRUE(window.contains(inWindow(button))) << button;
+    }
+    EXPECT_TRUE(sheet->property("scrolls").toBool());
+    EXPECT_FALSE(shown.contains(inWindow("row7")));
+    EXPECT_TRUE(scene.find("sheetScrollBar")->isVisible());
+
+    // The focus on the last row scrolls it into view, above the buttons; Tab goes on to them.
+    scene.find("row6")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&scene.window, Qt::Key_Tab);
+    ASSERT_EQ(scene.window.activeFocusItem(), scene.find("row7"));
+    scene.settle();
+    EXPECT_TRUE(shown.contains(inWindow("row7"))) << "the focused row is not in view";
+    EXPECT_LE(inWindow("row7").bottom(), inWindow("cancel").top());
+    QTest::keyClick(&scene.window, Qt::Key_Tab);
+    EXPECT_EQ(scene.window.activeFocusItem(), scene.find("cancel"));
+    EXPECT_TRUE(window.contains(inWindow("cancel")));
+
+    QTest::keyClick(&scene.window, Qt::Key_Escape);
+    EXPECT_EQ(root->property("cancels").toInt(), 1);
+    // Return where no button has the focus.
+    scene.find("sheetContent")->forceActiveFocus();
+    QTest::keyClick(&scene.window, Qt::Key_Return);
+    EXPECT_EQ(root->property("accepts").toInt(), 1);
+
+    // With room enough (two rows): its own size, centred, nothing scrolls.
+    root->setProperty("rows", 2);
+    scene.settle();
+    EXPECT_EQ(sheet->property("height").toReal(), 218);
+    EXPECT_EQ(sheet->property("y").toReal(), std::round((window.height() - 218) / 2));
+    EXPECT_FALSE(sheet->property("scrolls").toBool());
+    EXPECT_FALSE(scene.find("sheetScrollBar")->isVisible());
 }
 
 // --- Option row and spinner

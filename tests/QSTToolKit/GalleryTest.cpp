@@ -183,7 +183,7 @@ TEST_F(Gallery, DrawsEveryControlToPicturesUnderTheBuildFolder)
     ASSERT_TRUE(image.save(folder.filePath(QStringLiteral("toolkit-gallery.png"))));
     for (const char* section :
         { "buttonsSection", "switchesSection", "fieldsSection", "ruleRowsSection", "optionsSection", "alertSection",
-            "windowHeadersSection", "navigationSection", "tabBarSection", "bannersSection" }) {
+            "sheetSection", "windowHeadersSection", "navigationSection", "tabBarSection", "bannersSection" }) {
         QQuickItem* item = find(section);
         ASSERT_TRUE(item) << section;
         const qreal ratio = image.devicePixelRatio();

@@ -217,6 +217,46 @@ Rectangle {
                 }
             }
         }
+
+        Section {
+            objectName: "sheetSection"
+            title: "TKSheet: taller than its window, what it holds scrolls, its buttons stay"
+
+            Frame {
+                id: sheetArea
+                height: 240
+                color: TKColor.gray1
+
+                TKSheet {
+                    objectName: "sheet"
+                    parent: sheetArea
+                    modal: false
+                    dim: false
+                    visible: true
+                    title: "Days and time"
+                    padding: 24
+                    background: Rectangle { radius: 28; color: "#EDEFFF" }
+
+                    Repeater {
+                        model: ["Days", "Start time", "End time", "Repeat"]
+                        TKText {
+                            required property string modelData
+                            width: 240
+                            height: 40
+                            text: modelData
+                            font: TKFont.interMedium16
+                            color: TKColor.interventionBlackPurple
+                        }
+                    }
+                    buttons: Row {
+                        anchors.right: parent.right
+                        spacing: 16
+                        TKRoundedButton { width: 100; height: 32; text: "Cancel"; stroke: 1; cornerRadius: 16 }
+                        TKRoundedButton { width: 100; height: 32; text: "OK"; stroke: 1; cornerRadius: 16 }
+                    }
+                }
+            }
+        }
     }
 
     Column {

@@ -179,15 +179,17 @@ TKWindowGround {
     color: "white"
     TKWindowHeader {
         anchors.fill: parent
-        // First in the Tab chain: the focus starts far from the window's top left corner.
+        // First in the Tab chain: the focus starts far from the window's top left corner. Each
+        // named, as every control of the application is.
         Button {
             objectName: "bottomRight"
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.margins: 16
             text: "Bottom right"
+            Accessible.name: text
         }
-        Button { objectName: "topLeft"; x: 16; y: 16; text: "Top left" }
+        Button { objectName: "topLeft"; x: 16; y: 16; text: "Top left"; Accessible.name: text }
     }
 }
 )");
@@ -289,6 +291,56 @@ TEST_F(WindowLargerThanItsScreen, APageThatFitsIsLaidOutAtTheWindowsSizeAndNever
     EXPECT_EQ(window.rootObject()->size(), QSizeF(page.size));
     EXPECT_EQ(window.rootObject()->position(), QPointF());
     EXPECT_EQ(named("windowHeaderBarStack")->width(), 320);
+}
+
+// A window that the person closed and asks for again shows its page with the focus where they left
+// it, not on its first control; a window its owner closed (a log-out), or another page, starts on
+// the first control.
+TEST_F(WindowLargerThanItsScreen, APageShownAgainAfterThePersonClosedItsWindowHasTheFocusWhereTheyLeftIt)
+{
+    const ShellPage page { QUrl::fromLocalFile(folder.filePath(QStringLiteral("CornersPage.qml"))),
+        { { QStringLiteral("title"), QStringLiteral("Corners") } }, QSize(320, 240), QStringLiteral("Corners") };
+    const auto showWithTheFocusOnTopLeft = [&] {
+        ASSERT_TRUE(host.show(page, PersonRequest()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.window()));
+        host.window()->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host.window()));
+        ASSERT_NO_FATAL_FAILURE(waitForFocusOn("bottomRight"));
+        QTest::keyClick(host.window(), Qt::Key_Tab); // draws the ring on the first control
+        QTest::keyClick(host.window(), Qt::Key_Tab);
+        ASSERT_NO_FATAL_FAILURE(waitForFocusOn("topLeft"));
+    };
+    const auto focusedAfterShowingAgain = [&] {
+        runDeferredDeletes();
+        TKWindow* window = host.show(page, PersonRequest()) ? host.window() : nullptr;
+        if (!window || !QTest::qWaitForWindowExposed(window)) {
+            return std::string("no window");
+        }
+        window->requestActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        QQuickItem* focused = window->activeFocusItem();
+        return focused ? focused->objectName().toStdString() : std::string("nothing");
+    };
+
+    // Closed as the window manager closes it.
+    ASSERT_NO_FATAL_FAILURE(showWithTheFocusOnTopLeft());
+    host.window()->close();
+    EXPECT_EQ(focusedAfterShowingAgain(), "topLeft");
+    // Once only: shown again by its owner while it is open, the page starts afresh.
+    EXPECT_EQ(focusedAfterShowingAgain(), "bottomRight");
+
+    // Closed by its owner.
+    ASSERT_NO_FATAL_FAILURE(showWithTheFocusOnTopLeft());
+    host.close();
+    EXPECT_EQ(focusedAfterShowingAgain(), "bottomRight");
+
+    // Another page shown after the close.
+    ASSERT_NO_FATAL_FAILURE(showWithTheFocusOnTopLeft());
+    host.window()->close();
+    runDeferredDeletes();
+    expectShown(host, views.welcomePage({}));
+    host.window()->close();
+    EXPECT_EQ(focusedAfterShowingAgain(), "bottomRight");
 }
 
 } // namespace

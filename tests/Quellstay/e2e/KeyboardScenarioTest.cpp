@@ -357,9 +357,10 @@ TEST_F(KeyboardScenario, SignsInAddsAnApplicationRuleAndStartsAndCancelsASafeWal
     EXPECT_TRUE(requestsTo("PATCH", switchOff).empty()) << "switched off although the wait was cancelled";
 }
 
-// A Safe Wall sheet opened from a switch of the "Custom" list, its window closed (Alt+F4: the
-// window manager closes it) and asked for again (a second start, which asks as the tray's "Show"
-// does): the window comes back on the "Custom" list with the sheet, and Escape there gives the
+// The "Custom" list's window closed (Alt+F4: the window manager closes it) with the focus on a
+// rule's switch and asked for again (a second start, which asks as the tray's "Show" does): the
+// focus is back on the switch. A Safe Wall sheet opened from a switch, its window closed and asked
+// for again: the window comes back on the "Custom" list with the sheet, and Escape there gives the
 // focus back to the switch that opened it; the same for the countdown sheet.
 TEST_F(KeyboardScenario, ASheetEndedAfterItsWindowWasShownAgainGivesTheFocusBackToItsOpener)
 {
@@ -385,6 +386,12 @@ TEST_F(KeyboardScenario, ASheetEndedAfterItsWindowWasShownAgainGivesTheFocusBack
         waitForActive(kMainTitle);
         EXPECT_TRUE(waitUntil([&] { return !second.isRunning(); }, 60s)) << "the second start is still running";
     };
+    // Closed with the focus on a rule's switch, and asked for again: the focus is back on it.
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Blocker: Reddit")));
+    ASSERT_NO_FATAL_FAILURE(closeAndShowAgain());
+    EXPECT_TRUE(focusIsOn(QStringLiteral("Blocker: Reddit"), kHangBound))
+        << "the window shown again did not give the focus back to the switch" << failureContext();
+
     struct Sheet {
         // The switch that opens it, and the control of its page that shows it is there.
         QString opener;

@@ -228,12 +228,19 @@ protected:
         return found;
     }
 
-    // Walks the window titled `title` with Tab, round to where it started (`presses` at most):
-    // every control that takes the focus lies on the screen, within the window. The names walked.
-    QStringList walkWithTab(const QString& title, int presses = 40)
+    // Where the window titled `title` lies on the screen.
+    QRect windowRectangle(const QString& title)
     {
         const auto shown = app.windowTitled(probe, title);
-        const QRect window = shown ? probe.rectangle(*shown).value_or(QRect()) : QRect();
+        return shown ? probe.rectangle(*shown).value_or(QRect()) : QRect();
+    }
+
+    // Walks the window titled `title` with Tab, round to where it started (`presses` at most):
+    // every control that takes the focus lies on the screen, within the window (within `inside`,
+    // a part of it such as a sheet, when given). The names walked.
+    QStringList walkWithTab(const QString& title, int presses = 40, std::optional<QRect> inside = std::nullopt)
+    {
+        const QRect window = inside.value_or(windowRectangle(title));
         EXPECT_FALSE(window.isEmpty());
         QStringList walked;
         std::set<QString> seen;
@@ -268,6 +275,92 @@ protected:
             walked << now->name;
         }
         return walked;
+    }
+
+    // The showing element with `role` and `name` of the main window (a sheet, a menu) and what it
+    // holds, in reading order.
+    std::vector<Element> elementAndItsOwn(const QString& role, const QString& name)
+    {
+        std::vector<Element> found;
+        for (const Element& element : driver->elements()) {
+            if (!found.empty() && element.depth <= found.front().depth) {
+                break;
+            }
+            if (!found.empty() || (element.role == role && element.name == name && element.showing())) {
+                found.push_back(element);
+            }
+        }
+        return found;
+    }
+
+    // Once the sheet (or menu) with `role` and `name` shows over the main window, kept as a
+    // picture: it lies within the window, and so does each of its `buttons`; Tab brings each of its
+    // controls into view within it.
+    void expectWithinReach(const QString& role, const QString& name, const QStringList& buttons, const char* picture)
+    {
+        ASSERT_TRUE(driver->waitFor(role, name).has_value()) << failureContext();
+        ASSERT_NO_FATAL_FAILURE(keepPicture(kMainTitle, picture));
+        const QRect window = windowRectangle(kMainTitle);
+        const std::vector<Element> own = elementAndItsOwn(role, name);
+        ASSERT_FALSE(own.empty()) << failureContext();
+        const std::optional<QRect> sheet = onScreenBox(own.front(), kMainTitle);
+        ASSERT_TRUE(sheet) << failureContext();
+        EXPECT_TRUE(window.contains(*sheet)) << describe(role + u' ' + name, *sheet, window);
+        // Its buttons (a menu's entries), also one that the window's edge cuts off: each shows,
+        // within the sheet and the window.
+        for (const QString& button : buttons) {
+            const auto found = std::find_if(own.begin(), own.end(), [&](const Element& element) {
+                return element.name == button
+                    && (element.role == kButton || element.role == QLatin1String("menu item"));
+            });
+            ASSERT_TRUE(found != own.end())
+                << "no " << button.toStdString() << " in " << name.toStdString() << failureContext();
+            const std::optional<QRect> box = onScreenBox(*found, kMainTitle);
+            EXPECT_TRUE(found->showing() && box && window.contains(*box) && sheet->contains(*box))
+                << describe(button, box.value_or(QRect()), *sheet) << " in the window at " << window.x() << ","
+                << window.y() << " " << window.width() << "x" << window.height()
+                << (found->showing() ? "" : ", and it is not showing");
+        }
+        const QStringList walked = walkWithTab(kMainTitle, 40, *sheet);
+        EXPECT_GE(walked.size(), 1) << "Tab reached nothing in " << name.toStdString();
+    }
+
+    // Brings the control with `role` and `name` of the main window into view, as a person who sees
+    // it does: where it lies out of the window's view (its page scrolls at a large scale), Tab
+    // brings it there.
+    void bringIntoView(const QString& role, const QString& name)
+    {
+        for (int step = 0; step < 80 && !driver->find(role, name); ++step) {
+            const QString before = focusedIn(kMainTitle);
+            ASSERT_TRUE(keys({ QStringLiteral("Tab") }));
+            waitUntil([&] { return focusedIn(kMainTitle) != before; }, 3s, appRunning);
+        }
+    }
+
+    void pressInView(const QString& role, const QString& name)
+    {
+        ASSERT_NO_FATAL_FAILURE(bringIntoView(role, name));
+        press(role, name);
+    }
+
+    // Presses the button `button` of the sheet with `role` and `name`, which then goes.
+    void closeWith(const QString& role, const QString& name, const QString& button)
+    {
+        const std::vector<Element> own = elementAndItsOwn(role, name);
+        const auto found = std::find_if(own.begin(), own.end(),
+            [&](const Element& element) { return element.role == kButton && element.name == button; });
+        ASSERT_TRUE(found != own.end()) << "no " << button.toStdString() << " in " << name.toStdString()
+                                        << failureContext();
+        ASSERT_TRUE(driver->press(*found)) << driver->lastError().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !driver->find(role, name); }, kHangBound, appRunning)) << failureContext();
+    }
+
+    static std::string describe(const QString& what, const QRect& box, const QRect& within)
+    {
+        return "\"" + what.toStdString() + "\" at " + std::to_string(box.x()) + "," + std::to_string(box.y()) + " "
+            + std::to_string(box.width()) + "x" + std::to_string(box.height()) + " is not within "
+            + std::to_string(within.x()) + "," + std::to_string(within.y()) + " " + std::to_string(within.width()) + "x"
+            + std::to_string(within.height());
     }
 
     xcb_window_t panel = XCB_NONE;
@@ -307,6 +400,116 @@ TEST_P(WindowsAtScale, EveryWindowFitsTheWorkAreaAndTabReachesEachControlOnScree
     }
     ASSERT_EQ(focusedIn(kMainTitle), QStringLiteral("You"));
     ASSERT_NO_FATAL_FAILURE(keepPicture(kMainTitle, "main-at-its-tab-bar"));
+}
+
+// Every sheet of the main window at a large scale on a small screen, and the drop-down menu of the
+// wait times: it lies within the window with every button of it, as it opens, and Tab brings each
+// of its controls into view (what it holds scrolls, its buttons stay). Pictures of each go to the
+// build folder's screenshots/windows-at-scale/.
+TEST_P(WindowsAtScale, EverySheetFitsItsWindowAndTabBringsEachControlIntoView)
+{
+    writeDesktopEntry(QStringLiteral("qst-e2e-pad"),
+        "[Desktop Entry]\nType=Application\nName=E2E Pad\nStartupWMClass=QstE2ePad\nExec=/opt/qst-e2e/pad\n");
+    ruleForThePad();
+    setSafeWall("timePassed", 60);
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    ASSERT_NO_FATAL_FAILURE(expectWithinTheWorkArea(kMainTitle, "main"));
+    const QString dialog = QStringLiteral("dialog");
+    const QString cancel = QStringLiteral("Cancel");
+    const QString ok = QStringLiteral("OK");
+
+    // The Safe Wall's wait and its countdown, as the Blocker's switch-off opens them.
+    ASSERT_NO_FATAL_FAILURE(pressInView(kButton, QStringLiteral("Turn off Blocker")));
+    ASSERT_NO_FATAL_FAILURE(expectWithinReach(
+        dialog, QStringLiteral("Safe Wall"), { QStringLiteral("Start Countdown"), cancel }, "sheet-wait"));
+    ASSERT_NO_FATAL_FAILURE(pressInView(kButton, QStringLiteral("Start Countdown")));
+    ASSERT_NO_FATAL_FAILURE(expectWithinReach(
+        dialog, QStringLiteral("Wait time!"), { QStringLiteral("Continue in background"), cancel }, "sheet-countdown"));
+    ASSERT_NO_FATAL_FAILURE(closeWith(dialog, QStringLiteral("Wait time!"), cancel));
+
+    // The question before a rule's deletion.
+    ASSERT_NO_FATAL_FAILURE(pressInView(kTab, QStringLiteral("Block & Monitor")));
+    ASSERT_NO_FATAL_FAILURE(pressInView(kTab, QStringLiteral("Custom")));
+    ASSERT_NO_FATAL_FAILURE(pressInView(kButton, QStringLiteral("E2E Pad")));
+    ASSERT_NO_FATAL_FAILURE(pressInView(kButton, QStringLiteral("Delete E2E Pad")));
+    ASSERT_NO_FATAL_FAILURE(expectWithinReach(
+        dialog, QStringLiteral("Are you sure?"), { cancel, QStringLiteral("Delete") }, "sheet-delete"));
+    ASSERT_NO_FATAL_FAILURE(closeWith(dialog, QStringLiteral("Are you sure?"), cancel));
+
+    // The sheets of the rule's conditions.
+    ASSERT_NO_FATAL_FAILURE(pressInView(kButton, QStringLiteral("Add rule")));
+    ASSERT_NO_FATAL_FAILURE(pressInView(kRadio, QStringLiteral("Websites or Apps")));
+    ASSERT_NO_FATAL_FAILURE(pressInView(kButton, QStringLiteral("Next")));
+    ASSERT_NO_FATAL_FAILURE(bringIntoView(QStringLiteral("text"), QStringLiteral("Apps or Website")));
+    ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("text"), QStringLiteral("Apps or Website"), QStringLiteral("E2E")));
+    ASSERT_NO_FATAL_FAILURE(pressInView(QStringLiteral("list item"), QStringLiteral("E2E Pad")));
+    ASSERT_NO_FATAL_FAILURE(pressInView(kButton, QStringLiteral("Next")));
+    ASSERT_NO_FATAL_FAILURE(pressInView(kRadio, QStringLiteral("During certain times")));
+    ASSERT_NO_FATAL_FAILURE(
+        expectWithinReach(dialog, QStringLiteral("Days and time"), { cancel, ok }, "sheet-days-and-time"));
+    ASSERT_NO_FATAL_FAILURE(closeWith(dialog, QStringLiteral("Days and time"), cancel));
+    ASSERT_NO_FATAL_FAILURE(pressInView(kRadio, QStringLiteral("Always")));
+    ASSERT_NO_FATAL_FAILURE(pressInView(kButton, QStringLiteral("Next")));
+    ASSERT_NO_FATAL_FAILURE(pressInView(kRadio, QStringLiteral("Stay for too long")));
+    ASSERT_NO_FATAL_FAILURE(
+        expectWithinReach(dialog, QStringLiteral("Select Duration"), { cancel, ok }, "sheet-duration"));
+    ASSERT_NO_FATAL_FAILURE(closeWith(dialog, QStringLiteral("Select Duration"), cancel));
+    ASSERT_NO_FATAL_FAILURE(pressInView(kRadio, QStringLiteral("Access too many times")));
+    ASSERT_NO_FATAL_FAILURE(
+        expectWithinReach(dialog, QStringLiteral("Select No of times"), { cancel, ok }, "sheet-times"));
+    ASSERT_NO_FATAL_FAILURE(closeWith(dialog, QStringLiteral("Select No of times"), cancel));
+
+    // The menu of the wait times.
+    ASSERT_NO_FATAL_FAILURE(pressInView(kTab, QStringLiteral("You")));
+    ASSERT_NO_FATAL_FAILURE(pressInView(kTab, QStringLiteral("Safe Wall")));
+    ASSERT_NO_FATAL_FAILURE(pressInView(QStringLiteral("combo box"), QStringLiteral("Time")));
+    ASSERT_NO_FATAL_FAILURE(expectWithinReach(QStringLiteral("popup menu"), QStringLiteral("Wait times"),
+        { QStringLiteral("1 hour"), QStringLiteral("3 hours"), QStringLiteral("6 hours") }, "menu-wait-times"));
+    ASSERT_TRUE(keys({ QStringLiteral("Escape") }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !driver->find(QStringLiteral("popup menu"), QStringLiteral("Wait times")); }, kHangBound))
+        << failureContext();
+
+    // A device's removal, through the wait.
+    ASSERT_NO_FATAL_FAILURE(pressInView(kTab, QStringLiteral("Quellstay")));
+    ASSERT_NO_FATAL_FAILURE(pressInView(kButton, QStringLiteral("Manage Devices")));
+    ASSERT_NO_FATAL_FAILURE(pressInView(kButton, QStringLiteral("Remove iPhone15,2")));
+    ASSERT_NO_FATAL_FAILURE(expectWithinReach(
+        dialog, QStringLiteral("Safe Wall"), { QStringLiteral("Start Countdown"), cancel }, "sheet-device-removal"));
+    ASSERT_NO_FATAL_FAILURE(closeWith(dialog, QStringLiteral("Safe Wall"), cancel));
+    ASSERT_NO_FATAL_FAILURE(pressInView(kButton, QStringLiteral("Back")));
+
+    // The log-out, through the partner's approval (the Safe Wall made stronger needs none): each
+    // page of its road.
+    ASSERT_NO_FATAL_FAILURE(pressInView(kTab, QStringLiteral("Safe Wall")));
+    ASSERT_NO_FATAL_FAILURE(pressInView(kRadio, QStringLiteral("Fortress Mode")));
+    ASSERT_NO_FATAL_FAILURE(pressInView(kButton, QStringLiteral("Save")));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::vector<Element> elements = driver->elements();
+            return std::any_of(elements.begin(), elements.end(), [](const Element& element) {
+                return element.name.contains(QStringLiteral("Settings were updated successfully."));
+            });
+        },
+        kHangBound, appRunning))
+        << "the Safe Wall was not saved" << failureContext();
+    EXPECT_TRUE(sentWith("PATCH", "/trigger-blocker/configs", "partnerApprove"));
+    ASSERT_NO_FATAL_FAILURE(pressInView(kTab, QStringLiteral("Quellstay")));
+    ASSERT_NO_FATAL_FAILURE(pressInView(kButton, QStringLiteral("Logout")));
+    ASSERT_NO_FATAL_FAILURE(expectWithinReach(dialog, QStringLiteral("Partner approval required"),
+        { QStringLiteral("Continue"), cancel }, "sheet-log-out-partners"));
+    ASSERT_NO_FATAL_FAILURE(pressInView(kRadio, QStringLiteral("Pat Partner")));
+    ASSERT_NO_FATAL_FAILURE(pressInView(kButton, QStringLiteral("Continue")));
+    ASSERT_TRUE(driver->waitFor(QStringLiteral("text"), QStringLiteral("Write the reason for your request")))
+        << failureContext();
+    ASSERT_NO_FATAL_FAILURE(expectWithinReach(dialog, QStringLiteral("Partner approval required"),
+        { QStringLiteral("Confirm"), cancel }, "sheet-log-out-reason"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(
+        QStringLiteral("text"), QStringLiteral("Write the reason for your request"), QStringLiteral("A break")));
+    ASSERT_NO_FATAL_FAILURE(pressInView(kButton, QStringLiteral("Confirm")));
+    ASSERT_NO_FATAL_FAILURE(expectWithinReach(
+        dialog, QStringLiteral("Approval request sent!"), { QStringLiteral("Okay") }, "sheet-log-out-sent"));
+    ASSERT_NO_FATAL_FAILURE(closeWith(dialog, QStringLiteral("Approval request sent!"), QStringLiteral("Okay")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, WindowsAtScale, ::testing::Values("1.5", "2"),

@@ -7,6 +7,7 @@
 #include "FirstRequestHeld.h"
 #include "ScenarioFixture.h"
 
+#include <QAccessible>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -68,28 +69,43 @@ protected:
     }
 
     // What a screen reader is told wrong of what shows now, one line each: an action listed twice,
-    // a scroll bar that offers to take the focus, a dialog without a name, more than one element
-    // that says it has the focus (a pane around the focused control, say).
+    // a scroll bar that offers to take the focus, a text that offers to take it (which Tab never
+    // gives a text), a dialog without a name, more than one element that says it has the focus (a
+    // pane around the focused control, say); and of the whole tree, shown or not, a scroll bar or a
+    // menu without a name.
     QStringList faultsShowing()
     {
         static const QStringList withActions { QStringLiteral("push button"), QStringLiteral("page tab"),
             QStringLiteral("link"), QStringLiteral("menu item"), QStringLiteral("radio button"),
             QStringLiteral("check box"), QStringLiteral("combo box"), QStringLiteral("list item"),
             QStringLiteral("scroll bar") };
+        static const QStringList texts { QStringLiteral("label"), QStringLiteral("heading"), QStringLiteral("static") };
+        static const QStringList named { QStringLiteral("scroll bar"), QStringLiteral("popup menu"),
+            QStringLiteral("menu") };
+        const QString setFocus = QAccessibleActionInterface::setFocusAction();
         QStringList faults;
-        const std::vector<Element> elements = showing();
         std::vector<const Element*> focused;
-        for (std::size_t index = 0; index < elements.size(); ++index) {
-            const Element& element = elements[index];
+        const std::vector<Element> all = driver->elements();
+        for (const Element& element : all) {
             const QString what = element.role + QStringLiteral(" \"") + element.name + u'"';
-            if (withActions.contains(element.role)) {
-                const QStringList actions = driver->actions(element);
-                if (QSet<QString>(actions.begin(), actions.end()).size() != actions.size()) {
-                    faults << what + QStringLiteral(" lists ") + actions.join(u',');
-                }
+            if (named.contains(element.role) && element.name.isEmpty()) {
+                faults << what + QStringLiteral(" has no name");
             }
-            if (element.role == QLatin1String("scroll bar") && atspi::hasState(element.states, atspi::stateFocusable)) {
+            if (!element.showing()) {
+                continue;
+            }
+            const bool focusable = atspi::hasState(element.states, atspi::stateFocusable);
+            const bool text = texts.contains(element.role);
+            const QStringList actions
+                = withActions.contains(element.role) || text ? driver->actions(element) : QStringList();
+            if (QSet<QString>(actions.begin(), actions.end()).size() != actions.size()) {
+                faults << what + QStringLiteral(" lists ") + actions.join(u',');
+            }
+            if ((element.role == QLatin1String("scroll bar") || text) && focusable) {
                 faults << what + QStringLiteral(" is focusable");
+            }
+            if (text && actions.contains(setFocus)) {
+                faults << what + QStringLiteral(" offers to take the focus");
             }
             if (element.role == QLatin1String("dialog") && element.name.isEmpty()) {
                 faults << what + QStringLiteral(" has no name");
@@ -106,6 +122,15 @@ protected:
             faults << QStringLiteral("focused: ") + names.join(QStringLiteral(", "));
         }
         return faults;
+    }
+
+    // The faults of what shows once `role` `name` shows, one line each (see faultsShowing).
+    std::string faultsOnceShown(const QString& role, const QString& name)
+    {
+        if (!driver->waitFor(role, name).has_value()) {
+            return "no " + role.toStdString() + " \"" + name.toStdString() + "\"" + failureContext();
+        }
+        return faultsShowing().join(u'\n').toStdString();
     }
 
     // Whether `element` announced its state `state` turning to `value` on the bus.
@@ -288,6 +313,83 @@ TEST_F(ScreenReader, HearsTheSuggestionDownComesToAndReadsTheDeletionAndTheAppro
     press(kButton, QStringLiteral("Cancel"));
     EXPECT_TRUE(waitUntil([&] { return !driver->find(QStringLiteral("dialog"), sheet); }, kHangBound))
         << failureContext();
+}
+
+// No text of the main window's tabs, the rule wizard's pages and the sheets offers to take the focus
+// (a screen reader would announce each as something Tab stops at), and every scroll bar and menu
+// is named: each place, as it shows.
+TEST_F(ScreenReader, NoTextOfTheTabsTheWizardOrTheSheetsOffersTheFocusAndEveryScrollBarHasAName)
+{
+    writeDesktopEntry(QStringLiteral("qst-e2e-pad"),
+        "[Desktop Entry]\nType=Application\nName=E2E Pad\nStartupWMClass=QstE2ePad\nExec=/opt/qst-e2e/pad\n");
+    ruleForThePad();
+    setSafeWall("timePassed", 60);
+    launchSignedIn();
+    const QString dialog = QStringLiteral("dialog");
+
+    // Home, and its Safe Wall's wait and countdown.
+    EXPECT_EQ(faultsOnceShown(QStringLiteral("label"), QStringLiteral("You’re in a safe digital space.")), "");
+    press(kButton, QStringLiteral("Turn off Blocker"));
+    EXPECT_EQ(faultsOnceShown(kButton, QStringLiteral("Start Countdown")), "");
+    press(kButton, QStringLiteral("Start Countdown"));
+    EXPECT_EQ(faultsOnceShown(kButton, QStringLiteral("Continue in background")), "");
+    press(kButton, QStringLiteral("Cancel"));
+    ASSERT_TRUE(waitUntil([&] { return !driver->find(kButton, QStringLiteral("Continue in background")); }, kHangBound))
+        << failureContext();
+
+    // Block & Monitor: the standard and the custom rules, and the question before a deletion.
+    press(kTab, QStringLiteral("Block & Monitor"));
+    EXPECT_EQ(faultsOnceShown(kButton, QStringLiteral("Adult Websites & Apps")), "");
+    press(kTab, QStringLiteral("Custom"));
+    EXPECT_EQ(faultsOnceShown(kButton, QStringLiteral("E2E Pad")), "");
+    press(kButton, QStringLiteral("E2E Pad"));
+    press(kButton, QStringLiteral("Delete E2E Pad"));
+    EXPECT_EQ(faultsOnceShown(dialog, QStringLiteral("Are you sure?")), "");
+    press(kButton, QStringLiteral("Cancel"));
+
+    // The wizard's pages, and the sheets of its conditions.
+    press(kButton, QStringLiteral("Add rule"));
+    EXPECT_EQ(faultsOnceShown(kRadio, QStringLiteral("Websites or Apps")), "");
+    press(kRadio, QStringLiteral("Websites or Apps"));
+    press(kButton, QStringLiteral("Next"));
+    typeInto(QStringLiteral("text"), QStringLiteral("Apps or Website"), QStringLiteral("E2E"));
+    EXPECT_EQ(faultsOnceShown(QStringLiteral("list item"), QStringLiteral("E2E Pad")), "");
+    press(QStringLiteral("list item"), QStringLiteral("E2E Pad"));
+    press(kButton, QStringLiteral("Next"));
+    EXPECT_EQ(faultsOnceShown(kRadio, QStringLiteral("Always")), "");
+    press(kRadio, QStringLiteral("During certain times"));
+    EXPECT_EQ(faultsOnceShown(dialog, QStringLiteral("Days and time")), "");
+    press(kButton, QStringLiteral("Cancel"));
+    ASSERT_TRUE(waitUntil([&] { return !driver->find(dialog, QStringLiteral("Days and time")); }, kHangBound))
+        << failureContext();
+    press(kRadio, QStringLiteral("Always"));
+    press(kButton, QStringLiteral("Next"));
+    EXPECT_EQ(faultsOnceShown(kRadio, QStringLiteral("Access them")), "");
+    for (const auto& [option, title] :
+        { std::pair { QStringLiteral("Stay for too long"), QStringLiteral("Select Duration") },
+            std::pair { QStringLiteral("Access too many times"), QStringLiteral("Select No of times") } }) {
+        const QString& sheet = title;
+        press(kRadio, option);
+        EXPECT_EQ(faultsOnceShown(dialog, sheet), "") << sheet.toStdString();
+        press(kButton, QStringLiteral("Cancel"));
+        ASSERT_TRUE(waitUntil([&] { return !driver->find(dialog, sheet); }, kHangBound)) << failureContext();
+    }
+
+    // The You tab: the partners, the Safe Wall and its menu of wait times, the application's page
+    // with its version, its devices with their dates, and the data use.
+    press(kTab, QStringLiteral("You"));
+    EXPECT_EQ(faultsOnceShown(QStringLiteral("label"), QStringLiteral("Pat Partner")), "");
+    press(kTab, QStringLiteral("Safe Wall"));
+    press(QStringLiteral("combo box"), QStringLiteral("Time"));
+    EXPECT_EQ(faultsOnceShown(QStringLiteral("popup menu"), QStringLiteral("Wait times")), "");
+    ASSERT_NO_FATAL_FAILURE(key(kMainTitle, QStringLiteral("Escape")));
+    press(kTab, QStringLiteral("Quellstay"));
+    EXPECT_EQ(faultsOnceShown(kButton, QStringLiteral("Manage Devices")), "");
+    press(kButton, QStringLiteral("Manage Devices"));
+    EXPECT_EQ(faultsOnceShown(kButton, QStringLiteral("Remove iPhone15,2")), "");
+    press(kButton, QStringLiteral("Back"));
+    press(kButton, QStringLiteral("Data Use"));
+    EXPECT_EQ(faultsOnceShown(QStringLiteral("list"), QStringLiteral("Data Use")), "");
 }
 
 // While a sign-in waits for a slow service, its form takes no text over the bus, as it takes no

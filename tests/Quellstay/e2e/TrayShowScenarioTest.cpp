@@ -375,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(Trays, TrayShow,
     [](const auto& info) { return std::string(info.param.name); });
 
 // The menu of a docked icon, which the application draws itself: while it is open it is on the
-// accessibility bus, a popup menu of the application with its items by name and role; the keys move
+// accessibility bus, a popup menu of the application named for it, with its items by name and role; the keys move
 // through the items and the bus announces each one they come to as focused; Escape closes the menu,
 // and Return on "Show" brings the window.
 class TrayMenu : public TrayScenario {
@@ -460,6 +460,7 @@ TEST_F(TrayMenu, TheDockedIconsMenuIsOnTheBusAndTheKeysMoveItsFocus)
     ASSERT_NO_FATAL_FAILURE(openTheDockedIconsMenu());
     ASSERT_TRUE(waitUntil([&] { return menuOnTheBus().has_value(); }, kHangBound, appRunning))
         << "the open menu is not on the bus" << failureContext();
+    EXPECT_EQ(menuOnTheBus()->name.toStdString(), "Quellstay") << "the menu is not named for what it holds";
     const QStringList items = itemsOnTheBus();
     ASSERT_EQ(items.size(), 5) << items.join(u'\n').toStdString() << failureContext();
     EXPECT_TRUE(items.at(0).startsWith(QStringLiteral("menu item: Quellstay "))) << items.at(0).toStdString();
