@@ -18,32 +18,51 @@ endif()
 # indented by two spaces.
 string(REPLACE ";" "\\;" _listing "${_listing}")
 string(REPLACE "\n" ";" _lines "${_listing}")
+# Each suite's tests are also kept by name ("Suite.Test:Suite.Other"), in _named_<index>.
 set(_suites)
 set(_counts)
 set(_suite)
 set(_count 0)
+set(_named "")
+set(_index 0)
 foreach(_line IN LISTS _lines)
   if(_line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
     if(_suite)
       list(APPEND _suites "${_suite}")
       list(APPEND _counts ${_count})
+      set(_named_${_index} "${_named}")
+      math(EXPR _index "${_index} + 1")
     endif()
     set(_suite "${CMAKE_MATCH_1}")
     set(_count 0)
-  elseif(_line MATCHES "^  [^ ]" AND NOT _line MATCHES "^  DISABLED_")
+    set(_named "")
+  elseif(_line MATCHES "^  DISABLED_")
     # A disabled test is a helper that another test starts in a process of its own.
+  elseif(_line MATCHES "^  ([^ ]+)")
     math(EXPR _count "${_count} + 1")
+    if(_named)
+      string(APPEND _named ":")
+    endif()
+    string(APPEND _named "${_suite}.${CMAKE_MATCH_1}")
   endif()
 endforeach()
 if(_suite)
   list(APPEND _suites "${_suite}")
   list(APPEND _counts ${_count})
+  set(_named_${_index} "${_named}")
 endif()
 
-# The suite's tests, less those that the filter's negative part leaves out.
+# The suite's tests, less those that the filter's negative part leaves out. A filter that selects
+# some tests (a positive part other than "*") may take only some of a suite's: its tests are then
+# named one by one.
 set(_excluded "")
 if(FILTER MATCHES "-(.*)$")
   set(_excluded "-${CMAKE_MATCH_1}")
+endif()
+string(REGEX REPLACE "-.*$" "" _selected "${FILTER}")
+set(_by_name OFF)
+if(_selected AND NOT _selected STREQUAL "*")
+  set(_by_name ON)
 endif()
 
 set(_script "")
@@ -59,9 +78,14 @@ if(_total GREATER 0)
     # A bound that tells a hang from a slow machine: the one of a test, and a minute more for each
     # test of the suite after the first.
     math(EXPR _timeout "${TIMEOUT} + 60 * (${_tests} - 1)")
+    set(_run "${_name}.*${_excluded}")
+    if(_by_name)
+      set(_run "${_named_${_index}}")
+    endif()
+    set(_test "${PREFIX}${_name}.*")
     string(APPEND _script
-      "add_test([==[${_name}.*]==] [==[${PROGRAM}]==] [==[--gtest_filter=${_name}.*${_excluded}]==])\n"
-      "set_tests_properties([==[${_name}.*]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] "
+      "add_test([==[${_test}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${_run}]==])\n"
+      "set_tests_properties([==[${_test}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] "
       "TIMEOUT ${_timeout} ENVIRONMENT [==[${ENVIRONMENT}]==] RESOURCE_GROUPS cores:1")
     if(LABELS)
       string(APPEND _script " LABELS [==[${LABELS}]==]")

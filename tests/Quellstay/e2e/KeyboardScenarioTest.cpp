@@ -174,6 +174,14 @@ protected:
         return found == held->arrived.end() ? 0 : found->second;
     }
 
+    // The Blocker, switched off on another device before the launch.
+    void switchTheBlockerOffElsewhere()
+    {
+        storeDemoSession();
+        const auto off = serviceCall("PATCH", "/trigger-blocker/deactivate/blocking", Json::object());
+        ASSERT_LT(off.status, 300) << off.body;
+    }
+
     // Whether the showing control `name` tells assistive technology that it is busy.
     bool saysBusy(const QString& name)
     {
@@ -190,22 +198,15 @@ protected:
     std::shared_ptr<Held> held = std::make_shared<Held>();
 };
 
-// With the service slow to answer, the focus stays where the keys put it when the work ends: a Tab
-// to "Home" while the wizard saves its rule leaves it on "Home" once the wizard closes, and
-// "Turn on Blocker", busy through its wait, leaves it on the Blocker's switch, now "Turn off
-// Blocker".
-TEST_F(SlowServiceKeyboardScenario, TheFocusStaysWhereTheKeysPutItWhileTheServiceWorks)
+// With the service slow to save the rule, a Tab to "Home" while the wizard saves it leaves the focus
+// on "Home" once the wizard closes.
+TEST_F(SlowServiceKeyboardScenario, ATabWhileTheWizardSavesLeavesTheFocusWhereItWent)
 {
     writeDesktopEntry(QStringLiteral("qst-e2e-pad"),
         "[Desktop Entry]\nType=Application\nName=E2E Pad\nStartupWMClass=QstE2ePad\nExec=/opt/qst-e2e/pad\n");
-    // The Blocker switched off on another device.
-    storeDemoSession();
-    const auto off = serviceCall("PATCH", "/trigger-blocker/deactivate/blocking", Json::object());
-    ASSERT_LT(off.status, 300) << off.body;
+    ASSERT_NO_FATAL_FAILURE(switchTheBlockerOffElsewhere());
     const std::string saveRule = "POST /trigger-blocks/add-trigger-block";
-    const std::string switchBlocker = "PATCH /trigger-blocker/deactivate/blocking";
     holdBack(saveRule);
-    holdBack(switchBlocker);
     ASSERT_NO_FATAL_FAILURE(launchSignedIn());
     waitForActive(kMainTitle);
     ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Turn on Blocker")).has_value()) << failureContext();
@@ -229,11 +230,20 @@ TEST_F(SlowServiceKeyboardScenario, TheFocusStaysWhereTheKeysPutItWhileTheServic
         << "the new rule does not show" << failureContext();
     EXPECT_TRUE(focusIsOn(QStringLiteral("Home"))) << "the end of the save moved the focus" << failureContext();
     EXPECT_EQ(arrived(saveRule), 1);
+}
 
-    // "Turn on Blocker" by Space: busy through its wait, then the switch reads "Turn off Blocker"
-    // with the focus on it still.
-    ASSERT_TRUE(focusIsOn(QStringLiteral("Home"))) << failureContext();
-    key(QStringLiteral("Return"));
+// With the service slow to switch the Blocker on, "Turn on Blocker" pressed by Space is busy through
+// its wait and takes no key meanwhile, then the switch reads "Turn off Blocker" with the focus on it
+// still.
+TEST_F(SlowServiceKeyboardScenario, TheBlockersSwitchKeepsTheFocusThroughItsWait)
+{
+    ASSERT_NO_FATAL_FAILURE(switchTheBlockerOffElsewhere());
+    const std::string switchBlocker = "PATCH /trigger-blocker/deactivate/blocking";
+    holdBack(switchBlocker);
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    waitForActive(kMainTitle);
+    ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Turn on Blocker")).has_value()) << failureContext();
+
     ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Turn on Blocker")));
     key(QStringLiteral("space"));
     ASSERT_TRUE(waitUntil([&] { return arrived(switchBlocker) == 1; }, kHangBound, appRunning))
@@ -278,23 +288,21 @@ TEST_F(SlowServiceKeyboardScenario, AWaitThatPassesInTheBackgroundLeavesTheFocus
         << "the focus left the Monitor's switch" << failureContext();
 }
 
-TEST_F(KeyboardScenario, SignsInAddsAnApplicationRuleAndStartsAndCancelsASafeWallWaitByKeysAlone)
+// Welcome to the main window by keys alone: Tab to "Sign in" and Return; the caret starts in the
+// e-mail, Return goes on to the password, Return signs in.
+TEST_F(KeyboardScenario, SignsInByKeysAlone)
 {
-    writeDesktopEntry(QStringLiteral("qst-e2e-pad"),
-        "[Desktop Entry]\nType=Application\nName=E2E Pad\nStartupWMClass=QstE2ePad\nExec=/opt/qst-e2e/pad\n");
     // The Safe Wall as set on another device; this device is not signed in.
     setSafeWall("timePassed", 60);
     keychain.deleteAccessToken();
     ASSERT_TRUE(AccessibilityBusSwitch::set(true));
     launch();
 
-    // Welcome: Tab to "Sign in", Return.
     ASSERT_TRUE(waitUntil([&] { return windowShown(kWelcomeTitle); }, kWindowBound, appRunning)) << failureContext();
     waitForActive(kWelcomeTitle);
     ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Sign in")));
     key(QStringLiteral("Return"));
 
-    // The form: the caret starts in the e-mail; Return goes on to the password, Return signs in.
     const QString signInTitle = QStringLiteral("Sign in to Quellstay");
     ASSERT_TRUE(waitUntil([&] { return windowShown(signInTitle); }, kWindowBound, appRunning)) << failureContext();
     waitForActive(signInTitle);
@@ -308,17 +316,33 @@ TEST_F(KeyboardScenario, SignsInAddsAnApplicationRuleAndStartsAndCancelsASafeWal
     waitForActive(kMainTitle);
     EXPECT_TRUE(keychain.getAccessToken().has_value());
     ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Turn off Blocker")).has_value()) << failureContext();
+}
 
-    // An application rule through the wizard.
+// From the main window by keys alone: an application rule through the wizard, saved.
+TEST_F(KeyboardScenario, AddsAnApplicationRuleByKeysAlone)
+{
+    writeDesktopEntry(QStringLiteral("qst-e2e-pad"),
+        "[Desktop Entry]\nType=Application\nName=E2E Pad\nStartupWMClass=QstE2ePad\nExec=/opt/qst-e2e/pad\n");
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    waitForActive(kMainTitle);
+    ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Turn off Blocker")).has_value()) << failureContext();
+
     ASSERT_NO_FATAL_FAILURE(addTheApplicationRule());
     ASSERT_TRUE(waitUntil(
         [&] { return sentWith("POST", "/trigger-blocks/add-trigger-block", "E2E Pad"); }, kHangBound, appRunning))
         << "the rule was not saved" << failureContext();
+}
 
-    // The Safe Wall's wait, started at the gate and cancelled on its countdown.
+// The Safe Wall's wait by keys alone: started at the gate, sent to the background, found on the
+// card and cancelled on its countdown; the Blocker stays on.
+TEST_F(KeyboardScenario, StartsAndCancelsASafeWallWaitByKeysAlone)
+{
+    setSafeWall("timePassed", 60);
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
+    waitForActive(kMainTitle);
+    ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Turn off Blocker")).has_value()) << failureContext();
+
     const std::string switchOff = "/trigger-blocker/deactivate/blocking";
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Home")));
-    key(QStringLiteral("Return"));
     ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("Turn off Blocker")));
     key(QStringLiteral("Return"));
     ASSERT_TRUE(driver->waitFor(kButton, QStringLiteral("Start Countdown")).has_value()) << failureContext();
