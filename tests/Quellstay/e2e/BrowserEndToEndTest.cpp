@@ -92,29 +92,22 @@ protected:
         fake.respond(
             "GET", "/Links.html", { .status = 200, .body = page("Links", links.c_str()), .contentType = "text/html" });
         // Pages whose words stand in their frames only: one frame deep, and two deep, the inner frames
-        // from another host.
-        fake.respond("GET", "/Inside.html",
-            { .status = 200,
-                .body = "<!doctype html><html><body><p>Inside frame: xyzzytrigger material here.</p></body></html>",
-                .contentType = "text/html" });
-        fake.respond("GET", "/Framed.html",
-            { .status = 200,
-                .body = framedPage("Reading room two", "A quiet room.", "/Inside.html"),
-                .contentType = "text/html" });
-        fake.respond("GET", "/Nested.html",
-            { .status = 200,
-                .body
-                = framedPage("Reading room three", "A quieter room.", address("cdn.test", "Framed").toStdString()),
-                .contentType = "text/html" });
-        // A trigger word in the body, and a safe word in a frame.
-        fake.respond("GET", "/SafeInside.html",
-            { .status = 200,
-                .body = "<!doctype html><html><body><p>A xyzzysafe corner.</p></body></html>",
-                .contentType = "text/html" });
-        fake.respond("GET", "/SafeFramed.html",
-            { .status = 200,
-                .body = framedPage("Reading room four", "Here stands xyzzytrigger.", "/SafeInside.html"),
-                .contentType = "text/html" });
+        // from another host; and one with a safe word in a frame and a trigger word in its body.
+        const auto html = [&](const char* path, const std::string& body) {
+            fake.respond("GET", path, { .status = 200, .body = body, .contentType = "text/html" });
+        };
+        html("/Inside.html",
+            "<!doctype html><html><body><p>Inside frame: xyzzytrigger material here.</p></body></html>");
+        html("/Framed.html", framedPage("Reading room two", "A quiet room.", "/Inside.html"));
+        html("/Nested.html",
+            framedPage("Reading room three", "A quieter room.", address("cdn.test", "Framed").toStdString()));
+        html("/SafeInside.html", "<!doctype html><html><body><p>A xyzzysafe corner.</p></body></html>");
+        // The frame before the trigger word: a read that the engine's time budget cuts short on a busy
+        // machine, as it cuts any, finds the trigger word only with the safe word.
+        html("/SafeFramed.html",
+            "<!doctype html><html><head><title>Reading room four</title></head><body><h1>Reading room four</h1>"
+            "<iframe src=\"/SafeInside.html\" width=\"600\" height=\"300\"></iframe><p>Here stands "
+            "xyzzytrigger.</p></body></html>");
     }
 
     void TearDown() override
@@ -774,8 +767,10 @@ TEST_P(BrowserEndToEnd, ASafeWordInAFrameCancelsATriggerWordOfThePage)
     const QString inside = address("garden.test", "SafeInside");
     const std::optional<xcb_window_t> window = browserInFront({ address("garden.test", "SafeFramed") });
     ASSERT_TRUE(window);
+    // The frame's words have come before the engine looks: the person sees both at once.
     ASSERT_TRUE(test::waitUntil(
-        [&] { return browser->publishesItsPage() && browser->publishesPageAt(inside); }, test::kHangBound));
+        [&] { return browser->publishesItsPage() && browser->publishesPageAt(inside, QStringLiteral("xyzzysafe")); },
+        test::kHangBound));
     makeEngine(reader, clock);
     startObserving({}, { WordModel { "word-xyzzy", "xyzzytrigger" } }, { WordModel { "safe-xyzzy", "xyzzysafe" } });
     ASSERT_TRUE(engine->observer().isObserving());
