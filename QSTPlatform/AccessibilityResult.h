@@ -18,6 +18,9 @@ template <typename T> struct AccessibilityResult {
 
     // The value, when the request succeeded and gave one.
     const T* get() const { return status == AccessibilityStatus::success && value ? &*value : nullptr; }
+
+    // A read that gave no value, for the reason `why`.
+    static AccessibilityResult failed(AccessibilityStatus why) { return { why, std::nullopt }; }
 };
 
 } // namespace qst

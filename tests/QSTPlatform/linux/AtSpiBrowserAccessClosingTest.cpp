@@ -3,170 +3,31 @@
 // on a session bus of the test's own, which the access takes for the accessibility bus.
 
 #include "Async.h"
+#include "atspi/FakeBrowser.h"
+#include "FakeBrowserTest.h"
 #include "PrivateKeyring.h"
 
-#include "QSTPlatform/linux/AtSpiAccessibilityReader.h"
 #include "QSTPlatform/linux/AtSpiBrowserAccess.h"
 #include "QSTShared/ManualClock.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QGuiApplication>
 #include <QHash>
-#include <QProcess>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <sys/prctl.h>
 #include <utility>
 #include <vector>
 
 namespace qst {
 namespace {
 
-// The fake browser, started on `bus` with a scenario (see FakeBrowserMain.cpp); ended with the
-// object, or with this process.
-class FakeBrowser {
-public:
-    ~FakeBrowser()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(10'000);
-        }
-    }
-
-    // Empty once its window is shown and its tree served, else why not.
-    QString start(const test::PrivateSessionBus& bus, const QByteArray& scenario)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-        environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
-        process_.setProcessEnvironment(environment);
-        process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        process_.start(QStringLiteral(QST_FAKE_BROWSER), { QString::fromUtf8(scenario) });
-        const std::optional<QByteArray> ready = waitForLine("ready ");
-        if (!ready) {
-            return QStringLiteral("the fake browser did not come up: ")
-                + QString::fromUtf8(process_.readAllStandardError());
-        }
-        bus_ = bus.connection();
-        service_ = QString::fromUtf8(*ready);
-        return {};
-    }
-
-    qint64 pid() const { return process_.processId(); }
-
-    // The person does `change` (see FakeBrowserMain.cpp); answers once the tree shows it.
-    bool tell(const QByteArray& change)
-    {
-        process_.write(change + '\n');
-        return process_.waitForBytesWritten(10'000) && waitForLine("applied").has_value();
-    }
-
-    // The person closes tab `index` with its close button; answers once it has closed.
-    bool personCloses(int index, const QByteArray& title)
-    {
-        QDBusMessage click
-            = QDBusMessage::createMethodCall(service_, QStringLiteral("/org/a11y/atspi/accessible/close%1").arg(index),
-                QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"));
-        click.setArguments({ qint32(0) });
-        if (bus_.call(click, QDBus::Block, 10'000).type() != QDBusMessage::ReplyMessage) {
-            return false;
-        }
-        const std::optional<QByteArray> rest = waitForLine("closed " + title);
-        return rest && rest->isEmpty();
-    }
-
-    // The person selects tab `index`, as a click on it does.
-    bool personSelects(int index)
-    {
-        QDBusMessage click
-            = QDBusMessage::createMethodCall(service_, QStringLiteral("/org/a11y/atspi/accessible/tab%1").arg(index),
-                QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"));
-        click.setArguments({ qint32(0) });
-        return bus_.call(click, QDBus::Block, 10'000).type() == QDBusMessage::ReplyMessage;
-    }
-
-    // The titles of the tabs closed since the person's close, once the browser has quit.
-    QStringList closed()
-    {
-        process_.kill();
-        process_.waitForFinished(10'000);
-        output_ += process_.readAllStandardOutput();
-        QStringList titles;
-        for (const QByteArray& line : output_.split('\n')) {
-            if (line.startsWith("closed ")) {
-                titles.append(QString::fromUtf8(line.mid(7)));
-            }
-        }
-        return titles;
-    }
-
-    // Stops and resumes the whole browser: one that does not answer.
-    void pause() { ::kill(pid_t(pid()), SIGSTOP); }
-    void resume() { ::kill(pid_t(pid()), SIGCONT); }
-
-    // Asks the browser a question it takes as a mark: printed, where it logs its questions, after
-    // every question asked before it (they reach it in order), also while it is stopped.
-    void mark(const QString& name)
-    {
-        bus_.send(QDBusMessage::createMethodCall(service_, QStringLiteral("/org/a11y/atspi/accessible/") + name,
-            QStringLiteral("org.qst.Test"), QStringLiteral("Mark")));
-    }
-
-    // The lines printed up to the mark `name`, once it is; none when the browser ended first.
-    std::optional<QList<QByteArray>> linesUntilMark(const QString& name)
-    {
-        const QByteArray last = "asked Mark /org/a11y/atspi/accessible/" + name.toUtf8();
-        QList<QByteArray> lines;
-        bool found = false;
-        test::waitUntil([&] {
-            output_ += process_.readAllStandardOutput();
-            for (qsizetype end = output_.indexOf('\n'); end >= 0 && !found; end = output_.indexOf('\n')) {
-                lines.append(output_.left(end));
-                output_.remove(0, end + 1);
-                found = lines.constLast() == last;
-            }
-            return found || process_.state() == QProcess::NotRunning;
-        });
-        return found ? std::optional(lines) : std::nullopt;
-    }
-
-    // How many questions the browser chose to answer late, once closed() has ended it.
-    qsizetype lateAnswers() const { return output_.count("\nlate ") + (output_.startsWith("late ") ? 1 : 0); }
-
-private:
-    // The rest of the first line after the output so far that starts with `start`, which it
-    // takes; none when the browser ended first.
-    std::optional<QByteArray> waitForLine(const QByteArray& start)
-    {
-        std::optional<QByteArray> rest;
-        test::waitUntil([&] {
-            output_ += process_.readAllStandardOutput();
-            const qsizetype at = output_.indexOf(start);
-            const qsizetype end = at >= 0 ? output_.indexOf('\n', at) : -1;
-            if (end >= 0) {
-                rest = output_.mid(at + start.size(), end - at - start.size());
-                output_.remove(0, end + 1);
-                return true;
-            }
-            return process_.state() == QProcess::NotRunning;
-        });
-        return rest;
-    }
-
-    QProcess process_;
-    QByteArray output_;
-    QDBusConnection bus_ { QString() };
-    QString service_;
-};
+using test::FakeBrowser;
+using test::FakeBrowserTest;
 
 struct ClosingCase {
     const char* name;
@@ -273,54 +134,6 @@ const ClosingCase closingCases[] = {
             {"title": "Beta", "address": "http://other.test/Beta.html"},
             {"title": "Gamma", "address": "http://news.test/Gamma.html"}]})",
         nullptr, std::nullopt, { QStringLiteral("Alpha") }, std::chrono::seconds(2), 2 },
-};
-
-// A test of a case of `Case` against a fake browser on a bus of the test's own.
-template <typename Case> class FakeBrowserTest : public ::testing::TestWithParam<Case> {
-protected:
-    void SetUp() override
-    {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-            GTEST_SKIP() << "needs an X server (scripts/test starts Xvfb)";
-        }
-        const QString started = bus.start();
-        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-        // The access reaches the fake browser as it reaches the desktop's accessibility bus.
-        saved = qEnvironmentVariable("AT_SPI_BUS_ADDRESS");
-        qputenv("AT_SPI_BUS_ADDRESS", bus.address().toUtf8());
-    }
-
-    void TearDown() override
-    {
-        if (saved.isEmpty()) {
-            qunsetenv("AT_SPI_BUS_ADDRESS");
-        } else {
-            qputenv("AT_SPI_BUS_ADDRESS", saved.toUtf8());
-        }
-    }
-
-    // The fake browser as the engine names a browser of `tree`.
-    static RunningApplication applicationOf(const FakeBrowser& browser, BrowserTree tree)
-    {
-        const bool gecko = tree == BrowserTree::gecko;
-        return { browser.pid(), QString::fromLatin1(gecko ? "firefox-esr" : "chromium"),
-            QString::fromLatin1(gecko ? "Firefox" : "Chromium") };
-    }
-
-    // What the browser answers is the question here, not how fast: each request may take as long
-    // as a busy machine makes it (the engine's own budget per request is 150 ms, and a fake browser
-    // that other tests keep waiting can take longer), unless a case about a late answer gives
-    // a bound of its own. How long answers are kept stays as in the engine.
-    static AtSpiBrowserAccess::Limits patientLimits(std::chrono::milliseconds answerWithin = test::kHangBound)
-    {
-        AtSpiBrowserAccess::Limits patient = AtSpiBrowserAccess::defaultLimits;
-        patient.callTimeout = answerWithin;
-        patient.searchTimeout = answerWithin;
-        return patient;
-    }
-
-    test::PrivateSessionBus bus;
-    QString saved;
 };
 
 class BrowserAccessClosing : public FakeBrowserTest<ClosingCase> { };
@@ -545,124 +358,6 @@ TEST_P(BrowserAccessReading, ReadsTheActiveTabOfTheFrontWindow)
 INSTANTIATE_TEST_SUITE_P(Cases, BrowserAccessReading, ::testing::ValuesIn(readingCases),
     [](const ::testing::TestParamInfo<ReadingCase>& info) { return std::string(info.param.name); });
 
-struct ClosedTabCase {
-    const char* name;
-    const char* tree;
-    // How the closed tab and its page stay listed: "defunct" or "gone".
-    const char* listed;
-};
-
-void PrintTo(const ClosedTabCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-// A tab that closed, and its page, still listed where they were: saying that they are defunct, or
-// gone (as a list kept from before the close holds them).
-const ClosedTabCase closedTabCases[] = {
-    { "FirefoxsDefunctTabAndPage", "gecko", "defunct" },
-    { "ChromiumsDefunctTabAndPage", "chromium", "defunct" },
-    { "FirefoxsGoneTabAndPage", "gecko", "gone" },
-    { "ChromiumsGoneTabAndPage", "chromium", "gone" },
-};
-
-// The texts and names of `element` and of everything under it, as a walk of the window's text
-// reads them.
-QStringList namesUnder(AccessibilityReader& reader, const AccessibilityElement& element)
-{
-    QStringList names;
-    for (const AccessibilityResult<QString>& read : { reader.value(element), reader.title(element) }) {
-        if (read.get() && !read.get()->isEmpty()) {
-            names.append(*read.get());
-        }
-    }
-    const AccessibilityResult<QList<AccessibilityElement>> children = reader.children(element);
-    if (children.get()) {
-        for (const AccessibilityElement& child : *children.get()) {
-            names += namesUnder(reader, child);
-        }
-    }
-    return names;
-}
-
-// The window text of a fake browser, read as the engine reads it, by a reader that keeps what it
-// read from one period to the next as long as no event says that it changed (this browser says
-// only that its window's name changed, and nothing of its lists).
-template <typename Case> class FakeBrowserText : public FakeBrowserTest<Case> {
-protected:
-    // Starts the browser on `scenario` and the reader on it; empty, else why not.
-    QString start(const QByteArray& scenario)
-    {
-        const QString started = browser.start(this->bus, scenario);
-        if (!started.isEmpty()) {
-            return started;
-        }
-        if (reader.applicationElement(browser.pid()).server.isEmpty()) {
-            return QStringLiteral("the reader does not find the browser");
-        }
-        // The change events are relied on from now on.
-        clock.advance(std::chrono::seconds(10));
-        return {};
-    }
-
-    // The text of the browser's windows, in a period of its own.
-    QString windowText()
-    {
-        clock.advance(patient.budgetPeriod);
-        const AccessibilityElement application = reader.applicationElement(browser.pid());
-        const AccessibilityResult<QList<AccessibilityElement>> windows = reader.windows(application);
-        QStringList names;
-        for (const AccessibilityElement& window : windows.get() ? *windows.get() : QList<AccessibilityElement>()) {
-            names += namesUnder(reader, window);
-        }
-        return names.join(u'|');
-    }
-
-    // Waits until the window is named after the tab `title`, as the browser says once it shows it.
-    bool waitUntilWindowShows(const QString& title)
-    {
-        return test::waitUntil([&] {
-            const AccessibilityResult<QList<AccessibilityElement>> windows
-                = reader.windows(reader.applicationElement(browser.pid()));
-            if (!windows.get() || windows.get()->isEmpty()) {
-                return false;
-            }
-            const AccessibilityResult<QString> name = reader.title(windows.get()->constFirst());
-            return name.get() && name.get()->startsWith(title);
-        });
-    }
-
-    FakeBrowser browser;
-    ManualClock clock { Clock::TimePoint {} + std::chrono::hours(1) };
-    const AtSpiAccessibilityReader::Limits patient { test::kHangBound, test::kHangBound, std::chrono::seconds(1) };
-    AtSpiAccessibilityReader reader { clock, patient };
-};
-
-class ClosedTabText : public FakeBrowserText<ClosedTabCase> { };
-
-// The words of a tab that has closed are off the screen: the window's text no longer holds them,
-// whatever its lists still hold.
-TEST_P(ClosedTabText, TheWordsOfAClosedTabAreNotReadFromItsWindow)
-{
-    const QString started = start(QStringLiteral(R"({"tree": "%1", "closedListed": "%2", "tabs": [
-        {"title": "Xyzzy words", "address": "http://plain.test/Word.html"},
-        {"title": "Links", "address": "http://other.test/Links.html"}]})")
-                                      .arg(QLatin1String(GetParam().tree), QLatin1String(GetParam().listed))
-                                      .toUtf8());
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    const QString before = windowText();
-    ASSERT_TRUE(before.contains(QLatin1String("Xyzzy words"))) << before.toStdString();
-
-    ASSERT_TRUE(browser.personCloses(0, "Xyzzy words"));
-    ASSERT_TRUE(waitUntilWindowShows(QStringLiteral("Links")));
-    const QString after = windowText();
-    EXPECT_FALSE(after.contains(QLatin1String("Xyzzy"))) << after.toStdString();
-    EXPECT_TRUE(after.contains(QLatin1String("Links"))) << after.toStdString();
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, ClosedTabText, ::testing::ValuesIn(closedTabCases),
-    [](const ::testing::TestParamInfo<ClosedTabCase>& info) { return std::string(info.param.name); });
-
 struct FrontPageCase {
     const char* name;
     const char* tree;
@@ -677,48 +372,6 @@ const FrontPageCase frontPageCases[] = {
     { "Firefox", "gecko" },
     { "Chromium", "chromium" },
 };
-
-class FrontPageText : public FakeBrowserText<FrontPageCase> { };
-
-// The window's text is that of the page in front, as the browser shows it now: the words of a tab
-// behind it are not on the screen, and another tab's page brought to the front is read at once,
-// though the browser says nothing of its lists (Chromium lists only the front tab's page and swaps
-// it silently).
-TEST_P(FrontPageText, TheWindowsTextIsThatOfThePageInFrontNow)
-{
-    const QString started = start(QStringLiteral(R"({"tree": "%1", "tabs": [
-        {"title": "Alpha", "address": "http://news.test/Alpha.html", "text": "News of the day."},
-        {"title": "Word", "address": "http://plain.test/Word.html", "text": "Here stands xyzzytrigger."}]})")
-                                      .arg(QLatin1String(GetParam().tree))
-                                      .toUtf8());
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    struct Step {
-        // The tab the person selects, if any, and its title.
-        std::optional<int> selected;
-        const char* title;
-        // What the window's text holds, and what it does not.
-        const char* shown;
-        const char* hidden;
-    };
-    const Step steps[] = {
-        { std::nullopt, "Alpha", "News of the day.", "xyzzytrigger" },
-        { 1, "Word", "xyzzytrigger", "News of the day." },
-        { 0, "Alpha", "News of the day.", "xyzzytrigger" },
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.title);
-        if (step.selected) {
-            ASSERT_TRUE(browser.personSelects(*step.selected));
-            ASSERT_TRUE(waitUntilWindowShows(QLatin1String(step.title)));
-        }
-        const QString text = windowText();
-        EXPECT_TRUE(text.contains(QLatin1String(step.shown))) << text.toStdString();
-        EXPECT_FALSE(text.contains(QLatin1String(step.hidden))) << text.toStdString();
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, FrontPageText, ::testing::ValuesIn(frontPageCases),
-    [](const ::testing::TestParamInfo<FrontPageCase>& info) { return std::string(info.param.name); });
 
 // A browser that answers late: one late answer, under load, costs the rest of its tick, and the
 // next tick reads the browser again; one that hangs costs a time-out on two ticks in a row, then

@@ -28,6 +28,14 @@ std::string page(const char* title, const char* text)
         + text + "</p></body></html>";
 }
 
+// A page whose body holds `text` and then a frame showing `frame` (an address), each part of what
+// the page shows.
+std::string framedPage(const char* title, const char* text, const std::string& frame)
+{
+    return std::string("<!doctype html><html><head><title>") + title + "</title></head><body><h1>" + title + "</h1><p>"
+        + text + "</p><iframe src=\"" + frame + "\" width=\"600\" height=\"300\"></iframe></body></html>";
+}
+
 TriggerBlockModel siteRule(const char* site)
 {
     TriggerBlockModel rule;
@@ -83,6 +91,23 @@ protected:
         const std::string links = "<a href=\"" + address("news.test", "Alpha").toStdString() + "\">Alpha news</a>";
         fake.respond(
             "GET", "/Links.html", { .status = 200, .body = page("Links", links.c_str()), .contentType = "text/html" });
+        // Pages whose words stand in their frames only: one frame deep, and two deep, the inner frames
+        // from another host; and one with a safe word in a frame and a trigger word in its body.
+        const auto html = [&](const char* path, const std::string& body) {
+            fake.respond("GET", path, { .status = 200, .body = body, .contentType = "text/html" });
+        };
+        html("/Inside.html",
+            "<!doctype html><html><body><p>Inside frame: xyzzytrigger material here.</p></body></html>");
+        html("/Framed.html", framedPage("Reading room two", "A quiet room.", "/Inside.html"));
+        html("/Nested.html",
+            framedPage("Reading room three", "A quieter room.", address("cdn.test", "Framed").toStdString()));
+        html("/SafeInside.html", "<!doctype html><html><body><p>A xyzzysafe corner.</p></body></html>");
+        // The frame before the trigger word: a read that the engine's time budget cuts short on a busy
+        // machine, as it cuts any, finds the trigger word only with the safe word.
+        html("/SafeFramed.html",
+            "<!doctype html><html><head><title>Reading room four</title></head><body><h1>Reading room four</h1>"
+            "<iframe src=\"/SafeInside.html\" width=\"600\" height=\"300\"></iframe><p>Here stands "
+            "xyzzytrigger.</p></body></html>");
     }
 
     void TearDown() override
@@ -680,6 +705,78 @@ TEST_P(BrowserEndToEnd, AWordPageInANewTabIsShieldedWithinAFewTicksAndAgainWhenR
     ASSERT_TRUE(shieldedWithinTicks(*window, QStringLiteral("Word"), fewTicks, "a word page reopened"));
     ASSERT_TRUE(waitUntilReportsSent());
     EXPECT_EQ(wordReportAddresses(), std::vector<std::string> { "plain.test" });
+}
+
+// The words in a page's frames are the page's, one frame deep and two deep (the inner ones from
+// another host), in both browsers: each page is opened in a new tab after others, as a person does,
+// the second after the first one's Close, and is shielded within a few ticks of showing, its word
+// reported under the host of the page in the tab, not of a frame. The new tab is left a few ticks
+// before the address goes in: a tab whose frame the engine read while it held no page yet.
+TEST_P(BrowserEndToEnd, AWordOnlyInAFrameOfThePageInFrontIsShieldedWithinAFewTicks)
+{
+    if (!test::xdotoolInstalled()) {
+        GTEST_SKIP() << "needs the X server's keys (xdotool, which scripts/install-deps installs)";
+    }
+    // As for a word in the body: a tick reads the page, and the browser may take another to publish
+    // its frames' text after its title.
+    constexpr int fewTicks = 4;
+    const std::optional<xcb_window_t> window
+        = browserInFront({ address("news.test", "Alpha"), address("other.test", "Beta") });
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(test::waitUntil([&] { return browser->publishesItsPage(); }, test::kHangBound));
+    makeEngine(reader, clock);
+    startObserving({}, { WordModel { "word-xyzzy", "xyzzytrigger" } });
+    ASSERT_TRUE(engine->observer().isObserving());
+    ASSERT_TRUE(staysUnshielded(*window));
+
+    struct Case {
+        const char* host;
+        const char* name;
+        const char* title;
+        const char* what;
+    };
+    const Case cases[] = {
+        { "garden.test", "Framed", "Reading room two", "a word in a frame" },
+        { "hall.test", "Nested", "Reading room three", "a word in a frame inside a frame" },
+    };
+    std::vector<std::string> reported;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(test::waitUntil([&] { return probe.activeWindow() == *window; }, test::kHangBound));
+        const qsizetype tabs = browser->tabNames().value_or(QStringList()).size();
+        ASSERT_TRUE(press(QStringLiteral("ctrl+t")));
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return browser->tabNames().value_or(QStringList()).size() == tabs + 1; }, test::kHangBound));
+        const int opened = ticks;
+        ASSERT_TRUE(test::waitUntil([&] { return ticks >= opened + 3; }, test::kHangBound));
+        ASSERT_TRUE(enter(address(c.host, c.name)));
+        ASSERT_TRUE(shieldedWithinTicks(*window, QLatin1String(c.title), fewTicks, c.what));
+        ASSERT_TRUE(waitUntilReportsSent());
+        reported.push_back(c.host);
+        EXPECT_EQ(wordReportAddresses(), reported);
+        ASSERT_NO_FATAL_FAILURE(closeAndWait(*window, { QLatin1String(c.title) }));
+        // The next page's word is reported in a minute of its own (once a minute per window).
+        clock.advance(60s);
+    }
+}
+
+// A safe word in a frame of the page cancels a trigger word of the page's body, as a safe word in
+// the body does.
+TEST_P(BrowserEndToEnd, ASafeWordInAFrameCancelsATriggerWordOfThePage)
+{
+    const QString inside = address("garden.test", "SafeInside");
+    const std::optional<xcb_window_t> window = browserInFront({ address("garden.test", "SafeFramed") });
+    ASSERT_TRUE(window);
+    // The frame's words have come before the engine looks: the person sees both at once.
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return browser->publishesItsPage() && browser->publishesPageAt(inside, QStringLiteral("xyzzysafe")); },
+        test::kHangBound));
+    makeEngine(reader, clock);
+    startObserving({}, { WordModel { "word-xyzzy", "xyzzytrigger" } }, { WordModel { "safe-xyzzy", "xyzzysafe" } });
+    ASSERT_TRUE(engine->observer().isObserving());
+    EXPECT_TRUE(staysUnshielded(*window));
+    ASSERT_TRUE(waitUntilReportsSent());
+    EXPECT_TRUE(wordReportAddresses().empty());
 }
 
 // An application rule on the browser holds its window under the site's shield; that shield's

@@ -12,7 +12,11 @@
 //   "tabs"       the tabs in order, each { "title": …, "address": …, "related": true, false or
 //                "untilClose" (Firefox relates the tab to the panel that holds its page, or does
 //                only until a tab closes; default true), "loaded": bool (the page publishes its
-//                address; default true), "text": what a paragraph of the page says (default none) }
+//                address; default true), "text": what a paragraph of the page says (default none),
+//                "frames": the frames in the page, each { "address": …, "text": …, "showing": bool
+//                (its document says that it is shown; default true), "frames": the frames in it },
+//                "attached": false (the frames hold no document yet, until told "attach": the page's,
+//                and Firefox's tab's; default true) }
 //   "selected"   the index of the selected tab (default 0)
 //   "bar"        what the address bar holds, as if typed (default: the selected tab's address,
 //                as the browser shows it)
@@ -44,9 +48,9 @@
 // Prints "ready <its connection's name>" once its window is shown and its tree is served, and
 // "closed <title>" whenever a tab closes, and "late <member>" whenever it holds an answer back. Takes what the person
 // does next as lines on its standard input, each a JSON object of "bar" (text typed into the address bar; null: the
-// browser shows the selected tab's address again), "editing" and "selected" as above, and prints "applied" once the
-// tree shows it. Tab i's close button is the element
-// /org/a11y/atspi/accessible/close<i>.
+// browser shows the selected tab's address again), "editing" and "selected" as above, or "attach" (the index of a tab
+// whose frames come to hold their documents, without a word of it), and prints "applied" once the tree shows it. Tab
+// i's close button is the element /org/a11y/atspi/accessible/close<i>.
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -160,7 +164,7 @@ const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
 // AT-SPI's roles, states and relations that the shapes use.
 enum : quint32 {
     roleFrame = 23,
-    roleInternalFrame = 25,
+    roleInternalFrame = 28,
     rolePageTab = 37,
     rolePageTabList = 38,
     rolePanel = 39,
@@ -259,6 +263,15 @@ public:
         if (change.contains(QStringLiteral("selected"))) {
             selected_ = change.value(QStringLiteral("selected")).toInt();
         }
+        if (change.contains(QStringLiteral("attach"))) {
+            const qsizetype index = change.value(QStringLiteral("attach")).toInt();
+            if (index >= 0 && index < qsizetype(tabs_.size())) {
+                tabs_[index].attached = true;
+                for (Frame& frame : tabs_[index].frames) {
+                    frame.attached = true;
+                }
+            }
+        }
         refresh();
     }
 
@@ -308,6 +321,13 @@ public:
     }
 
 private:
+    // A frame in a page and the document it holds.
+    struct Frame {
+        Node* frame = nullptr;
+        Node* page = nullptr;
+        bool showing = true;
+        bool attached = true;
+    };
     struct Tab {
         QString title;
         QString address;
@@ -320,6 +340,9 @@ private:
         bool lingering = false;
         // Closed, and still listed where it was.
         bool listedClosed = false;
+        // Its frame (Firefox's) holds its page, and its page's frames their documents.
+        bool attached = true;
+        std::vector<Frame> frames;
         Node* tab = nullptr;
         Node* close = nullptr;
         Node* pane = nullptr;
@@ -388,6 +411,7 @@ private:
             tab.related = related.toBool(true) || tab.relatedUntilClose;
             tab.loaded = description.value(QStringLiteral("loaded")).toBool(true);
             tab.text = description.value(QStringLiteral("text")).toString();
+            tab.attached = description.value(QStringLiteral("attached")).toBool(true);
             const QString n = QString::number(i);
             tab.tab = make(QStringLiteral("tab") + n, rolePageTab, tabList_,
                 gecko_ ? tab.title : tab.title + QStringLiteral(" - Memory usage - 22.1 MB"));
@@ -414,7 +438,29 @@ private:
             if (!gecko_) {
                 tab.page->document->insert(QStringLiteral("Title"), tab.title);
             }
+            addFrames(tab, tab.page, description.value(QStringLiteral("frames")).toArray(), n);
             tabs_.push_back(tab);
+        }
+    }
+
+    // The frames listed, in `page` of `tab`, named after `name`, and the frames in theirs.
+    void addFrames(Tab& tab, Node* page, const QJsonArray& frames, const QString& name)
+    {
+        for (qsizetype k = 0; k < frames.size(); ++k) {
+            const QJsonObject description = frames.at(k).toObject();
+            const QString n = name + QLatin1Char('_') + QString::number(k);
+            Frame frame;
+            frame.frame = make(QStringLiteral("frame") + n, roleInternalFrame, page);
+            frame.page = make(QStringLiteral("framepage") + n, roleDocumentWeb, frame.frame);
+            frame.page->document = QMap<QString, QString> { { gecko_ ? QStringLiteral("DocURL") : QStringLiteral("URI"),
+                description.value(QStringLiteral("address")).toString() } };
+            if (const QString text = description.value(QStringLiteral("text")).toString(); !text.isEmpty()) {
+                make(QStringLiteral("frametext") + n, roleStatic, frame.page)->text = text;
+            }
+            frame.showing = description.value(QStringLiteral("showing")).toBool(true);
+            frame.attached = tab.attached;
+            tab.frames.push_back(frame);
+            addFrames(tab, frame.page, description.value(QStringLiteral("frames")).toArray(), n);
         }
     }
 
@@ -487,10 +533,16 @@ private:
                 }
                 tab.pane->states = pageStates;
                 tab.view->states = pageStates;
+                tab.view->children = tab.attached ? QList<Node*> { tab.page } : QList<Node*> {};
             } else if (isSelected && tab.open) {
                 content_->children.append(tab.page);
             }
             tab.page->states = pageStates;
+            for (Frame& frame : tab.frames) {
+                frame.frame->states = pageStates;
+                frame.frame->children = frame.attached ? QList<Node*> { frame.page } : QList<Node*> {};
+                frame.page->states = frame.showing ? pageStates : pageStates & ~bit(stateShowing);
+            }
         }
         if (typed_) {
             bar_->text = *typed_;

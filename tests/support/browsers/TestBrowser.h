@@ -245,9 +245,11 @@ public:
             && atspi::stringVariant(title) == selected->name.section(QStringLiteral(" - "), 0, 0);
     }
 
-    // Whether the browser publishes a page at `address`, shown or not. Firefox publishes the page
-    // of a tab in the background too, a moment after the tab shows the page's title.
-    bool publishesPageAt(const QString& address)
+    // Whether the browser publishes a page at `address`, shown or not, and with `text` among the
+    // texts of its elements when given (a page's elements may come a moment after the page).
+    // Firefox publishes the page of a tab in the background too, a moment after the tab shows the
+    // page's title.
+    bool publishesPageAt(const QString& address, const QString& text = QString())
     {
         QDBusConnection* bus = bus_.get();
         const std::optional<QString> server = bus ? serverOf(*bus) : std::nullopt;
@@ -260,7 +262,8 @@ public:
                 callOn(*bus, page.server, page.path, atspi::documentInterface, QStringLiteral("GetAttributes")));
             return attributes
                 && (attributes->value(QStringLiteral("DocURL")) == address
-                    || attributes->value(QStringLiteral("URI")) == address);
+                    || attributes->value(QStringLiteral("URI")) == address)
+                && (text.isEmpty() || holdsText(*bus, page, text, 8));
         });
     }
 
@@ -340,6 +343,24 @@ private:
         QDBusMessage request = QDBusMessage::createMethodCall(server, path, interface, member);
         request.setArguments(arguments);
         return bus.call(request, QDBus::Block, 5000);
+    }
+
+    // Whether the text of `element` or of an element under it, down to `depth`, holds `text`.
+    static bool holdsText(QDBusConnection& bus, const AccessibilityElement& element, const QString& text, int depth)
+    {
+        const QDBusMessage own = callOn(bus, element.server, element.path, atspi::textInterface,
+            QStringLiteral("GetText"), { qint32(0), qint32(-1) });
+        if (atspi::single<QString>(own, "s").value_or(QString()).contains(text)) {
+            return true;
+        }
+        const auto children = depth > 0
+            ? atspi::elementList(
+                callOn(bus, element.server, element.path, atspi::accessibleInterface, QStringLiteral("GetChildren")),
+                1000)
+            : std::nullopt;
+        return children && std::any_of(children->cbegin(), children->cend(), [&](const AccessibilityElement& child) {
+            return holdsText(bus, child, text, depth - 1);
+        });
     }
 
     // The targets of every relation of a GetRelationSet answer ("a(ua(so))").

@@ -259,6 +259,67 @@ TEST_F(TriggerWords, AClosedPagesWordsDoNotShieldTheTabInFrontAfterIt)
     EXPECT_EQ(reports().size(), reported);
 }
 
+struct ClosedPageCase {
+    const char* name;
+    // The tab in front after the Close.
+    const char* front;
+    // The window goes from the screen and comes back under its number first.
+    bool windowGoesFirst;
+    // The closed page's words shield the window.
+    bool shielded;
+};
+
+void PrintTo(const ClosedPageCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const ClosedPageCase closedPageCases[] = {
+    // x.com closed: netflix.com is another site, though its host ends in the closed one's.
+    { "AnotherSiteWhoseHostEndsInTheClosedOnes", "https://netflix.com/home", false, false },
+    { "ASubdomainOfTheClosedSite", "https://m.x.com/", false, true },
+    { "AnotherSiteInAWindowThatWentAndCameBackUnderItsNumber", "https://other.test/", true, true },
+};
+
+// What a Close closed in a window is the closed site's host and its subdomains, as the Close
+// closes them, and it is forgotten with the window: its words are read again only where the tab in
+// front shows that site, or in a window that came under that number since.
+class ClosedPageMemory : public TriggerWords, public ::testing::WithParamInterface<ClosedPageCase> { };
+
+TEST_P(ClosedPageMemory, TheClosedSiteIsItsHostAndIsForgottenWithItsWindow)
+{
+    const ClosedPageCase& c = GetParam();
+    const QString word = QStringLiteral("https://x.com/word");
+    front(safari);
+    windowShowsPages(safari, 40, { { "https://x.com/word", "a casino" }, { c.front, "some films" } });
+    startWords();
+    address = word;
+    tick();
+    ASSERT_TRUE(shieldOver(40, safari));
+    runner.results.enqueue(FakeAppleScriptRunner::windows({ { word } }));
+    runner.results.enqueue(FakeAppleScriptRunner::integer(1));
+    pressClose(shieldOver(40, safari));
+    runner.results.clear();
+    ASSERT_EQ(shieldOver(40, safari), nullptr);
+
+    address = QString::fromLatin1(c.front);
+    if (c.windowGoesFirst) {
+        clock.advance(1s);
+        tick();
+        ASSERT_EQ(shieldOver(40, safari), nullptr);
+        workspace.windows = QVariantList { test::FakeWorkspace::window(41, pidOf(safari), QRectF(100, 50, 800, 600)) };
+        clock.advance(1s);
+        tick();
+        front(safari);
+    }
+    clock.advance(1s);
+    tick();
+    EXPECT_EQ(shieldOver(40, safari) != nullptr, c.shielded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClosedPageMemory, ::testing::ValuesIn(closedPageCases),
+    [](const ::testing::TestParamInfo<ClosedPageCase>& info) { return std::string(info.param.name); });
+
 TEST_F(TriggerWords, AWindowWithNothingFoundIsReadAgainOnEveryTick)
 {
     front(editor);
