@@ -9,6 +9,7 @@
 #include "Xdotool.h"
 
 #include "QSTPlatform/linux/AtSpiBrowserAccess.h"
+#include "QSTPlatform/linux/BrowserAddresses.h"
 
 #include <QGuiApplication>
 #include <QHostAddress>
@@ -362,7 +363,7 @@ TEST_P(BrowserAccessTest, ATabShowingTheBrowsersErrorPageIsAtTheSitesAddress)
         ASSERT_TRUE(test::waitUntil(
             [&] {
                 related = browser->relatedPageAddress(1);
-                return related && (*related == refused || AtSpiBrowserAccess::erroredAddress(*related) == refused);
+                return related && (*related == refused || BrowserAddresses::erroredAddress(*related) == refused);
             },
             test::kHangBound))
             << related.value_or(QStringLiteral("(none)")).toStdString();
@@ -504,8 +505,8 @@ TEST(BrowserAccessErrorPage, AnErrorPageStandsForTheSiteItNames)
     };
     for (const auto& c : cases) {
         const QString page = QString::fromLatin1(c.page);
-        EXPECT_EQ(AtSpiBrowserAccess::isErrorPage(page), c.errorPage) << c.page;
-        EXPECT_EQ(AtSpiBrowserAccess::erroredAddress(page), c.site) << c.page;
+        EXPECT_EQ(BrowserAddresses::isErrorPage(page), c.errorPage) << c.page;
+        EXPECT_EQ(BrowserAddresses::erroredAddress(page), c.site) << c.page;
     }
 }
 
