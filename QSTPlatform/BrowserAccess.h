@@ -31,6 +31,11 @@ public:
 
     virtual ~BrowserAccess();
 
+    // A tick of the engine begins: what is asked until the next one is asked for that tick. The
+    // checks of one tick share what was read in it, and a browser that did not answer in time is
+    // left alone for the rest of the tick.
+    virtual void beginTick() = 0;
+
     // The address of the active tab of the browser's front window: the address of the page it
     // shows, or what its address bar holds where the page gives none.
     virtual Result<QString> activeTabURL(const RunningApplication& browser, BrowserTree tree) = 0;

@@ -7,7 +7,7 @@ using namespace atspi;
 AtSpiBrowserAccess::AtSpiBrowserAccess(const Clock& clock, Limits limits)
     : clock_(clock),
       limits_(limits),
-      requests_(clock, { limits.callTimeout, limits.searchTimeout, limits.quietPeriod }),
+      requests_(clock, { limits.callTimeout, limits.searchTimeout }),
       connections_(clock, requests_),
       windows_(clock, requests_),
       tabAddress_(clock, requests_),
@@ -22,6 +22,13 @@ AtSpiBrowserAccess::~AtSpiBrowserAccess() = default;
 void AtSpiBrowserAccess::setUnpublishedListener(std::function<void(const RunningApplication&)> listener)
 {
     connections_.setUnpublishedListener(std::move(listener));
+}
+
+void AtSpiBrowserAccess::beginTick()
+{
+    requests_.beginTick();
+    // What this tick reads is read anew.
+    keptAddress_.reset();
 }
 
 void AtSpiBrowserAccess::forgetFound()
@@ -41,7 +48,6 @@ void AtSpiBrowserAccess::catchUp()
     for (const QString& server : requests_.takeDeparted()) {
         forgetServer(server);
     }
-    requests_.noteQuestion();
 }
 
 void AtSpiBrowserAccess::forgetServer(const QString& server)
@@ -97,8 +103,7 @@ BrowserAccess::Result<QString> AtSpiBrowserAccess::readActiveTabURL(const Runnin
 BrowserAccess::Result<QString> AtSpiBrowserAccess::activeTabURL(const RunningApplication& browser, BrowserTree tree)
 {
     const Clock::TimePoint now = clock_.now();
-    if (keptAddress_ && keptAddress_->process == browser.processIdentifier && now >= keptAddress_->at
-        && now - keptAddress_->at < limits_.answerLifetime) {
+    if (keptAddress_ && keptAddress_->process == browser.processIdentifier) {
         return keptAddress_->answer;
     }
     catchUp();

@@ -29,10 +29,10 @@ namespace qst {
 // shield says that none of its pages is shown: it is the page of its selected tab then.
 //
 // Cost: which frame is the front window is asked at every read; what was found in a window is kept
-// by path and re-read with one request each, all sent at once. The answers of one moment are kept
-// for `answerLifetime`, so that the checks of one tick share one read; the other tabs' titles, a
-// request per tab, for `titlesLifetime` (they only tell the word checks which safe words another
-// tab shows).
+// by path and re-read with one request each, all sent at once. The active tab's address is kept for
+// the rest of the engine's tick, so that the checks of one tick share one read however long the tick
+// takes; the other tabs' titles, a request per tab, for `titlesLifetime` (they only tell the word
+// checks which safe words another tab shows).
 //
 // Main thread only.
 class AtSpiBrowserAccess final : public BrowserAccess {
@@ -40,12 +40,10 @@ public:
     struct Limits {
         std::chrono::milliseconds callTimeout;
         std::chrono::milliseconds searchTimeout;
-        std::chrono::milliseconds quietPeriod;
-        std::chrono::milliseconds answerLifetime;
         std::chrono::milliseconds titlesLifetime;
     };
     static constexpr Limits defaultLimits { std::chrono::milliseconds(150), std::chrono::milliseconds(1000),
-        std::chrono::milliseconds(5000), std::chrono::milliseconds(300), std::chrono::milliseconds(5000) };
+        std::chrono::milliseconds(5000) };
 
     static constexpr std::chrono::milliseconds joinGrace = AtSpiBrowserConnections::joinGrace;
 
@@ -54,6 +52,7 @@ public:
     AtSpiBrowserAccess(const AtSpiBrowserAccess&) = delete;
     AtSpiBrowserAccess& operator=(const AtSpiBrowserAccess&) = delete;
 
+    void beginTick() override;
     Result<QString> activeTabURL(const RunningApplication& browser, BrowserTree tree) override;
     Result<QStringList> tabTitles(const RunningApplication& browser, BrowserTree tree) override;
     Result<int> closeTabs(const RunningApplication& browser, BrowserTree tree,

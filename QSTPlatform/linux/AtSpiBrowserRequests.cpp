@@ -156,34 +156,52 @@ bool AtSpiBrowserRequests::takeNewConnection()
     return true;
 }
 
-void AtSpiBrowserRequests::noteQuestion()
+void AtSpiBrowserRequests::beginTick()
 {
-    const Clock::TimePoint now = clock_.now();
-    if (!tickStart_ || now < *tickStart_ || now - *tickStart_ >= tickPeriod) {
-        tickStart_ = now;
-        ++tick_;
-    }
+    ++tick_;
 }
 
-bool AtSpiBrowserRequests::isQuiet(const QString& server) const
+bool AtSpiBrowserRequests::isQuiet(const QString& server)
 {
-    const auto late = late_.constFind(server);
-    if (late == late_.constEnd()) {
+    const auto late = late_.find(server);
+    if (late == late_.end()) {
         return false;
     }
-    return late->tick == tick_ || (late->quietUntil && clock_.now() < *late->quietUntil);
+    if (late->tick == tick_) {
+        return true;
+    }
+    if (late->probe && late->probe->isFinished()) {
+        const QDBusMessage reply = late->probe->reply();
+        if (!isLateAnswer(QDBusError(reply).type())) {
+            // It answers again (an error answered is an answer): asked as before from this tick on.
+            late_.erase(late);
+            return false;
+        }
+        late->probe.reset();
+    }
+    if (!late->probe) {
+        late->probe = probe(server);
+    }
+    return true;
 }
 
 void AtSpiBrowserRequests::noteLate(const QString& server)
 {
-    const auto known = late_.constFind(server);
-    if (known == late_.constEnd()) {
-        // Busy for a moment: left alone for the rest of this tick.
-        late_.insert(server, { tick_, std::nullopt });
-    } else if (known->tick != tick_) {
-        // Late again, in a later tick, without an answer in time in between: it hangs.
-        late_.insert(server, { tick_, clock_.now() + limits_.quietPeriod });
+    // Left alone for the rest of this tick, and from then on until it answers the probe.
+    late_.insert(server, { tick_, probe(server) });
+}
+
+std::optional<QDBusPendingCall> AtSpiBrowserRequests::probe(const QString& server)
+{
+    QDBusConnection* connection = bus_.get();
+    if (!connection) {
+        return std::nullopt;
     }
+    // The bus itself has no accessible root; every application on the accessibility bus has one.
+    QDBusMessage message = server == busService
+        ? QDBusMessage::createMethodCall(busService, busPath, busService, QStringLiteral("GetId"))
+        : QDBusMessage::createMethodCall(server, rootPath, accessibleInterface, QStringLiteral("GetState"));
+    return connection->asyncCall(message, int(probeTimeout.count()));
 }
 
 QSet<QString> AtSpiBrowserRequests::takeDeparted()

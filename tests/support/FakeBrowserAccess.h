@@ -29,6 +29,9 @@ public:
 
     QList<Asked> asked;
     QList<Asked> closing;
+    int ticks = 0;
+
+    void beginTick() override { ++ticks; }
 
     Result<QString> activeTabURL(const RunningApplication& browser, BrowserTree tree) override
     {

@@ -112,6 +112,7 @@ protected:
         BrowserAccess::Result<QString> last;
         if (test::waitUntil(
                 [&] {
+                    access.beginTick();
                     last = access.activeTabURL(application(), tree());
                     return last.value == expected;
                 },
@@ -249,6 +250,7 @@ TEST_P(BrowserAccessTest, ClosesTheSitesTabPassAfterPassAndNoOther)
     ASSERT_TRUE(test::waitUntil(
         [&] {
             // (Chromium publishes its tabs once asked for its tree, which a read of the address does.)
+            access.beginTick();
             read = access.activeTabURL(application(), tree());
             shown = browser->tabNames();
             return read.value && shown && shown->size() == 6
@@ -338,6 +340,7 @@ TEST_P(BrowserAccessTest, ATabShowingTheBrowsersErrorPageIsAtTheSitesAddress)
     BrowserAccess::Result<QString> read;
     ASSERT_TRUE(test::waitUntil(
         [&] {
+            access.beginTick();
             read = access.activeTabURL(application(), tree());
             const QUrl url(read.value.value_or(QString()));
             return url.host() == QLatin1String("down.test") && url.port() == fake.port()
@@ -468,8 +471,10 @@ TEST_P(BrowserAccessTest, AnAddressTypedAndNotEnteredIsNotTheTabsAddress)
     // Read afresh, with the bar holding what was typed.
     access.forgetFound();
     // (Firefox may say meanwhile that the page of the tab beside the loading one is shown.)
-    const BrowserAccess::Result<QString> read
-        = readWhenAnswered([&] { return access.activeTabURL(application(), tree()); });
+    const BrowserAccess::Result<QString> read = readWhenAnswered([&] {
+        access.beginTick();
+        return access.activeTabURL(application(), tree());
+    });
     EXPECT_NE(read.value.value_or(QString()).toStdString(), (QStringLiteral("http://") + typed).toStdString());
     if (!read.value) {
         EXPECT_NE(read.failure.indexOf(QLatin1String("being edited")), -1) << read.failure.toStdString();
@@ -541,6 +546,7 @@ TEST(BrowserAccessChromium, ABrowserStartedWithTheBusOffIsNotReachable)
     const auto started = std::chrono::steady_clock::now();
     test::waitUntil(
         [&] {
+            access.beginTick();
             read = access.activeTabURL(application, BrowserTree::chromium);
             return read.value.has_value()
                 || (!told.isEmpty() && std::chrono::steady_clock::now() - started > AtSpiBrowserAccess::joinGrace);
@@ -588,11 +594,16 @@ TEST(BrowserAccessChromium, ABrowserOnTheBusIsAskedForItsTreeOnce)
     // Read until past the time a browser has to join the bus.
     test::waitUntil(
         [&] {
+            access.beginTick();
             return access.activeTabURL(application, BrowserTree::chromium).value == alpha
                 && std::chrono::steady_clock::now() - started > AtSpiBrowserAccess::joinGrace;
         },
         90s);
-    EXPECT_EQ(readWhenAnswered([&] { return access.activeTabURL(application, BrowserTree::chromium); }).value, alpha);
+    EXPECT_EQ(readWhenAnswered([&] {
+        access.beginTick();
+        return access.activeTabURL(application, BrowserTree::chromium);
+    }).value,
+        alpha);
     EXPECT_TRUE(told.isEmpty());
     const std::string asked = "info|Asked Chromium (process " + std::to_string(browser->pid()) + ") for its tree";
     const auto lines = log.lines();

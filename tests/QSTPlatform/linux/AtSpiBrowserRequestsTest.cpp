@@ -22,10 +22,10 @@ namespace {
 using test::FakeBrowser;
 using test::FakeBrowserTest;
 
-// A browser that answers late: one late answer, under load, costs the rest of its tick, and the
-// next tick reads the browser again; one that hangs costs a time-out on two ticks in a row, then
-// is left alone for the quiet period. The time-outs are real (a stopped browser); the ticks are a
-// second apart on a clock of the test's own.
+// A browser that answers late: a late answer costs the rest of its tick, and the browser is asked
+// again once it answers the one question it was then asked without waiting; one that hangs costs
+// one time-out and then nothing. The time-outs are real (a stopped browser); the ticks are those
+// the test begins.
 class BrowserAccessLateness : public FakeBrowserTest<int> {
 protected:
     // Time-outs short enough to wait for, long enough for a fake browser that answers to answer.
@@ -37,10 +37,25 @@ protected:
         return limits;
     }
 
+    // Whether a later tick reads `expected` as the active tab's address, once the browser answers.
+    static ::testing::AssertionResult readAgain(
+        AtSpiBrowserAccess& access, const RunningApplication& application, BrowserTree tree, const char* expected)
+    {
+        BrowserAccess::Result<QString> read;
+        if (test::waitUntil([&] {
+                access.beginTick();
+                read = access.activeTabURL(application, tree);
+                return read.value == QLatin1String(expected);
+            })) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "never read again: " << read.failure.toStdString();
+    }
+
     ManualClock clock { Clock::TimePoint {} + std::chrono::hours(1) };
 };
 
-TEST_F(BrowserAccessLateness, OneLateAnswerDoesNotHideTheBrowserAtTheNextTick)
+TEST_F(BrowserAccessLateness, ABrowserBusyForAMomentSaysItDoesNotAnswerAndIsReadOnceItAnswers)
 {
     FakeBrowser browser;
     const QString started = browser.start(
@@ -48,6 +63,7 @@ TEST_F(BrowserAccessLateness, OneLateAnswerDoesNotHideTheBrowserAtTheNextTick)
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     const RunningApplication application = applicationOf(browser, BrowserTree::chromium);
     AtSpiBrowserAccess access(clock, limits());
+    access.beginTick();
     const BrowserAccess::Result<QString> first = access.activeTabURL(application, BrowserTree::chromium);
     ASSERT_EQ(first.value.value_or(QStringLiteral("(none)")).toStdString(), "http://news.test/Beta.html")
         << first.failure.toStdString();
@@ -56,19 +72,16 @@ TEST_F(BrowserAccessLateness, OneLateAnswerDoesNotHideTheBrowserAtTheNextTick)
     // it does not answer, which is not a window missing from its tree.
     access.forgetFound();
     browser.pause();
-    clock.advance(std::chrono::seconds(1));
+    access.beginTick();
     const BrowserAccess::Result<QString> late = access.activeTabURL(application, BrowserTree::chromium);
     browser.resume();
     EXPECT_FALSE(late.value) << late.value.value_or(QString()).toStdString();
     EXPECT_TRUE(late.failure.contains(QLatin1String("does not answer"))) << late.failure.toStdString();
 
-    clock.advance(std::chrono::seconds(1));
-    const BrowserAccess::Result<QString> next = access.activeTabURL(application, BrowserTree::chromium);
-    EXPECT_EQ(next.value.value_or(QStringLiteral("(none)")).toStdString(), "http://news.test/Beta.html")
-        << next.failure.toStdString();
+    EXPECT_TRUE(readAgain(access, application, BrowserTree::chromium, "http://news.test/Beta.html"));
 }
 
-TEST_F(BrowserAccessLateness, AHangingBrowserCostsOneTimeOutOnTwoTicksThenIsLeftAloneForTheQuietPeriod)
+TEST_F(BrowserAccessLateness, AHangingBrowserCostsOneTimeOutAndIsReadAgainOnceItAnswers)
 {
     FakeBrowser browser;
     const QString started = browser.start(
@@ -76,6 +89,7 @@ TEST_F(BrowserAccessLateness, AHangingBrowserCostsOneTimeOutOnTwoTicksThenIsLeft
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     const RunningApplication application = applicationOf(browser, BrowserTree::gecko);
     AtSpiBrowserAccess access(clock, limits());
+    access.beginTick();
     const BrowserAccess::Result<QString> first = access.activeTabURL(application, BrowserTree::gecko);
     ASSERT_EQ(first.value.value_or(QStringLiteral("(none)")).toStdString(), "http://news.test/Beta.html")
         << first.failure.toStdString();
@@ -86,7 +100,7 @@ TEST_F(BrowserAccessLateness, AHangingBrowserCostsOneTimeOutOnTwoTicksThenIsLeft
     browser.pause();
     constexpr int ticks = 8;
     for (int tick = 1; tick <= ticks; ++tick) {
-        clock.advance(std::chrono::seconds(1));
+        access.beginTick();
         const BrowserAccess::Result<QString> address = access.activeTabURL(application, BrowserTree::gecko);
         EXPECT_TRUE(address.failure.contains(QLatin1String("does not answer"))) << address.failure.toStdString();
         browser.mark(QStringLiteral("address%1").arg(tick));
@@ -99,14 +113,17 @@ TEST_F(BrowserAccessLateness, AHangingBrowserCostsOneTimeOutOnTwoTicksThenIsLeft
     const std::optional<QList<QByteArray>> lines = browser.linesUntilMark(QStringLiteral("end"));
     ASSERT_TRUE(lines) << "the browser did not take the marks";
 
-    // How many questions each tick's address and titles asked: those taken before each mark, after
-    // the one before it.
+    // The questions each tick's address and titles asked, those taken before each mark after the
+    // one before it: the probe (the state of the application's root, asked without waiting) apart.
+    const QByteArray probe = "asked GetState /org/a11y/atspi/accessible/root";
     QHash<QString, int> questions;
+    int probes = 0;
     bool hung = false;
     int count = 0;
     for (const QByteArray& line : *lines) {
         if (!line.startsWith("asked Mark ")) {
-            count += line.startsWith("asked ") ? 1 : 0;
+            probes += hung && line == probe ? 1 : 0;
+            count += line.startsWith("asked ") && line != probe ? 1 : 0;
             continue;
         }
         const QString mark = QString::fromUtf8(line).section(u'/', -1);
@@ -116,8 +133,6 @@ TEST_F(BrowserAccessLateness, AHangingBrowserCostsOneTimeOutOnTwoTicksThenIsLeft
         hung = hung || mark == QLatin1String("hang");
         count = 0;
     }
-    // The ticks in which the browser was asked anything, and those in which the titles were asked
-    // for after the address had timed out.
     QStringList asked;
     QStringList askedAfterATimeOut;
     for (int tick = 1; tick <= ticks; ++tick) {
@@ -130,10 +145,14 @@ TEST_F(BrowserAccessLateness, AHangingBrowserCostsOneTimeOutOnTwoTicksThenIsLeft
             askedAfterATimeOut.append(QString::number(tick));
         }
     }
-    // The first tick's time-out costs that tick only; the second one in a row leaves the browser
-    // alone for the quiet period (5 s), after which it is asked again.
-    EXPECT_EQ(asked.join(u' ').toStdString(), "1 2 7");
+    // The first tick's time-out costs that tick; the ticks after it ask nothing but a probe, one at
+    // a time, while the probes go unanswered.
+    EXPECT_EQ(asked.join(u' ').toStdString(), "1");
     EXPECT_TRUE(askedAfterATimeOut.isEmpty()) << askedAfterATimeOut.join(u' ').toStdString();
+    EXPECT_GE(probes, 1);
+    EXPECT_LE(probes, ticks);
+
+    EXPECT_TRUE(readAgain(access, application, BrowserTree::gecko, "http://news.test/Beta.html"));
 }
 
 } // namespace

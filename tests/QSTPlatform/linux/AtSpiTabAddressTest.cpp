@@ -195,15 +195,18 @@ TEST_P(BrowserAccessReading, ReadsTheActiveTabOfTheFrontWindow)
     const QString started = browser.start(bus, QByteArray(c.scenario));
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     const RunningApplication application = applicationOf(browser, c.tree);
-    // Each read a few seconds after the one before: none is an answer kept from the last.
+    // Each read in a tick of its own, a few seconds after the one before: none is an answer kept
+    // from the last.
     ManualClock clock { Clock::TimePoint {} + std::chrono::hours(1) };
     AtSpiBrowserAccess access(clock, patientLimits());
 
+    access.beginTick();
     expectRead(access.activeTabURL(application, c.tree), c.first);
     for (const auto& [change, expected] : c.then) {
         SCOPED_TRACE(change);
         ASSERT_TRUE(browser.tell(QByteArray(change)));
         clock.advance(std::chrono::seconds(5));
+        access.beginTick();
         expectRead(access.activeTabURL(application, c.tree), expected);
     }
 }
@@ -246,11 +249,13 @@ TEST_P(BrowserAccessNoPage, AWindowThatComesToShowAPageIsReadAtTheNextTick)
     const RunningApplication application = applicationOf(browser, tree);
     ManualClock clock { Clock::TimePoint {} + std::chrono::hours(1) };
     AtSpiBrowserAccess access(clock, patientLimits());
+    access.beginTick();
     const BrowserAccess::Result<QString> before = access.activeTabURL(application, tree);
     ASSERT_FALSE(before.value) << before.value->toStdString();
 
     ASSERT_TRUE(browser.personSelects(0));
     clock.advance(std::chrono::seconds(1));
+    access.beginTick();
     const BrowserAccess::Result<QString> after = access.activeTabURL(application, tree);
     EXPECT_EQ(after.value.value_or(QStringLiteral("(none)")).toStdString(), "http://news.test/Beta.html")
         << after.failure.toStdString();

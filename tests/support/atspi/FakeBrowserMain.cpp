@@ -38,14 +38,16 @@
 //   "lateAnswer" { "element": e, "member": m, "times": n, "after": ms, "andLater": b }: the n-th
 //                answer of element e to m is sent ms milliseconds late, as from a browser busy for
 //                a moment; with "andLater" true, every later one too, as from a browser that hangs
+//   "slow"       every answer is sent this many milliseconds late, as from a browser just started on a
+//                busy machine, busy with its first reads (default 0: in time)
 //
 // Every frame is named as its X window is titled: the title of its page, then the browser's name.
 //
 // Prints "ready <its connection's name>" once its window is shown and its tree is served, and
 // "closed <title>" whenever a tab closes, and "late <member>" whenever it holds an answer back. Takes what the person
 // does next as lines on its standard input, each a JSON object of "bar" (text typed into the address bar; null: the
-// browser shows the selected tab's address again), "editing" and "selected" as above, and prints "applied" once the
-// tree shows it. Tab i's close button is the element
+// browser shows the selected tab's address again), "editing", "selected" and "slow" as above, and prints "applied"
+// once the tree shows it. Tab i's close button is the element
 // /org/a11y/atspi/accessible/close<i>.
 
 #include <QDBusArgument>
@@ -215,6 +217,7 @@ public:
         closedListed_ = scenario.value(QStringLiteral("closedListed")).toString();
         editing_ = scenario.value(QStringLiteral("editing")).toBool();
         log_ = scenario.value(QStringLiteral("log")).toBool();
+        slow_ = scenario.value(QStringLiteral("slow")).toInt();
         if (const QJsonArray area = scenario.value(QStringLiteral("extents")).toArray(); area.size() == 4) {
             extents_ = QRect(area.at(0).toInt(), area.at(1).toInt(), area.at(2).toInt(), area.at(3).toInt());
         }
@@ -259,6 +262,9 @@ public:
         if (change.contains(QStringLiteral("selected"))) {
             selected_ = change.value(QStringLiteral("selected")).toInt();
         }
+        if (change.contains(QStringLiteral("slow"))) {
+            slow_ = change.value(QStringLiteral("slow")).toInt();
+        }
         refresh();
     }
 
@@ -292,7 +298,9 @@ public:
         const QDBusMessage sent = reply
             ? *reply
             : message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), message.member());
-        if (lateAnswer_ && node.path == lateAnswer_->element && message.member() == lateAnswer_->member
+        if (slow_ > 0) {
+            QTimer::singleShot(slow_, [bus, sent]() mutable { bus.send(sent); });
+        } else if (lateAnswer_ && node.path == lateAnswer_->element && message.member() == lateAnswer_->member
             && (++lateAnswer_->seen == lateAnswer_->times
                 || (lateFromThenOn_ && lateAnswer_->seen > lateAnswer_->times))) {
             std::printf("late %s\n", qPrintable(message.member()));
@@ -694,6 +702,7 @@ private:
     bool anyClosed_ = false;
     bool editing_ = false;
     bool log_ = false;
+    int slow_ = 0;
     std::optional<QRect> extents_;
     std::optional<QString> typed_;
     struct Trigger {
