@@ -85,8 +85,10 @@ BrowserAccess::Result<QString> AtSpiBrowserAccess::readActiveTabURL(const Runnin
             return Result<QString>::success(*address);
         }
     }
-    // The bar only where no page is published, and not while the person is typing in it.
-    const AtSpiTabAddress::Bar bar = tabAddress_.barAddress(*server.value, front, tree, {}, {});
+    // The bar only where no page publishes its address, and not while the person is typing in it;
+    // what the window shows is the page found without one, where there is one.
+    const AtSpiTabAddress::Bar bar
+        = tabAddress_.barAddress(*server.value, front, tree, front.noPage ? front.noPage->unpublished : QString(), {});
     if (bar.address) {
         return Result<QString>::success(*bar.address);
     }

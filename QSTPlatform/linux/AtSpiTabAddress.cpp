@@ -72,7 +72,7 @@ std::optional<std::pair<AccessibilityElement, QString>> AtSpiTabAddress::shownPa
     }
     const auto pages = requests_.search(server, window.frame, { roleDocumentWeb }, stateShowing, {}, shownPagesLookedAt)
                            .elements(shownPagesLookedAt);
-    window.noPage = Window::NoPage { now + noPageInterval, frameName.value_or(QString()) };
+    window.noPage = Window::NoPage { now + noPageInterval, frameName.value_or(QString()), {} };
     if (!pages) {
         return std::nullopt;
     }
@@ -83,6 +83,9 @@ std::optional<std::pair<AccessibilityElement, QString>> AtSpiTabAddress::shownPa
         }
         const std::optional<QString> address = pageAddress(server, page.path);
         if (!address) {
+            if (window.noPage->unpublished.isEmpty()) {
+                window.noPage->unpublished = page.path;
+            }
             continue;
         }
         const std::optional<AccessibilityElement> parent

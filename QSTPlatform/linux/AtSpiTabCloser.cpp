@@ -128,9 +128,10 @@ int AtSpiTabCloser::closeTabs(const QString& server, const RunningApplication& b
         // are listed and looked at again. Chromium publishes the shown page only, so one pass.
         const int passes = tree == BrowserTree::gecko ? 3 : 1;
         for (int pass = 0; pass < passes; ++pass) {
-            const QList<Tab> tabs = tabs_.tabsOf(server, window, tree, true);
-            // No tabs at all: the lists did not answer this time.
-            bool leftBehind = tabs.isEmpty();
+            const AtSpiTabs::Listing listing = tabs_.listTabs(server, window, tree, true);
+            const QList<Tab>& tabs = listing.tabs;
+            // No tabs at all, or not every tab: the lists did not answer this time.
+            bool leftBehind = tabs.isEmpty() || !listing.whole;
             // From the last to the first, so that no tab still to be looked at moves.
             for (auto tab = tabs.crbegin(); tab != tabs.crend(); ++tab) {
                 const std::optional<QString> address = tabs_.provenTabAddress(server, window, tree, *tab);
@@ -183,14 +184,16 @@ bool AtSpiTabCloser::closeWindowOfOnePage(const QString& server, const RunningAp
 {
     // A window without a tab strip (a pop-up) lists no tab, or one without a close button: its one
     // page goes with the window. Only where the window, at most one tab, still shows the site.
+    // Never on a listing that is not whole: a tab whose title or states did not answer in time is a
+    // tab all the same, and a tab list that did not answer may hold many.
     Window& window = windows_.window(server, front.frame);
-    const QList<Tab> tabs = tabs_.tabsOf(server, window, tree, true);
-    if (tabs.size() > 1) {
+    const AtSpiTabs::Listing listing = tabs_.listTabs(server, window, tree, true);
+    if (!listing.whole || listing.tabs.size() > 1 || (listing.tabs.isEmpty() && !listing.noTabStrip)) {
         return false;
     }
-    const std::optional<QString> address = tabs.isEmpty()
+    const std::optional<QString> address = listing.tabs.isEmpty()
         ? tabs_.windowPageAddress(server, window, tree)
-        : tabs_.provenTabAddress(server, window, tree, tabs.constFirst());
+        : tabs_.provenTabAddress(server, window, tree, listing.tabs.constFirst());
     if (!address || !matches(*address)) {
         return false;
     }

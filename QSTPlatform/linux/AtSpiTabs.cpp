@@ -75,36 +75,59 @@ AtSpiTabs::AtSpiTabs(
 {
 }
 
+std::optional<QList<QString>> AtSpiTabs::tabLists(const QString& server, Window& window, bool searchAgain)
+{
+    if (window.tabLists) {
+        return window.tabLists;
+    }
+    const Clock::TimePoint now = clock_.now();
+    if (!searchAgain && window.noTabListsUntil && now < *window.noTabListsUntil) {
+        return QList<QString> {};
+    }
+    // Hidden lists too: a window under a shield may say that nothing in it is showing.
+    const auto lists = requests_.search(server, window.frame, { rolePageTabList }, 0, {}, tabListsLookedAt)
+                           .elements(tabListsLookedAt);
+    if (!lists) {
+        return std::nullopt;
+    }
+    QList<QString> paths;
+    for (const AccessibilityElement& list : *lists) {
+        if (list.server == server) {
+            paths.append(list.path);
+        }
+    }
+    if (paths.isEmpty()) {
+        window.noTabListsUntil = now + noTabListsInterval;
+        return paths;
+    }
+    window.tabLists = paths;
+    return paths;
+}
+
 QList<AtSpiTabs::Tab> AtSpiTabs::tabsOf(const QString& server, Window& window, BrowserTree tree, bool searchAgain)
 {
-    const Clock::TimePoint now = clock_.now();
-    if (!window.tabLists) {
-        if (!searchAgain && window.noTabListsUntil && now < *window.noTabListsUntil) {
-            return {};
-        }
-        // Hidden lists too: a window under a shield may say that nothing in it is showing.
-        const auto lists = requests_.search(server, window.frame, { rolePageTabList }, 0, {}, tabListsLookedAt)
-                               .elements(tabListsLookedAt);
-        if (!lists || lists->isEmpty()) {
-            window.noTabListsUntil = now + noTabListsInterval;
-            return {};
-        }
-        QList<QString> paths;
-        for (const AccessibilityElement& list : *lists) {
-            if (list.server == server) {
-                paths.append(list.path);
-            }
-        }
-        window.tabLists = paths;
+    return listTabs(server, window, tree, searchAgain).tabs;
+}
+
+AtSpiTabs::Listing AtSpiTabs::listTabs(const QString& server, Window& window, BrowserTree tree, bool searchAgain)
+{
+    const std::optional<QList<QString>> lists = tabLists(server, window, searchAgain);
+    if (!lists) {
+        return {};
+    }
+    if (lists->isEmpty()) {
+        return { {}, true, true };
     }
 
     // The tabs of every list, then the title and states of every tab, each round asked at once.
+    Listing listing { {}, true, false };
     QList<QString> tabPaths;
-    for (const QString& list : *window.tabLists) {
+    for (const QString& list : *lists) {
         const auto tabs = requests_.search(server, list, { rolePageTab }, 0, {}, 0).elements(tabElementsLookedAt);
         if (!tabs) {
             // A list that is gone: the lists are searched again next time.
             window.tabLists.reset();
+            listing.whole = false;
             break;
         }
         for (const AccessibilityElement& tab : *tabs) {
@@ -118,15 +141,38 @@ QList<AtSpiTabs::Tab> AtSpiTabs::tabsOf(const QString& server, Window& window, B
         asked << Request::name(path) << Request::states(path);
     }
     const QList<Reply> replies = requests_.callAll(server, asked);
-    QList<Tab> tabs;
     for (qsizetype i = 0; i < tabPaths.size(); ++i) {
         const std::optional<QString> text = replies[2 * i].property();
         const std::optional<quint64> set = replies[2 * i + 1].states();
-        if (text && set && !hasState(*set, stateDefunct)) {
-            tabs.append({ tabPaths[i], tabTitleIn(tree, *text), *set });
+        if (!text || !set) {
+            listing.whole = false;
+        } else if (!hasState(*set, stateDefunct)) {
+            listing.tabs.append({ tabPaths[i], tabTitleIn(tree, *text), *set });
         }
     }
-    return tabs;
+    return listing;
+}
+
+std::optional<AtSpiTabs::Tab> AtSpiTabs::selectedTab(const QString& server, Window& window, BrowserTree tree)
+{
+    for (const QString& list : tabLists(server, window, true).value_or(QList<QString> {})) {
+        const auto found = requests_.search(server, list, { rolePageTab }, stateSelected, {}, 1).elements(1);
+        if (!found) {
+            window.tabLists.reset();
+            return std::nullopt;
+        }
+        if (found->isEmpty() || found->constFirst().server != server) {
+            continue;
+        }
+        const QString path = found->constFirst().path;
+        const QList<Reply> replies = requests_.callAll(server, { Request::name(path), Request::states(path) });
+        const std::optional<QString> text = replies[0].property();
+        const std::optional<quint64> set = replies[1].states();
+        if (text && set && hasState(*set, stateSelected) && !hasState(*set, stateDefunct)) {
+            return Tab { path, tabTitleIn(tree, *text), *set };
+        }
+    }
+    return std::nullopt;
 }
 
 BrowserAccess::Result<QStringList> AtSpiTabs::titles(const QString& server, const RunningApplication& browser,
@@ -255,10 +301,8 @@ std::optional<QString> AtSpiTabs::windowPageAddress(const QString& server, Windo
 
 std::optional<QString> AtSpiTabs::selectedTabAddress(const QString& server, Window& window, BrowserTree tree)
 {
-    const QList<Tab> tabs = tabsOf(server, window, tree, true);
-    const auto selected
-        = std::find_if(tabs.cbegin(), tabs.cend(), [](const Tab& tab) { return hasState(tab.states, stateSelected); });
-    if (selected == tabs.cend()) {
+    const std::optional<Tab> selected = selectedTab(server, window, tree);
+    if (!selected) {
         return std::nullopt;
     }
     return provenTabAddress(server, window, tree, *selected);

@@ -32,7 +32,8 @@ class AtSpiTabAddress;
 // its page is shown) or what the person typed.
 //
 // Cost: the tab lists found in a window are kept by path; every tab's title and states are asked
-// at once, a request each.
+// at once, a request each, where every tab is listed; the selected tab alone is found with one
+// search per tab list.
 //
 // Main thread only.
 class AtSpiTabs {
@@ -48,8 +49,17 @@ public:
     AtSpiTabs(
         const Clock& clock, AtSpiBrowserRequests& requests, AtSpiBrowserWindows& windows, AtSpiTabAddress& tabAddress);
 
-    // The tabs of the window. A window found without tabs (a pop-up) is searched again only after a
-    // while, unless `searchAgain`.
+    // The tabs of the window as listed now, and whether the listing is whole: the search for its tab
+    // lists answered (finding none: the window has no tab strip, as a pop-up), and so did every list
+    // and every tab. A tab that is closing (defunct) is left out of a whole listing. A window found
+    // without tab lists is searched again only after a while, unless `searchAgain`.
+    struct Listing {
+        QList<Tab> tabs;
+        bool whole = false;
+        bool noTabStrip = false;
+    };
+    Listing listTabs(const QString& server, Window& window, BrowserTree tree, bool searchAgain);
+    // The tabs listed, whole or not.
     QList<Tab> tabsOf(const QString& server, Window& window, BrowserTree tree, bool searchAgain);
 
     // The titles of every tab of every window, the front window's first, except those equal to
@@ -68,6 +78,12 @@ public:
     std::optional<QString> windowPageAddress(const QString& server, Window& window, BrowserTree tree);
 
 private:
+    // The window's tab lists, found or kept: none where the search did not answer, empty where it
+    // found none.
+    std::optional<QList<QString>> tabLists(const QString& server, Window& window, bool searchAgain);
+    // The tab the window has selected, found without listing every tab; none where none answers as
+    // selected.
+    std::optional<Tab> selectedTab(const QString& server, Window& window, BrowserTree tree);
     // The address of the page of a tab, where the browser relates the tab to its page (Firefox).
     std::optional<QString> tabPageAddress(const QString& server, const Tab& tab);
     // The address of the selected tab's page as the window shows it now: the shown page searched

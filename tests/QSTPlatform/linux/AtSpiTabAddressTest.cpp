@@ -168,6 +168,20 @@ const ReadingCase readingCases[] = {
         { "http://news.test/Alpha.html" },
         { { R"({"selected": 1, "bar": "http://news.test/Alpha.html"})", { "http://other.test/Links.html" } },
             { R"({"bar": null})", { "http://other.test/Links.html" } } } },
+    // A page that publishes no address, and then another one in its place under the same title: the
+    // bar, which follows, is where the tab is.
+    { "AnotherPageWithoutAddressUnderTheSameTitleIsReadFromTheBar", BrowserTree::chromium,
+        R"({"tree": "chromium", "tabs": [
+            {"title": "Beta", "address": "http://news.test/Beta.html", "loaded": false}]})",
+        { "http://news.test/Beta.html" },
+        { { R"({"navigate": {"address": "http://other.test/Beta.html", "loaded": false}})",
+            { "http://other.test/Beta.html" } } } },
+    { "AnotherFirefoxPageWithoutAddressUnderTheSameTitleIsReadFromTheBar", BrowserTree::gecko,
+        R"({"tree": "gecko", "tabs": [
+            {"title": "Beta", "address": "http://news.test/Beta.html", "loaded": false}]})",
+        { "http://news.test/Beta.html" },
+        { { R"({"navigate": {"address": "http://other.test/Beta.html", "loaded": false}})",
+            { "http://other.test/Beta.html" } } } },
     // The page's own address decides, whatever the bar holds.
     { "ThePageOverTheBarBeingEdited", BrowserTree::chromium,
         R"({"tree": "chromium", "bar": "news.test", "editing": true, "tabs": [

@@ -108,6 +108,16 @@ const ClosingCase closingCases[] = {
             {"title": "Beta", "address": "http://news.test/Beta.html"},
             {"title": "Gamma", "address": "http://news.test/Gamma.html"}]})",
         nullptr, std::nullopt, { QStringLiteral("Beta") } },
+    // Under a shield, the selected tab of the site is not proven its own (no page says that it is
+    // shown, no relation): the window is left as it is, also when the search for its tabs does not
+    // answer in time when a window of one page is looked for (a window is closed only on a whole
+    // listing of its tabs: none at all, or one).
+    { "AWindowWhoseTabsDidNotAnswerIsNotClosed", BrowserTree::gecko,
+        R"({"tree": "gecko", "covered": true, "selected": 0,
+            "lateAnswer": {"element": "tablist", "member": "GetMatches", "times": 4, "after": 6000}, "tabs": [
+            {"title": "Alpha", "address": "http://news.test/Alpha.html", "related": false},
+            {"title": "Beta", "address": "http://other.test/Beta.html"}]})",
+        nullptr, std::nullopt, {}, std::chrono::seconds(2) },
     // Busy for a moment, Firefox answers one question about a tab of the site too late: the tab
     // in front closes all the same, and the late one once it is asked again.
     { "ATabWhoseAnswerCameLateClosesOnTheNextPass", BrowserTree::gecko,

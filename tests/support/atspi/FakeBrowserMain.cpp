@@ -46,8 +46,9 @@
 // Prints "ready <its connection's name>" once its window is shown and its tree is served, and
 // "closed <title>" whenever a tab closes, and "late <member>" whenever it holds an answer back. Takes what the person
 // does next as lines on its standard input, each a JSON object of "bar" (text typed into the address bar; null: the
-// browser shows the selected tab's address again), "editing", "selected" and "slow" as above, and prints "applied"
-// once the tree shows it. Tab i's close button is the element
+// browser shows the selected tab's address again), "editing", "selected" and "slow" as above, or "navigate" (the
+// selected tab goes to another page: { "address": …, "title": … (default: the same title), "loaded": … }, a page
+// element of its own), and prints "applied" once the tree shows it. Tab i's close button is the element
 // /org/a11y/atspi/accessible/close<i>.
 
 #include <QDBusArgument>
@@ -264,6 +265,9 @@ public:
         }
         if (change.contains(QStringLiteral("slow"))) {
             slow_ = change.value(QStringLiteral("slow")).toInt();
+        }
+        if (change.contains(QStringLiteral("navigate"))) {
+            navigate(change.value(QStringLiteral("navigate")).toObject());
         }
         refresh();
     }
@@ -530,6 +534,33 @@ private:
         }
     }
 
+    // The selected tab goes to another page: a page element of its own in place of the one before,
+    // which is gone; the bar shows the new address.
+    void navigate(const QJsonObject& to)
+    {
+        if (selected_ < 0 || selected_ >= qsizetype(tabs_.size())) {
+            return;
+        }
+        Tab& tab = tabs_[selected_];
+        tab.address = to.value(QStringLiteral("address")).toString();
+        tab.title = to.value(QStringLiteral("title")).toString(tab.title);
+        tab.loaded = to.value(QStringLiteral("loaded")).toBool(true);
+        Node* holder = tab.page->parent;
+        holder->children.removeAll(tab.page);
+        tab.page->gone = true;
+        tab.page
+            = make(QStringLiteral("page%1at%2").arg(selected_).arg(++navigations_), roleDocumentWeb, holder, tab.title);
+        tab.page->document = QMap<QString, QString>();
+        if (tab.loaded) {
+            tab.page->document->insert(gecko_ ? QStringLiteral("DocURL") : QStringLiteral("URI"), tab.address);
+        }
+        if (!gecko_) {
+            tab.page->document->insert(QStringLiteral("Title"), tab.title);
+        }
+        tab.tab->name = gecko_ ? tab.title : tab.title + QStringLiteral(" - Memory usage - 22.1 MB");
+        typed_.reset();
+    }
+
     void closeTab(int index)
     {
         Tab& tab = tabs_[index];
@@ -703,6 +734,7 @@ private:
     bool editing_ = false;
     bool log_ = false;
     int slow_ = 0;
+    int navigations_ = 0;
     std::optional<QRect> extents_;
     std::optional<QString> typed_;
     struct Trigger {
