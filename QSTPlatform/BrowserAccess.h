@@ -49,9 +49,11 @@ public:
     // address proven to be its own, read again right before it is closed; a tab whose address
     // changed in between, or cannot be told for certain at that moment (the browser does not
     // publish it, or only in a way that may be another tab's or what the person typed), is left
-    // open.
-    virtual Result<int> closeTabs(
-        const RunningApplication& browser, BrowserTree tree, const std::function<bool(const QString&)>& matches)
+    // open. The close is asked from `window` (the browser's window on the platform; its front
+    // window where none is given): that window is looked at first, and where it holds one page
+    // without a tab strip (a pop-up) at such an address and no tab of it closed, it is closed.
+    virtual Result<int> closeTabs(const RunningApplication& browser, BrowserTree tree,
+        const std::function<bool(const QString&)>& matches, std::optional<quint32> window)
         = 0;
 };
 

@@ -63,7 +63,7 @@ BrowserAccess::Result<QString> AtSpiBrowserAccess::readActiveTabURL(const Runnin
     if (!server.value) {
         return server;
     }
-    const Result<AtSpiBrowserWindows::FrontWindow> frame = windows_.front(*server.value, browser);
+    const Result<AtSpiBrowserWindows::WindowFrame> frame = windows_.front(*server.value, browser);
     if (!frame.value) {
         return Result<QString>::failed(frame.failure);
     }
@@ -130,15 +130,15 @@ BrowserAccess::Result<QStringList> AtSpiBrowserAccess::tabTitles(const RunningAp
     if (!server.value) {
         return keep(Result<QStringList>::failed(server.failure));
     }
-    const Result<AtSpiBrowserWindows::FrontWindow> front = windows_.front(*server.value, browser);
+    const Result<AtSpiBrowserWindows::WindowFrame> front = windows_.front(*server.value, browser);
     if (!front.value) {
         return keep(Result<QStringList>::failed(front.failure));
     }
     return keep(tabs_.titles(*server.value, browser, tree, *front.value));
 }
 
-BrowserAccess::Result<int> AtSpiBrowserAccess::closeTabs(
-    const RunningApplication& browser, BrowserTree tree, const std::function<bool(const QString&)>& matches)
+BrowserAccess::Result<int> AtSpiBrowserAccess::closeTabs(const RunningApplication& browser, BrowserTree tree,
+    const std::function<bool(const QString&)>& matches, std::optional<quint32> window)
 {
     catchUp();
     const AtSpiBrowserRequests::Patience patience(requests_);
@@ -148,7 +148,7 @@ BrowserAccess::Result<int> AtSpiBrowserAccess::closeTabs(
     }
     keptAddress_.reset();
     keptTitles_.reset();
-    return Result<int>::success(closer_.closeTabs(*server.value, browser, tree, matches));
+    return Result<int>::success(closer_.closeTabs(*server.value, browser, tree, matches, window));
 }
 
 } // namespace qst

@@ -56,7 +56,7 @@ public:
     Result<QString> activeTabURL(const RunningApplication& browser, BrowserTree tree) override;
     Result<QStringList> tabTitles(const RunningApplication& browser, BrowserTree tree) override;
     Result<int> closeTabs(const RunningApplication& browser, BrowserTree tree,
-        const std::function<bool(const QString&)>& matches) override;
+        const std::function<bool(const QString&)>& matches, std::optional<quint32> window) override;
 
     // Told, once per process, of a Chromium-family browser that is not on the accessibility bus
     // and will not be until it is restarted. Called inside a read, on the main thread.

@@ -103,23 +103,25 @@ bool AtSpiTabCloser::closeTab(const QString& server, Window& window, const Tab& 
 }
 
 int AtSpiTabCloser::closeTabs(const QString& server, const RunningApplication& browser, BrowserTree tree,
-    const std::function<bool(const QString&)>& matches)
+    const std::function<bool(const QString&)>& matches, std::optional<quint32> from)
 {
-    // The front window first: its tab is the one the person is shown, and the time given to the
-    // close may run out before the other windows have been looked at.
+    // The window the close is asked from first (the front window where none is named): its tab is
+    // the one the person is shown, and the time given to the close may run out before the other
+    // windows have been looked at.
     QList<QString> order = windows_.frames(server);
-    const BrowserAccess::Result<AtSpiBrowserWindows::FrontWindow> front = windows_.front(server, browser);
-    if (front.value) {
-        order.removeAll(front.value->frame);
-        order.prepend(front.value->frame);
+    const BrowserAccess::Result<AtSpiBrowserWindows::WindowFrame> first
+        = from ? windows_.frameOf(server, browser, *from) : windows_.front(server, browser);
+    if (first.value) {
+        order.removeAll(first.value->frame);
+        order.prepend(first.value->frame);
     }
     int closed = 0;
-    int closedInFront = 0;
+    int closedInFirst = 0;
     for (const QString& frame : std::as_const(order)) {
         const int closedBefore = closed;
-        const auto countFront = qScopeGuard([&] {
-            if (front.value && frame == front.value->frame) {
-                closedInFront = closed - closedBefore;
+        const auto countFirst = qScopeGuard([&] {
+            if (first.value && frame == first.value->frame) {
+                closedInFirst = closed - closedBefore;
             }
         });
         Window& window = windows_.window(server, frame);
@@ -173,20 +175,20 @@ int AtSpiTabCloser::closeTabs(const QString& server, const RunningApplication& b
             }
         }
     }
-    if (front.value && closedInFront == 0 && closeWindowOfOnePage(server, browser, tree, *front.value, matches)) {
+    if (first.value && closedInFirst == 0 && closeWindowOfOnePage(server, browser, tree, *first.value, matches)) {
         ++closed;
     }
     return closed;
 }
 
 bool AtSpiTabCloser::closeWindowOfOnePage(const QString& server, const RunningApplication& browser, BrowserTree tree,
-    const AtSpiBrowserWindows::FrontWindow& front, const std::function<bool(const QString&)>& matches)
+    const AtSpiBrowserWindows::WindowFrame& onePage, const std::function<bool(const QString&)>& matches)
 {
     // A window without a tab strip (a pop-up) lists no tab, or one without a close button: its one
     // page goes with the window. Only where the window, at most one tab, still shows the site.
     // Never on a listing that is not whole: a tab whose title or states did not answer in time is a
     // tab all the same, and a tab list that did not answer may hold many.
-    Window& window = windows_.window(server, front.frame);
+    Window& window = windows_.window(server, onePage.frame);
     const AtSpiTabs::Listing listing = tabs_.listTabs(server, window, tree, true);
     if (!listing.whole || listing.tabs.size() > 1 || (listing.tabs.isEmpty() && !listing.noTabStrip)) {
         return false;
@@ -201,12 +203,12 @@ bool AtSpiTabCloser::closeWindowOfOnePage(const QString& server, const RunningAp
     const auto gone = [&] {
         const QList<AtSpiWindowLocator::Candidate> windows = locator.windowsOf(browser.processIdentifier);
         return std::none_of(windows.cbegin(), windows.cend(),
-            [&](const AtSpiWindowLocator::Candidate& candidate) { return candidate.window == front.window; });
+            [&](const AtSpiWindowLocator::Candidate& candidate) { return candidate.window == onePage.window; });
     };
-    if (!locator.closeWindow(front.window) || !waitFor(gone)) {
+    if (!locator.closeWindow(onePage.window) || !waitFor(gone)) {
         return false;
     }
-    QST_LOG_INFO("Closed {}'s window {} of one page", AtSpiBrowserConnections::nameOf(browser), front.window);
+    QST_LOG_INFO("Closed {}'s window {} of one page", AtSpiBrowserConnections::nameOf(browser), onePage.window);
     window.page.reset();
     return true;
 }

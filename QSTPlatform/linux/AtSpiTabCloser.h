@@ -24,20 +24,20 @@ class AtSpiTabCloser {
 public:
     AtSpiTabCloser(AtSpiBrowserRequests& requests, AtSpiBrowserWindows& windows, AtSpiTabs& tabs);
 
-    // Closes, in every window of the browser (the front one first), each tab whose proven address
-    // `matches`; where none closed in the front window, that window itself when it holds one page at
-    // such an address. Answers how many it closed.
+    // Closes, in every window of the browser (first the window `from` on the X server, else the front
+    // one), each tab whose proven address `matches`; where none closed in that first window, the
+    // window itself when it holds one page at such an address. Answers how many it closed.
     int closeTabs(const QString& server, const RunningApplication& browser, BrowserTree tree,
-        const std::function<bool(const QString&)>& matches);
+        const std::function<bool(const QString&)>& matches, std::optional<quint32> from);
 
 private:
     using Window = AtSpiBrowserWindows::Window;
     using Tab = AtSpiTabs::Tab;
 
-    // Closes the front window where it holds one page (a pop-up, without a tab strip) and that page
-    // is at an address that `matches`; whether it closed.
+    // Closes the window `onePage` where it holds one page (a pop-up, without a tab strip) and that
+    // page is at an address that `matches`; whether it closed.
     bool closeWindowOfOnePage(const QString& server, const RunningApplication& browser, BrowserTree tree,
-        const AtSpiBrowserWindows::FrontWindow& front, const std::function<bool(const QString&)>& matches);
+        const AtSpiBrowserWindows::WindowFrame& onePage, const std::function<bool(const QString&)>& matches);
     // Clicks the close button of `tab` of the window; whether the tab is gone.
     bool closeTab(const QString& server, Window& window, const Tab& tab);
     std::optional<QString> closeButtonOf(const QString& server, const QString& tab);

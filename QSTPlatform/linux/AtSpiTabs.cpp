@@ -176,7 +176,7 @@ std::optional<AtSpiTabs::Tab> AtSpiTabs::selectedTab(const QString& server, Wind
 }
 
 BrowserAccess::Result<QStringList> AtSpiTabs::titles(const QString& server, const RunningApplication& browser,
-    BrowserTree tree, const AtSpiBrowserWindows::FrontWindow& front)
+    BrowserTree tree, const AtSpiBrowserWindows::WindowFrame& front)
 {
     QList<QString> order { front.frame };
     for (const QString& frame : windows_.frames(server)) {

@@ -65,7 +65,7 @@ public:
     // The titles of every tab of every window, the front window's first, except those equal to
     // the title of its selected tab.
     BrowserAccess::Result<QStringList> titles(const QString& server, const RunningApplication& browser,
-        BrowserTree tree, const AtSpiBrowserWindows::FrontWindow& front);
+        BrowserTree tree, const AtSpiBrowserWindows::WindowFrame& front);
 
     // The address of a tab where it is proven to be the tab's own (the address its tab is closed
     // on): its related page's, else for the selected tab the shown page's as above. Never the

@@ -199,7 +199,7 @@ TEST_P(BrowserAccessTest, ClosesTheTabsOfAHostAndItsSubdomainsOnly)
         const QString host = QUrl(text).host();
         return host == QLatin1String("news.test") || host.endsWith(QLatin1String(".news.test"));
     };
-    const BrowserAccess::Result<int> closed = access.closeTabs(application(), tree(), onNewsTest);
+    const BrowserAccess::Result<int> closed = access.closeTabs(application(), tree(), onNewsTest, std::nullopt);
     ASSERT_TRUE(closed.value) << closed.failure.toStdString();
     EXPECT_EQ(*closed.value, everyTab ? 2 : 1);
     const QStringList left = everyTab
@@ -278,7 +278,7 @@ TEST_P(BrowserAccessTest, ClosesTheSitesTabPassAfterPassAndNoOther)
 
     // Firefox relates the site's tab to its page and closes it; the loading tab is not given that
     // page. Chromium publishes the page in front only: nothing of the site's is closed.
-    BrowserAccess::Result<int> closed = access.closeTabs(application(), tree(), onNewsTest);
+    BrowserAccess::Result<int> closed = access.closeTabs(application(), tree(), onNewsTest, std::nullopt);
     ASSERT_TRUE(closed.value) << closed.failure.toStdString();
     EXPECT_EQ(*closed.value, everyTab ? 1 : 0);
     std::optional<QStringList> left = browser->tabNames();
@@ -286,7 +286,7 @@ TEST_P(BrowserAccessTest, ClosesTheSitesTabPassAfterPassAndNoOther)
     if (!everyTab) {
         ASSERT_TRUE(browser->switchTo(QStringLiteral("News")));
         ASSERT_TRUE(test::waitUntil([&] { return browser->publishesItsPage(); }, test::kHangBound));
-        closed = access.closeTabs(application(), tree(), onNewsTest);
+        closed = access.closeTabs(application(), tree(), onNewsTest, std::nullopt);
         ASSERT_TRUE(closed.value) << closed.failure.toStdString();
         EXPECT_EQ(*closed.value, 1);
         ASSERT_TRUE(test::waitUntil([&] { return tabs(browser->tabNames()) == tabs(all); }, test::kHangBound))
@@ -307,7 +307,7 @@ TEST_P(BrowserAccessTest, ClosesTheSitesTabPassAfterPassAndNoOther)
         ASSERT_TRUE(test::waitUntil([&] { return browser->publishesItsPage(); }, test::kHangBound))
             << "round " << round;
 
-        closed = access.closeTabs(application(), tree(), onNewsTest);
+        closed = access.closeTabs(application(), tree(), onNewsTest, std::nullopt);
         ASSERT_TRUE(closed.value) << closed.failure.toStdString();
         EXPECT_EQ(*closed.value, 1) << "round " << round;
         ASSERT_TRUE(test::waitUntil(
@@ -372,7 +372,8 @@ TEST_P(BrowserAccessTest, ATabShowingTheBrowsersErrorPageIsAtTheSitesAddress)
             << related.value_or(QStringLiteral("(none)")).toStdString();
     }
     const BrowserAccess::Result<int> closedTabs = access.closeTabs(
-        application(), tree(), [](const QString& text) { return QUrl(text).host() == QLatin1String("down.test"); });
+        application(), tree(), [](const QString& text) { return QUrl(text).host() == QLatin1String("down.test"); },
+        std::nullopt);
     ASSERT_TRUE(closedTabs.value) << closedTabs.failure.toStdString();
     EXPECT_EQ(*closedTabs.value, everyTab ? 2 : 1);
     EXPECT_TRUE(test::waitUntil(
@@ -429,7 +430,7 @@ TEST_P(BrowserAccessTest, TheFrontWindowDecidesWhicheverWindowOfTheBrowserItIs)
         EXPECT_TRUE(addressBecomes(news, 20s));
         ASSERT_TRUE(test::waitUntil([&] { return browser->publishesItsPage(); }, test::kHangBound));
 
-        const BrowserAccess::Result<int> closed = access.closeTabs(application(), tree(), onNewsTest);
+        const BrowserAccess::Result<int> closed = access.closeTabs(application(), tree(), onNewsTest, std::nullopt);
         ASSERT_TRUE(closed.value) << closed.failure.toStdString();
         EXPECT_EQ(*closed.value, 1);
         // Its last tab gone, the window is gone, and the first window's tabs are all there.

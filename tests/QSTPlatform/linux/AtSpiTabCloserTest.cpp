@@ -159,7 +159,8 @@ TEST_P(BrowserAccessClosing, ClosesOnlyTabsWhoseAddressIsProvenTheirs)
     }
 
     const BrowserAccess::Result<int> closed = access.closeTabs(
-        application, tree, [](const QString& address) { return QUrl(address).host() == QLatin1String("news.test"); });
+        application, tree, [](const QString& address) { return QUrl(address).host() == QLatin1String("news.test"); },
+        std::nullopt);
     ASSERT_TRUE(closed.value) << closed.failure.toStdString();
     EXPECT_EQ(browser.closed().join(u'|').toStdString(), c.closed.join(u'|').toStdString());
     if (c.lateAnswersAtMost) {
