@@ -31,6 +31,11 @@ public:
 
     virtual ~BrowserAccess();
 
+    // A tick of the engine begins: what is asked until the next one is asked for that tick. The
+    // checks of one tick share what was read in it, and a browser that did not answer in time is
+    // left alone for the rest of the tick.
+    virtual void beginTick() = 0;
+
     // The address of the active tab of the browser's front window: the address of the page it
     // shows, or what its address bar holds where the page gives none.
     virtual Result<QString> activeTabURL(const RunningApplication& browser, BrowserTree tree) = 0;
@@ -44,9 +49,11 @@ public:
     // address proven to be its own, read again right before it is closed; a tab whose address
     // changed in between, or cannot be told for certain at that moment (the browser does not
     // publish it, or only in a way that may be another tab's or what the person typed), is left
-    // open.
-    virtual Result<int> closeTabs(
-        const RunningApplication& browser, BrowserTree tree, const std::function<bool(const QString&)>& matches)
+    // open. The close is asked from `window` (the browser's window on the platform; its front
+    // window where none is given): that window is looked at first, and where it holds one page
+    // without a tab strip (a pop-up) at such an address and no tab of it closed, it is closed.
+    virtual Result<int> closeTabs(const RunningApplication& browser, BrowserTree tree,
+        const std::function<bool(const QString&)>& matches, std::optional<quint32> window)
         = 0;
 };
 

@@ -70,6 +70,7 @@ void BM_BrowserTick(benchmark::State& state)
 {
     for (auto _ : state) {
         setup.clock->advance(1s);
+        setup.helper->beginTick();
         for (int check = 0; check < 3; ++check) {
             benchmark::DoNotOptimize(setup.helper->activeTabURL(setup.bundleId, setup.browser));
         }
@@ -89,6 +90,7 @@ void BM_ActiveTabAddress_KeptPaths(benchmark::State& state)
 {
     for (auto _ : state) {
         setup.clock->advance(1s);
+        setup.access->beginTick();
         benchmark::DoNotOptimize(setup.access->activeTabURL(setup.browser, setup.tree));
     }
 }
@@ -97,6 +99,7 @@ void BM_ActiveTabAddress_Searched(benchmark::State& state)
 {
     for (auto _ : state) {
         setup.clock->advance(1s);
+        setup.access->beginTick();
         setup.access->forgetFound();
         benchmark::DoNotOptimize(setup.access->activeTabURL(setup.browser, setup.tree));
     }
@@ -202,6 +205,7 @@ int main(int argc, char** argv)
     while (!ready && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
         clock.advance(1s);
+        helper.beginTick();
         const std::optional<qst::RunningApplication> front = workspace.frontmostApplication();
         if (!front || front->processIdentifier != browser.pid()) {
             continue;

@@ -231,6 +231,18 @@ bool namesAnotherWindow(const QList<AtSpiWindowLocator::Candidate>& candidates,
     });
 }
 
+// The places in `frames` of those that the application marks active (`active`), or of the others.
+QList<qsizetype> framesMarked(const QList<AtSpiWindowLocator::AccessibleWindow>& frames, bool active)
+{
+    QList<qsizetype> marked;
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        if (frames[i].active == active) {
+            marked.append(i);
+        }
+    }
+    return marked;
+}
+
 } // namespace
 
 AtSpiWindowLocator::FrameMatch AtSpiWindowLocator::frameOf(
@@ -241,12 +253,7 @@ AtSpiWindowLocator::FrameMatch AtSpiWindowLocator::frameOf(
     if (target == candidates.cend()) {
         return { std::nullopt, QStringLiteral("the browser has no window") };
     }
-    QList<qsizetype> active;
-    for (qsizetype i = 0; i < frames.size(); ++i) {
-        if (frames[i].active) {
-            active.append(i);
-        }
-    }
+    const QList<qsizetype> active = framesMarked(frames, true);
     if (active.isEmpty()) {
         // A browser marks a window active when it is activated: one that was before its tree was
         // asked for (Chromium's, in front when first asked) is marked by none until the next change.
@@ -269,6 +276,17 @@ AtSpiWindowLocator::FrameMatch AtSpiWindowLocator::frameOf(
             QStringLiteral("the window that the browser marks active is not its front window on the screen") };
     }
     return { active.constFirst(), {} };
+}
+
+AtSpiWindowLocator::FrameMatch AtSpiWindowLocator::frameBehind(
+    const QList<Candidate>& candidates, quint32 window, const QList<AccessibleWindow>& frames)
+{
+    const auto target = std::find_if(
+        candidates.cbegin(), candidates.cend(), [&](const Candidate& candidate) { return candidate.window == window; });
+    if (target == candidates.cend()) {
+        return { std::nullopt, QStringLiteral("the browser's window is gone") };
+    }
+    return frameByTitleAndBounds(candidates, *target, frames, framesMarked(frames, false));
 }
 
 std::optional<quint32> AtSpiWindowLocator::bestMatch(const QList<Candidate>& candidates, const QRect& extents)

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace qst::test {
@@ -20,6 +21,8 @@ public:
     struct Asked {
         qint64 process = 0;
         BrowserTree tree = BrowserTree::none;
+        // The window a close was asked from.
+        std::optional<quint32> window;
     };
 
     Result<QString> address = Result<QString>::failed(QStringLiteral("no address scripted"));
@@ -29,6 +32,9 @@ public:
 
     QList<Asked> asked;
     QList<Asked> closing;
+    int ticks = 0;
+
+    void beginTick() override { ++ticks; }
 
     Result<QString> activeTabURL(const RunningApplication& browser, BrowserTree tree) override
     {
@@ -43,9 +49,9 @@ public:
     }
 
     Result<int> closeTabs(const RunningApplication& browser, BrowserTree tree,
-        const std::function<bool(const QString&)>& matches) override
+        const std::function<bool(const QString&)>& matches, std::optional<quint32> window) override
     {
-        closing.append({ browser.processIdentifier, tree });
+        closing.append({ browser.processIdentifier, tree, window });
         const qsizetype before = tabs.size();
         tabs.removeIf(matches);
         return Result<int>::success(int(before - tabs.size()));

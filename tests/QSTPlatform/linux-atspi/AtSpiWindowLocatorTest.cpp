@@ -94,6 +94,17 @@ void PrintTo(const FrameCase& match, std::ostream* out)
     *out << match.name;
 }
 
+std::string frameCaseName(const ::testing::TestParamInfo<FrameCase>& info)
+{
+    std::string name = info.param.name;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            c = '_';
+        }
+    }
+    return name;
+}
+
 class FrameMatching : public ::testing::TestWithParam<FrameCase> { };
 
 TEST_P(FrameMatching, PicksTheFrameOfTheWindowOrSaysWhyNone)
@@ -200,15 +211,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrameMatching,
         // Frames that neither bear its title nor fit it (menus, tooltips).
         FrameCase { "nothing fits", { titled(2, beside, "News - Chromium") }, 2,
             { active("", QRect(113, 35, 880, 88)), active("", std::nullopt) }, std::nullopt }),
-    [](const ::testing::TestParamInfo<FrameCase>& info) {
-        std::string name = info.param.name;
-        for (char& c : name) {
-            if (!std::isalnum(static_cast<unsigned char>(c))) {
-                c = '_';
-            }
-        }
-        return name;
-    });
+    frameCaseName);
+
+class FrameBehindMatching : public ::testing::TestWithParam<FrameCase> { };
+
+TEST_P(FrameBehindMatching, PicksTheFrameOfAWindowBehindOrSaysWhyNone)
+{
+    const AtSpiWindowLocator::FrameMatch match
+        = AtSpiWindowLocator::frameBehind(GetParam().candidates, GetParam().window, GetParam().frames);
+    EXPECT_EQ(match.index, GetParam().expected) << match.failure.toStdString();
+    EXPECT_EQ(match.failure.isEmpty(), GetParam().expected.has_value()) << match.failure.toStdString();
+}
+
+// The window looked for is behind the front one (listed first): the frame marked active is the
+// front window's, and the others are told by title and bounds.
+INSTANTIATE_TEST_SUITE_P(Cases, FrameBehindMatching,
+    ::testing::Values(FrameCase { "told by its title",
+                          { titled(1, maximised, "Alpha - Chromium"), titled(2, maximised, "Word - Chromium") }, 2,
+                          { active("Alpha - Chromium", maximised), inactive("Word - Chromium", maximised) }, 1 },
+        FrameCase { "told by its bounds",
+            { titled(1, QRect(160, 120, 820, 640), "Alpha — Mozilla Firefox"),
+                titled(2, maximised, "Alpha — Mozilla Firefox") },
+            2,
+            { inactive("Alpha — Mozilla Firefox", maximised),
+                active("Alpha — Mozilla Firefox", QRect(160, 120, 820, 640)) },
+            0 },
+        // The frame marked active bears its title (the browser has not caught up with a title
+        // change): it is the front window's all the same, and the one left does not fit.
+        FrameCase { "never the frame marked active",
+            { titled(1, QRect(160, 120, 820, 640), "Alpha - Chromium"), titled(2, maximised, "Word - Chromium") }, 2,
+            { active("Word - Chromium", QRect(160, 120, 820, 640)),
+                inactive("New Tab - Chromium", QRect(300, 300, 400, 200)) },
+            std::nullopt },
+        FrameCase { "the same bounds and title as the front window",
+            { titled(1, maximised, "New Tab - Chromium"), titled(2, maximised, "New Tab - Chromium"),
+                titled(3, maximised, "New Tab - Chromium") },
+            3,
+            { active("New Tab - Chromium", maximised), inactive("New Tab - Chromium", maximised),
+                inactive("New Tab - Chromium", maximised) },
+            std::nullopt },
+        FrameCase { "gone", { titled(1, maximised, "Alpha - Chromium") }, 2,
+            { active("Alpha - Chromium", maximised), inactive("Word - Chromium", maximised) }, std::nullopt }),
+    frameCaseName);
 
 } // namespace
 } // namespace qst

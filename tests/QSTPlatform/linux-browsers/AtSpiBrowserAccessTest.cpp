@@ -9,6 +9,7 @@
 #include "Xdotool.h"
 
 #include "QSTPlatform/linux/AtSpiBrowserAccess.h"
+#include "QSTPlatform/linux/BrowserAddresses.h"
 
 #include <QGuiApplication>
 #include <QHostAddress>
@@ -111,6 +112,7 @@ protected:
         BrowserAccess::Result<QString> last;
         if (test::waitUntil(
                 [&] {
+                    access.beginTick();
                     last = access.activeTabURL(application(), tree());
                     return last.value == expected;
                 },
@@ -197,7 +199,7 @@ TEST_P(BrowserAccessTest, ClosesTheTabsOfAHostAndItsSubdomainsOnly)
         const QString host = QUrl(text).host();
         return host == QLatin1String("news.test") || host.endsWith(QLatin1String(".news.test"));
     };
-    const BrowserAccess::Result<int> closed = access.closeTabs(application(), tree(), onNewsTest);
+    const BrowserAccess::Result<int> closed = access.closeTabs(application(), tree(), onNewsTest, std::nullopt);
     ASSERT_TRUE(closed.value) << closed.failure.toStdString();
     EXPECT_EQ(*closed.value, everyTab ? 2 : 1);
     const QStringList left = everyTab
@@ -248,6 +250,7 @@ TEST_P(BrowserAccessTest, ClosesTheSitesTabPassAfterPassAndNoOther)
     ASSERT_TRUE(test::waitUntil(
         [&] {
             // (Chromium publishes its tabs once asked for its tree, which a read of the address does.)
+            access.beginTick();
             read = access.activeTabURL(application(), tree());
             shown = browser->tabNames();
             return read.value && shown && shown->size() == 6
@@ -275,7 +278,7 @@ TEST_P(BrowserAccessTest, ClosesTheSitesTabPassAfterPassAndNoOther)
 
     // Firefox relates the site's tab to its page and closes it; the loading tab is not given that
     // page. Chromium publishes the page in front only: nothing of the site's is closed.
-    BrowserAccess::Result<int> closed = access.closeTabs(application(), tree(), onNewsTest);
+    BrowserAccess::Result<int> closed = access.closeTabs(application(), tree(), onNewsTest, std::nullopt);
     ASSERT_TRUE(closed.value) << closed.failure.toStdString();
     EXPECT_EQ(*closed.value, everyTab ? 1 : 0);
     std::optional<QStringList> left = browser->tabNames();
@@ -283,7 +286,7 @@ TEST_P(BrowserAccessTest, ClosesTheSitesTabPassAfterPassAndNoOther)
     if (!everyTab) {
         ASSERT_TRUE(browser->switchTo(QStringLiteral("News")));
         ASSERT_TRUE(test::waitUntil([&] { return browser->publishesItsPage(); }, test::kHangBound));
-        closed = access.closeTabs(application(), tree(), onNewsTest);
+        closed = access.closeTabs(application(), tree(), onNewsTest, std::nullopt);
         ASSERT_TRUE(closed.value) << closed.failure.toStdString();
         EXPECT_EQ(*closed.value, 1);
         ASSERT_TRUE(test::waitUntil([&] { return tabs(browser->tabNames()) == tabs(all); }, test::kHangBound))
@@ -304,7 +307,7 @@ TEST_P(BrowserAccessTest, ClosesTheSitesTabPassAfterPassAndNoOther)
         ASSERT_TRUE(test::waitUntil([&] { return browser->publishesItsPage(); }, test::kHangBound))
             << "round " << round;
 
-        closed = access.closeTabs(application(), tree(), onNewsTest);
+        closed = access.closeTabs(application(), tree(), onNewsTest, std::nullopt);
         ASSERT_TRUE(closed.value) << closed.failure.toStdString();
         EXPECT_EQ(*closed.value, 1) << "round " << round;
         ASSERT_TRUE(test::waitUntil(
@@ -337,6 +340,7 @@ TEST_P(BrowserAccessTest, ATabShowingTheBrowsersErrorPageIsAtTheSitesAddress)
     BrowserAccess::Result<QString> read;
     ASSERT_TRUE(test::waitUntil(
         [&] {
+            access.beginTick();
             read = access.activeTabURL(application(), tree());
             const QUrl url(read.value.value_or(QString()));
             return url.host() == QLatin1String("down.test") && url.port() == fake.port()
@@ -362,13 +366,14 @@ TEST_P(BrowserAccessTest, ATabShowingTheBrowsersErrorPageIsAtTheSitesAddress)
         ASSERT_TRUE(test::waitUntil(
             [&] {
                 related = browser->relatedPageAddress(1);
-                return related && (*related == refused || AtSpiBrowserAccess::erroredAddress(*related) == refused);
+                return related && (*related == refused || BrowserAddresses::erroredAddress(*related) == refused);
             },
             test::kHangBound))
             << related.value_or(QStringLiteral("(none)")).toStdString();
     }
     const BrowserAccess::Result<int> closedTabs = access.closeTabs(
-        application(), tree(), [](const QString& text) { return QUrl(text).host() == QLatin1String("down.test"); });
+        application(), tree(), [](const QString& text) { return QUrl(text).host() == QLatin1String("down.test"); },
+        std::nullopt);
     ASSERT_TRUE(closedTabs.value) << closedTabs.failure.toStdString();
     EXPECT_EQ(*closedTabs.value, everyTab ? 2 : 1);
     EXPECT_TRUE(test::waitUntil(
@@ -425,7 +430,7 @@ TEST_P(BrowserAccessTest, TheFrontWindowDecidesWhicheverWindowOfTheBrowserItIs)
         EXPECT_TRUE(addressBecomes(news, 20s));
         ASSERT_TRUE(test::waitUntil([&] { return browser->publishesItsPage(); }, test::kHangBound));
 
-        const BrowserAccess::Result<int> closed = access.closeTabs(application(), tree(), onNewsTest);
+        const BrowserAccess::Result<int> closed = access.closeTabs(application(), tree(), onNewsTest, std::nullopt);
         ASSERT_TRUE(closed.value) << closed.failure.toStdString();
         EXPECT_EQ(*closed.value, 1);
         // Its last tab gone, the window is gone, and the first window's tabs are all there.
@@ -467,8 +472,10 @@ TEST_P(BrowserAccessTest, AnAddressTypedAndNotEnteredIsNotTheTabsAddress)
     // Read afresh, with the bar holding what was typed.
     access.forgetFound();
     // (Firefox may say meanwhile that the page of the tab beside the loading one is shown.)
-    const BrowserAccess::Result<QString> read
-        = readWhenAnswered([&] { return access.activeTabURL(application(), tree()); });
+    const BrowserAccess::Result<QString> read = readWhenAnswered([&] {
+        access.beginTick();
+        return access.activeTabURL(application(), tree());
+    });
     EXPECT_NE(read.value.value_or(QString()).toStdString(), (QStringLiteral("http://") + typed).toStdString());
     if (!read.value) {
         EXPECT_NE(read.failure.indexOf(QLatin1String("being edited")), -1) << read.failure.toStdString();
@@ -504,8 +511,8 @@ TEST(BrowserAccessErrorPage, AnErrorPageStandsForTheSiteItNames)
     };
     for (const auto& c : cases) {
         const QString page = QString::fromLatin1(c.page);
-        EXPECT_EQ(AtSpiBrowserAccess::isErrorPage(page), c.errorPage) << c.page;
-        EXPECT_EQ(AtSpiBrowserAccess::erroredAddress(page), c.site) << c.page;
+        EXPECT_EQ(BrowserAddresses::isErrorPage(page), c.errorPage) << c.page;
+        EXPECT_EQ(BrowserAddresses::erroredAddress(page), c.site) << c.page;
     }
 }
 
@@ -540,6 +547,7 @@ TEST(BrowserAccessChromium, ABrowserStartedWithTheBusOffIsNotReachable)
     const auto started = std::chrono::steady_clock::now();
     test::waitUntil(
         [&] {
+            access.beginTick();
             read = access.activeTabURL(application, BrowserTree::chromium);
             return read.value.has_value()
                 || (!told.isEmpty() && std::chrono::steady_clock::now() - started > AtSpiBrowserAccess::joinGrace);
@@ -587,11 +595,16 @@ TEST(BrowserAccessChromium, ABrowserOnTheBusIsAskedForItsTreeOnce)
     // Read until past the time a browser has to join the bus.
     test::waitUntil(
         [&] {
+            access.beginTick();
             return access.activeTabURL(application, BrowserTree::chromium).value == alpha
                 && std::chrono::steady_clock::now() - started > AtSpiBrowserAccess::joinGrace;
         },
         90s);
-    EXPECT_EQ(readWhenAnswered([&] { return access.activeTabURL(application, BrowserTree::chromium); }).value, alpha);
+    EXPECT_EQ(readWhenAnswered([&] {
+        access.beginTick();
+        return access.activeTabURL(application, BrowserTree::chromium);
+    }).value,
+        alpha);
     EXPECT_TRUE(told.isEmpty());
     const std::string asked = "info|Asked Chromium (process " + std::to_string(browser->pid()) + ") for its tree";
     const auto lines = log.lines();

@@ -335,6 +335,86 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // A window of the browser shows a page of plain.test, with a harmless tab of another site beside
+    // it when `harmlessTabBeside`; the person opens a second window, of another site (news.test),
+    // in front of it. Then the page behind turns to one whose body holds the trigger word, and its
+    // window is shielded behind the front one. The person brings it forward by Alt+Tab and presses
+    // Close: the word page's tab closes, and the front window, of another site, and every tab of
+    // another site stay.
+    void closeOnAWindowBroughtForward(bool harmlessTabBeside)
+    {
+        if (!test::xdotoolInstalled()) {
+            GTEST_SKIP() << "needs the X server's keys (xdotool, which scripts/install-deps installs)";
+        }
+        // The page turns to the word page when the fake service says so.
+        fake.respond("GET", "/go", { .status = 200, .body = "no", .contentType = "text/plain" });
+        const std::string turning = "<script>setInterval(() => fetch('/go', { cache: 'no-store' }).then((answer) => "
+                                    "answer.text()).then((text) => { if (text === 'yes') location.href = '/Word.html'; "
+                                    "}), 300);</script>Nothing to see yet.";
+        fake.respond("GET", "/Turning.html",
+            { .status = 200, .body = page("Turning", turning.c_str()), .contentType = "text/html" });
+        QStringList tabs { address("plain.test", "Turning") };
+        if (harmlessTabBeside) {
+            tabs.append(address("calm.test", "Beta"));
+        }
+        const std::optional<xcb_window_t> behind = browserInFront(tabs);
+        ASSERT_TRUE(behind);
+        ASSERT_TRUE(test::waitUntil([&] { return browser->publishesItsPage(); }, test::kHangBound));
+        makeEngine(reader, clock);
+        startObserving({}, { WordModel { "word-xyzzy", "xyzzytrigger" } });
+        ASSERT_TRUE(engine->observer().isObserving());
+
+        // Smaller than the window behind, which stays in part on the screen (a browser may take a
+        // window wholly covered for one that is not shown at all).
+        const QString alpha = address("news.test", "Alpha");
+        const std::optional<xcb_window_t> inFront = test::openWindow(*browser, probe, alpha,
+            [&](xcb_window_t window) { return test::placeAt(probe, window, QRect(160, 120, 820, 640), false); });
+        ASSERT_TRUE(inFront);
+        ASSERT_TRUE(test::showsPage(*browser, probe, *inFront, "Alpha", alpha));
+        ASSERT_TRUE(staysUnshielded(*behind));
+
+        // Shielded behind within a few ticks of showing (see the new tab's test for the bound).
+        constexpr int fewTicks = 4;
+        fake.respond("GET", "/go", { .status = 200, .body = "yes", .contentType = "text/plain" });
+        const auto shielded
+            = [&] { return engine->observer().blockedViews().find(QString::number(*behind), bundleId()) != nullptr; };
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return shielded() || browser->tabNames().value_or(QStringList()).contains(QStringLiteral("Word")); },
+            test::kHangBound));
+        const int showing = ticks;
+        test::waitUntil([&] { return shielded() || ticks > showing + fewTicks; }, test::kHangBound);
+        ASSERT_TRUE(shielded()) << "the word page behind is not shielded within " << fewTicks << " ticks; tabs "
+                                << browser->tabNames().value_or(QStringList()).join(u'|').toStdString();
+        std::cout << "[ figure ] " << TestBrowser::applicationName(GetParam()).toStdString()
+                  << ": a word page in a window behind shielded " << ticks - showing << " ticks after it showed\n";
+        TKBlockerWindow* shield = shieldOver(*behind);
+        ASSERT_TRUE(shield);
+        EXPECT_EQ(probe.activeWindow(), *inFront);
+        EXPECT_EQ(engine->observer().blockedViews().find(QString::number(*inFront), bundleId()), nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shield));
+
+        // Alt+Tab brings the window behind, or its shield, forward.
+        const auto forward = [&] {
+            const xcb_window_t active = probe.activeWindow();
+            return active == *behind || active == idOf(shield);
+        };
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return forward() || (press(QStringLiteral("alt+Tab")) && test::waitUntil(forward, 2s)); },
+            test::kHangBound))
+            << "Alt+Tab did not bring the window behind forward";
+        const int seen = ticks;
+        ASSERT_TRUE(test::waitUntil([&] { return ticks >= seen + 2; }, test::kHangBound));
+        pressClose(*shield);
+
+        QStringList staying { QStringLiteral("Alpha") };
+        if (harmlessTabBeside) {
+            staying.append(QStringLiteral("Beta"));
+        }
+        EXPECT_TRUE(tabsBecome(staying));
+        EXPECT_TRUE(probe.rectangle(*inFront)) << "the front window, of another site, closed";
+        EXPECT_TRUE(browser->isRunning());
+    }
+
     // The engine's time stands still unless a test moves it: the minute never turns under a test.
     ManualClock clock { Clock::system().now() };
     AtSpiAccessibilityReader reader;
@@ -593,6 +673,19 @@ TEST_P(BrowserEndToEnd, ASecondWindowOfTheSameTitleAndBoundsIsShieldedWithinAFew
     EXPECT_TRUE(tabsBecome({ QStringLiteral("Alpha"), QStringLiteral("Beta") }));
     EXPECT_TRUE(staysUnshielded(*first));
     EXPECT_TRUE(browser->isRunning());
+}
+
+// A word page in a window behind the front window of the browser, brought forward by Alt+Tab: its
+// shield's Close closes that page's tab and nothing of another site (see
+// closeOnAWindowBroughtForward), alone in its window and beside a harmless tab.
+TEST_P(BrowserEndToEnd, CloseOnTheShieldOfAWindowBroughtForwardClosesItsWordPageOnly)
+{
+    closeOnAWindowBroughtForward(false);
+}
+
+TEST_P(BrowserEndToEnd, CloseOnTheShieldOfAWindowBroughtForwardLeavesTheTabBesideTheWordPage)
+{
+    closeOnAWindowBroughtForward(true);
 }
 
 // A harmless page opens the site in a pop-up window (no tab strip): the pop-up is shielded, and

@@ -42,15 +42,18 @@
 //   "lateAnswer" { "element": e, "member": m, "times": n, "after": ms, "andLater": b }: the n-th
 //                answer of element e to m is sent ms milliseconds late, as from a browser busy for
 //                a moment; with "andLater" true, every later one too, as from a browser that hangs
+//   "slow"       every answer is sent this many milliseconds late, as from a browser just started on a
+//                busy machine, busy with its first reads (default 0: in time)
 //
 // Every frame is named as its X window is titled: the title of its page, then the browser's name.
 //
 // Prints "ready <its connection's name>" once its window is shown and its tree is served, and
 // "closed <title>" whenever a tab closes, and "late <member>" whenever it holds an answer back. Takes what the person
 // does next as lines on its standard input, each a JSON object of "bar" (text typed into the address bar; null: the
-// browser shows the selected tab's address again), "editing" and "selected" as above, or "attach" (the index of a tab
-// whose frames come to hold their documents, without a word of it), and prints "applied" once the tree shows it. Tab
-// i's close button is the element /org/a11y/atspi/accessible/close<i>.
+// browser shows the selected tab's address again), "editing", "selected" and "slow" as above, "attach" (the index of a
+// tab whose frames come to hold their documents, without a word of it), or "navigate" (the selected tab goes to
+// another page: { "address": …, "title": … (default: the same title), "loaded": … }, a page element of its own), and
+// prints "applied" once the tree shows it. Tab i's close button is the element /org/a11y/atspi/accessible/close<i>.
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -219,6 +222,7 @@ public:
         closedListed_ = scenario.value(QStringLiteral("closedListed")).toString();
         editing_ = scenario.value(QStringLiteral("editing")).toBool();
         log_ = scenario.value(QStringLiteral("log")).toBool();
+        slow_ = scenario.value(QStringLiteral("slow")).toInt();
         if (const QJsonArray area = scenario.value(QStringLiteral("extents")).toArray(); area.size() == 4) {
             extents_ = QRect(area.at(0).toInt(), area.at(1).toInt(), area.at(2).toInt(), area.at(3).toInt());
         }
@@ -272,6 +276,12 @@ public:
                 }
             }
         }
+        if (change.contains(QStringLiteral("slow"))) {
+            slow_ = change.value(QStringLiteral("slow")).toInt();
+        }
+        if (change.contains(QStringLiteral("navigate"))) {
+            navigate(change.value(QStringLiteral("navigate")).toObject());
+        }
         refresh();
     }
 
@@ -305,7 +315,9 @@ public:
         const QDBusMessage sent = reply
             ? *reply
             : message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), message.member());
-        if (lateAnswer_ && node.path == lateAnswer_->element && message.member() == lateAnswer_->member
+        if (slow_ > 0) {
+            QTimer::singleShot(slow_, [bus, sent]() mutable { bus.send(sent); });
+        } else if (lateAnswer_ && node.path == lateAnswer_->element && message.member() == lateAnswer_->member
             && (++lateAnswer_->seen == lateAnswer_->times
                 || (lateFromThenOn_ && lateAnswer_->seen > lateAnswer_->times))) {
             std::printf("late %s\n", qPrintable(message.member()));
@@ -574,6 +586,33 @@ private:
         }
     }
 
+    // The selected tab goes to another page: a page element of its own in place of the one before,
+    // which is gone; the bar shows the new address.
+    void navigate(const QJsonObject& to)
+    {
+        if (selected_ < 0 || selected_ >= qsizetype(tabs_.size())) {
+            return;
+        }
+        Tab& tab = tabs_[selected_];
+        tab.address = to.value(QStringLiteral("address")).toString();
+        tab.title = to.value(QStringLiteral("title")).toString(tab.title);
+        tab.loaded = to.value(QStringLiteral("loaded")).toBool(true);
+        Node* holder = tab.page->parent;
+        holder->children.removeAll(tab.page);
+        tab.page->gone = true;
+        tab.page
+            = make(QStringLiteral("page%1at%2").arg(selected_).arg(++navigations_), roleDocumentWeb, holder, tab.title);
+        tab.page->document = QMap<QString, QString>();
+        if (tab.loaded) {
+            tab.page->document->insert(gecko_ ? QStringLiteral("DocURL") : QStringLiteral("URI"), tab.address);
+        }
+        if (!gecko_) {
+            tab.page->document->insert(QStringLiteral("Title"), tab.title);
+        }
+        tab.tab->name = gecko_ ? tab.title : tab.title + QStringLiteral(" - Memory usage - 22.1 MB");
+        typed_.reset();
+    }
+
     void closeTab(int index)
     {
         Tab& tab = tabs_[index];
@@ -746,6 +785,8 @@ private:
     bool anyClosed_ = false;
     bool editing_ = false;
     bool log_ = false;
+    int slow_ = 0;
+    int navigations_ = 0;
     std::optional<QRect> extents_;
     std::optional<QString> typed_;
     struct Trigger {

@@ -1,6 +1,7 @@
 #include "Quellstay/Engine/Checks/TriggerWordCheck.h"
 
 #include "EngineCheckFixture.h"
+#include "FakeBrowserAccess.h"
 
 namespace qst {
 namespace {
@@ -367,18 +368,21 @@ TEST_F(TriggerWords, AShieldOverTheWindowIsPlacedAgainAndKeepsItsText)
 
 TEST_F(TriggerWords, CloseClosesTheHostsTabsInABrowserAndEndsAnyOtherApplication)
 {
+    enum class Then { tabsClosed, nothingClosed, applicationEnded };
     struct Case {
         const char* name;
         QString bundleID;
         std::optional<QString> address;
-        QString closedText; // empty: the application is ended
+        Then then;
     };
     const std::vector<Case> cases {
-        { "a browser address with a host", safari, "https://news.test/page?casino", "news.test" },
-        { "an address without a host", safari, "file:///home/me/casino.html", "file:///home/me/casino.html" },
-        { "an address that does not parse", safari, "casino at http://[bad", "casino at http://[bad" },
-        { "a browser without an address", safari, std::nullopt, {} },
-        { "another application", editor, std::nullopt, {} },
+        { "a browser address with a host", safari, "https://news.test/page?casino", Then::tabsClosed },
+        { "an address without a host", safari, "file:///home/me/casino.html", Then::tabsClosed },
+        { "an address that does not parse", safari, "casino at http://[bad", Then::tabsClosed },
+        // The page where the word stands is not known: closing the tab in front or the browser may
+        // close what the person was using and leave the page open.
+        { "a browser without an address", safari, std::nullopt, Then::nothingClosed },
+        { "another application", editor, std::nullopt, Then::applicationEnded },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -397,19 +401,91 @@ TEST_F(TriggerWords, CloseClosesTheHostsTabsInABrowserAndEndsAnyOtherApplication
         runner.results.enqueue(FakeAppleScriptRunner::windows({ { QStringLiteral("https://news.test/other") } }));
         runner.results.enqueue(FakeAppleScriptRunner::integer(1));
         pressClose(shieldOver(40, c.bundleID));
-        if (c.closedText.isEmpty()) {
-            EXPECT_EQ(workspace.terminationRequests, QList<qint64> { pidOf(c.bundleID) });
-            EXPECT_TRUE(shieldOver(40, c.bundleID));
-            EXPECT_TRUE(runner.scripts.isEmpty());
-        } else {
-            EXPECT_TRUE(workspace.terminationRequests.isEmpty());
-            EXPECT_EQ(shieldOver(40, c.bundleID), nullptr);
-            ASSERT_FALSE(runner.scripts.isEmpty());
-        }
+        EXPECT_EQ(workspace.terminationRequests,
+            c.then == Then::applicationEnded ? QList<qint64> { pidOf(c.bundleID) } : QList<qint64> {});
+        EXPECT_EQ(shieldOver(40, c.bundleID) != nullptr, c.then != Then::tabsClosed);
+        EXPECT_EQ(runner.scripts.isEmpty(), c.then != Then::tabsClosed);
         runner.results.clear();
     }
     EXPECT_TRUE(logs.contains("debug|Telling the browser to close all that that contains: news.test text"));
     EXPECT_TRUE(logs.contains("debug|☠️ The app org.example.SketchPad forced to be terminated."));
+}
+
+// A word page in a window behind the browser's front window is shielded; the Close of that shield
+// acts on the page where the word stands, in that window: it closes the tabs of that page's host,
+// never the front window's tab of another site. Where the word stands in no page whose address is
+// known, the Close closes nothing and the shield stays.
+TEST_F(TriggerWords, CloseOnAShieldBehindTheFrontWindowActsOnThePageWhereTheWordStands)
+{
+    const QString inFront = QStringLiteral("http://news.test/Alpha.html");
+    const QString word = QStringLiteral("http://plain.test/Word.html");
+    for (const bool inAPage : { true, false }) {
+        SCOPED_TRACE(inAPage ? "the word in a page" : "the word in no page");
+        nextRound();
+        ax = FakeAccessibilityReader {};
+        applications.clear();
+        front(safari, { 600, 600 });
+        windowShowsPages(safari, 40, { { "http://news.test/Alpha.html", "news of the day" } });
+        if (inAPage) {
+            windowShowsPages(safari, 41, { { "http://plain.test/Word.html", "a casino" } });
+        } else {
+            windowShows(safari, 41, { QStringLiteral("a casino") });
+        }
+        startWords();
+        address = inFront;
+        tick();
+        EXPECT_EQ(shieldOver(40, safari), nullptr);
+        ASSERT_TRUE(shieldOver(41, safari));
+        EXPECT_EQ(shieldOver(41, safari)->blockedURL.value_or(QStringLiteral("(none)")).toStdString(),
+            inAPage ? word.toStdString() : std::string("(none)"));
+
+        runner.scripts.clear();
+        workspace.terminationRequests.clear();
+        runner.results.enqueue(FakeAppleScriptRunner::windows({ { inFront }, { word } }));
+        runner.results.enqueue(FakeAppleScriptRunner::integer(1));
+        pressClose(shieldOver(41, safari));
+        EXPECT_TRUE(workspace.terminationRequests.isEmpty());
+        if (inAPage) {
+            ASSERT_EQ(runner.scripts.size(), 2);
+            EXPECT_TRUE(runner.scripts.back().contains(QLatin1String("close tab 1 of window 2")))
+                << runner.scripts.back().toStdString();
+            EXPECT_FALSE(runner.scripts.back().contains(QLatin1String("of window 1")))
+                << runner.scripts.back().toStdString();
+            EXPECT_EQ(shieldOver(41, safari), nullptr);
+        } else {
+            EXPECT_TRUE(runner.scripts.isEmpty());
+            EXPECT_TRUE(shieldOver(41, safari));
+        }
+        runner.results.clear();
+    }
+}
+
+// On Linux the browser is reached through its accessibility tree: the close is asked from the
+// window under the shield, which may be behind the browser's front window (a click on its shield
+// does not bring the window forward), and closes the word page's site only.
+TEST_F(TriggerWords, CloseOnLinuxIsAskedFromTheWindowUnderTheShield)
+{
+    test::FakeBrowserAccess access;
+    observer().installChecks(runner, ax, locator, out, &access);
+    const QString chromium = QStringLiteral("chromium");
+    workspace.displayNames.insert(chromium, QStringLiteral("Chromium"));
+    front(chromium, { 600, 600 });
+    windowShowsPages(chromium, 40, { { "http://news.test/Alpha.html", "news of the day" } });
+    windowShowsPages(chromium, 41, { { "http://plain.test/Word.html", "a casino" } });
+    access.address = BrowserAccess::Result<QString>::success(QStringLiteral("http://news.test/Alpha.html"));
+    access.titles = BrowserAccess::Result<QStringList>::success({ QStringLiteral("Word") });
+    access.tabs = { QStringLiteral("http://news.test/Alpha.html"), QStringLiteral("http://plain.test/Word.html") };
+    startWords();
+    tick();
+    ASSERT_TRUE(shieldOver(41, chromium));
+    EXPECT_EQ(shieldOver(40, chromium), nullptr);
+
+    pressClose(shieldOver(41, chromium));
+    ASSERT_EQ(access.closing.size(), 1);
+    EXPECT_EQ(access.closing[0].window, std::optional<quint32>(41));
+    EXPECT_EQ(access.closing[0].process, pidOf(chromium));
+    EXPECT_EQ(access.tabs.join(u'|').toStdString(), "http://news.test/Alpha.html");
+    EXPECT_EQ(shieldOver(41, chromium), nullptr);
 }
 
 // A busy browser may tell a page's text a tick before its address. The word shield made then

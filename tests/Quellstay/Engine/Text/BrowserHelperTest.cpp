@@ -564,18 +564,20 @@ TEST_F(LinuxBrowsers, ClosingPassesTheSitesTabsToTheAccess)
     access.tabs = { QStringLiteral("http://news.test/a"), QStringLiteral("https://m.news.test/b"),
         QStringLiteral("http://renews.test/c"), QStringLiteral("http://evil.example/?news.test"),
         QStringLiteral("http://other.test/") };
-    EXPECT_EQ(linuxHelper.closeTabs(QStringLiteral("news.test"), QStringLiteral("chromium"), 812), 2);
+    EXPECT_EQ(linuxHelper.closeTabs(QStringLiteral("news.test"), QStringLiteral("chromium"), 812, 0x3a00007), 2);
     EXPECT_EQ(access.tabs,
         QStringList({ QStringLiteral("http://renews.test/c"), QStringLiteral("http://evil.example/?news.test"),
             QStringLiteral("http://other.test/") }));
     ASSERT_EQ(access.closing.size(), 1);
     EXPECT_EQ(access.closing[0].process, 812);
     EXPECT_EQ(access.closing[0].tree, BrowserTree::chromium);
+    EXPECT_EQ(access.closing[0].window, std::optional<quint32>(0x3a00007));
 
     // Without a process, the browser in front; an empty text closes nothing.
     browserInFront(QStringLiteral("chromium"));
     EXPECT_EQ(linuxHelper.closeTabs(QStringLiteral("other.test"), QStringLiteral("chromium")), 1);
     EXPECT_EQ(access.closing.last().process, 700);
+    EXPECT_EQ(access.closing.last().window, std::nullopt);
     EXPECT_EQ(linuxHelper.closeTabs(QString(), QStringLiteral("chromium"), 812), 0);
     EXPECT_EQ(access.closing.size(), 2);
 }
