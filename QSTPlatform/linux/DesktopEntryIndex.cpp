@@ -430,13 +430,15 @@ DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories, std::stop_t
                 if (!progress || !walks[std::size_t(last)].root) {
                     continue;
                 }
+                // Only the walks that have ended are looked at: the others are still written by
+                // their threads.
+                std::vector<qsizetype> endedSoFar(ended.cbegin(), ended.cbegin() + std::ptrdiff_t(given));
+                std::sort(endedSoFar.begin(), endedSoFar.end());
                 QStringList partDirectories;
                 std::vector<const Folders*> partReads;
-                for (qsizetype i = 0; i < existing.size(); ++i) {
+                for (const qsizetype i : endedSoFar) {
                     const Walk& walk = walks[std::size_t(i)];
-                    if (walk.root
-                        && std::find(ended.cbegin(), ended.cbegin() + std::ptrdiff_t(given), i)
-                            != ended.cbegin() + std::ptrdiff_t(given)) {
+                    if (walk.root) {
                         partDirectories.append(existing.at(i));
                         partReads.push_back(&walk.read);
                     }
