@@ -25,10 +25,6 @@ namespace qst {
 
 namespace {
 
-// Deep nesting below an applications directory means a link loop or a broken tree, not
-// applications.
-constexpr int kDeepestFolder = 16;
-
 const QLatin1StringView kSuffix(".desktop");
 
 // `text` with the case of each of its characters folded as QString::compare folds it when it
@@ -307,6 +303,16 @@ struct DesktopEntryIndex::Reading {
         }
     }
 
+    // Logs once per directory that `directory` holds folders deeper than the deepest read.
+    static void reachedDepth(const QString& directory)
+    {
+        if (firstTime(QStringLiteral("bound|%1|depth").arg(directory))) {
+            QST_LOG_WARNING("Desktop entries: the applications folder {} with the links in it holds folders more "
+                            "than {} levels deep: what lies deeper is not read",
+                directory.toStdString(), kDeepestFolder);
+        }
+    }
+
     std::map<FolderIdentity, QString> paths;
     // Whether a folder was left to the path it is read under.
     bool leftToAnotherPath = false;
@@ -574,6 +580,7 @@ std::shared_ptr<const DesktopEntryIndex::Folder> DesktopEntryIndex::readFolder(
     Reading& reading, Folders& read, const QString& directory, const QString& path, int depth, std::stop_token stop)
 {
     if (depth > kDeepestFolder) {
+        Reading::reachedDepth(directory);
         return nullptr;
     }
     Reading::Count& counted = reading.counts[directory];

@@ -37,6 +37,9 @@ public:
     static constexpr int kMostEntryFiles = 10'000;
     // The names listed in its folders, whatever they are.
     static constexpr int kMostNames = 100'000;
+    // How deep below the directory a folder is read, links followed included: deeper nesting
+    // means a link loop or a broken tree, not applications.
+    static constexpr int kDeepestFolder = 16;
 
     // The directories are read side by side, each on a thread of its own (at most
     // kMostReadingThreads threads, which take the next directory when theirs ends), so that a slow

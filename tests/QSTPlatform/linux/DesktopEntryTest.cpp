@@ -544,8 +544,8 @@ TEST_F(DesktopEntryIndexTest, LinksAreFollowedOnlyWhereApplicationsCanBe)
 }
 
 // Whatever the links lead to, a directory's read is bounded by what a real desktop holds: the
-// folders, the entry files and the names beyond the bounds are not read, the other directories
-// are read whole, and the log says so once.
+// folders, the entry files and the names beyond the bounds, and the folders deeper than the
+// deepest read, are not read, the other directories are read whole, and the log says so once.
 TEST(DesktopEntryIndexBounds, ADirectoryReadsNoMoreThanItsBounds)
 {
     const QByteArray entry = application("Name=App\n");
@@ -590,6 +590,20 @@ TEST(DesktopEntryIndexBounds, ADirectoryReadsNoMoreThanItsBounds)
                 later.open(QIODevice::WriteOnly) && later.write(entry);
             },
             "more than 100000 names", 0 },
+        { "depth",
+            [&](const QString& user) {
+                // An entry as deep as folders are read, and one 21 folders deep.
+                QString folder = user;
+                for (int depth = 1; depth <= 21; ++depth) {
+                    folder += QStringLiteral("/d%1").arg(depth);
+                    QDir().mkpath(folder);
+                    if (depth == DesktopEntryIndex::kDeepestFolder || depth == 21) {
+                        QFile file(folder + QStringLiteral("/app.desktop"));
+                        file.open(QIODevice::WriteOnly) && file.write(entry);
+                    }
+                }
+            },
+            "more than 16 levels deep", 1 },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
