@@ -207,6 +207,8 @@ struct DesktopEntryIndex::Folder {
     // How many names it holds, and how many of them are entry files (read or not).
     int names = 0;
     int entryFiles = 0;
+    // The names of its entry files that could not be read as entries, in their order.
+    std::vector<QString> unreadable;
     // Each is an entry (a file that could be read as one) or the path of a folder below.
     struct Item {
         std::optional<DesktopEntry> entry;
@@ -521,7 +523,7 @@ DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories, const Folde
 }
 
 DesktopEntryIndex::DesktopEntryIndex(
-    const DesktopEntryIndex& previous, const QStringList& changedFolders, std::stop_token stop)
+    const DesktopEntryIndex& previous, const std::vector<FolderChange>& changes, std::stop_token stop)
     : directories_(previous.directories_), read_(previous.read_), complete_(previous.complete_)
 {
     Reading reading(directories_);
@@ -536,18 +538,22 @@ DesktopEntryIndex::DesktopEntryIndex(
         count(**folder, 1);
     }
     bool folderLost = false;
-    for (const QString& path : changedFolders) {
+    for (const FolderChange& change : changes) {
         if (stop.stop_requested()) {
             complete_ = false;
             break;
         }
+        const QString& path = change.folder;
         const auto before = previous.read_.constFind(path);
         if (before == previous.read_.constEnd()) {
             continue; // not one of these folders
         }
-        // The folders below it stay as they were read, but for new ones.
+        // The folders below it stay as they were read, but for new ones; so do its entry files but
+        // for those that changed, when they are told.
         count(**before, -1);
-        auto folder = readFolder(reading, read_, (*before)->directory, path, (*before)->depth, stop);
+        const QSet<QString> changedNames(change.names.cbegin(), change.names.cend());
+        auto folder = readFolder(reading, read_, (*before)->directory, path, (*before)->depth, stop,
+            change.names.isEmpty() ? nullptr : before->get(), &changedNames);
         folderLost = folderLost || !folder;
         for (const Folder::Item& item : (*before)->items) {
             folderLost = folderLost
@@ -576,8 +582,9 @@ DesktopEntryIndex::DesktopEntryIndex(DesktopEntryIndex&&) noexcept = default;
 DesktopEntryIndex& DesktopEntryIndex::operator=(DesktopEntryIndex&&) noexcept = default;
 DesktopEntryIndex::~DesktopEntryIndex() = default;
 
-std::shared_ptr<const DesktopEntryIndex::Folder> DesktopEntryIndex::readFolder(
-    Reading& reading, Folders& read, const QString& directory, const QString& path, int depth, std::stop_token stop)
+std::shared_ptr<const DesktopEntryIndex::Folder> DesktopEntryIndex::readFolder(Reading& reading, Folders& read,
+    const QString& directory, const QString& path, int depth, std::stop_token stop, const Folder* before,
+    const QSet<QString>* changedNames)
 {
     if (depth > kDeepestFolder) {
         Reading::reachedDepth(directory);
@@ -616,6 +623,20 @@ std::shared_ptr<const DesktopEntryIndex::Folder> DesktopEntryIndex::readFolder(
     if (!idPrefix.isEmpty()) {
         idPrefix.append(u'-');
     }
+    // What was read before of the entry files that did not change, by their names without
+    // ".desktop": they keep the entry read then, or stay unread when they could not be read as
+    // entries then; the others are new here (or were beyond the bound) and are read. A folder that
+    // is another one now is read whole.
+    const bool keepUnchanged = before && changedNames && before->identity == listing->identity;
+    QHash<QStringView, const DesktopEntry*> unchanged;
+    if (keepUnchanged) {
+        unchanged.reserve(qsizetype(before->items.size()));
+        for (const Folder::Item& item : before->items) {
+            if (item.entry) {
+                unchanged.insert(QStringView(item.entry->id).mid(idPrefix.size()), &*item.entry);
+            }
+        }
+    }
     for (const Child& child : listing->children) {
         if (stop.stop_requested()) {
             reading.stopped = true;
@@ -640,9 +661,22 @@ std::shared_ptr<const DesktopEntryIndex::Folder> DesktopEntryIndex::readFolder(
             continue;
         }
         ++counted.entryFiles;
+        const QStringView stem = QStringView(child.name).chopped(kSuffix.size());
+        if (keepUnchanged && !changedNames->contains(child.name)) {
+            if (const auto kept = unchanged.constFind(stem); kept != unchanged.constEnd()) {
+                folder->items.push_back({ **kept, QString() });
+                continue;
+            }
+            if (std::binary_search(before->unreadable.cbegin(), before->unreadable.cend(), child.name)) {
+                folder->unreadable.push_back(child.name);
+                continue;
+            }
+        }
         // Unreadable or not an entry: the id stays free for a later directory.
-        if (auto entry = DesktopEntry::read(childPath, idPrefix + child.name.chopped(kSuffix.size()))) {
+        if (auto entry = DesktopEntry::read(childPath, idPrefix + stem.toString())) {
             folder->items.push_back({ std::move(entry), QString() });
+        } else {
+            folder->unreadable.push_back(child.name);
         }
     }
     return folder;

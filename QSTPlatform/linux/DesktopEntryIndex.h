@@ -3,6 +3,7 @@
 #include "QSTPlatform/linux/DesktopEntry.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <utility>
 #include <vector>
 
 namespace qst {
@@ -80,12 +82,26 @@ public:
     explicit DesktopEntryIndex(const QStringList& directories = applicationDirectories(), std::stop_token stop = {},
         const Progress& progress = {}, const BeforeDirectory& beforeDirectory = {});
 
-    // The entries of `previous` with `changedFolders` read again: the files right in each of them,
-    // and the folders below them that `previous` had not read (new ones). Every other folder keeps
-    // what `previous` read of it. A changed folder that `previous` did not read is ignored, and one
-    // that is gone takes the folders below it along. Where a folder below was reached by several
-    // paths and one of the changed folders lost a folder, everything is read anew.
-    DesktopEntryIndex(const DesktopEntryIndex& previous, const QStringList& changedFolders, std::stop_token stop = {});
+    // What changed in one folder since it was read: the names in it that changed (files written,
+    // made, removed or renamed), or everything in it.
+    struct FolderChange {
+        // The whole folder.
+        FolderChange(QString folder) : folder(std::move(folder)) { }
+        FolderChange(QString folder, QStringList names) : folder(std::move(folder)), names(std::move(names)) { }
+        QString folder;
+        // Empty: the whole folder.
+        QStringList names;
+    };
+
+    // The entries of `previous` with the folders of `changes` read again: each is listed again,
+    // with the folders below it that `previous` had not read (new ones); its entry files are read
+    // again, all of them for a whole folder, else those whose names changed and those new to the
+    // listing, the others keeping what `previous` read of them. Every other folder keeps what
+    // `previous` read of it. A changed folder that `previous` did not read is ignored, and one that
+    // is gone takes the folders below it along. Where a folder below was reached by several paths
+    // and one of the changed folders lost a folder, everything is read anew.
+    DesktopEntryIndex(
+        const DesktopEntryIndex& previous, const std::vector<FolderChange>& changes, std::stop_token stop = {});
 
     DesktopEntryIndex(const DesktopEntryIndex&) = delete;
     DesktopEntryIndex& operator=(const DesktopEntryIndex&) = delete;
@@ -139,9 +155,11 @@ private:
 
     // Reads the folder at `path`, `depth` below `directory`, into `read`, with the folders below it
     // that are not in `read` yet; null when it cannot be listed or `reading` has read it under
-    // another path.
+    // another path. With `before` (what was read of it last) and `changedNames`, only the entry
+    // files named there or new to it are read; the others keep what `before` holds of them.
     static std::shared_ptr<const Folder> readFolder(Reading& reading, Folders& read, const QString& directory,
-        const QString& path, int depth, std::stop_token stop);
+        const QString& path, int depth, std::stop_token stop, const Folder* before = nullptr,
+        const QSet<QString>* changedNames = nullptr);
     // Makes the entries, folders and look-ups from read_, and forgets the folders not reached.
     // Stops where it is once `stop` is requested (the index is then not complete). With
     // `eachFolderOnce`, a folder reached again (by what it is) under another path is left out.

@@ -3,12 +3,15 @@
 #include "Async.h"
 #include "HeldDesktopEntryReads.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
 
+#include <cstdio>
 #include <functional>
 #include <thread>
 
@@ -139,6 +142,79 @@ TEST_F(DesktopEntries, NewEntriesAreSeenAfterTheFolderChanges)
 
     QFile::remove(path("user/first.desktop"));
     EXPECT_TRUE(test::waitUntil([&] { return !entries.entry("first").has_value(); }));
+}
+
+// An entry changed where it lies is read again and names its windows anew, whichever way it was
+// written: rewritten in place, or written to a new file that is renamed over it (as editors and
+// package tools save), from the same folder or another, at once or after a pause, with another
+// entry added after it.
+TEST_F(DesktopEntries, AChangedEntryNamesItsWindowsAnew)
+{
+    const auto entryNamed = [](const QByteArray& name) {
+        return "[Desktop Entry]\nType=Application\nName=" + name + "\nStartupWMClass=H3Two\nExec=zed\n";
+    };
+    write("user/zed.desktop", "Name=Zed Shell\nStartupWMClass=H3Two\nExec=zed\n");
+    DesktopEntryLookup entries(QStringList { path("user"), path("system") });
+    ASSERT_TRUE(ready(entries));
+    ASSERT_EQ(entries.match("h3two", "H3Two", "")->name, "Zed Shell");
+
+    const auto writeFile = [](const QString& at, const QByteArray& contents) {
+        QFile file(at);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size();
+    };
+    // The person pauses between two steps, long enough for the first to be seen on its own.
+    const auto pause = [] {
+        const QDeadlineTimer over(std::chrono::milliseconds(500));
+        test::waitUntil([&] { return over.hasExpired(); });
+    };
+    const QString entry = path("user/zed.desktop");
+    const struct {
+        const char* name;
+        std::function<bool(const QByteArray&)> change;
+    } cases[] = {
+        { "rewritten in place", [&](const QByteArray& contents) { return writeFile(entry, contents); } },
+        { "rewritten in place after a pause",
+            [&](const QByteArray& contents) {
+                QFile file(entry);
+                if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                    return false;
+                }
+                pause();
+                return file.write(contents) == contents.size();
+            } },
+        { "saved through a file renamed over it",
+            [&](const QByteArray& contents) {
+                QSaveFile file(entry);
+                return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size() && file.commit();
+            } },
+        { "renamed over it from the same folder after a pause",
+            [&](const QByteArray& contents) {
+                const QString written = path("user/zed.desktop.new");
+                if (!writeFile(written, contents)) {
+                    return false;
+                }
+                pause();
+                return ::rename(QFile::encodeName(written).constData(), QFile::encodeName(entry).constData()) == 0;
+            } },
+        { "renamed over it from another folder, another entry added after",
+            [&](const QByteArray& contents) {
+                const QString written = path("zed.desktop");
+                return writeFile(written, contents)
+                    && ::rename(QFile::encodeName(written).constData(), QFile::encodeName(entry).constData()) == 0
+                    && writeFile(path("user/other.desktop"), "[Desktop Entry]\nType=Application\nName=Other\n");
+            } },
+    };
+    int round = 0;
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const QByteArray name = "Ruled " + QByteArray::number(++round);
+        ASSERT_TRUE(testCase.change(entryNamed(name)));
+        EXPECT_TRUE(test::waitUntil([&] {
+            const auto named = entries.match("h3two", "H3Two", "");
+            return named && named->name == QString::fromUtf8(name);
+        })) << "still named "
+            << entries.match("h3two", "H3Two", "")->name.toStdString();
+    }
 }
 
 // The folders where a change can bring or take an entry are watched, and only they: a folder of

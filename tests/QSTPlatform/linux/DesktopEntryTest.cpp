@@ -415,6 +415,41 @@ TEST_F(DesktopEntryIndexTest, AChangedFolderIsReadAgainAndTheOthersKeepWhatWasRe
     EXPECT_EQ(folderGone.folders(), (QStringList { path("user"), path("user/kde"), path("system") }));
 }
 
+// A change that tells which files of a folder changed (an entry rewritten in place or renamed over,
+// one removed, one added) reads those files alone, and the files new to the folder: its other
+// entries keep what was read of them, as do the files that could not be read as entries, even
+// where they changed since (their own change reads them). Told the whole folder, all are read.
+TEST_F(DesktopEntryIndexTest, AChangeOfNamedFilesReadsThoseFilesAlone)
+{
+    write("user/zed.desktop", application("Name=Zed Shell\nStartupWMClass=H3Two\n"));
+    write("user/other.desktop", application("Name=Other\n"));
+    write("user/gone.desktop", application("Name=Gone\n"));
+    write("user/broken.desktop", "not an entry\n");
+    write("user/kde/konsole.desktop", application("Name=Konsole\n"));
+    const DesktopEntryIndex before = index();
+
+    write("user/zed.desktop", application("Name=Ruled\nStartupWMClass=H3Two\n"));
+    QFile::remove(path("user/gone.desktop"));
+    write("user/added.desktop", application("Name=Added\n"));
+    write("user/untold.desktop", application("Name=Untold\n"));
+    write("user/other.desktop", application("Name=Other 2\n"));
+    write("user/broken.desktop", application("Name=Mended\n"));
+    write("user/kde/konsole.desktop", application("Name=Konsole 2\n"));
+    const DesktopEntryIndex after(before,
+        { { path("user"),
+            { QStringLiteral("zed.desktop"), QStringLiteral("gone.desktop"), QStringLiteral("added.desktop") } } });
+    EXPECT_TRUE(after.isComplete());
+    EXPECT_EQ(rows(after),
+        (std::vector<std::string> {
+            "added|Added", "kde-konsole|Konsole", "other|Other", "untold|Untold", "zed|Ruled" }));
+    EXPECT_EQ(after.match("h3two", "H3Two", "")->name, "Ruled");
+
+    const DesktopEntryIndex whole(after, { path("user") });
+    EXPECT_EQ(rows(whole),
+        (std::vector<std::string> {
+            "added|Added", "broken|Mended", "kde-konsole|Konsole", "other|Other 2", "untold|Untold", "zed|Ruled" }));
+}
+
 TEST_F(DesktopEntryIndexTest, MissingAndRepeatedFoldersAreSkipped)
 {
     write("user/a.desktop", application("Name=A\n"));
