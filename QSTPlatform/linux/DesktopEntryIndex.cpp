@@ -197,6 +197,17 @@ std::optional<Listing> listFolder(const QString& path, int mostNames)
 
 } // namespace
 
+// One name of a folder as it was read: an entry (a file that could be read as one) or the path of
+// a folder below.
+struct DesktopEntryIndex::FolderItem {
+    std::optional<DesktopEntry> entry;
+    QString folder;
+    // The entry's id and window class with their case folded (foldedKey), made once as it is read:
+    // every index that holds the entry looks it up by them, and shares them.
+    QString foldedId;
+    QString foldedWMClass;
+};
+
 // What one folder below an applications directory held when it was read: its entries and the
 // folders below it, in the order of their names.
 struct DesktopEntryIndex::Folder {
@@ -210,10 +221,7 @@ struct DesktopEntryIndex::Folder {
     // The names of its entry files that could not be read as entries, in their order.
     std::vector<QString> unreadable;
     // Each is an entry (a file that could be read as one) or the path of a folder below.
-    struct Item {
-        std::optional<DesktopEntry> entry;
-        QString folder;
-    };
+    using Item = FolderItem;
     std::vector<Item> items;
 };
 
@@ -628,12 +636,12 @@ std::shared_ptr<const DesktopEntryIndex::Folder> DesktopEntryIndex::readFolder(R
     // entries then; the others are new here (or were beyond the bound) and are read. A folder that
     // is another one now is read whole.
     const bool keepUnchanged = before && changedNames && before->identity == listing->identity;
-    QHash<QStringView, const DesktopEntry*> unchanged;
+    QHash<QStringView, const Folder::Item*> unchanged;
     if (keepUnchanged) {
         unchanged.reserve(qsizetype(before->items.size()));
         for (const Folder::Item& item : before->items) {
             if (item.entry) {
-                unchanged.insert(QStringView(item.entry->id).mid(idPrefix.size()), &*item.entry);
+                unchanged.insert(QStringView(item.entry->id).mid(idPrefix.size()), &item);
             }
         }
     }
@@ -646,12 +654,12 @@ std::shared_ptr<const DesktopEntryIndex::Folder> DesktopEntryIndex::readFolder(R
         if (child.folder) {
             // A folder read before keeps what was read of it; a new one is read.
             if (read.contains(childPath)) {
-                folder->items.push_back({ std::nullopt, childPath });
+                folder->items.push_back({ std::nullopt, childPath, {}, {} });
             } else if (child.link && !reading.follows(childPath)) {
                 continue;
             } else if (auto below = readFolder(reading, read, directory, childPath, depth + 1, stop)) {
                 read.insert(childPath, std::move(below));
-                folder->items.push_back({ std::nullopt, childPath });
+                folder->items.push_back({ std::nullopt, childPath, {}, {} });
             }
             continue;
         }
@@ -664,7 +672,7 @@ std::shared_ptr<const DesktopEntryIndex::Folder> DesktopEntryIndex::readFolder(R
         const QStringView stem = QStringView(child.name).chopped(kSuffix.size());
         if (keepUnchanged && !changedNames->contains(child.name)) {
             if (const auto kept = unchanged.constFind(stem); kept != unchanged.constEnd()) {
-                folder->items.push_back({ **kept, QString() });
+                folder->items.push_back(**kept);
                 continue;
             }
             if (std::binary_search(before->unreadable.cbegin(), before->unreadable.cend(), child.name)) {
@@ -674,7 +682,9 @@ std::shared_ptr<const DesktopEntryIndex::Folder> DesktopEntryIndex::readFolder(R
         }
         // Unreadable or not an entry: the id stays free for a later directory.
         if (auto entry = DesktopEntry::read(childPath, idPrefix + stem.toString())) {
-            folder->items.push_back({ std::move(entry), QString() });
+            QString foldedId = foldedKey(entry->id);
+            QString foldedWMClass = foldedKey(entry->startupWMClass);
+            folder->items.push_back({ std::move(entry), QString(), std::move(foldedId), std::move(foldedWMClass) });
         } else {
             folder->unreadable.push_back(child.name);
         }
@@ -682,7 +692,8 @@ std::shared_ptr<const DesktopEntryIndex::Folder> DesktopEntryIndex::readFolder(R
     return folder;
 }
 
-bool DesktopEntryIndex::addFolder(const Folder& folder, std::stop_token stop, Placed* placed)
+bool DesktopEntryIndex::addFolder(
+    const Folder& folder, std::stop_token stop, Placed* placed, std::vector<const FolderItem*>& added)
 {
     bool watched = folder.entryFiles > 0 || folder.names == 0;
     for (const Folder::Item& item : folder.items) {
@@ -694,6 +705,7 @@ bool DesktopEntryIndex::addFolder(const Folder& folder, std::stop_token stop, Pl
             if (!byId_.contains(item.entry->id)) {
                 byId_.insert(item.entry->id, entries_.size());
                 entries_.push_back(*item.entry);
+                added.push_back(&item);
             }
             continue;
         }
@@ -701,7 +713,7 @@ bool DesktopEntryIndex::addFolder(const Folder& folder, std::stop_token stop, Pl
         if (below != read_.constEnd() && (!placed || placed->folders.insert((*below)->identity).second)) {
             folders_.append(item.folder);
             const qsizetype at = entryFolders_.size();
-            if (addFolder(**below, stop, placed)) {
+            if (addFolder(**below, stop, placed, added)) {
                 entryFolders_.insert(at, item.folder);
                 watched = true;
             }
@@ -713,6 +725,8 @@ bool DesktopEntryIndex::addFolder(const Folder& folder, std::stop_token stop, Pl
 void DesktopEntryIndex::build(std::stop_token stop, bool eachFolderOnce)
 {
     Placed placed;
+    // The items of entries_, in their order.
+    std::vector<const FolderItem*> added;
     // The application entries in the order of match(): by directory, then by id.
     std::vector<std::size_t> byPrecedence;
     for (const QString& directory : std::as_const(directories_)) {
@@ -727,7 +741,7 @@ void DesktopEntryIndex::build(std::stop_token stop, bool eachFolderOnce)
         }
         folders_.append(directory);
         entryFolders_.append(directory);
-        addFolder(**folder, stop, eachFolderOnce ? &placed : nullptr);
+        addFolder(**folder, stop, eachFolderOnce ? &placed : nullptr, added);
         const std::size_t firstMatchable = byPrecedence.size();
         for (std::size_t i = firstOfDirectory; i < entries_.size(); ++i) {
             if (entries_[i].isApplication()) {
@@ -740,8 +754,8 @@ void DesktopEntryIndex::build(std::stop_token stop, bool eachFolderOnce)
     for (const std::size_t i : byPrecedence) {
         const DesktopEntry& entry = entries_[i];
         addFirst(byWMClass_, entry.startupWMClass, i);
-        addFirst(byFoldedWMClass_, foldedKey(entry.startupWMClass), i);
-        addFirst(byFoldedId_, foldedKey(entry.id), i);
+        addFirst(byFoldedWMClass_, added[i]->foldedWMClass, i);
+        addFirst(byFoldedId_, added[i]->foldedId, i);
         addFirst(byExecutable_, entry.executable, i);
     }
     // What is no longer below a directory (a folder removed with its parent) is forgotten.

@@ -144,6 +144,7 @@ public:
         const QString& instanceName, const QString& className, const QString& executable) const;
 
 private:
+    struct FolderItem;
     struct Folder;
     struct Reading;
     struct Placed;
@@ -164,10 +165,10 @@ private:
     // Stops where it is once `stop` is requested (the index is then not complete). With
     // `eachFolderOnce`, a folder reached again (by what it is) under another path is left out.
     void build(std::stop_token stop, bool eachFolderOnce = false);
-    // Adds the folder's entries and those of the folders below it; whether it is one of the
-    // entryFolders() (the caller adds it). `placed`, when given, holds the folders added so far
-    // (by what they are), and a folder in it is left out.
-    bool addFolder(const Folder& folder, std::stop_token stop, Placed* placed);
+    // Adds the folder's entries and those of the folders below it, and their items to `added`;
+    // whether it is one of the entryFolders() (the caller adds it). `placed`, when given, holds the
+    // folders added so far (by what they are), and a folder in it is left out.
+    bool addFolder(const Folder& folder, std::stop_token stop, Placed* placed, std::vector<const FolderItem*>& added);
 
     // The directories read, each once (repeated ones and those that do not exist are left out).
     QStringList directories_;

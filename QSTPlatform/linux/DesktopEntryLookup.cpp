@@ -1,6 +1,7 @@
 #include "QSTPlatform/linux/DesktopEntryLookup.h"
 
 #include "QSTPlatform/linux/FolderWatcher.h"
+#include "QSTShared/AllocatorSettings.h"
 #include "QSTShared/JobFailure.h"
 #include "QSTShared/Log.h"
 
@@ -265,6 +266,9 @@ void DesktopEntryLookup::arrived(std::shared_ptr<const DesktopEntryIndex> index)
         partial_ = false;
         index_ = std::move(index);
         ++generation_;
+        // The read before (or the parts of the first one) has gone with its many small blocks, and
+        // the read's thread left the blocks of its work: the allocator gives their pages back.
+        returnFreedMemory();
         if (watcher_) {
             const QStringList watched = watcher_->directories();
             const QSet<QString> now(index_->entryFolders().cbegin(), index_->entryFolders().cend());

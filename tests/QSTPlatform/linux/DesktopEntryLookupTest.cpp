@@ -11,6 +11,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <thread>
@@ -215,6 +216,37 @@ TEST_F(DesktopEntries, AChangedEntryNamesItsWindowsAnew)
         })) << "still named "
             << entries.match("h3two", "H3Two", "")->name.toStdString();
     }
+}
+
+// A read of a change takes the place of the read before it, which nothing keeps: after ten changes
+// of single entries of a large folder, one read is left, whatever the changes read.
+TEST_F(DesktopEntries, AChangeKeepsNoReadBesideItsSuccessor)
+{
+    for (int i = 0; i < 2000; ++i) {
+        write(QStringLiteral("user/app-%1.desktop").arg(i), "Name=App\nExec=app\n");
+    }
+    const auto source = std::make_shared<DesktopEntrySource>(QStringList { path("user"), path("system") });
+    std::vector<std::weak_ptr<const DesktopEntryIndex>> reads;
+    DesktopEntryLookup entries(source);
+    ASSERT_TRUE(ready(entries));
+    reads.push_back(source->lastRead());
+    for (int change = 1; change <= 10; ++change) {
+        const QString name = QStringLiteral("Changed %1").arg(change);
+        QSaveFile file(path(QStringLiteral("user/app-%1.desktop").arg(change)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\n");
+        ASSERT_TRUE(file.commit());
+        ASSERT_TRUE(test::waitUntil([&] {
+            const auto entry = entries.entry(QStringLiteral("app-%1").arg(change));
+            return entry && entry->name == name;
+        }));
+        reads.push_back(source->lastRead());
+    }
+    // The reads' threads and their answers have gone.
+    QThreadPool::globalInstance()->waitForDone();
+    test::drainEvents();
+    EXPECT_EQ(std::count_if(reads.cbegin(), reads.cend(), [](const auto& read) { return !read.expired(); }), 1);
+    EXPECT_FALSE(reads.back().expired());
 }
 
 // The folders where a change can bring or take an entry are watched, and only they: a folder of
