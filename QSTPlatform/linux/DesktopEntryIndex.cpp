@@ -263,7 +263,7 @@ struct DesktopEntryIndex::Reading {
         int names = 0;
     };
 
-    explicit Reading(const QStringList& directories)
+    Reading(const QStringList& directories, const Bounds& bounds) : bounds(bounds)
     {
         // A link may not lead to where the directories are, or above: to their data folders or a
         // folder above them (the root), or to the home folder, which holds the user's data folder.
@@ -313,16 +313,17 @@ struct DesktopEntryIndex::Reading {
         }
     }
 
-    // Logs once per directory that `directory` holds folders deeper than the deepest read.
-    static void reachedDepth(const QString& directory)
+    // Logs once per directory that `directory` holds folders deeper than `deepest`, the deepest read.
+    static void reachedDepth(const QString& directory, int deepest)
     {
         if (firstTime(QStringLiteral("bound|%1|depth").arg(directory))) {
             QST_LOG_WARNING("Desktop entries: the applications folder {} with the links in it holds folders more "
                             "than {} levels deep: what lies deeper is not read",
-                directory.toStdString(), kDeepestFolder);
+                directory.toStdString(), deepest);
         }
     }
 
+    Bounds bounds;
     std::map<FolderIdentity, QString> paths;
     // Whether a folder was left to the path it is read under.
     bool leftToAnotherPath = false;
@@ -349,11 +350,12 @@ struct DesktopEntryIndex::Placed {
 };
 
 DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories, std::stop_token stop, const Progress& progress,
-    const BeforeDirectory& beforeDirectory)
+    const BeforeDirectory& beforeDirectory, const Bounds& bounds)
+    : bounds_(bounds)
 {
     // What a read of the directories starts from: each directory is read as itself, and a link from
     // another one to it is not followed.
-    Reading start(directories);
+    Reading start(directories, bounds);
     QStringList existing;
     QSet<QString> seenDirectories;
     for (const QString& directory : directories) {
@@ -465,8 +467,8 @@ DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories, std::stop_t
                 for (const Folders* read : partReads) {
                     partRead.insert(*read);
                 }
-                progress(
-                    std::shared_ptr<const DesktopEntryIndex>(new DesktopEntryIndex(partDirectories, partRead, reads)));
+                progress(std::shared_ptr<const DesktopEntryIndex>(
+                    new DesktopEntryIndex(partDirectories, partRead, bounds, reads)));
                 lock.lock();
             }
         } catch (...) {
@@ -524,17 +526,21 @@ DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories, std::stop_t
     build(stop);
 }
 
-DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories, const Folders& read, std::stop_token stop)
-    : directories_(directories), read_(read), complete_(false)
+DesktopEntryIndex::DesktopEntryIndex(
+    const QStringList& directories, const Folders& read, const Bounds& bounds, std::stop_token stop)
+    : directories_(directories), bounds_(bounds), read_(read), complete_(false)
 {
     build(stop, true);
 }
 
 DesktopEntryIndex::DesktopEntryIndex(
     const DesktopEntryIndex& previous, const std::vector<FolderChange>& changes, std::stop_token stop)
-    : directories_(previous.directories_), read_(previous.read_), complete_(previous.complete_)
+    : directories_(previous.directories_),
+      bounds_(previous.bounds_),
+      read_(previous.read_),
+      complete_(previous.complete_)
 {
-    Reading reading(directories_);
+    Reading reading(directories_, bounds_);
     const auto count = [&reading](const Folder& folder, int sign) {
         Reading::Count& counted = reading.counts[folder.directory];
         counted.folders += sign;
@@ -580,7 +586,7 @@ DesktopEntryIndex::DesktopEntryIndex(
     // A folder that is read under one path of several and goes (a link removed, a folder moved
     // away) may leave one of the others to read: all is read anew.
     if (folderLost && previous.secondPaths_ && !stop.stop_requested()) {
-        *this = DesktopEntryIndex(previous.directories_, stop);
+        *this = DesktopEntryIndex(previous.directories_, stop, {}, {}, bounds_);
         return;
     }
     build(stop);
@@ -594,16 +600,17 @@ std::shared_ptr<const DesktopEntryIndex::Folder> DesktopEntryIndex::readFolder(R
     const QString& directory, const QString& path, int depth, std::stop_token stop, const Folder* before,
     const QSet<QString>* changedNames)
 {
-    if (depth > kDeepestFolder) {
-        Reading::reachedDepth(directory);
+    const Bounds& bounds = reading.bounds;
+    if (depth > bounds.deepestFolder) {
+        Reading::reachedDepth(directory, bounds.deepestFolder);
         return nullptr;
     }
     Reading::Count& counted = reading.counts[directory];
-    if (counted.folders >= kMostFolders) {
-        Reading::reached(directory, "folders", kMostFolders);
+    if (counted.folders >= bounds.mostFolders) {
+        Reading::reached(directory, "folders", bounds.mostFolders);
         return nullptr;
     }
-    std::optional<Listing> listing = listFolder(path, std::max(0, kMostNames - counted.names));
+    std::optional<Listing> listing = listFolder(path, std::max(0, bounds.mostNames - counted.names));
     // A folder read under another path (a link back into the tree, or a second link to one
     // folder) is not read again here.
     if (!listing) {
@@ -617,7 +624,7 @@ std::shared_ptr<const DesktopEntryIndex::Folder> DesktopEntryIndex::readFolder(R
     ++counted.folders;
     counted.names += listing->names;
     if (listing->cut) {
-        Reading::reached(directory, "names", kMostNames);
+        Reading::reached(directory, "names", bounds.mostNames);
     }
     reading.paths.insert_or_assign(listing->identity, path);
     auto folder = std::make_shared<Folder>();
@@ -664,8 +671,8 @@ std::shared_ptr<const DesktopEntryIndex::Folder> DesktopEntryIndex::readFolder(R
             continue;
         }
         ++folder->entryFiles;
-        if (counted.entryFiles >= kMostEntryFiles) {
-            Reading::reached(directory, "desktop entries", kMostEntryFiles);
+        if (counted.entryFiles >= bounds.mostEntryFiles) {
+            Reading::reached(directory, "desktop entries", bounds.mostEntryFiles);
             continue;
         }
         ++counted.entryFiles;

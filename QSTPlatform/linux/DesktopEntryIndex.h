@@ -16,6 +16,17 @@
 
 namespace qst {
 
+// What one applications directory's read holds at most (see DesktopEntryIndex).
+struct DesktopEntryReadBounds {
+    int mostFolders = 1'000;
+    int mostEntryFiles = 10'000;
+    // The names listed in its folders, whatever they are.
+    int mostNames = 100'000;
+    // How deep below the directory a folder is read, links followed included: deeper nesting means
+    // a link loop or a broken tree, not applications.
+    int deepestFolder = 16;
+};
+
 // The desktop entries of a list of applications directories, with the precedence of the XDG
 // menu rules: the directories come in order of importance (the user's own first), and of several
 // files with the same desktop-file id only the one in the first directory counts. A hidden entry
@@ -35,13 +46,7 @@ public:
     // What one directory's read holds at most, links followed included: a real desktop holds a
     // few folders and a few thousand entries. What lies beyond a bound is not read, and the log
     // says so once per directory and bound.
-    static constexpr int kMostFolders = 1'000;
-    static constexpr int kMostEntryFiles = 10'000;
-    // The names listed in its folders, whatever they are.
-    static constexpr int kMostNames = 100'000;
-    // How deep below the directory a folder is read, links followed included: deeper nesting
-    // means a link loop or a broken tree, not applications.
-    static constexpr int kDeepestFolder = 16;
+    using Bounds = DesktopEntryReadBounds;
 
     // The directories are read side by side, each on a thread of its own (at most
     // kMostReadingThreads threads, which take the next directory when theirs ends), so that a slow
@@ -79,8 +84,10 @@ public:
     using Progress = std::function<void(std::shared_ptr<const DesktopEntryIndex> soFar)>;
     using BeforeDirectory = std::function<void(const QString& directory, std::stop_token stop)>;
     static constexpr int kMostReadingThreads = 8;
+    //
+    // `bounds` are those of each directory's read, and of the reads of the indexes made from this one.
     explicit DesktopEntryIndex(const QStringList& directories = applicationDirectories(), std::stop_token stop = {},
-        const Progress& progress = {}, const BeforeDirectory& beforeDirectory = {});
+        const Progress& progress = {}, const BeforeDirectory& beforeDirectory = {}, const Bounds& bounds = {});
 
     // What changed in one folder since it was read: the names in it that changed (files written,
     // made, removed or renamed), or everything in it.
@@ -152,7 +159,7 @@ private:
 
     // The index of `read` in `directories` so far (not complete); a folder reached by several of
     // them counts under the first.
-    DesktopEntryIndex(const QStringList& directories, const Folders& read, std::stop_token stop);
+    DesktopEntryIndex(const QStringList& directories, const Folders& read, const Bounds& bounds, std::stop_token stop);
 
     // Reads the folder at `path`, `depth` below `directory`, into `read`, with the folders below it
     // that are not in `read` yet; null when it cannot be listed or `reading` has read it under
@@ -172,6 +179,7 @@ private:
 
     // The directories read, each once (repeated ones and those that do not exist are left out).
     QStringList directories_;
+    Bounds bounds_;
     // What was read of each folder, by path; folders that did not change are shared with the
     // indexes made from this one.
     Folders read_;
