@@ -42,6 +42,10 @@ public:
     // when it cannot be found.
     virtual std::optional<QString> displayName(const RunningApplication& application) const = 0;
 
+    // Raised each time the names of applications may have changed (on Linux, their desktop entries
+    // were read again): a name looked up before may be stale then.
+    virtual quint64 namesGeneration() const { return 0; }
+
     // The screens, the primary screen first.
     virtual QList<ScreenInfo> screens() const = 0;
 

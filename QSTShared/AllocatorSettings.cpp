@@ -17,4 +17,11 @@ void settleAllocatorForLongLife()
 #endif
 }
 
+void returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 } // namespace qst

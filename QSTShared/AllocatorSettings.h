@@ -13,4 +13,10 @@ namespace qst {
 // resident (measured: about 50 MB kept for one large configuration). Elsewhere it does nothing.
 void settleAllocatorForLongLife();
 
+// Gives back to the system the memory that the allocator holds free, in every thread's heap: after
+// many small blocks were freed (a large structure replaced by its successor, which another thread
+// built), the pages between the blocks still in use stay resident otherwise. Costs a walk of the
+// free blocks, a few milliseconds. Elsewhere than with the GNU C library it does nothing.
+void returnFreedMemory();
+
 } // namespace qst

@@ -8,7 +8,8 @@
 
 namespace qst {
 
-// The sink to the system log (syslog, read with journalctl), with one shared instance.
+// The sink to the system log (syslog, read with journalctl), with one shared instance. It takes
+// records of info level and above, as the log file does.
 class SystemLogSink final : public spdlog::sinks::syslog_sink<std::mutex> {
 public:
     // The program name under which records appear in the system log.

@@ -94,10 +94,8 @@ bool run(const QString& binary, const QString& cacheHome, const QString& strace,
     const qint64 pid = app.pid();
     const auto cpu = [&] { return double(app.cpuTicks().value_or(-1)) / double(::sysconf(_SC_CLK_TCK)); };
     const auto measureMemory = [&](const char* pss, const char* dirty, const char* watches) {
-        const auto rollup = kibFields(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-        const auto mib = [&](const char* name) { return double(rollup.count(name) ? rollup.at(name) : -1) / 1024.0; };
-        figures[pss] = mib("Pss");
-        figures[dirty] = mib("Private_Dirty");
+        figures[pss] = rollupMiB(pid, "Pss");
+        figures[dirty] = rollupMiB(pid, "Private_Dirty");
         figures[watches] = double(app.inotifyWatches());
     };
     const auto until = [&](std::chrono::milliseconds at) {

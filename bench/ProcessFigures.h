@@ -127,4 +127,13 @@ inline std::map<std::string, long long> kibFields(const QString& path)
     return fields;
 }
 
+// A field of the process's smaps_rollup ("Pss", "Private_Dirty"...), in MiB; -1 when it cannot be
+// read.
+inline double rollupMiB(qint64 pid, const char* field)
+{
+    const auto rollup = kibFields(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    const auto found = rollup.find(field);
+    return found == rollup.end() ? -1 : double(found->second) / 1024.0;
+}
+
 } // namespace qst::bench

@@ -25,10 +25,6 @@ namespace qst {
 
 namespace {
 
-// Deep nesting below an applications directory means a link loop or a broken tree, not
-// applications.
-constexpr int kDeepestFolder = 16;
-
 const QLatin1StringView kSuffix(".desktop");
 
 // `text` with the case of each of its characters folded as QString::compare folds it when it
@@ -201,6 +197,17 @@ std::optional<Listing> listFolder(const QString& path, int mostNames)
 
 } // namespace
 
+// One name of a folder as it was read: an entry (a file that could be read as one) or the path of
+// a folder below.
+struct DesktopEntryIndex::FolderItem {
+    std::optional<DesktopEntry> entry;
+    QString folder;
+    // The entry's id and window class with their case folded (foldedKey), made once as it is read:
+    // every index that holds the entry looks it up by them, and shares them.
+    QString foldedId;
+    QString foldedWMClass;
+};
+
 // What one folder below an applications directory held when it was read: its entries and the
 // folders below it, in the order of their names.
 struct DesktopEntryIndex::Folder {
@@ -211,11 +218,10 @@ struct DesktopEntryIndex::Folder {
     // How many names it holds, and how many of them are entry files (read or not).
     int names = 0;
     int entryFiles = 0;
+    // The names of its entry files that could not be read as entries, in their order.
+    std::vector<QString> unreadable;
     // Each is an entry (a file that could be read as one) or the path of a folder below.
-    struct Item {
-        std::optional<DesktopEntry> entry;
-        QString folder;
-    };
+    using Item = FolderItem;
     std::vector<Item> items;
 };
 
@@ -257,7 +263,7 @@ struct DesktopEntryIndex::Reading {
         int names = 0;
     };
 
-    explicit Reading(const QStringList& directories)
+    Reading(const QStringList& directories, const Bounds& bounds) : bounds(bounds)
     {
         // A link may not lead to where the directories are, or above: to their data folders or a
         // folder above them (the root), or to the home folder, which holds the user's data folder.
@@ -307,6 +313,17 @@ struct DesktopEntryIndex::Reading {
         }
     }
 
+    // Logs once per directory that `directory` holds folders deeper than `deepest`, the deepest read.
+    static void reachedDepth(const QString& directory, int deepest)
+    {
+        if (firstTime(QStringLiteral("bound|%1|depth").arg(directory))) {
+            QST_LOG_WARNING("Desktop entries: the applications folder {} with the links in it holds folders more "
+                            "than {} levels deep: what lies deeper is not read",
+                directory.toStdString(), deepest);
+        }
+    }
+
+    Bounds bounds;
     std::map<FolderIdentity, QString> paths;
     // Whether a folder was left to the path it is read under.
     bool leftToAnotherPath = false;
@@ -333,11 +350,12 @@ struct DesktopEntryIndex::Placed {
 };
 
 DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories, std::stop_token stop, const Progress& progress,
-    const BeforeDirectory& beforeDirectory)
+    const BeforeDirectory& beforeDirectory, const Bounds& bounds)
+    : bounds_(bounds)
 {
     // What a read of the directories starts from: each directory is read as itself, and a link from
     // another one to it is not followed.
-    Reading start(directories);
+    Reading start(directories, bounds);
     QStringList existing;
     QSet<QString> seenDirectories;
     for (const QString& directory : directories) {
@@ -430,13 +448,15 @@ DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories, std::stop_t
                 if (!progress || !walks[std::size_t(last)].root) {
                     continue;
                 }
+                // Only the walks that have ended are looked at: the others are still written by
+                // their threads.
+                std::vector<qsizetype> endedSoFar(ended.cbegin(), ended.cbegin() + std::ptrdiff_t(given));
+                std::sort(endedSoFar.begin(), endedSoFar.end());
                 QStringList partDirectories;
                 std::vector<const Folders*> partReads;
-                for (qsizetype i = 0; i < existing.size(); ++i) {
+                for (const qsizetype i : endedSoFar) {
                     const Walk& walk = walks[std::size_t(i)];
-                    if (walk.root
-                        && std::find(ended.cbegin(), ended.cbegin() + std::ptrdiff_t(given), i)
-                            != ended.cbegin() + std::ptrdiff_t(given)) {
+                    if (walk.root) {
                         partDirectories.append(existing.at(i));
                         partReads.push_back(&walk.read);
                     }
@@ -447,8 +467,8 @@ DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories, std::stop_t
                 for (const Folders* read : partReads) {
                     partRead.insert(*read);
                 }
-                progress(
-                    std::shared_ptr<const DesktopEntryIndex>(new DesktopEntryIndex(partDirectories, partRead, reads)));
+                progress(std::shared_ptr<const DesktopEntryIndex>(
+                    new DesktopEntryIndex(partDirectories, partRead, bounds, reads)));
                 lock.lock();
             }
         } catch (...) {
@@ -506,17 +526,21 @@ DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories, std::stop_t
     build(stop);
 }
 
-DesktopEntryIndex::DesktopEntryIndex(const QStringList& directories, const Folders& read, std::stop_token stop)
-    : directories_(directories), read_(read), complete_(false)
+DesktopEntryIndex::DesktopEntryIndex(
+    const QStringList& directories, const Folders& read, const Bounds& bounds, std::stop_token stop)
+    : directories_(directories), bounds_(bounds), read_(read), complete_(false)
 {
     build(stop, true);
 }
 
 DesktopEntryIndex::DesktopEntryIndex(
-    const DesktopEntryIndex& previous, const QStringList& changedFolders, std::stop_token stop)
-    : directories_(previous.directories_), read_(previous.read_), complete_(previous.complete_)
+    const DesktopEntryIndex& previous, const std::vector<FolderChange>& changes, std::stop_token stop)
+    : directories_(previous.directories_),
+      bounds_(previous.bounds_),
+      read_(previous.read_),
+      complete_(previous.complete_)
 {
-    Reading reading(directories_);
+    Reading reading(directories_, bounds_);
     const auto count = [&reading](const Folder& folder, int sign) {
         Reading::Count& counted = reading.counts[folder.directory];
         counted.folders += sign;
@@ -528,18 +552,22 @@ DesktopEntryIndex::DesktopEntryIndex(
         count(**folder, 1);
     }
     bool folderLost = false;
-    for (const QString& path : changedFolders) {
+    for (const FolderChange& change : changes) {
         if (stop.stop_requested()) {
             complete_ = false;
             break;
         }
+        const QString& path = change.folder;
         const auto before = previous.read_.constFind(path);
         if (before == previous.read_.constEnd()) {
             continue; // not one of these folders
         }
-        // The folders below it stay as they were read, but for new ones.
+        // The folders below it stay as they were read, but for new ones; so do its entry files but
+        // for those that changed, when they are told.
         count(**before, -1);
-        auto folder = readFolder(reading, read_, (*before)->directory, path, (*before)->depth, stop);
+        const QSet<QString> changedNames(change.names.cbegin(), change.names.cend());
+        auto folder = readFolder(reading, read_, (*before)->directory, path, (*before)->depth, stop,
+            change.names.isEmpty() ? nullptr : before->get(), &changedNames);
         folderLost = folderLost || !folder;
         for (const Folder::Item& item : (*before)->items) {
             folderLost = folderLost
@@ -558,7 +586,7 @@ DesktopEntryIndex::DesktopEntryIndex(
     // A folder that is read under one path of several and goes (a link removed, a folder moved
     // away) may leave one of the others to read: all is read anew.
     if (folderLost && previous.secondPaths_ && !stop.stop_requested()) {
-        *this = DesktopEntryIndex(previous.directories_, stop);
+        *this = DesktopEntryIndex(previous.directories_, stop, {}, {}, bounds_);
         return;
     }
     build(stop);
@@ -568,18 +596,21 @@ DesktopEntryIndex::DesktopEntryIndex(DesktopEntryIndex&&) noexcept = default;
 DesktopEntryIndex& DesktopEntryIndex::operator=(DesktopEntryIndex&&) noexcept = default;
 DesktopEntryIndex::~DesktopEntryIndex() = default;
 
-std::shared_ptr<const DesktopEntryIndex::Folder> DesktopEntryIndex::readFolder(
-    Reading& reading, Folders& read, const QString& directory, const QString& path, int depth, std::stop_token stop)
+std::shared_ptr<const DesktopEntryIndex::Folder> DesktopEntryIndex::readFolder(Reading& reading, Folders& read,
+    const QString& directory, const QString& path, int depth, std::stop_token stop, const Folder* before,
+    const QSet<QString>* changedNames)
 {
-    if (depth > kDeepestFolder) {
+    const Bounds& bounds = reading.bounds;
+    if (depth > bounds.deepestFolder) {
+        Reading::reachedDepth(directory, bounds.deepestFolder);
         return nullptr;
     }
     Reading::Count& counted = reading.counts[directory];
-    if (counted.folders >= kMostFolders) {
-        Reading::reached(directory, "folders", kMostFolders);
+    if (counted.folders >= bounds.mostFolders) {
+        Reading::reached(directory, "folders", bounds.mostFolders);
         return nullptr;
     }
-    std::optional<Listing> listing = listFolder(path, std::max(0, kMostNames - counted.names));
+    std::optional<Listing> listing = listFolder(path, std::max(0, bounds.mostNames - counted.names));
     // A folder read under another path (a link back into the tree, or a second link to one
     // folder) is not read again here.
     if (!listing) {
@@ -593,7 +624,7 @@ std::shared_ptr<const DesktopEntryIndex::Folder> DesktopEntryIndex::readFolder(
     ++counted.folders;
     counted.names += listing->names;
     if (listing->cut) {
-        Reading::reached(directory, "names", kMostNames);
+        Reading::reached(directory, "names", bounds.mostNames);
     }
     reading.paths.insert_or_assign(listing->identity, path);
     auto folder = std::make_shared<Folder>();
@@ -607,6 +638,20 @@ std::shared_ptr<const DesktopEntryIndex::Folder> DesktopEntryIndex::readFolder(
     if (!idPrefix.isEmpty()) {
         idPrefix.append(u'-');
     }
+    // What was read before of the entry files that did not change, by their names without
+    // ".desktop": they keep the entry read then, or stay unread when they could not be read as
+    // entries then; the others are new here (or were beyond the bound) and are read. A folder that
+    // is another one now is read whole.
+    const bool keepUnchanged = before && changedNames && before->identity == listing->identity;
+    QHash<QStringView, const Folder::Item*> unchanged;
+    if (keepUnchanged) {
+        unchanged.reserve(qsizetype(before->items.size()));
+        for (const Folder::Item& item : before->items) {
+            if (item.entry) {
+                unchanged.insert(QStringView(item.entry->id).mid(idPrefix.size()), &item);
+            }
+        }
+    }
     for (const Child& child : listing->children) {
         if (stop.stop_requested()) {
             reading.stopped = true;
@@ -616,30 +661,46 @@ std::shared_ptr<const DesktopEntryIndex::Folder> DesktopEntryIndex::readFolder(
         if (child.folder) {
             // A folder read before keeps what was read of it; a new one is read.
             if (read.contains(childPath)) {
-                folder->items.push_back({ std::nullopt, childPath });
+                folder->items.push_back({ std::nullopt, childPath, {}, {} });
             } else if (child.link && !reading.follows(childPath)) {
                 continue;
             } else if (auto below = readFolder(reading, read, directory, childPath, depth + 1, stop)) {
                 read.insert(childPath, std::move(below));
-                folder->items.push_back({ std::nullopt, childPath });
+                folder->items.push_back({ std::nullopt, childPath, {}, {} });
             }
             continue;
         }
         ++folder->entryFiles;
-        if (counted.entryFiles >= kMostEntryFiles) {
-            Reading::reached(directory, "desktop entries", kMostEntryFiles);
+        if (counted.entryFiles >= bounds.mostEntryFiles) {
+            Reading::reached(directory, "desktop entries", bounds.mostEntryFiles);
             continue;
         }
         ++counted.entryFiles;
+        const QStringView stem = QStringView(child.name).chopped(kSuffix.size());
+        if (keepUnchanged && !changedNames->contains(child.name)) {
+            if (const auto kept = unchanged.constFind(stem); kept != unchanged.constEnd()) {
+                folder->items.push_back(**kept);
+                continue;
+            }
+            if (std::binary_search(before->unreadable.cbegin(), before->unreadable.cend(), child.name)) {
+                folder->unreadable.push_back(child.name);
+                continue;
+            }
+        }
         // Unreadable or not an entry: the id stays free for a later directory.
-        if (auto entry = DesktopEntry::read(childPath, idPrefix + child.name.chopped(kSuffix.size()))) {
-            folder->items.push_back({ std::move(entry), QString() });
+        if (auto entry = DesktopEntry::read(childPath, idPrefix + stem.toString())) {
+            QString foldedId = foldedKey(entry->id);
+            QString foldedWMClass = foldedKey(entry->startupWMClass);
+            folder->items.push_back({ std::move(entry), QString(), std::move(foldedId), std::move(foldedWMClass) });
+        } else {
+            folder->unreadable.push_back(child.name);
         }
     }
     return folder;
 }
 
-bool DesktopEntryIndex::addFolder(const Folder& folder, std::stop_token stop, Placed* placed)
+bool DesktopEntryIndex::addFolder(
+    const Folder& folder, std::stop_token stop, Placed* placed, std::vector<const FolderItem*>& added)
 {
     bool watched = folder.entryFiles > 0 || folder.names == 0;
     for (const Folder::Item& item : folder.items) {
@@ -651,6 +712,7 @@ bool DesktopEntryIndex::addFolder(const Folder& folder, std::stop_token stop, Pl
             if (!byId_.contains(item.entry->id)) {
                 byId_.insert(item.entry->id, entries_.size());
                 entries_.push_back(*item.entry);
+                added.push_back(&item);
             }
             continue;
         }
@@ -658,7 +720,7 @@ bool DesktopEntryIndex::addFolder(const Folder& folder, std::stop_token stop, Pl
         if (below != read_.constEnd() && (!placed || placed->folders.insert((*below)->identity).second)) {
             folders_.append(item.folder);
             const qsizetype at = entryFolders_.size();
-            if (addFolder(**below, stop, placed)) {
+            if (addFolder(**below, stop, placed, added)) {
                 entryFolders_.insert(at, item.folder);
                 watched = true;
             }
@@ -670,6 +732,8 @@ bool DesktopEntryIndex::addFolder(const Folder& folder, std::stop_token stop, Pl
 void DesktopEntryIndex::build(std::stop_token stop, bool eachFolderOnce)
 {
     Placed placed;
+    // The items of entries_, in their order.
+    std::vector<const FolderItem*> added;
     // The application entries in the order of match(): by directory, then by id.
     std::vector<std::size_t> byPrecedence;
     for (const QString& directory : std::as_const(directories_)) {
@@ -684,7 +748,7 @@ void DesktopEntryIndex::build(std::stop_token stop, bool eachFolderOnce)
         }
         folders_.append(directory);
         entryFolders_.append(directory);
-        addFolder(**folder, stop, eachFolderOnce ? &placed : nullptr);
+        addFolder(**folder, stop, eachFolderOnce ? &placed : nullptr, added);
         const std::size_t firstMatchable = byPrecedence.size();
         for (std::size_t i = firstOfDirectory; i < entries_.size(); ++i) {
             if (entries_[i].isApplication()) {
@@ -697,8 +761,8 @@ void DesktopEntryIndex::build(std::stop_token stop, bool eachFolderOnce)
     for (const std::size_t i : byPrecedence) {
         const DesktopEntry& entry = entries_[i];
         addFirst(byWMClass_, entry.startupWMClass, i);
-        addFirst(byFoldedWMClass_, foldedKey(entry.startupWMClass), i);
-        addFirst(byFoldedId_, foldedKey(entry.id), i);
+        addFirst(byFoldedWMClass_, added[i]->foldedWMClass, i);
+        addFirst(byFoldedId_, added[i]->foldedId, i);
         addFirst(byExecutable_, entry.executable, i);
     }
     // What is no longer below a directory (a folder removed with its parent) is forgotten.

@@ -3,6 +3,7 @@
 #include "QSTPlatform/linux/DesktopEntry.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -10,9 +11,21 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <utility>
 #include <vector>
 
 namespace qst {
+
+// What one applications directory's read holds at most (see DesktopEntryIndex).
+struct DesktopEntryReadBounds {
+    int mostFolders = 1'000;
+    int mostEntryFiles = 10'000;
+    // The names listed in its folders, whatever they are.
+    int mostNames = 100'000;
+    // How deep below the directory a folder is read, links followed included: deeper nesting means
+    // a link loop or a broken tree, not applications.
+    int deepestFolder = 16;
+};
 
 // The desktop entries of a list of applications directories, with the precedence of the XDG
 // menu rules: the directories come in order of importance (the user's own first), and of several
@@ -33,10 +46,7 @@ public:
     // What one directory's read holds at most, links followed included: a real desktop holds a
     // few folders and a few thousand entries. What lies beyond a bound is not read, and the log
     // says so once per directory and bound.
-    static constexpr int kMostFolders = 1'000;
-    static constexpr int kMostEntryFiles = 10'000;
-    // The names listed in its folders, whatever they are.
-    static constexpr int kMostNames = 100'000;
+    using Bounds = DesktopEntryReadBounds;
 
     // The directories are read side by side, each on a thread of its own (at most
     // kMostReadingThreads threads, which take the next directory when theirs ends), so that a slow
@@ -74,15 +84,31 @@ public:
     using Progress = std::function<void(std::shared_ptr<const DesktopEntryIndex> soFar)>;
     using BeforeDirectory = std::function<void(const QString& directory, std::stop_token stop)>;
     static constexpr int kMostReadingThreads = 8;
+    //
+    // `bounds` are those of each directory's read, and of the reads of the indexes made from this one.
     explicit DesktopEntryIndex(const QStringList& directories = applicationDirectories(), std::stop_token stop = {},
-        const Progress& progress = {}, const BeforeDirectory& beforeDirectory = {});
+        const Progress& progress = {}, const BeforeDirectory& beforeDirectory = {}, const Bounds& bounds = {});
 
-    // The entries of `previous` with `changedFolders` read again: the files right in each of them,
-    // and the folders below them that `previous` had not read (new ones). Every other folder keeps
-    // what `previous` read of it. A changed folder that `previous` did not read is ignored, and one
-    // that is gone takes the folders below it along. Where a folder below was reached by several
-    // paths and one of the changed folders lost a folder, everything is read anew.
-    DesktopEntryIndex(const DesktopEntryIndex& previous, const QStringList& changedFolders, std::stop_token stop = {});
+    // What changed in one folder since it was read: the names in it that changed (files written,
+    // made, removed or renamed), or everything in it.
+    struct FolderChange {
+        // The whole folder.
+        FolderChange(QString folder) : folder(std::move(folder)) { }
+        FolderChange(QString folder, QStringList names) : folder(std::move(folder)), names(std::move(names)) { }
+        QString folder;
+        // Empty: the whole folder.
+        QStringList names;
+    };
+
+    // The entries of `previous` with the folders of `changes` read again: each is listed again,
+    // with the folders below it that `previous` had not read (new ones); its entry files are read
+    // again, all of them for a whole folder, else those whose names changed and those new to the
+    // listing, the others keeping what `previous` read of them. Every other folder keeps what
+    // `previous` read of it. A changed folder that `previous` did not read is ignored, and one that
+    // is gone takes the folders below it along. Where a folder below was reached by several paths
+    // and one of the changed folders lost a folder, everything is read anew.
+    DesktopEntryIndex(
+        const DesktopEntryIndex& previous, const std::vector<FolderChange>& changes, std::stop_token stop = {});
 
     DesktopEntryIndex(const DesktopEntryIndex&) = delete;
     DesktopEntryIndex& operator=(const DesktopEntryIndex&) = delete;
@@ -125,6 +151,7 @@ public:
         const QString& instanceName, const QString& className, const QString& executable) const;
 
 private:
+    struct FolderItem;
     struct Folder;
     struct Reading;
     struct Placed;
@@ -132,24 +159,27 @@ private:
 
     // The index of `read` in `directories` so far (not complete); a folder reached by several of
     // them counts under the first.
-    DesktopEntryIndex(const QStringList& directories, const Folders& read, std::stop_token stop);
+    DesktopEntryIndex(const QStringList& directories, const Folders& read, const Bounds& bounds, std::stop_token stop);
 
     // Reads the folder at `path`, `depth` below `directory`, into `read`, with the folders below it
     // that are not in `read` yet; null when it cannot be listed or `reading` has read it under
-    // another path.
+    // another path. With `before` (what was read of it last) and `changedNames`, only the entry
+    // files named there or new to it are read; the others keep what `before` holds of them.
     static std::shared_ptr<const Folder> readFolder(Reading& reading, Folders& read, const QString& directory,
-        const QString& path, int depth, std::stop_token stop);
+        const QString& path, int depth, std::stop_token stop, const Folder* before = nullptr,
+        const QSet<QString>* changedNames = nullptr);
     // Makes the entries, folders and look-ups from read_, and forgets the folders not reached.
     // Stops where it is once `stop` is requested (the index is then not complete). With
     // `eachFolderOnce`, a folder reached again (by what it is) under another path is left out.
     void build(std::stop_token stop, bool eachFolderOnce = false);
-    // Adds the folder's entries and those of the folders below it; whether it is one of the
-    // entryFolders() (the caller adds it). `placed`, when given, holds the folders added so far
-    // (by what they are), and a folder in it is left out.
-    bool addFolder(const Folder& folder, std::stop_token stop, Placed* placed);
+    // Adds the folder's entries and those of the folders below it, and their items to `added`;
+    // whether it is one of the entryFolders() (the caller adds it). `placed`, when given, holds the
+    // folders added so far (by what they are), and a folder in it is left out.
+    bool addFolder(const Folder& folder, std::stop_token stop, Placed* placed, std::vector<const FolderItem*>& added);
 
     // The directories read, each once (repeated ones and those that do not exist are left out).
     QStringList directories_;
+    Bounds bounds_;
     // What was read of each folder, by path; folders that did not change are shared with the
     // indexes made from this one.
     Folders read_;

@@ -1,12 +1,13 @@
 #include "QSTPlatform/linux/DesktopEntryLookup.h"
 
+#include "QSTPlatform/linux/FolderWatcher.h"
+#include "QSTShared/AllocatorSettings.h"
 #include "QSTShared/JobFailure.h"
 #include "QSTShared/Log.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QFutureWatcher>
 #include <QPromise>
 #include <QSet>
@@ -22,19 +23,17 @@ DesktopEntryLookup::DesktopEntryLookup(std::shared_ptr<DesktopEntrySource> sourc
         QObject::connect(application, &QCoreApplication::aboutToQuit, context_.get(), [this] { stop_.request_stop(); });
     }
     if (watch) {
-        watcher_ = std::make_unique<QFileSystemWatcher>();
-        QObject::connect(
-            watcher_.get(), &QFileSystemWatcher::directoryChanged, context_.get(), [this](const QString& path) {
-                const bool above = above_.contains(path);
-                if (above) {
-                    followMissingDirectories();
-                }
-                if (!above || (index_ && index_->folders().contains(path))) {
-                    folderChanged(path);
-                } else if (!changed_.isEmpty() && !reading_) {
-                    read();
-                }
-            });
+        watcher_ = std::make_unique<FolderWatcher>([this](const QString& path, const QStringList& names) {
+            const bool above = above_.contains(path);
+            if (above) {
+                followMissingDirectories();
+            }
+            if (!above || (index_ && index_->folders().contains(path))) {
+                folderChanged(path, names);
+            } else if (!changed_.empty() && !reading_) {
+                read();
+            }
+        });
     }
     read();
 }
@@ -75,9 +74,7 @@ void DesktopEntryLookup::invalidate()
         return;
     }
     for (const QString& folder : index_->folders()) {
-        if (!changed_.contains(folder)) {
-            changed_.append(folder);
-        }
+        addChange(folder, {});
     }
     if (!reading_) {
         read();
@@ -89,14 +86,46 @@ QStringList DesktopEntryLookup::watchedFolders() const
     return watcher_ ? watcher_->directories() : QStringList();
 }
 
-void DesktopEntryLookup::folderChanged(const QString& path)
+void DesktopEntryLookup::folderChanged(const QString& path, const QStringList& names)
 {
-    if (!changed_.contains(path)) {
-        changed_.append(path);
+    // Only entry files and folders make a difference: a file of another kind written there (a
+    // cache of the desktop's, an editor's temporary file) is not read for.
+    QStringList mattering;
+    for (const QString& name : names) {
+        const QString below = path + u'/' + name;
+        if (!name.startsWith(u'.')
+            && (name.endsWith(QLatin1StringView(".desktop")) || (index_ && index_->folders().contains(below))
+                || QFileInfo(below).isDir())) {
+            mattering.append(name);
+        }
     }
+    if (!names.isEmpty() && mattering.isEmpty()) {
+        return;
+    }
+    addChange(path, mattering);
     if (!reading_) {
         read();
     }
+}
+
+void DesktopEntryLookup::addChange(const QString& path, const QStringList& names)
+{
+    const auto waiting = std::find_if(changed_.begin(), changed_.end(),
+        [&path](const DesktopEntryIndex::FolderChange& change) { return change.folder == path; });
+    if (waiting == changed_.end()) {
+        changed_.emplace_back(path, names);
+    } else if (names.isEmpty() || waiting->names.isEmpty()) {
+        waiting->names.clear(); // the whole folder
+    } else {
+        waiting->names.append(names);
+        waiting->names.removeDuplicates();
+    }
+}
+
+bool DesktopEntryLookup::changeWaits(const QString& path) const
+{
+    return std::any_of(changed_.cbegin(), changed_.cend(),
+        [&path](const DesktopEntryIndex::FolderChange& change) { return change.folder == path; });
 }
 
 void DesktopEntryLookup::followMissingDirectories()
@@ -110,12 +139,11 @@ void DesktopEntryLookup::followMissingDirectories()
     for (int round = 0; round < 4; ++round) {
         QStringList above;
         for (const QString& directory : source_->directories()) {
-            if (QDir::isRelativePath(directory) || index_->folders().contains(directory)
-                || changed_.contains(directory)) {
+            if (QDir::isRelativePath(directory) || index_->folders().contains(directory) || changeWaits(directory)) {
                 continue;
             }
             if (QFileInfo(directory).isDir()) {
-                changed_.append(directory);
+                changed_.emplace_back(directory);
                 continue;
             }
             // The nearest folder above it that is there (the root at worst).
@@ -151,7 +179,7 @@ void DesktopEntryLookup::followMissingDirectories()
             }
         }
         if (!added.isEmpty()) {
-            watcher_->addPaths(added);
+            watcher_->addPaths(added, FolderWatcher::Watching::arrivals);
         }
         above_ = std::move(above);
     }
@@ -166,7 +194,7 @@ void DesktopEntryLookup::read()
     // The first read takes the source's entries (read by whoever came first), and its parts as
     // they come; later ones read the folders that changed meanwhile.
     const bool first = !index_ || partial_;
-    QStringList folders = std::exchange(changed_, {});
+    std::vector<DesktopEntryIndex::FolderChange> changes = std::exchange(changed_, {});
     struct Read {
         std::shared_ptr<const DesktopEntryIndex> index;
         bool part = false;
@@ -190,14 +218,14 @@ void DesktopEntryLookup::read()
     watcher->setFuture(promise->future());
     promise->start();
     QThreadPool::globalInstance()->start(
-        [promise, source = source_, stop = stop_.get_token(), first, folders = std::move(folders)] {
+        [promise, source = source_, stop = stop_.get_token(), first, changes = std::move(changes)] {
             std::shared_ptr<const DesktopEntryIndex> index;
             try {
                 index = first ? source->entries(stop,
                             [&promise](std::shared_ptr<const DesktopEntryIndex> part) {
                                 promise->addResult(Read { std::move(part), true });
                             })
-                              : source->readAgain(folders, stop);
+                              : source->readAgain(changes, stop);
             } catch (...) {
                 QST_LOG_ERROR("Reading the desktop entries failed: {}", jobFailure(std::current_exception()));
             }
@@ -238,6 +266,9 @@ void DesktopEntryLookup::arrived(std::shared_ptr<const DesktopEntryIndex> index)
         partial_ = false;
         index_ = std::move(index);
         ++generation_;
+        // The read before (or the parts of the first one) has gone with its many small blocks, and
+        // the read's thread left the blocks of its work: the allocator gives their pages back.
+        returnFreedMemory();
         if (watcher_) {
             const QStringList watched = watcher_->directories();
             const QSet<QString> now(index_->entryFolders().cbegin(), index_->entryFolders().cend());
@@ -263,8 +294,8 @@ void DesktopEntryLookup::arrived(std::shared_ptr<const DesktopEntryIndex> index)
                 // its watch: it is read once more, now that it is watched.
                 if (!first) {
                     for (const QString& folder : std::as_const(added)) {
-                        if (!changed_.contains(folder)) {
-                            changed_.append(folder);
+                        if (!changeWaits(folder)) {
+                            changed_.emplace_back(folder);
                         }
                     }
                 }
@@ -277,7 +308,7 @@ void DesktopEntryLookup::arrived(std::shared_ptr<const DesktopEntryIndex> index)
             readHandler_();
         }
     }
-    if (!changed_.isEmpty()) {
+    if (!changed_.empty()) {
         read();
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QSTPlatform/linux/DesktopEntry.h"
+#include "QSTPlatform/linux/DesktopEntryIndex.h"
 #include "QSTPlatform/linux/DesktopEntrySource.h"
 
 #include <QString>
@@ -10,11 +11,13 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <vector>
 
-class QFileSystemWatcher;
 class QObject;
 
 namespace qst {
+
+class FolderWatcher;
 
 // The installed applications' desktop entries (DesktopEntryIndex), for naming the application
 // that owns a window. Only application entries (DesktopEntry::isApplication) are looked up.
@@ -22,7 +25,8 @@ namespace qst {
 // The main thread never reads an entry: the entries come from a DesktopEntrySource, read on a
 // worker from the construction on (with whoever else reads that source, such as the
 // installed-applications catalogue), and a folder that changes is read again on a worker, that
-// folder alone. A directory that is not there is watched for by the nearest folder above it that
+// folder alone, and of its entries those whose files changed (written in place or renamed over),
+// as the folder's watch tells them. A directory that is not there is watched for by the nearest folder above it that
 // is, and read once it comes. Until the first read has come (isReady() is false) nothing is found
 // but what the directories read to their end so far hold (hasEntries()): the directories are read
 // side by side, and while a large or slow one is read, the others name windows already, whatever
@@ -72,7 +76,12 @@ public:
     QStringList watchedFolders() const;
 
 private:
-    void folderChanged(const QString& path);
+    // `names` changed in the folder at `path` (all of it when there are none): it is read again.
+    void folderChanged(const QString& path, const QStringList& names);
+    // Keeps that change for the next read.
+    void addChange(const QString& path, const QStringList& names);
+    // Whether a change of the folder at `path` waits to be read.
+    bool changeWaits(const QString& path) const;
     // Watches, for each directory of the source that the last read did not find, the nearest
     // folder above it that there is; one that has come since is read again.
     void followMissingDirectories();
@@ -85,15 +94,15 @@ private:
     std::shared_ptr<const DesktopEntryIndex> index_;
     // Whether index_ is a part of the first read, which has not come whole yet.
     bool partial_ = false;
-    // The folders that changed since the read under way started: read again after it.
-    QStringList changed_;
+    // The folders that changed since the read under way started, each once: read again after it.
+    std::vector<DesktopEntryIndex::FolderChange> changed_;
     bool reading_ = false;
     quint64 generation_ = 0;
     std::function<void()> readHandler_;
     std::stop_source stop_;
     // The receiver of the reads' ends and of the quit: with it go the answers still to come.
     std::unique_ptr<QObject> context_;
-    std::unique_ptr<QFileSystemWatcher> watcher_;
+    std::unique_ptr<FolderWatcher> watcher_;
     // The folders watched for directories that are not there (followMissingDirectories).
     QStringList above_;
 };

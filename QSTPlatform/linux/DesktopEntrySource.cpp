@@ -60,7 +60,7 @@ std::shared_ptr<const DesktopEntryIndex> DesktopEntrySource::lastRead() const
 }
 
 std::shared_ptr<const DesktopEntryIndex> DesktopEntrySource::readAgain(
-    const QStringList& changedFolders, std::stop_token stop)
+    const std::vector<DesktopEntryIndex::FolderChange>& changes, std::stop_token stop)
 {
     std::unique_lock lock(mutex_);
     if (!takeTurn(lock, stop)) {
@@ -68,11 +68,11 @@ std::shared_ptr<const DesktopEntryIndex> DesktopEntrySource::readAgain(
     }
     const std::shared_ptr<const DesktopEntryIndex> previous = last_;
     lock.unlock();
-    return read(previous.get(), changedFolders, stop);
+    return read(previous.get(), changes, stop);
 }
 
-std::shared_ptr<const DesktopEntryIndex> DesktopEntrySource::read(
-    const DesktopEntryIndex* previous, const QStringList& changedFolders, std::stop_token stop, const Part& part)
+std::shared_ptr<const DesktopEntryIndex> DesktopEntrySource::read(const DesktopEntryIndex* previous,
+    const std::vector<DesktopEntryIndex::FolderChange>& changes, std::stop_token stop, const Part& part)
 {
     // Only the first read gives out its parts: later ones answer from the last whole read meanwhile.
     const auto progress = [&](std::shared_ptr<const DesktopEntryIndex> soFar) {
@@ -92,10 +92,10 @@ std::shared_ptr<const DesktopEntryIndex> DesktopEntrySource::read(
         }
         // An applications directory that was not there at the last read has come: all is read
         // anew, as the directories' order decides which of the files with one id counts.
-        const bool directoryCame
-            = previous && std::any_of(changedFolders.cbegin(), changedFolders.cend(), [&](const QString& folder) {
-                  return directories_.contains(folder) && !previous->folders().contains(folder);
-              });
+        const bool directoryCame = previous
+            && std::any_of(changes.cbegin(), changes.cend(), [&](const DesktopEntryIndex::FolderChange& change) {
+                   return directories_.contains(change.folder) && !previous->folders().contains(change.folder);
+               });
         if (stop.stop_requested()) {
             // Nothing read.
         } else if (!previous) {
@@ -103,7 +103,7 @@ std::shared_ptr<const DesktopEntryIndex> DesktopEntrySource::read(
         } else if (directoryCame) {
             index = std::make_unique<DesktopEntryIndex>(directories_, stop);
         } else {
-            index = std::make_unique<DesktopEntryIndex>(*previous, changedFolders, stop);
+            index = std::make_unique<DesktopEntryIndex>(*previous, changes, stop);
         }
     } catch (...) {
         // The turn passes on all the same: nobody waits for a read that ended.

@@ -52,20 +52,20 @@ public:
     // The entries as last read, without waiting: null before the first read has come.
     std::shared_ptr<const DesktopEntryIndex> lastRead() const;
 
-    // Reads `changedFolders` again on this thread (after the read under way, if one is), the other
-    // folders staying as last read (see DesktopEntryIndex), and gives that read. Reads everything
-    // when nothing was read before, or when one of them is a directory that the last read did not
-    // find. Null once `stop` is requested before it ended: the last read
-    // then stays.
-    std::shared_ptr<const DesktopEntryIndex> readAgain(const QStringList& changedFolders, std::stop_token stop);
+    // Reads the folders of `changes` again on this thread (after the read under way, if one is),
+    // the other folders staying as last read (see DesktopEntryIndex), and gives that read. Reads
+    // everything when nothing was read before, or when one of them is a directory that the last
+    // read did not find. Null once `stop` is requested before it ended: the last read then stays.
+    std::shared_ptr<const DesktopEntryIndex> readAgain(
+        const std::vector<DesktopEntryIndex::FolderChange>& changes, std::stop_token stop);
 
 private:
     // Waits until no read runs and takes the turn to read; false when `stop` came first.
     bool takeTurn(std::unique_lock<std::mutex>& lock, std::stop_token stop);
-    // Reads (everything, or `changedFolders` of `previous`) in the turn taken, and ends it; a read
-    // of everything without a `previous` gives out its parts (to `part` too).
-    std::shared_ptr<const DesktopEntryIndex> read(const DesktopEntryIndex* previous, const QStringList& changedFolders,
-        std::stop_token stop, const Part& part = {});
+    // Reads (everything, or the folders of `changes` of `previous`) in the turn taken, and ends it;
+    // a read of everything without a `previous` gives out its parts (to `part` too).
+    std::shared_ptr<const DesktopEntryIndex> read(const DesktopEntryIndex* previous,
+        const std::vector<DesktopEntryIndex::FolderChange>& changes, std::stop_token stop, const Part& part = {});
     // Ends the turn, keeping `index` when it is whole.
     std::shared_ptr<const DesktopEntryIndex> endTurn(std::unique_ptr<DesktopEntryIndex> index);
 

@@ -391,6 +391,11 @@ std::optional<QString> X11Workspace::displayName(const RunningApplication& appli
     return std::nullopt;
 }
 
+quint64 X11Workspace::namesGeneration() const
+{
+    return desktopEntries_->generation();
+}
+
 QList<ScreenInfo> X11Workspace::screens() const
 {
     if (!usable()) {

@@ -72,6 +72,7 @@ public:
     qint64 ownProcessIdentifier() const override;
     std::optional<QVariantList> onScreenWindows() const override;
     std::optional<QString> displayName(const RunningApplication& application) const override;
+    quint64 namesGeneration() const override;
     QList<ScreenInfo> screens() const override;
     WindowFullScreenState fullScreenState(qint64 processIdentifier, quint32 windowNumber) const override;
     bool activate(qint64 processIdentifier) override;

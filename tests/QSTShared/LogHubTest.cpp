@@ -1,4 +1,5 @@
 #include "QSTShared/LogHub.h"
+#include "QSTShared/SystemLogSink.h"
 
 #include <spdlog/spdlog.h>
 
@@ -213,6 +214,21 @@ TEST(LogHub, RecordsBelowEverySinksLevelAreNotFormatted)
     hub.flush();
     ASSERT_EQ(infoSink->entries().size(), 1u);
     ASSERT_EQ(errorSink->entries().size(), 1u);
+}
+
+// The engine logs at debug level at each tick (once a second) while it idles: with the system log
+// among the sinks, as the application has it, such a record is dropped where it is made, neither
+// formatted nor handed to the writer.
+TEST(LogHub, TheSystemLogTakesNoDebugRecords)
+{
+    LogHub hub;
+    hub.addSink(SystemLogSink::shared());
+    int formatted = 0;
+    HUB_LOG(hub, spdlog::level::debug, "{}", Counted { &formatted });
+    EXPECT_EQ(formatted, 0);
+    EXPECT_FALSE(hub.logger().should_log(spdlog::level::debug));
+    EXPECT_TRUE(hub.logger().should_log(spdlog::level::info));
+    EXPECT_TRUE(hub.removeSink(SystemLogSink::shared()));
 }
 
 TEST(LogHub, AWarningIsFlushedOnceWrittenWithoutWaitingForTheFlushInterval)

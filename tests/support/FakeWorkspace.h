@@ -29,6 +29,8 @@ public:
     mutable QQueue<std::optional<QVariantList>> windowListQueue;
     // Display names by application identifier; an application without an entry has none.
     QHash<QString, QString> displayNames;
+    // Raised by the test when it changes displayNames of applications looked up already.
+    quint64 namesChanged = 0;
     QList<ScreenInfo> screenList { { QStringLiteral("Built-in Display"), QRectF(0, 0, 1440, 900) } };
     // Full-screen answers by window number; other windows are not full screen.
     QHash<quint32, WindowFullScreenState> fullScreenWindows;
@@ -70,6 +72,8 @@ public:
         }
         return *it;
     }
+
+    quint64 namesGeneration() const override { return namesChanged; }
 
     QList<ScreenInfo> screens() const override { return screenList; }
 

@@ -3,12 +3,16 @@
 #include "Async.h"
 #include "HeldDesktopEntryReads.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <thread>
 
@@ -139,6 +143,110 @@ TEST_F(DesktopEntries, NewEntriesAreSeenAfterTheFolderChanges)
 
     QFile::remove(path("user/first.desktop"));
     EXPECT_TRUE(test::waitUntil([&] { return !entries.entry("first").has_value(); }));
+}
+
+// An entry changed where it lies is read again and names its windows anew, whichever way it was
+// written: rewritten in place, or written to a new file that is renamed over it (as editors and
+// package tools save), from the same folder or another, at once or after a pause, with another
+// entry added after it.
+TEST_F(DesktopEntries, AChangedEntryNamesItsWindowsAnew)
+{
+    const auto entryNamed = [](const QByteArray& name) {
+        return "[Desktop Entry]\nType=Application\nName=" + name + "\nStartupWMClass=H3Two\nExec=zed\n";
+    };
+    write("user/zed.desktop", "Name=Zed Shell\nStartupWMClass=H3Two\nExec=zed\n");
+    DesktopEntryLookup entries(QStringList { path("user"), path("system") });
+    ASSERT_TRUE(ready(entries));
+    ASSERT_EQ(entries.match("h3two", "H3Two", "")->name, "Zed Shell");
+
+    const auto writeFile = [](const QString& at, const QByteArray& contents) {
+        QFile file(at);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size();
+    };
+    // The person pauses between two steps, long enough for the first to be seen on its own.
+    const auto pause = [] {
+        const QDeadlineTimer over(std::chrono::milliseconds(500));
+        test::waitUntil([&] { return over.hasExpired(); });
+    };
+    const QString entry = path("user/zed.desktop");
+    const struct {
+        const char* name;
+        std::function<bool(const QByteArray&)> change;
+    } cases[] = {
+        { "rewritten in place", [&](const QByteArray& contents) { return writeFile(entry, contents); } },
+        { "rewritten in place after a pause",
+            [&](const QByteArray& contents) {
+                QFile file(entry);
+                if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                    return false;
+                }
+                pause();
+                return file.write(contents) == contents.size();
+            } },
+        { "saved through a file renamed over it",
+            [&](const QByteArray& contents) {
+                QSaveFile file(entry);
+                return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size() && file.commit();
+            } },
+        { "renamed over it from the same folder after a pause",
+            [&](const QByteArray& contents) {
+                const QString written = path("user/zed.desktop.new");
+                if (!writeFile(written, contents)) {
+                    return false;
+                }
+                pause();
+                return ::rename(QFile::encodeName(written).constData(), QFile::encodeName(entry).constData()) == 0;
+            } },
+        { "renamed over it from another folder, another entry added after",
+            [&](const QByteArray& contents) {
+                const QString written = path("zed.desktop");
+                return writeFile(written, contents)
+                    && ::rename(QFile::encodeName(written).constData(), QFile::encodeName(entry).constData()) == 0
+                    && writeFile(path("user/other.desktop"), "[Desktop Entry]\nType=Application\nName=Other\n");
+            } },
+    };
+    int round = 0;
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const QByteArray name = "Ruled " + QByteArray::number(++round);
+        ASSERT_TRUE(testCase.change(entryNamed(name)));
+        EXPECT_TRUE(test::waitUntil([&] {
+            const auto named = entries.match("h3two", "H3Two", "");
+            return named && named->name == QString::fromUtf8(name);
+        })) << "still named "
+            << entries.match("h3two", "H3Two", "")->name.toStdString();
+    }
+}
+
+// A read of a change takes the place of the read before it, which nothing keeps: after ten changes
+// of single entries of a large folder, one read is left, whatever the changes read.
+TEST_F(DesktopEntries, AChangeKeepsNoReadBesideItsSuccessor)
+{
+    for (int i = 0; i < 2000; ++i) {
+        write(QStringLiteral("user/app-%1.desktop").arg(i), "Name=App\nExec=app\n");
+    }
+    const auto source = std::make_shared<DesktopEntrySource>(QStringList { path("user"), path("system") });
+    std::vector<std::weak_ptr<const DesktopEntryIndex>> reads;
+    DesktopEntryLookup entries(source);
+    ASSERT_TRUE(ready(entries));
+    reads.push_back(source->lastRead());
+    for (int change = 1; change <= 10; ++change) {
+        const QString name = QStringLiteral("Changed %1").arg(change);
+        QSaveFile file(path(QStringLiteral("user/app-%1.desktop").arg(change)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\n");
+        ASSERT_TRUE(file.commit());
+        ASSERT_TRUE(test::waitUntil([&] {
+            const auto entry = entries.entry(QStringLiteral("app-%1").arg(change));
+            return entry && entry->name == name;
+        }));
+        reads.push_back(source->lastRead());
+    }
+    // The reads' threads and their answers have gone.
+    QThreadPool::globalInstance()->waitForDone();
+    test::drainEvents();
+    EXPECT_EQ(std::count_if(reads.cbegin(), reads.cend(), [](const auto& read) { return !read.expired(); }), 1);
+    EXPECT_FALSE(reads.back().expired());
 }
 
 // The folders where a change can bring or take an entry are watched, and only they: a folder of

@@ -415,6 +415,41 @@ TEST_F(DesktopEntryIndexTest, AChangedFolderIsReadAgainAndTheOthersKeepWhatWasRe
     EXPECT_EQ(folderGone.folders(), (QStringList { path("user"), path("user/kde"), path("system") }));
 }
 
+// A change that tells which files of a folder changed (an entry rewritten in place or renamed over,
+// one removed, one added) reads those files alone, and the files new to the folder: its other
+// entries keep what was read of them, as do the files that could not be read as entries, even
+// where they changed since (their own change reads them). Told the whole folder, all are read.
+TEST_F(DesktopEntryIndexTest, AChangeOfNamedFilesReadsThoseFilesAlone)
+{
+    write("user/zed.desktop", application("Name=Zed Shell\nStartupWMClass=H3Two\n"));
+    write("user/other.desktop", application("Name=Other\n"));
+    write("user/gone.desktop", application("Name=Gone\n"));
+    write("user/broken.desktop", "not an entry\n");
+    write("user/kde/konsole.desktop", application("Name=Konsole\n"));
+    const DesktopEntryIndex before = index();
+
+    write("user/zed.desktop", application("Name=Ruled\nStartupWMClass=H3Two\n"));
+    QFile::remove(path("user/gone.desktop"));
+    write("user/added.desktop", application("Name=Added\n"));
+    write("user/untold.desktop", application("Name=Untold\n"));
+    write("user/other.desktop", application("Name=Other 2\n"));
+    write("user/broken.desktop", application("Name=Mended\n"));
+    write("user/kde/konsole.desktop", application("Name=Konsole 2\n"));
+    const DesktopEntryIndex after(before,
+        { { path("user"),
+            { QStringLiteral("zed.desktop"), QStringLiteral("gone.desktop"), QStringLiteral("added.desktop") } } });
+    EXPECT_TRUE(after.isComplete());
+    EXPECT_EQ(rows(after),
+        (std::vector<std::string> {
+            "added|Added", "kde-konsole|Konsole", "other|Other", "untold|Untold", "zed|Ruled" }));
+    EXPECT_EQ(after.match("h3two", "H3Two", "")->name, "Ruled");
+
+    const DesktopEntryIndex whole(after, { path("user") });
+    EXPECT_EQ(rows(whole),
+        (std::vector<std::string> {
+            "added|Added", "broken|Mended", "kde-konsole|Konsole", "other|Other 2", "untold|Untold", "zed|Ruled" }));
+}
+
 TEST_F(DesktopEntryIndexTest, MissingAndRepeatedFoldersAreSkipped)
 {
     write("user/a.desktop", application("Name=A\n"));
@@ -544,77 +579,102 @@ TEST_F(DesktopEntryIndexTest, LinksAreFollowedOnlyWhereApplicationsCanBe)
 }
 
 // Whatever the links lead to, a directory's read is bounded by what a real desktop holds: the
-// folders, the entry files and the names beyond the bounds are not read, the other directories
-// are read whole, and the log says so once.
+// folders, the entry files and the names beyond the bounds, and the folders deeper than the
+// deepest read, are not read, the other directories are read whole, and the log says so once. The
+// bounds are set low where a tree beyond those of a real desktop would take long to write and read.
 TEST(DesktopEntryIndexBounds, ADirectoryReadsNoMoreThanItsBounds)
 {
     const QByteArray entry = application("Name=App\n");
+    const DesktopEntryIndex::Bounds shipped;
     const struct {
         const char* name;
+        DesktopEntryIndex::Bounds bounds;
         // Writes the user's directory, more than a bound.
-        std::function<void(const QString&)> write;
-        const char* logged;
+        std::function<void(const QString&, const DesktopEntryIndex::Bounds&)> write;
+        std::string logged;
         std::size_t userEntries;
     } cases[] = {
-        { "folders",
-            [&](const QString& user) {
-                for (int i = 0; i <= DesktopEntryIndex::kMostFolders; ++i) {
+        { "folders", { .mostFolders = 10 },
+            [&](const QString& user, const DesktopEntryIndex::Bounds& bounds) {
+                for (int i = 0; i <= bounds.mostFolders; ++i) {
                     const QString folder = user + QStringLiteral("/f%1").arg(i, 4, 10, QLatin1Char('0'));
                     QDir().mkpath(folder);
                     QFile file(folder + QStringLiteral("/app.desktop"));
                     file.open(QIODevice::WriteOnly) && file.write(entry);
                 }
             },
-            "more than 1000 folders", std::size_t(DesktopEntryIndex::kMostFolders - 1) },
-        { "entry files",
-            [&](const QString& user) {
+            "more than 10 folders", 10 - 1 },
+        { "entry files", { .mostEntryFiles = 20 },
+            [&](const QString& user, const DesktopEntryIndex::Bounds& bounds) {
                 QDir().mkpath(user);
                 QFile first(user + QStringLiteral("/app-0.desktop"));
                 first.open(QIODevice::WriteOnly) && first.write(entry);
                 first.close();
-                for (int i = 1; i <= DesktopEntryIndex::kMostEntryFiles; ++i) {
+                for (int i = 1; i <= bounds.mostEntryFiles; ++i) {
                     ::link(QFile::encodeName(first.fileName()).constData(),
                         QFile::encodeName(user + QStringLiteral("/app-%1.desktop").arg(i)).constData());
                 }
             },
-            "more than 10000 desktop entries", std::size_t(DesktopEntryIndex::kMostEntryFiles) },
-        { "names",
-            [&](const QString& user) {
+            "more than 20 desktop entries", 20 },
+        { "names", { .mostNames = 100 },
+            [&](const QString& user, const DesktopEntryIndex::Bounds& bounds) {
                 QDir().mkpath(user + QStringLiteral("/many"));
                 QDir().mkpath(user + QStringLiteral("/then"));
                 // Links to nothing: names that cost no room.
-                for (int i = 0; i <= DesktopEntryIndex::kMostNames; ++i) {
+                for (int i = 0; i <= bounds.mostNames; ++i) {
                     ::symlink("nothing", QFile::encodeName(user + QStringLiteral("/many/%1").arg(i)).constData());
                 }
                 QFile later(user + QStringLiteral("/then/app.desktop"));
                 later.open(QIODevice::WriteOnly) && later.write(entry);
             },
-            "more than 100000 names", 0 },
+            "more than 100 names", 0 },
+        // As shipped: an entry as deep as folders are read, and one 21 folders deep.
+        { "depth", shipped,
+            [&](const QString& user, const DesktopEntryIndex::Bounds& bounds) {
+                QString folder = user;
+                for (int depth = 1; depth <= 21; ++depth) {
+                    folder += QStringLiteral("/d%1").arg(depth);
+                    QDir().mkpath(folder);
+                    if (depth == bounds.deepestFolder || depth == 21) {
+                        QFile file(folder + QStringLiteral("/app.desktop"));
+                        file.open(QIODevice::WriteOnly) && file.write(entry);
+                    }
+                }
+            },
+            "more than 16 levels deep", 1 },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         QTemporaryDir root;
         ASSERT_TRUE(root.isValid());
         const QString user = root.filePath(QStringLiteral("user"));
-        testCase.write(user);
+        testCase.write(user, testCase.bounds);
         ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("system"))));
         QFile system(root.filePath(QStringLiteral("system/files.desktop")));
         ASSERT_TRUE(system.open(QIODevice::WriteOnly) && system.write(application("Name=Files\n")) > 0);
         system.close();
 
         test::LogCapture log;
-        for (int read = 0; read < 2; ++read) {
-            const DesktopEntryIndex index({ user, root.filePath(QStringLiteral("system")) });
-            EXPECT_TRUE(index.isComplete());
-            EXPECT_EQ(index.entries().size(), testCase.userEntries + 1);
-            EXPECT_TRUE(index.find(QStringLiteral("files"))) << "another directory has bounds of its own";
+        const QStringList directories { user, root.filePath(QStringLiteral("system")) };
+        std::vector<std::unique_ptr<DesktopEntryIndex>> reads;
+        reads.push_back(std::make_unique<DesktopEntryIndex>(directories, std::stop_token(),
+            DesktopEntryIndex::Progress(), DesktopEntryIndex::BeforeDirectory(), testCase.bounds));
+        reads.push_back(std::make_unique<DesktopEntryIndex>(directories, std::stop_token(),
+            DesktopEntryIndex::Progress(), DesktopEntryIndex::BeforeDirectory(), testCase.bounds));
+        // A change that lists the user's directory again reads it within the same bounds.
+        reads.push_back(
+            std::make_unique<DesktopEntryIndex>(*reads.back(), std::vector<DesktopEntryIndex::FolderChange> { user }));
+        for (const auto& index : reads) {
+            EXPECT_TRUE(index->isComplete());
+            EXPECT_EQ(index->entries().size(), testCase.userEntries + 1);
+            EXPECT_TRUE(index->find(QStringLiteral("files"))) << "another directory has bounds of its own";
         }
         const auto lines = log.lines();
         const auto said = std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
             return line.starts_with("warning|") && line.find(user.toStdString()) != std::string::npos
                 && line.find(testCase.logged) != std::string::npos;
         });
-        EXPECT_EQ(said, 1) << "logged once for two reads";
+        EXPECT_EQ(said, 1) << "logged once for three reads";
     }
 }
 
