@@ -34,19 +34,8 @@ protected:
             { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("--"), text }));
     }
 
-    // The element with the keyboard focus, as the bus reports it: the innermost of those that say
-    // they have it (a pane that holds the focused control may say so too).
-    std::optional<Element> focused()
-    {
-        std::optional<Element> found;
-        for (const Element& element : driver->elements()) {
-            if (atspi::hasState(element.states, atspi::stateFocused) && element.showing()
-                && (!found || element.depth >= found->depth)) {
-                found = element;
-            }
-        }
-        return found;
-    }
+    // The element with the keyboard focus, as the bus reports it.
+    std::optional<Element> focused() { return focusedElement(); }
 
     // Whether the element named `name` has the focus; a wait for the bus to tell it.
     bool focusIsOn(const QString& name, std::chrono::milliseconds bound = 5s)
@@ -59,20 +48,20 @@ protected:
             bound);
     }
 
-    // Presses Tab until the control named `name` has the focus, as a person walks the page.
+    // Presses Tab until the control named `name` has the focus, as a person walks the page: each
+    // press once the one before has moved the focus (or, the first, drawn it where it is).
     void tabTo(const QString& name, int presses = 40)
     {
         QStringList passed;
-        for (int press = 0; press <= presses; ++press) {
-            if (focusIsOn(name, press == 0 ? 2s : 1s)) {
-                return;
-            }
-            const auto now = focused();
+        std::optional<Element> now = focused();
+        for (int press = 0; press < presses && !(now && now->name == name); ++press) {
             passed << (now ? now->role + QLatin1Char(' ') + now->name : QStringLiteral("nothing"));
-            key(QStringLiteral("Tab"));
+            now = tabFrom(now, {}, press == 0 ? kFirstTabBound : kFocusMoveBound);
         }
-        FAIL() << "Tab never reached \"" << name.toStdString() << "\"; it passed "
-               << passed.join(QStringLiteral(" > ")).toStdString() << failureContext();
+        if (!(now && now->name == name)) {
+            FAIL() << "Tab never reached \"" << name.toStdString() << "\" in " << presses << " presses; it passed "
+                   << passed.join(QStringLiteral(" > ")).toStdString() << failureContext();
+        }
     }
 
     // Waits until the application's window titled `title` has the window system's focus, so

@@ -199,10 +199,14 @@ protected:
     }
 
     // Where `element`, a control of the window titled `title`, lies on the screen: its place from
-    // the accessibility bus, relative to its window's, scaled to the window's size on the X server.
-    std::optional<QRect> onScreenBox(const Element& element, const QString& title)
+    // the accessibility bus, relative to its window's (`frame`, the window's element, found when
+    // not given), scaled to the window's size on the X server.
+    std::optional<QRect> onScreenBox(
+        const Element& element, const QString& title, std::optional<Element> frame = std::nullopt)
     {
-        const auto frame = driver->find(QStringLiteral("frame"), title);
+        if (!frame) {
+            frame = driver->find(QStringLiteral("frame"), title);
+        }
         const auto window = app.windowTitled(probe, title);
         const auto box = frame && window ? driver->extents(element) : std::nullopt;
         const auto frameBox = frame && window ? driver->extents(*frame) : std::nullopt;
@@ -213,19 +217,6 @@ protected:
         const double scale = double(drawn->width()) / frameBox->width();
         const QPointF topLeft = QPointF(drawn->topLeft()) + QPointF(box->topLeft() - frameBox->topLeft()) * scale;
         return QRectF(topLeft, QSizeF(box->size()) * scale).toAlignedRect();
-    }
-
-    // The innermost element that has the focus in the window titled `title`.
-    std::optional<Element> focusedElement(const QString& title)
-    {
-        std::optional<Element> found;
-        for (const Element& element : driver->elements()) {
-            if (element.window == title && atspi::hasState(element.states, atspi::stateFocused) && element.showing()
-                && (!found || element.depth >= found->depth)) {
-                found = element;
-            }
-        }
-        return found;
     }
 
     // Where the window titled `title` lies on the screen.
@@ -242,25 +233,21 @@ protected:
     {
         const QRect window = inside.value_or(windowRectangle(title));
         EXPECT_FALSE(window.isEmpty());
+        // The window's own element: where it lies does not change during the walk.
+        const std::optional<Element> frame = driver->find(QStringLiteral("frame"), title);
+        EXPECT_TRUE(frame) << "no frame \"" << title.toStdString() << "\"" << failureContext();
         QStringList walked;
         std::set<QString> seen;
+        std::optional<Element> now = focusedElement(title);
         for (int press = 0; press < presses; ++press) {
-            const QString before = walked.isEmpty() ? QString() : walked.last();
-            EXPECT_TRUE(keys({ QStringLiteral("Tab") }));
-            std::optional<Element> now;
-            waitUntil(
-                [&] {
-                    now = focusedElement(title);
-                    return now && now->name != before;
-                },
-                3s, appRunning);
+            now = tabFrom(now, title, press == 0 ? kFirstTabBound : kFocusMoveBound);
             if (!now) {
                 ADD_FAILURE() << "nothing has the focus after " << walked.join(QStringLiteral(", ")).toStdString();
                 break;
             }
             // The ring shows once the control has scrolled into view: waited for.
             std::optional<QRect> box;
-            waitUntil([&] { return (box = onScreenBox(*now, title)) && window.contains(*box); }, 3s, appRunning);
+            waitUntil([&] { return (box = onScreenBox(*now, title, frame)) && window.contains(*box); }, 3s, appRunning);
             EXPECT_TRUE(box && window.contains(*box))
                 << "\"" << now->name.toStdString() << "\" (" << now->role.toStdString() << ") at "
                 << (box ? std::to_string(box->x()) + "," + std::to_string(box->y()) + " " + std::to_string(box->width())
@@ -303,7 +290,8 @@ protected:
         const QRect window = windowRectangle(kMainTitle);
         const std::vector<Element> own = elementAndItsOwn(role, name);
         ASSERT_FALSE(own.empty()) << failureContext();
-        const std::optional<QRect> sheet = onScreenBox(own.front(), kMainTitle);
+        const std::optional<Element> frame = driver->find(QStringLiteral("frame"), kMainTitle);
+        const std::optional<QRect> sheet = onScreenBox(own.front(), kMainTitle, frame);
         ASSERT_TRUE(sheet) << failureContext();
         EXPECT_TRUE(window.contains(*sheet)) << describe(role + u' ' + name, *sheet, window);
         // Its buttons (a menu's entries), also one that the window's edge cuts off: each shows,
@@ -315,7 +303,7 @@ protected:
             });
             ASSERT_TRUE(found != own.end())
                 << "no " << button.toStdString() << " in " << name.toStdString() << failureContext();
-            const std::optional<QRect> box = onScreenBox(*found, kMainTitle);
+            const std::optional<QRect> box = onScreenBox(*found, kMainTitle, frame);
             EXPECT_TRUE(found->showing() && box && window.contains(*box) && sheet->contains(*box))
                 << describe(button, box.value_or(QRect()), *sheet) << " in the window at " << window.x() << ","
                 << window.y() << " " << window.width() << "x" << window.height()
@@ -327,20 +315,28 @@ protected:
 
     // Brings the control with `role` and `name` of the main window into view, as a person who sees
     // it does: where it lies out of the window's view (its page scrolls at a large scale), Tab
-    // brings it there.
-    void bringIntoView(const QString& role, const QString& name)
+    // brings it there. The control, once it shows.
+    std::optional<Element> bringIntoView(const QString& role, const QString& name)
     {
-        for (int step = 0; step < 80 && !driver->find(role, name); ++step) {
-            const QString before = focusedIn(kMainTitle);
-            ASSERT_TRUE(keys({ QStringLiteral("Tab") }));
-            waitUntil([&] { return focusedIn(kMainTitle) != before; }, 3s, appRunning);
+        std::optional<Element> found = driver->find(role, name);
+        std::optional<Element> now;
+        for (int step = 0; step < 80 && !found; ++step) {
+            now = step == 0 ? tabFrom(focusedElement(kMainTitle), kMainTitle, kFirstTabBound)
+                            : tabFrom(now, kMainTitle);
+            found = driver->find(role, name);
         }
+        return found;
     }
 
     void pressInView(const QString& role, const QString& name)
     {
-        ASSERT_NO_FATAL_FAILURE(bringIntoView(role, name));
-        press(role, name);
+        const std::optional<Element> found = bringIntoView(role, name);
+        if (!found) {
+            // Waited for as a control that has yet to show.
+            press(role, name);
+            return;
+        }
+        ASSERT_TRUE(driver->press(*found)) << driver->lastError().toStdString();
     }
 
     // Presses the button `button` of the sheet with `role` and `name`, which then goes.
@@ -394,9 +390,9 @@ TEST_P(WindowsAtScale, EveryWindowFitsTheWorkAreaAndTabReachesEachControlOnScree
             << control << " not reached: " << main.join(QStringLiteral(", ")).toStdString();
     }
     // A picture with the tab bar scrolled into view.
-    for (int press = 0; press < 60 && focusedIn(kMainTitle) != QStringLiteral("You"); ++press) {
-        ASSERT_TRUE(keys({ QStringLiteral("Tab") }));
-        waitUntil([&] { return focusedIn(kMainTitle) == QStringLiteral("You"); }, 1s, appRunning);
+    std::optional<Element> now = focusedElement(kMainTitle);
+    for (int press = 0; press < 60 && !(now && now->name == QStringLiteral("You")); ++press) {
+        now = tabFrom(now, kMainTitle, press == 0 ? kFirstTabBound : kFocusMoveBound);
     }
     ASSERT_EQ(focusedIn(kMainTitle), QStringLiteral("You"));
     ASSERT_NO_FATAL_FAILURE(keepPicture(kMainTitle, "main-at-its-tab-bar"));

@@ -352,19 +352,53 @@ protected:
 
     bool windowShown(const QString& title) { return app.windowTitled(probe, title).has_value(); }
 
-    // The element with the keyboard focus in the window named `window`, as the bus reports it
-    // (the innermost of those that say they have it); empty when none has it.
-    QString focusedIn(const QString& window)
+    // The element with the keyboard focus (in the window named `window`, when one is given), as the
+    // bus reports it: the innermost of those that say they have it (a pane that holds the focused
+    // control may say so too). None when none has it.
+    std::optional<AtSpiUiDriver::Element> focusedElement(const QString& window = {})
     {
         std::optional<AtSpiUiDriver::Element> found;
         for (const AtSpiUiDriver::Element& element : driver->elements()) {
-            if (element.window == window && atspi::hasState(element.states, atspi::stateFocused) && element.showing()
-                && (!found || element.depth >= found->depth)) {
+            if ((window.isEmpty() || element.window == window) && atspi::hasState(element.states, atspi::stateFocused)
+                && element.showing() && (!found || element.depth >= found->depth)) {
                 found = element;
             }
         }
+        return found;
+    }
+
+    // The name of the element with the keyboard focus in the window named `window`; empty when none
+    // has it.
+    QString focusedIn(const QString& window)
+    {
+        const auto found = focusedElement(window);
         return found ? found->name : QString();
     }
+
+    // Presses Tab, as a person walks a page, and waits until the focus has left `before`, the
+    // element that had it, for `bound` at most: the element that has it then (in the window named
+    // `window`, when one is given).
+    std::optional<AtSpiUiDriver::Element> tabFrom(const std::optional<AtSpiUiDriver::Element>& before,
+        const QString& window = {}, std::chrono::milliseconds bound = kFocusMoveBound)
+    {
+        EXPECT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Tab") }));
+        std::optional<AtSpiUiDriver::Element> now;
+        waitUntil(
+            [&] {
+                now = focusedElement(window);
+                return now && (!before || now->path != before->path || now->name != before->name);
+            },
+            bound, appRunning);
+        return now;
+    }
+
+    // How long a Tab may take to move the focus on a busy machine; it moves it within a fraction of
+    // a second, and a walk that waits longer goes on with the next press as if it had.
+    static constexpr std::chrono::seconds kFocusMoveBound { 5 };
+    // The first Tab on a page whose first control has the focus undrawn, as a new page gives it
+    // (TKWindow), draws the ring there and moves nothing: the first press of a walk waits for a
+    // move only this long.
+    static constexpr std::chrono::milliseconds kFirstTabBound { 1000 };
 
     // How the pictures of the window titled `title` differ from its own (the X server's GetImage on
     // the window): the shares of its opaque pixels (not the clear corners of a rounded page) whose

@@ -83,9 +83,9 @@ TEST_P(SignInAgain, OpensTheSignInWindowInFrontOfTheMainWindow)
         << shownAgainstDrawn(kMainTitle);
 
     if (GetParam().byKeys) {
-        for (int press = 0; press < 40 && !focused(kSignInAgain); ++press) {
-            ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Tab") }));
-            waitUntil([&] { return focused(kSignInAgain); }, 1s);
+        std::optional<AtSpiUiDriver::Element> now = focusedElement();
+        for (int press = 0; press < 40 && !(now && now->name == kSignInAgain); ++press) {
+            now = tabFrom(now, {}, press == 0 ? kFirstTabBound : kFocusMoveBound);
         }
         ASSERT_TRUE(focused(kSignInAgain)) << "Tab never reached \"Sign in again\"" << failureContext();
         ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("space") }));

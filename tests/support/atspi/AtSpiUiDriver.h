@@ -14,6 +14,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QRect>
 #include <QStringList>
@@ -55,12 +56,80 @@ public:
     AtSpiUiDriver& operator=(const AtSpiUiDriver&) = delete;
 
     // Every element of the process's tree, depth first; empty while the process is not on the bus.
+    //
+    // The tree is read a level at a time: the calls for every element of a level (its role, name,
+    // states and children) go out together, and the process answers them one after the other. Made
+    // one by one, each of the hundreds of calls of a window's tree would wait for its own way there
+    // and back through the bus, three processes woken in turn, which on a busy machine is most of
+    // the time a walk takes.
     std::vector<Element> elements()
     {
-        std::vector<Element> found;
         const std::optional<Element> root = application();
-        if (root) {
-            collect(*root, found);
+        if (!root) {
+            return {};
+        }
+        std::vector<Element> all { *root };
+        std::vector<std::vector<std::size_t>> childrenOf(1);
+        // The elements read in the next round: the root needs only its children.
+        std::vector<std::size_t> level { 0 };
+        bool described = true;
+        while (!level.empty()) {
+            std::vector<QDBusMessage> calls;
+            for (const std::size_t index : level) {
+                if (!described) {
+                    calls.push_back(message(all[index], atspi::accessibleInterface, QStringLiteral("GetRoleName")));
+                    calls.push_back(message(all[index], atspi::propertiesInterface, QStringLiteral("Get"),
+                        { atspi::accessibleInterface, QStringLiteral("Name") }));
+                    calls.push_back(message(all[index], atspi::accessibleInterface, QStringLiteral("GetState")));
+                }
+                if (all[index].depth < maximumDepth) {
+                    calls.push_back(message(all[index], atspi::accessibleInterface, QStringLiteral("GetChildren")));
+                }
+            }
+            const std::vector<QDBusMessage> replies = callAll(calls);
+            if (replies.size() != calls.size()) {
+                return {};
+            }
+            std::vector<std::size_t> next;
+            std::size_t reply = 0;
+            for (const std::size_t index : level) {
+                if (!described) {
+                    Element& element = all[index];
+                    const QDBusMessage& role = replies[reply++];
+                    if (role.type() == QDBusMessage::ReplyMessage && !role.arguments().isEmpty()) {
+                        element.role = role.arguments().constFirst().toString();
+                    }
+                    element.name = atspi::stringVariant(replies[reply++]).value_or(QString());
+                    element.states = atspi::stateSet(replies[reply++]).value_or(0);
+                }
+                if (all[index].depth < maximumDepth) {
+                    const auto list = atspi::elementList(replies[reply++], 10'000);
+                    for (const AccessibilityElement& child : list.value_or(QList<AccessibilityElement> {})) {
+                        Element element { child.server, child.path };
+                        element.depth = all[index].depth + 1;
+                        all.push_back(std::move(element));
+                        childrenOf.emplace_back();
+                        childrenOf[index].push_back(all.size() - 1);
+                        next.push_back(all.size() - 1);
+                    }
+                }
+            }
+            level = std::move(next);
+            described = false;
+        }
+        // Depth first, as the tree reads; each element in the window of its ancestor at depth 1.
+        std::vector<Element> found;
+        found.reserve(all.size());
+        std::vector<std::size_t> stack { 0 };
+        while (!stack.empty()) {
+            const std::size_t index = stack.back();
+            stack.pop_back();
+            Element& element = all[index];
+            for (const std::size_t child : childrenOf[index]) {
+                all[child].window = all[child].depth == 1 ? all[child].name : element.window;
+            }
+            stack.insert(stack.end(), childrenOf[index].rbegin(), childrenOf[index].rend());
+            found.push_back(std::move(element));
         }
         return found;
     }
@@ -225,6 +294,14 @@ private:
         return connection_->isConnected() ? connection_.get() : nullptr;
     }
 
+    static QDBusMessage message(
+        const Element& element, const QString& interface, const QString& method, const QVariantList& arguments = {})
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(element.service, element.path, interface, method);
+        message.setArguments(arguments);
+        return message;
+    }
+
     QDBusMessage call(
         const Element& element, const QString& interface, const QString& method, const QVariantList& arguments = {})
     {
@@ -232,9 +309,31 @@ private:
         if (!connection) {
             return {};
         }
-        QDBusMessage message = QDBusMessage::createMethodCall(element.service, element.path, interface, method);
-        message.setArguments(arguments);
-        return connection->call(message, QDBus::Block, callTimeoutMs);
+        return connection->call(message(element, interface, method, arguments), QDBus::Block, callTimeoutMs);
+    }
+
+    // Sends all of `calls` before it waits for the first answer (a few hundred at a time, so that
+    // the bus holds a bounded number of them); their answers, in the same order. None without a bus.
+    std::vector<QDBusMessage> callAll(const std::vector<QDBusMessage>& calls)
+    {
+        constexpr std::size_t kAtOnce = 256;
+        std::vector<QDBusMessage> replies;
+        QDBusConnection* connection = bus();
+        if (!connection) {
+            return replies;
+        }
+        replies.reserve(calls.size());
+        for (std::size_t first = 0; first < calls.size(); first += kAtOnce) {
+            std::vector<QDBusPendingCall> pending;
+            for (std::size_t index = first; index < std::min(calls.size(), first + kAtOnce); ++index) {
+                pending.push_back(connection->asyncCall(calls[index], callTimeoutMs));
+            }
+            for (QDBusPendingCall& answer : pending) {
+                answer.waitForFinished();
+                replies.push_back(answer.reply());
+            }
+        }
+        return replies;
     }
 
     // The process's application element, from the registry's children.
@@ -281,19 +380,6 @@ private:
         const QDBusMessage states = call(element, atspi::accessibleInterface, QStringLiteral("GetState"));
         element.states = atspi::stateSet(states).value_or(0);
         return element;
-    }
-
-    void collect(const Element& element, std::vector<Element>& found)
-    {
-        found.push_back(element);
-        if (element.depth >= maximumDepth) {
-            return;
-        }
-        for (const AccessibilityElement& child : children(element)) {
-            Element described = describe({ child.server, child.path }, element.depth + 1);
-            described.window = described.depth == 1 ? described.name : element.window;
-            collect(described, found);
-        }
     }
 
     qint64 pid_;
