@@ -157,6 +157,47 @@ void X11ShieldHost::stayAboveCoveredWindow(QWindow& shield, const Shield& state)
     xcb_flush(connection_->get());
 }
 
+void X11ShieldHost::changeKindMapped(QWindow& shield, const Shield& state)
+{
+    if (!connection_) {
+        return;
+    }
+    xcb_connection_t* c = connection_->get();
+    xcb_ewmh_connection_t* ewmh = connection_->ewmh();
+    const int screen = connection_->screenNumber();
+    const auto window = xcb_window_t(shield.winId());
+    // The window manager follows a change of WM_TRANSIENT_FOR; the states and the desktop of a
+    // mapped window are asked of it (EWMH), which it carries out in the order asked.
+    if (state.coversScreen) {
+        stayAboveCoveredWindow(shield, state);
+    } else {
+        xcb_delete_property(c, window, XCB_ATOM_WM_TRANSIENT_FOR);
+    }
+    const xcb_ewmh_wm_state_action_t action = state.coversScreen ? XCB_EWMH_WM_STATE_REMOVE : XCB_EWMH_WM_STATE_ADD;
+    xcb_ewmh_request_change_wm_state(ewmh, screen, window, action, ewmh->_NET_WM_STATE_ABOVE,
+        state.sticky ? ewmh->_NET_WM_STATE_STICKY : XCB_NONE, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+    if (state.sticky) {
+        const uint32_t desktop = state.coversScreen ? desktopOf(state.covered) : kAllDesktops;
+        xcb_ewmh_request_change_wm_desktop(ewmh, screen, window, desktop, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+    }
+    xcb_flush(c);
+}
+
+uint32_t X11ShieldHost::desktopOf(quint32 window)
+{
+    xcb_ewmh_connection_t* ewmh = connection_->ewmh();
+    uint32_t desktop = 0;
+    if (window != 0 && xcb_ewmh_get_wm_desktop_reply(ewmh, xcb_ewmh_get_wm_desktop(ewmh, window), &desktop, nullptr)) {
+        return desktop;
+    }
+    // A window gone or on no desktop yet: the desktop the person is on.
+    if (xcb_ewmh_get_current_desktop_reply(
+            ewmh, xcb_ewmh_get_current_desktop(ewmh, connection_->screenNumber()), &desktop, nullptr)) {
+        return desktop;
+    }
+    return 0;
+}
+
 void X11ShieldHost::placeNatively(QWindow& shield, const QRect& frame)
 {
     xcb_connection_t* c = connection_->get();
@@ -211,19 +252,20 @@ void X11ShieldHost::setFrame(QWindow& shield, const QRectF& frame)
     if (inPlace) {
         return;
     }
-    // What the window manager makes of a window (its layer, its desktop) is settled as it takes
-    // the window on: a shown shield that starts or stops covering a screen is mapped anew.
-    const bool remap = state.coversScreen != coversScreen && shield.isVisible();
-    if (remap) {
-        shield.hide();
-    }
+    // A shown shield that starts or stops covering a screen changes kind while it stays mapped.
+    // Unmapped and mapped anew, it would leave its window uncovered meanwhile, and what the host
+    // wrote on it for the window manager to take on would race the window manager's withdrawal of
+    // it, which erases the window's desktop and states whenever it gets to the unmap.
+    const bool changesKind = state.coversScreen != coversScreen && shield.isVisible();
     state.coversScreen = coversScreen;
     state.frame = native;
+    if (changesKind) {
+        // Asked before the move: the window manager carries out its requests in order, so a shield
+        // seen at its new frame has its new kind.
+        changeKindMapped(shield, state);
+    }
     shield.setGeometry(logical);
     placeNatively(shield, native);
-    if (remap) {
-        orderFront(shield);
-    }
 }
 
 void X11ShieldHost::orderFront(QWindow& shield)

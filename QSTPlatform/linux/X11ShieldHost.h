@@ -27,7 +27,8 @@ class X11Connection;
 //   its window, in its window's layer and on its window's desktop, as it does a full-screen
 //   program's dialog. It is not kept above other windows: a window the person moves to comes in
 //   front of the full-screen window and its shield, rather than taking the keys hidden under it.
-//   It becomes an ordinary shield again when it is placed over an ordinary window again;
+//   It becomes an ordinary shield again when it is placed over an ordinary window again. A shown
+//   shield changes kind while it stays mapped, as EWMH has a client change a mapped window;
 // - joinAllDesktops() puts an ordinary shield on every desktop (_NET_WM_DESKTOP all, sticky);
 //   others stay on the desktop of their window (an X11 desktop has no full-screen desktop of its
 //   own: a full-screen window stays on its desktop, and its shield with it).
@@ -62,6 +63,10 @@ private:
     void prepareUnmapped(QWindow& shield, const Shield& state);
     void placeNatively(QWindow& shield, const QRect& frame);
     void stayAboveCoveredWindow(QWindow& shield, const Shield& state);
+    // Makes a mapped shield the kind that `state` says, without unmapping it.
+    void changeKindMapped(QWindow& shield, const Shield& state);
+    // The desktop of `window`, or the current one.
+    uint32_t desktopOf(quint32 window);
 
     std::unique_ptr<X11Connection> connection_;
     // The monitors' names, asked for once each.

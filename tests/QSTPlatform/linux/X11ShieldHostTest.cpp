@@ -6,6 +6,7 @@
 #include <QRasterWindow>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace qst {
@@ -86,6 +87,29 @@ protected:
     }
 
     static xcb_window_t idOf(const QWindow* window) { return xcb_window_t(window->winId()); }
+
+    // From now on the X server tells the probe when `window` is unmapped (see wasUnmapped()).
+    void watchUnmaps(xcb_window_t window)
+    {
+        xcb_connection_t* c = probe.connection();
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+        // Answered once the server has taken the selection on.
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+
+    // Whether `window` was unmapped since watchUnmaps(), up to the probe's last answer.
+    bool wasUnmapped(xcb_window_t window)
+    {
+        bool unmapped = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(probe.connection())) {
+            unmapped = unmapped
+                || ((event->response_type & 0x7f) == XCB_UNMAP_NOTIFY
+                    && reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window == window);
+            std::free(event);
+        }
+        return unmapped;
+    }
 
     X11ShieldHost host;
     std::optional<BlockerViewList> list;
@@ -192,7 +216,8 @@ TEST_F(X11Shields, AFullScreenWindowIsCoveredOnItsWholeScreenRightAboveIt)
     EXPECT_TRUE(test::waitUntil([&] { return probe.isDrawnAbove(idOf(shield), client.window()); }));
 
     // Back to a window: back to an ordinary shield over its frame, above every window, on every
-    // desktop since it joined them all.
+    // desktop since it joined them all. It changes kind in place, never leaving the window
+    // uncovered.
     probe.setState(client.window(), "_NET_WM_STATE_FULLSCREEN", false);
     probe.place(client.window(), QRect(200, 200, 400, 300));
     ASSERT_TRUE(
@@ -200,15 +225,32 @@ TEST_F(X11Shields, AFullScreenWindowIsCoveredOnItsWholeScreenRightAboveIt)
     const QVariantMap entry = entryOnceSettled(client, QSize(400, 300));
     ASSERT_FALSE(entry.isEmpty());
     ASSERT_NE(boundsOf(entry), screen);
+    watchUnmaps(idOf(shield));
     list->bringBlockerToFront(
         quint32(client.window()), list->containers().front().bundleID, entry, *workspace->frontmostApplication());
     ASSERT_TRUE(waitUntilCovers(idOf(shield), boundsOf(entry)));
+    EXPECT_FALSE(wasUnmapped(idOf(shield)));
     ASSERT_TRUE(test::waitUntil([&] { return probe.isClient(idOf(shield)); }));
     EXPECT_FALSE(probe.isOverrideRedirect(idOf(shield)));
     EXPECT_TRUE(probe.values(idOf(shield), "WM_TRANSIENT_FOR").empty());
     EXPECT_TRUE(probe.atomNames(idOf(shield), "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"));
     EXPECT_EQ(probe.values(idOf(shield), "_NET_WM_DESKTOP"), std::vector<uint32_t> { 0xffffffffu });
     EXPECT_TRUE(probe.isDrawnAbove(idOf(shield), client.window()));
+
+    // Full screen again: the shield goes over it in place, from every desktop to the window's.
+    probe.setState(client.window(), "_NET_WM_STATE_FULLSCREEN", true);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return workspace->fullScreenState(client.pid(), client.window()).isFullScreen; }));
+    const QVariantMap fullScreen = entryOnceSettled(client, screen.size());
+    ASSERT_EQ(boundsOf(fullScreen), screen);
+    list->bringBlockerToFront(
+        quint32(client.window()), list->containers().front().bundleID, fullScreen, *workspace->frontmostApplication());
+    ASSERT_TRUE(waitUntilCovers(idOf(shield), screen));
+    EXPECT_FALSE(wasUnmapped(idOf(shield)));
+    EXPECT_EQ(probe.values(idOf(shield), "WM_TRANSIENT_FOR"), std::vector<uint32_t> { client.window() });
+    EXPECT_FALSE(probe.atomNames(idOf(shield), "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"));
+    EXPECT_EQ(probe.values(idOf(shield), "_NET_WM_DESKTOP"), probe.values(client.window(), "_NET_WM_DESKTOP"));
+    EXPECT_TRUE(test::waitUntil([&] { return probe.isDrawnAbove(idOf(shield), client.window()); }));
 }
 
 TEST_F(X11Shields, AClosedShieldComesBackAsAShieldWhereItWasPlaced)
