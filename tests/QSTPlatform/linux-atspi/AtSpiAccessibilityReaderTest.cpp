@@ -234,23 +234,24 @@ TEST_F(AtSpiReader, FindsTheFocusedElementWhereverTheFocusMoves)
         const auto focused = reader.focusedElement(refreshed());
         return focused.get() && textIs(reader.value(*focused.get()), QStringLiteral("typed into the line edit"));
     }));
-    EXPECT_EQ(collector.focusedElementValue(application), QStringLiteral("typed into the line edit"));
+    EXPECT_EQ(collector.focusedElementValue(application).value, QStringLiteral("typed into the line edit"));
 
     std::optional<AccessibilityElement> password;
     ASSERT_TRUE(window.focusUntil("password", [&] {
         return (password = focusedPasswordField(std::nullopt)).has_value();
     })) << "the password field never read as focused";
-    EXPECT_EQ(collector.focusedElementValue(application), std::nullopt);
+    EXPECT_EQ(collector.focusedElementValue(application).value, std::nullopt);
 
     // A password field that would tell its text: not asked, by the reader or the engine.
     std::optional<AccessibilityElement> leaky;
     ASSERT_TRUE(window.focusUntil("leaky", [&] { return (leaky = focusedPasswordField(password)).has_value(); }))
         << "the second password field never read as focused";
     EXPECT_EQ(reader.value(*leaky).get(), nullptr);
-    EXPECT_EQ(collector.focusedElementValue(application), std::nullopt);
+    EXPECT_EQ(collector.focusedElementValue(application).value, std::nullopt);
 
-    EXPECT_TRUE(window.focusUntil("line",
-        [&] { return collector.focusedElementValue(refreshed()) == QStringLiteral("typed into the line edit"); }));
+    EXPECT_TRUE(window.focusUntil("line", [&] {
+        return collector.focusedElementValue(refreshed()).value == QStringLiteral("typed into the line edit");
+    }));
 }
 
 TEST_F(AtSpiReader, TheEngineCollectsTheWindowTextButNeverThePassword)
@@ -278,6 +279,7 @@ TEST_F(AtSpiReader, TheEngineCollectsTheWindowTextButNeverThePassword)
     EXPECT_FALSE(text.text().contains(leakySecret));
     // Each text once: a name that repeats an element's text is not read again.
     EXPECT_EQ(text.text().count(QStringLiteral("typed into the line edit")), 1);
+    EXPECT_FALSE(text.cutShort());
 }
 
 TEST_F(AtSpiReader, ReadsStopOnceTheBudgetOfThePeriodIsSpent)
@@ -292,6 +294,13 @@ TEST_F(AtSpiReader, ReadsStopOnceTheBudgetOfThePeriodIsSpent)
     clock.advance(limits.budget);
     EXPECT_EQ(budgeted.children(mainWindow).status, AccessibilityStatus::cannotComplete);
     EXPECT_EQ(budgeted.focusedElement(app).status, AccessibilityStatus::cannotComplete);
+    // The engine's reads of the window's text and of its focused field say that they were cut short.
+    const test::FakeWorkspace workspace;
+    AccessibilityTextCollector collector(budgeted, workspace);
+    CollectedText text;
+    collector.collectText(mainWindow, text, 500);
+    EXPECT_TRUE(text.cutShort());
+    EXPECT_TRUE(collector.focusedElementValue(app).cutShort);
     // Asked before the period ends, the application gets no new budget.
     budgeted.applicationElement(window.pid());
     EXPECT_EQ(budgeted.description(mainWindow).status, AccessibilityStatus::cannotComplete);
@@ -341,7 +350,7 @@ TEST_F(AtSpiReader, ApplicationsOffTheBusAndGoneElementsReadAsFailures)
         EXPECT_EQ(reader.windows(none).status, AccessibilityStatus::cannotComplete);
         EXPECT_EQ(reader.focusedElement(none).status, AccessibilityStatus::cannotComplete);
         EXPECT_EQ(collector.axWindow(none, window.windowId()), std::nullopt);
-        EXPECT_EQ(collector.focusedElementValue(none), std::nullopt);
+        EXPECT_EQ(collector.focusedElementValue(none).value, std::nullopt);
     }
     plain.kill();
     plain.waitForFinished();

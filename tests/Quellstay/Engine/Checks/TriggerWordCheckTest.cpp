@@ -36,8 +36,8 @@ protected:
         return applications.value(pid);
     }
 
-    // The window `number` of the application shows `text` (one element per entry).
-    void windowShows(const QString& bundleID, quint32 number, const QStringList& texts)
+    // The window `number` of the application shows `text` (one element per entry); its element.
+    AccessibilityElement windowShows(const QString& bundleID, quint32 number, const QStringList& texts)
     {
         const AccessibilityElement window
             = ax.addWindow(applicationElement(bundleID), QStringLiteral("W%1").arg(number), number);
@@ -47,6 +47,7 @@ protected:
                 { .role = FakeAccessibilityReader::text(QStringLiteral("AXStaticText")),
                     .value = FakeAccessibilityReader::text(text) });
         }
+        return window;
     }
 
     // The window `number` of the application shows these pages, each an address and its text.
@@ -150,6 +151,67 @@ TEST_F(TriggerWords, SafeWordsCancelMatchesByWhereTheyAreFound)
         EXPECT_FALSE(checkNow());
         EXPECT_EQ(textOf(shieldOver(number, bundleID)), c.shieldText);
         EXPECT_EQ(observer().safeElementsCache().size(), cachedBefore + (c.cached ? 1 : 0));
+    }
+}
+
+// A safe word may stand where a read did not reach (the application did not answer in time): the
+// window's text decides only when it and the focused field were read whole, else the window is
+// judged again on the next tick. What the address or a focused value read decide stands.
+TEST_F(TriggerWords, TheWindowTextDecidesOnlyWhenReadWhole)
+{
+    enum class Focus { none, unanswered, value };
+    struct Case {
+        const char* name;
+        std::optional<QString> address;
+        QString text;
+        bool textCutShort;
+        Focus focus;
+        QString shieldText; // empty: no shield
+        bool decided;
+    };
+    const QString onSafari = QStringLiteral("We detected 'casino' on 'Safari'");
+    const std::vector<Case> cases {
+        { "a whole read decides", std::nullopt, "casino", false, Focus::none, onSafari, true },
+        { "a trigger word in a text cut short", std::nullopt, "casino", true, Focus::none, {}, false },
+        { "a trigger word while the focused field did not answer", std::nullopt, "casino", false, Focus::unanswered, {},
+            false },
+        { "a safe word in the text while the focused field did not answer", std::nullopt, "recipe with casino", false,
+            Focus::unanswered, {}, false },
+        { "a trigger word in a text cut short stands against a focused value without a safe word", std::nullopt,
+            "casino", true, Focus::value, onSafari, true },
+        { "a trigger word in the address stands while the window did not answer",
+            QStringLiteral("https://x.test/?q=casino"), "", true, Focus::unanswered, onSafari, true },
+    };
+    quint32 number = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nextRound();
+        address = c.address;
+        ax = FakeAccessibilityReader {};
+        applications.clear();
+        ++number;
+        workspace.front = test::FakeWorkspace::app(pidOf(safari), safari, workspace.displayNames.value(safari));
+        workspace.windows = QVariantList { test::FakeWorkspace::window(number, pidOf(safari), QRectF(0, 0, 800, 600)) };
+        const AccessibilityElement window
+            = windowShows(safari, number, c.text.isEmpty() ? QStringList {} : QStringList { c.text });
+        if (c.textCutShort) {
+            // The element after the text does not answer.
+            ax.add(window, QStringLiteral("late"),
+                { .role = FakeAccessibilityReader::text(QStringLiteral("AXStaticText")),
+                    .value = FakeAccessibilityReader::failed<QString>(AccessibilityStatus::cannotComplete) });
+        }
+        if (c.focus == Focus::unanswered) {
+            ax.node(applicationElement(safari)).focused
+                = FakeAccessibilityReader::failed<AccessibilityElement>(AccessibilityStatus::cannotComplete);
+        } else if (c.focus == Focus::value) {
+            focusedFieldHolds(safari, QStringLiteral("hello"));
+        }
+        startWords();
+        const qsizetype cachedBefore = observer().safeElementsCache().size();
+
+        EXPECT_FALSE(checkNow());
+        EXPECT_EQ(textOf(shieldOver(number, safari)), c.shieldText);
+        EXPECT_EQ(observer().safeElementsCache().size(), cachedBefore + (c.decided ? 1 : 0));
     }
 }
 

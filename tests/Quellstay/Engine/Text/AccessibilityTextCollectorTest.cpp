@@ -7,6 +7,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace qst {
@@ -244,6 +246,71 @@ TEST_F(TextCollection, AnEndlessTreeEndsTheWalk)
     EXPECT_EQ(reader.readsOf(QStringLiteral("AXRole")).size(), AccessibilityTextCollector::maximumVisits);
 }
 
+// ---- reads cut short
+
+// A request that goes unanswered may hide text, and the read says so; the other failures say that
+// there is nothing (more) to read. The walk goes on past either.
+TEST_F(TextCollection, AnUnansweredRequestCutsTheReadShort)
+{
+    using R = FakeAccessibilityReader::Result<QString>;
+    const R unanswered = FakeAccessibilityReader::failed<QString>(AxStatus::cannotComplete);
+    struct Case {
+        const char* name;
+        std::function<void(Node&)> change;
+        bool cutShort;
+    };
+    const std::vector<Case> cases {
+        { "every request answered", [](Node&) {}, false },
+        { "role", [&](Node& node) { node.role = unanswered; }, true },
+        { "value", [&](Node& node) { node.value = unanswered; }, true },
+        { "title", [&](Node& node) { node.title = unanswered; }, true },
+        { "description", [&](Node& node) { node.description = unanswered; }, true },
+        { "a text field's subrole",
+            [&](Node& node) {
+                node.role = FakeAccessibilityReader::text(QStringLiteral("AXTextField"));
+                node.subrole = unanswered;
+            },
+            true },
+        { "a page's address",
+            [&](Node& node) {
+                node.role = FakeAccessibilityReader::text(QStringLiteral("AXWebArea"));
+                node.url = unanswered;
+            },
+            true },
+        { "children",
+            [](Node& node) {
+                node.childrenAnswer
+                    = FakeAccessibilityReader::failed<QList<AccessibilityElement>>(AxStatus::cannotComplete);
+            },
+            true },
+        { "failures that answer",
+            [](Node& node) {
+                node.value = FakeAccessibilityReader::failed<QString>(AxStatus::failure);
+                node.title = FakeAccessibilityReader::failed<QString>(AxStatus::invalidElement);
+                node.description = FakeAccessibilityReader::failed<QString>(AxStatus::noValue);
+                node.childrenAnswer = FakeAccessibilityReader::failed<QList<AccessibilityElement>>(AxStatus::failure);
+            },
+            false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeAccessibilityReader reader;
+        AccessibilityTextCollector fresh(reader, workspace);
+        const AccessibilityElement window = reader.insert(QStringLiteral("W"), group());
+        reader.add(window, QStringLiteral("A"), textNode(QStringLiteral("before")));
+        Node node = textNode(QStringLiteral("middle"));
+        c.change(node);
+        reader.add(window, QStringLiteral("M"), node);
+        reader.add(window, QStringLiteral("Z"), textNode(QStringLiteral("after")));
+
+        CollectedText text;
+        fresh.collectText(window, text, 500);
+        EXPECT_EQ(text.cutShort(), c.cutShort);
+        EXPECT_TRUE(text.text().startsWith(QStringLiteral("before ")));
+        EXPECT_TRUE(text.text().endsWith(QStringLiteral(" after ")));
+    }
+}
+
 // ---- the window element
 
 TEST_F(TextCollection, WindowElementByWindowNumber)
@@ -346,7 +413,9 @@ TEST_F(TextCollection, FocusedElementValue)
         AccessibilityTextCollector fresh(reader, workspace);
         const AccessibilityElement application = reader.application(501);
         reader.focus(application, reader.insert(QStringLiteral("F"), c.focused));
-        EXPECT_EQ(fresh.focusedElementValue(application), c.value) << c.name;
+        const AccessibilityTextCollector::FocusedValue read = fresh.focusedElementValue(application);
+        EXPECT_EQ(read.value, c.value) << c.name;
+        EXPECT_FALSE(read.cutShort) << c.name;
     }
 
     // A password field's value is not even read.
@@ -355,17 +424,35 @@ TEST_F(TextCollection, FocusedElementValue)
     AccessibilityTextCollector fresh(reader, workspace);
     const AccessibilityElement application = reader.application(501);
     reader.focus(application, reader.insert(QStringLiteral("F"), passwordField(QStringLiteral("hunter2"))));
-    EXPECT_EQ(fresh.focusedElementValue(application), std::nullopt);
+    EXPECT_EQ(fresh.focusedElementValue(application).value, std::nullopt);
     EXPECT_TRUE(reader.readsOf(QStringLiteral("AXValue")).isEmpty());
 }
 
 TEST_F(TextCollection, NoFocusedValueWithoutAFocusedElement)
 {
-    EXPECT_EQ(collector.focusedElementValue(app), std::nullopt);
+    EXPECT_EQ(collector.focusedElementValue(app).value, std::nullopt);
+    EXPECT_FALSE(collector.focusedElementValue(app).cutShort);
 
     // The focused attribute holds something that is not an element.
     ax.node(app).focused = FakeAccessibilityReader::otherType<AccessibilityElement>();
-    EXPECT_EQ(collector.focusedElementValue(app), std::nullopt);
+    EXPECT_EQ(collector.focusedElementValue(app).value, std::nullopt);
+    EXPECT_FALSE(collector.focusedElementValue(app).cutShort);
+}
+
+// The focused element, or its value, did not answer: the field may hold what was not read.
+TEST_F(TextCollection, AFocusedValueThatDidNotAnswerIsCutShort)
+{
+    ax.node(app).focused = FakeAccessibilityReader::failed<AccessibilityElement>(AxStatus::cannotComplete);
+    AccessibilityTextCollector::FocusedValue read = collector.focusedElementValue(app);
+    EXPECT_EQ(read.value, std::nullopt);
+    EXPECT_TRUE(read.cutShort);
+
+    Node field = textNode(QString(), QStringLiteral("AXTextField"));
+    field.value = FakeAccessibilityReader::failed<QString>(AxStatus::cannotComplete);
+    ax.focus(app, ax.insert(QStringLiteral("F"), field));
+    read = collector.focusedElementValue(app);
+    EXPECT_EQ(read.value, std::nullopt);
+    EXPECT_TRUE(read.cutShort);
 }
 
 // ---- the application element
@@ -382,7 +469,7 @@ TEST_F(TextCollection, AProcessWithoutAnAccessibilityServerGivesNothing)
     workspace.windows = QVariantList { FakeWorkspace::window(90, 999, QRectF(0, 0, 800, 600)) };
     const AccessibilityElement silent = collector.prepareApplication(999);
     EXPECT_EQ(collector.axWindow(silent, 90), std::nullopt);
-    EXPECT_EQ(collector.focusedElementValue(silent), std::nullopt);
+    EXPECT_EQ(collector.focusedElementValue(silent).value, std::nullopt);
     EXPECT_TRUE(collect(silent).text().isEmpty());
 }
 
