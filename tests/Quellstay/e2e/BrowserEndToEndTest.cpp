@@ -12,6 +12,8 @@
 #include "Quellstay/Engine/Checks/EngineChecks.h"
 #include "Quellstay/Engine/QSTActivityService.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <chrono>
 #include <iostream>
@@ -198,17 +200,21 @@ protected:
         return ::testing::AssertionFailure() << reporter.pendingActivities().size() << " reports not sent";
     }
 
-    // Presses Close on the shield over `window` once it has settled: the shield goes at once, and
-    // the browser closes the tabs named `closedTabs`.
+    // Presses Close on the shield over `window` once it has settled: that shield goes at once, and
+    // the browser closes the tabs named `closedTabs`. A tick that falls within the click may cover
+    // the window again with a shield of its own, where the tab that comes to the front is the
+    // site's too; the one pressed is gone all the same.
     void closeAndWait(xcb_window_t window, const QStringList& closedTabs)
     {
-        TKBlockerWindow* shield = shieldOver(window);
+        const QPointer<TKBlockerWindow> shield = shieldOver(window);
         ASSERT_TRUE(shield);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(shield));
         const int seen = ticks;
         ASSERT_TRUE(test::waitUntil([&] { return ticks >= seen + 2; }, test::kHangBound));
         pressClose(*shield);
-        ASSERT_EQ(engine->observer().blockedViews().find(QString::number(window), bundleId()), nullptr);
+        ASSERT_TRUE(!shield || !shield->isVisible()) << "the shield pressed is still on screen";
+        const BlockerViewContainer* now = engine->observer().blockedViews().find(QString::number(window), bundleId());
+        ASSERT_TRUE(!now || now->window.get() != shield.data()) << "the shield pressed still covers the window";
         ASSERT_TRUE(test::waitUntil(
             [&] {
                 const QStringList names = browser->tabNames().value_or(QStringList());

@@ -215,6 +215,26 @@ TEST_F(TriggerWords, TheWindowTextDecidesOnlyWhenReadWhole)
     }
 }
 
+// A machine kept busy may cut every read of a window short: the window waits two ticks for a whole
+// read, and then what was read decides, so that a word page is not left open while the load lasts.
+TEST_F(TriggerWords, AWindowWhoseReadsAreAllCutShortIsJudgedOnWhatWasReadAfterTwoTicks)
+{
+    workspace.front = test::FakeWorkspace::app(pidOf(safari), safari, workspace.displayNames.value(safari));
+    workspace.windows = QVariantList { test::FakeWorkspace::window(100, pidOf(safari), QRectF(0, 0, 800, 600)) };
+    const AccessibilityElement window = windowShows(safari, 100, { QStringLiteral("casino") });
+    ax.add(window, QStringLiteral("late"),
+        { .role = FakeAccessibilityReader::text(QStringLiteral("AXStaticText")),
+            .value = FakeAccessibilityReader::failed<QString>(AccessibilityStatus::cannotComplete) });
+    startWords();
+
+    EXPECT_FALSE(checkNow());
+    EXPECT_EQ(shieldOver(100, safari), nullptr);
+    EXPECT_FALSE(checkNow());
+    EXPECT_EQ(shieldOver(100, safari), nullptr);
+    EXPECT_FALSE(checkNow());
+    EXPECT_EQ(textOf(shieldOver(100, safari)), QStringLiteral("We detected 'casino' on 'Safari'"));
+}
+
 TEST_F(TriggerWords, ADetectionIsShieldedAndReportedAsTheAdultSwitchesSay)
 {
     struct Case {
